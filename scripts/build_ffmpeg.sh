@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds FFmpeg for the Windows target from Debian's source package, static and
+# cut down to what the programs use. The result is cached outside the work tree
+# and rebuilt only when the source version or the configure line changes.
+# Prints the install prefix on its last line.
+set -euo pipefail
+
+CACHE_ROOT=${VIEWER_CACHE_DIR:-$HOME/.cache/cctv-backup-viewers}
+HOST=i686-w64-mingw32
+
+CONFIGURE_FLAGS=(
+  --target-os=mingw32 --arch=x86 --cross-prefix=$HOST-
+  --cc=$HOST-gcc-posix --cxx=$HOST-g++-posix
+  --enable-static --disable-shared --enable-small --disable-debug
+  --disable-autodetect --disable-programs --disable-doc --disable-network
+  --disable-everything --disable-avformat --disable-avdevice --disable-avfilter
+  --disable-swresample --disable-postproc
+  --enable-decoder=h264,mpeg4 --enable-parser=h264,mpeg4video --enable-swscale
+)
+
+version=$(apt-cache showsrc ffmpeg 2>/dev/null | awk '/^Version:/ && !v { v = $2 } END { print v }')
+[ -n "$version" ] || { echo "build_ffmpeg: no ffmpeg source package known to apt" >&2; exit 1; }
+key=$(printf '%s\n' "$version" "${CONFIGURE_FLAGS[@]}" | sha256sum | cut -c1-16)
+prefix=$CACHE_ROOT/ffmpeg-$key
+
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$CACHE_ROOT/ffmpeg-src-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+(
+  cd "$work"
+  apt-get source --download-only "ffmpeg=$version" >/dev/null 2>&1
+  tar xf ffmpeg_*.orig.tar.xz
+  cd ffmpeg-*/
+  ./configure --prefix="$prefix" "${CONFIGURE_FLAGS[@]}" >"$work/configure.log" 2>&1 \
+    || { tail -30 "$work/configure.log" >&2; exit 1; }
+  make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -30 "$work/make.log" >&2; exit 1; }
+  make install >/dev/null
+)
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the pure core natively with
+# sanitizers, then the Windows programs and their tests under Wine.
+# Installs what it needs first (idempotent).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VIEWER_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+
+mkdir -p "$build"
+bash "$root/scripts/setup.sh" >"$build/setup.log" 2>&1 || { tail -50 "$build/setup.log"; exit 1; }
+ffmpeg_prefix=$(bash "$root/scripts/build_ffmpeg.sh" | tail -n 1)
+
+echo "== host build (pure core, sanitizers)"
+cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build/host" -j"$jobs" >"$build/host-build.log" 2>&1 || { tail -50 "$build/host-build.log"; exit 1; }
+
+echo "== Windows build"
+cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DFFMPEG_PREFIX="$ffmpeg_prefix" >/dev/null
+cmake --build "$build/win" -j"$jobs" >"$build/win-build.log" 2>&1 || { tail -50 "$build/win-build.log"; exit 1; }
+
+# Services for the window and sound tests, stopped by their own process ids.
+pids=()
+cleanup() {
+  ( source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+runtime=$build/win/runtime
+mkdir -p "$runtime"
+display_num=$(( 90 + RANDOM % 400 ))
+Xvfb ":$display_num" -screen 0 1600x1200x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+export VIEWER_TEST_DISPLAY=":$display_num"
+
+XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-native-protocol-unix socket=$runtime/pulse" -L "module-null-sink sink_name=viewer_test" \
+  >"$runtime/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$runtime/pulse
+
+# One persistent wineserver for the whole run: without it every test program
+# pays for a server start.
+# The first program of a server starts Wine's own services, which inherit its
+# output pipes and outlive it: start them here, on no pipe, so no test's output
+# stays open behind it.
+( source "$root/scripts/wine_env.sh" "$build/win" && wineserver -p && wine wineboot </dev/null >/dev/null 2>&1 )
+
+status=0
+echo "== host tests"
+ctest --test-dir "$build/host" -j"$jobs" --output-on-failure || status=1
+echo "== Windows tests (Wine)"
+ctest --test-dir "$build/win" -j"$jobs" --output-on-failure || status=1
+exit $status

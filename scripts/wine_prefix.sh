@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Initialises the private Wine prefix named by WINEPREFIX once. Several test
+# programs may start at the same moment, so the work is done under a lock.
+set -euo pipefail
+mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+[ -f "$WINEPREFIX/.viewer-ready" ] && exit 0
+
+env -u DISPLAY wineboot -i >/dev/null 2>&1
+# A crashing program must end with an exit code, not wait on a dialog.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# Without a window manager the windows get no title bars; keep them unmanaged.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# Wine ignores the packaged fonts until they sit in the prefix's font folder.
+if [ -d /usr/share/wine/fonts ]; then
+  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
+touch "$WINEPREFIX/.viewer-ready"

@@ -1,0 +1,19 @@
+// Recorder time: seconds since 1970-01-01 00:00:00 on the recorder's own
+// clock, shown as calendar fields without any time-zone shift.
+#pragma once
+
+#include <cstdint>
+
+struct RECORDER_TIME
+{
+    int32_t nYear;
+    int32_t nMonth;    // 1..12
+    int32_t nDay;      // 1..31
+    int32_t nHour;     // 0..23
+    int32_t nMinute;   // 0..59
+    int32_t nSecond;   // 0..59
+    int32_t nWeekday;  // 0 = Sunday .. 6 = Saturday; negative for negative input
+};
+
+// Keeps no state: safe on the display, channel and user-interface threads at once.
+void SecondsToDateTime(int32_t nSeconds, RECORDER_TIME& out);
