@@ -47,7 +47,14 @@ export PULSE_SERVER=unix:$runtime/pulse
 # The first program of a server starts Wine's own services, which inherit its
 # output pipes and outlive it: start them here, on no pipe, so no test's output
 # stays open behind it.
-( source "$root/scripts/wine_env.sh" "$build/win" && wineserver -p && wine wineboot </dev/null >/dev/null 2>&1 )
+# The prefix set-up leaves a server running for a few seconds (and a run that
+# was killed may leave a persistent one): let it end first.
+(
+  source "$root/scripts/wine_env.sh" "$build/win"
+  timeout 30 wineserver -w || wineserver -k
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
+)
 
 status=0
 echo "== host tests"
