@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pure core natively with
-# sanitizers, then the Windows programs and their tests under Wine.
+# sanitizers, the core's fuzzer for a bounded time, then the Windows programs
+# and their tests under Wine.
 # Installs what it needs first (idempotent).
 set -euo pipefail
 
@@ -15,6 +16,10 @@ ffmpeg_prefix=$(bash "$root/scripts/build_ffmpeg.sh" | tail -n 1)
 echo "== host build (pure core, sanitizers)"
 cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build/host" -j"$jobs" >"$build/host-build.log" 2>&1 || { tail -50 "$build/host-build.log"; exit 1; }
+
+echo "== fuzz build (pure core, libFuzzer)"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_FUZZ=ON >/dev/null
+cmake --build "$build/fuzz" -j"$jobs" >"$build/fuzz-build.log" 2>&1 || { tail -50 "$build/fuzz-build.log"; exit 1; }
 
 echo "== Windows build"
 cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
@@ -59,6 +64,8 @@ export PULSE_SERVER=unix:$runtime/pulse
 status=0
 echo "== host tests"
 ctest --test-dir "$build/host" -j"$jobs" --output-on-failure || status=1
+echo "== fuzzer"
+ctest --test-dir "$build/fuzz" --output-on-failure || status=1
 echo "== Windows tests (Wine)"
 ctest --test-dir "$build/win" -j"$jobs" --output-on-failure || status=1
 exit $status

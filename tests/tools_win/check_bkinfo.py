@@ -14,19 +14,66 @@ def windows_path(path):
 
 
 def run_bkinfo(wine, tool, backup):
-    done = subprocess.run([wine, tool, windows_path(backup)], capture_output=True, timeout=120)
+    """Returns the exit code, the single-valued fields, and the repeated
+    lines (log, message, frame, back) in order."""
+    done = subprocess.run([wine, tool, "--backward", windows_path(backup)], capture_output=True, timeout=300)
     fields = {}
+    lists = {"log": [], "message": [], "frame": [], "back": []}
     for line in done.stdout.decode("utf-8").splitlines():
         key, _, value = line.partition(": ")
-        fields[key] = value
-    return done.returncode, fields
+        if key in lists:
+            lists[key].append(value)
+        else:
+            fields[key] = value
+    return done.returncode, fields, lists
+
+
+def frame_fields(record):
+    """A manifest record as the fields bkinfo prints for a frame. A time stamp
+    is compared only where the record's own header carries one: other headers
+    leave the reader's value as it was."""
+    time = record["time"] - (1 << 32 if record["time"] >= 1 << 31 else 0)
+    stamp = record["time_stamp_us"]
+    return [str(record["offset"]), str(record["channel"]), str(record["frame_type"]), str(time),
+            "%g" % record["fps"], str(record["payload_length"]), str(record["padded_length"]),
+            None if stamp is None else str(stamp), record["payload_sha256"]]
 
 
 def number(text):
     return int(text.split()[0])
 
 
-def compare(manifest, code, fields):
+def same_frame(line, fields):
+    got = line.split()
+    return len(got) == len(fields) and all(w is None or g == w for g, w in zip(got, fields))
+
+
+def compare_list(kind, got, want):
+    for index, (line, fields) in enumerate(zip(got, want)):
+        if not same_frame(line, fields):
+            yield f"{kind} {index}: {line!r}, expected {' '.join(f or '*' for f in fields)!r}"
+            return
+    if len(got) != len(want):
+        yield f"{len(got)} {kind} records, expected {len(want)}"
+
+
+def compare_frames(manifest, lists):
+    """Forward: every record handed out, in file order. Backward, from the last
+    one: every record before it, in reverse order. Backward steps search on the
+    header grid, so only backups whose records all keep to it read backward;
+    and a record whose length is "kept" from the one before reads the same
+    forward only."""
+    handed = [r for r in manifest["records"] if r["handed_out"]]
+    yield from compare_list("frame", lists["frame"], [frame_fields(r) for r in handed])
+    grid = 16 if manifest["expect"]["device_type"] == 4 else 32
+    if any((32 + r["padded_length"]) % grid for r in manifest["records"]):
+        return
+    if any("kept" in (r["note"] or "") for r in manifest["records"]):
+        return
+    yield from compare_list("back", lists["back"], [frame_fields(r) for r in reversed(handed[:-1])])
+
+
+def compare(manifest, code, fields, lists):
     """Yields one text per difference."""
     expect = manifest["expect"]
     header = manifest["header"]
@@ -37,8 +84,11 @@ def compare(manifest, code, fields):
         yield f"exit code {code}"
     if fields.get("form") != manifest["form"]:
         yield f"form {fields.get('form')!r}, expected {manifest['form']!r}"
-    if expect["message"] and fields.get("message") != expect["message"]:
-        yield f"message {fields.get('message')!r}, expected {expect['message']!r}"
+    want_messages = [expect["message"]] if expect["message"] else []
+    if lists["message"] != want_messages:
+        yield f"messages {lists['message']!r}, expected {want_messages!r}"
+    if expect["log"] and expect["log"].rstrip("\n") not in lists["log"]:
+        yield f"no log line {expect['log']!r}"
     if "header_version" not in fields:
         return
     checks = [
@@ -69,6 +119,10 @@ def compare(manifest, code, fields):
             if fields.get(f"channel_name_{index + 1}") != name:
                 yield f"channel_name_{index + 1} {fields.get(f'channel_name_{index + 1}')!r}, expected {name!r}"
     if expect["open"]:
+        data_end = min(manifest["data_end"], fields["file_size_for_check"])
+        if fields.get("data_end") != str(data_end):
+            yield f"data_end {fields.get('data_end')!r}, expected {data_end}"
+        yield from compare_frames(manifest, lists)
         if number(fields.get("device_type", "0")) != expect["device_type"]:
             yield f"device_type {fields.get('device_type')!r}, expected {expect['device_type']}"
         if number(fields.get("channel_count", "0")) != expect["channel_count"]:
@@ -89,8 +143,10 @@ def main():
     failed = 0
     for path in manifests:
         manifest = json.loads(path.read_text())
-        code, fields = run_bkinfo(args.wine, args.tool, path.parent / manifest["file"])
-        problems = list(compare(manifest, code, fields))
+        backup = path.parent / manifest["file"]
+        code, fields, lists = run_bkinfo(args.wine, args.tool, backup)
+        fields["file_size_for_check"] = backup.stat().st_size
+        problems = list(compare(manifest, code, fields, lists))
         status = "ok" if not problems else "FAIL"
         print(f"{status:4} {manifest['file']}")
         for problem in problems:

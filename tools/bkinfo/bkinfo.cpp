@@ -1,39 +1,60 @@
-// bkinfo: prints what a viewer reads from a backup's header, one "key: value"
-// line each, so that people and test scripts can read it alike.
+// bkinfo: opens a backup as the multi-device viewer does and prints what it
+// reads, one "key: value" line each, so that people and test scripts read it
+// alike. Message boxes and debug lines come out as "message:" and "log:".
 //
-//   bkinfo.exe <backup>
+//   bkinfo.exe [--frames | --backward] <backup>
 //
-// Exit code 0 when the backup would open, 1 when it would not, 2 on bad usage.
-#include "afx/cfile.h"
+// --frames lists every frame record read forward from the data start;
+// --backward then lists the records read backward from the last one.
+// Exit code 0 when the backup opens, 1 when it does not, 2 on bad usage.
+#include "afx/afx_output.h"
 #include "afx/cstring.h"
+#include "orvend_viewer/engine/frame_ctrl.h"
 #include "shared/backup_format.h"
 #include "shared/device_types.h"
-#include "shared/file_byte_source.h"
+#include "shared/sha256.h"
 
 #include <cstdio>
+#include <cwchar>
+#include <memory>
 #include <string>
 
 namespace {
 
-std::string ToUtf8(const std::u16string& text)
+std::string ToUtf8(LPCWSTR pszText, int nLength = -1)
 {
-    if (text.empty())
+    const int nBytes = ::WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0)
         return std::string();
-    const LPCWSTR pszWide = reinterpret_cast<LPCWSTR>(text.c_str());
-    const int nWide = static_cast<int>(text.size());
-    const int nBytes = ::WideCharToMultiByte(CP_UTF8, 0, pszWide, nWide, nullptr, 0, nullptr, nullptr);
     std::string out(nBytes, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, pszWide, nWide, out.data(), nBytes, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, out.data(), nBytes, nullptr, nullptr);
+    if (nLength < 0)
+        out.resize(nBytes - 1);  // the terminating zero
     return out;
 }
 
-// The text fields as the header keeps them.
-struct HEADER_TEXT
+std::string ToUtf8(const std::u16string& text)
 {
-    uint32_t nStringFormat;
-    const uint8_t* pModelName;
-    size_t nModelNameSize;
-    const uint8_t (*pChannelName)[BK_CHANNEL_NAME_SIZE];
+    return text.empty() ? std::string()
+                        : ToUtf8(reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()));
+}
+
+// Prints what the program would show or log.
+class CPrintingSink : public CAfxOutputSink
+{
+public:
+    int OnMessageBox(LPCWSTR pszText, UINT) override
+    {
+        std::printf("message: %s\n", ToUtf8(pszText).c_str());
+        return IDOK;
+    }
+    void OnDebugString(LPCWSTR pszText) override
+    {
+        std::string line = ToUtf8(pszText);
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::printf("log: %s\n", line.c_str());
+    }
 };
 
 void PrintText(const char* pszKey, const uint8_t* pField, size_t nSize, uint32_t nStringFormat)
@@ -41,119 +62,142 @@ void PrintText(const char* pszKey, const uint8_t* pField, size_t nSize, uint32_t
     std::printf("%s: %s\n", pszKey, ToUtf8(DecodeBkString(pField, nSize, nStringFormat)).c_str());
 }
 
-void PrintCommon(uint32_t nId, uint32_t nFw, uint32_t nDeviceCode, uint32_t nAlign, uint32_t nBkType,
-                 uint64_t nDataStart, const HEADER_TEXT& text)
+template <typename INFO>
+void PrintHeader(const CFrameCtrl& reader, const INFO& info)
 {
-    std::printf("id: %08X\n", nId);
-    std::printf("fw: %X\n", nFw);
-    std::printf("device_code: %u\n", nDeviceCode);
-    std::printf("align_byte: %d\n", static_cast<int>(nAlign));
-    const char* pszBkType = GetBkTypeName(nBkType);
-    std::printf("bk_type: %u%s%s\n", nBkType, pszBkType ? " " : "", pszBkType ? pszBkType : "");
-    std::printf("data_start: %llu\n", static_cast<unsigned long long>(nDataStart));
-    const char* pszFormat = GetStringFormatName(text.nStringFormat);
-    std::printf("string_format: %u%s%s\n", text.nStringFormat, pszFormat ? " " : "", pszFormat ? pszFormat : "");
-    PrintText("model_name", text.pModelName, text.nModelNameSize, text.nStringFormat);
+    std::printf("id: %08X\n", info.ID);
+    std::printf("fw: %X\n", info.FW);
+    std::printf("device_code: %u\n", info.DeviceCode);
+    std::printf("align_byte: %d\n", static_cast<int>(info.alignbyte));
+    std::printf("bk_type: %u\n", info.BKTYPE);
+    std::printf("data_start: %llu\n", static_cast<unsigned long long>(GetDataStart(info)));
+    std::printf("reading_start: %llu\n", static_cast<unsigned long long>(reader.m_nDataStart));
+    std::printf("string_format: %u\n", info.StringFormat);
+    PrintText("model_name", info.ModelName, sizeof(info.ModelName), info.StringFormat);
     for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
         char szKey[32];
         std::snprintf(szKey, sizeof(szKey), "channel_name_%d", nChannel + 1);
-        PrintText(szKey, text.pChannelName[nChannel], BK_CHANNEL_NAME_SIZE, text.nStringFormat);
+        PrintText(szKey, info.ChannelName[nChannel], BK_CHANNEL_NAME_SIZE, info.StringFormat);
     }
 }
 
-int Describe(LPCWSTR pszPath)
+// The end of a BK_ODD backup's data, as the program's open sets it.
+bool ApplyTrailer(CFrameCtrl& reader)
 {
-    CFile file;
-    if (!file.Open(pszPath, CFile::modeRead | CFile::shareDenyNone)) {
-        std::printf("result: fail\nmessage: open fail\n");
-        return 1;
-    }
-    const uint64_t nFileSize = file.GetLength();
-    std::printf("file_size: %llu\n", static_cast<unsigned long long>(nFileSize));
-
-    CFileByteSource source(file);
-    BK_HEADER_LOCATION location;
-    LocateBackupHeader(source, location);
-    std::printf("form: %s\n", location.bSelfPlaying ? "exe" : "plain");
-    if (location.nResult == HEADER_LOCATE_READ_FAILED) {
-        std::printf("result: fail\nlog: File Read Fail\n");
-        return 1;
-    }
-    if (location.nResult == HEADER_LOCATE_NOT_FOUND) {
-        std::printf("result: fail\nmessage: File format does not fit or does not support the version of the backup files.\n");
-        return 1;
-    }
-
-    const bool bHeaderV2 = location.nResult == HEADER_LOCATE_V2;
-    std::printf("header_version: %d\n", bHeaderV2 ? 2 : 1);
-    std::printf("header_offset: %llu\n", static_cast<unsigned long long>(location.nHeaderOffset));
-
-    DEVICE_MATCH match;
-    uint32_t nBkType;
-    uint32_t nDeviceCode;
-    uint64_t nDataStart;
-    if (bHeaderV2) {
-        const BK_INFO_V2& info = location.InfoV2;
-        std::printf("bk_ver: %u\n", info.BKVer);
-        std::printf("channel_mask: %u\n", info.ChannelMask);
-        PrintCommon(info.ID, info.FW, info.DeviceCode, info.alignbyte, info.BKTYPE, GetDataStart(info),
-                    {info.StringFormat, info.ModelName, sizeof(info.ModelName), info.ChannelName});
-        match = DeriveDeviceType(info, location.bSelfPlaying);
-        nBkType = info.BKTYPE;
-        nDeviceCode = info.DeviceCode;
-        nDataStart = GetDataStart(info);
-    } else {
-        const BK_INFO_V1& info = location.InfoV1;
-        PrintCommon(info.ID, info.FW, info.DeviceCode, info.alignbyte, info.BKTYPE, GetDataStart(info),
-                    {info.StringFormat, info.ModelName, sizeof(info.ModelName), info.ChannelName});
-        match = DeriveDeviceType(info, location.bSelfPlaying);
-        nBkType = info.BKTYPE;
-        nDeviceCode = info.DeviceCode;
-        nDataStart = GetDataStart(info);
-    }
-
-    if (nBkType == BK_ODD) {
-        uint8_t trailer[sizeof(BK_EXE_TRAILER)] = {};
-        uint64_t nTrailerEnd = 0;
-        uint64_t nEnd = 0;
-        const bool bRead = nFileSize >= sizeof(trailer)
-                           && source.ReadAt(nFileSize - sizeof(trailer), trailer, sizeof(trailer)) == sizeof(trailer);
-        if (!bRead || !ParseExeTrailer(trailer, nTrailerEnd)
-            || !ResolveDataEnd(nTrailerEnd, nFileSize, nDataStart, nEnd)) {
-            std::printf("result: fail\nlog: no usable trailer\n");
-            return 1;
-        }
-        std::printf("data_end: %llu\n", static_cast<unsigned long long>(nEnd));
-    } else {
+    const uint32_t nBkType = reader.m_bHeaderV2 ? reader.m_BkInfoV2.BKTYPE : reader.m_BkInfoV1.BKTYPE;
+    const ULONGLONG nFileSize = reader.m_file.GetLength();
+    if (nBkType != BK_ODD) {
         std::printf("data_end: %llu\n", static_cast<unsigned long long>(nFileSize));
+        return true;
     }
+    uint8_t trailer[sizeof(BK_EXE_TRAILER)] = {};
+    uint64_t nTrailerEnd = 0;
+    uint64_t nEnd = 0;
+    if (reader.Seek(-static_cast<LONGLONG>(sizeof(trailer)), CFile::end) == CFile::SEEK_FAILED
+        || reader.ReadData(trailer, sizeof(trailer)) != sizeof(trailer) || !ParseExeTrailer(trailer, nTrailerEnd)
+        || !ResolveDataEnd(nTrailerEnd, nFileSize, reader.m_nDataStart, nEnd))
+        return false;
+    reader.m_nDataEnd = nEnd;
+    reader.m_bDataEndSet = 1;
+    reader.Seek(static_cast<LONGLONG>(reader.m_nDataStart), CFile::begin);
+    std::printf("data_end: %llu\n", static_cast<unsigned long long>(nEnd));
+    return true;
+}
 
-    if (!match.bMatched) {
-        // The reader's own words: a self-playing backup only logs; a plain one
-        // with an old header tells the operator.
-        std::printf("device_type: 0\nresult: fail\n");
-        if (location.bSelfPlaying)
-            std::printf("log: Can Not Find Device\n");
-        else if (!bHeaderV2)
-            std::printf("message: File format does not fit or does not support the version of the backup files.\n"
-                        "log: Can Not Find Bkinfo\n");
+void PrintFrame(const char* pszKey, const FRAME_INFO& frame, uint32_t nRecordSize)
+{
+    SHA256_CONTEXT context;
+    uint8_t digest[32];
+    Sha256Init(context);
+    Sha256Update(context, frame.pBuffer + FILE_HEADER_SIZE, static_cast<uint32_t>(frame.nPayloadLength));
+    Sha256Final(context, digest);
+    char szDigest[65];
+    for (int i = 0; i < 32; ++i)
+        std::snprintf(szDigest + 2 * i, 3, "%02x", digest[i]);
+    std::printf("%s: %lld %d %d %d %g %d %u %llu %s\n", pszKey, static_cast<long long>(frame.nHeaderOffset),
+                frame.nChannel, frame.nFrameType, frame.nTime, static_cast<double>(frame.fFramesPerSecond),
+                frame.nPayloadLength, nRecordSize - FILE_HEADER_SIZE,
+                static_cast<unsigned long long>(frame.nTimeStamp), szDigest);
+}
+
+void ListFrames(CFrameCtrl& reader, bool bBackward)
+{
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[FRAME_BUFFER_SIZE]);
+    FRAME_INFO frame {};
+    frame.pBuffer = buffer.get();
+
+    int64_t nLastEnd = -1;
+    while (reader.ReadNextFrame(frame) == FRAME_READ_OK) {
+        PrintFrame("frame", frame, reader.m_nLastRecordSize);
+        nLastEnd = frame.nHeaderOffset + reader.m_nLastRecordSize;
+    }
+    if (!bBackward || nLastEnd < 0)
+        return;
+    // Backward reading steps back from the end of the record returned last.
+    reader.Seek(nLastEnd, CFile::begin);
+    while (reader.ReadPrevFrame(frame) == FRAME_READ_OK)
+        PrintFrame("back", frame, reader.m_nLastRecordSize);
+}
+
+int Describe(LPCWSTR pszPath, bool bFrames, bool bBackward)
+{
+    CFrameCtrl reader(pszPath);
+    const int bOpened = reader.Open();
+    std::printf("form: %s\n", reader.m_bSelfPlaying ? "exe" : "plain");
+    if (!bOpened) {
+        std::printf("result: fail\n");
         return 1;
     }
-    std::printf("device_type: %d %s\n", match.nType, GetDeviceTypeName(match.nType));
-    std::printf("channel_count: %u\n", match.nChannelCount);
+    std::printf("header_version: %d\n", reader.m_bHeaderV2 ? 2 : 1);
+    std::printf("header_offset: %llu\n", static_cast<unsigned long long>(reader.m_nHeaderOffset));
+    if (reader.m_bHeaderV2) {
+        std::printf("bk_ver: %u\n", reader.m_BkInfoV2.BKVer);
+        std::printf("channel_mask: %u\n", reader.m_BkInfoV2.ChannelMask);
+        PrintHeader(reader, reader.m_BkInfoV2);
+    } else {
+        PrintHeader(reader, reader.m_BkInfoV1);
+    }
+    const uint32_t nDeviceCode = reader.m_bHeaderV2 ? reader.m_BkInfoV2.DeviceCode : reader.m_BkInfoV1.DeviceCode;
+    std::printf("device_type: %d %s\n", reader.m_nDeviceType, GetDeviceTypeName(reader.m_nDeviceType));
+    std::printf("channel_count: %d\n", reader.m_nChannelCount);
     std::printf("names_kept: %u\n", GetNamesKept(nDeviceCode));
     std::printf("initial_division: %u\n", GetInitialDivision(nDeviceCode));
-    std::printf("result: %s\n", match.nType == DEVTYPE_NONE ? "fail" : "open");
-    return match.nType == DEVTYPE_NONE ? 1 : 0;
+
+    // The program refuses a device it cannot place, and a BK_ODD backup
+    // without a usable trailer.
+    if (reader.m_nDeviceType == DEVTYPE_NONE || !ApplyTrailer(reader)) {
+        std::printf("result: fail\n");
+        return 1;
+    }
+    std::printf("result: open\n");
+    if (bFrames)
+        ListFrames(reader, bBackward);
+    return 0;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bkinfo <backup>\n");
+    bool bFrames = false;
+    bool bBackward = false;
+    int nArg = 1;
+    for (; nArg < argc - 1; ++nArg) {
+        if (std::wcscmp(argv[nArg], L"--frames") == 0) {
+            bFrames = true;
+        } else if (std::wcscmp(argv[nArg], L"--backward") == 0) {
+            bFrames = bBackward = true;
+        } else {
+            break;
+        }
+    }
+    if (nArg != argc - 1) {
+        std::fprintf(stderr, "usage: bkinfo [--frames | --backward] <backup>\n");
         return 2;
     }
-    return Describe(argv[1]);
+    CPrintingSink sink;
+    AfxSetOutputSink(&sink);
+    const int nResult = Describe(argv[nArg], bFrames, bBackward);
+    AfxSetOutputSink(nullptr);
+    return nResult;
 }

@@ -1,0 +1,355 @@
+#include "orvend_viewer/engine/frame_ctrl.h"
+
+#include "afx/afx_output.h"
+#include "shared/device_types.h"
+#include "shared/file_byte_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+std::atomic<int> g_nUnknownHeaderRun {0};
+
+namespace {
+
+constexpr LPCWSTR FORMAT_MISMATCH_TEXT =
+    L"File format does not fit or does not support the version of the backup files.";
+
+// The largest padded payload that fits a frame buffer behind its header.
+constexpr uint32_t MAX_PADDED_LENGTH = FRAME_BUFFER_SIZE - FILE_HEADER_SIZE;
+
+// Header text goes to the debug output only; the window layer converts the
+// ANSI code page for display.
+void LogHeaderText(LPCWSTR pszLabel, const uint8_t* pField, size_t nSize, uint32_t nStringFormat)
+{
+    const std::u16string text = DecodeBkString(pField, nSize, nStringFormat);
+    AfxTrace(L"%s : [%s]\n", pszLabel, reinterpret_cast<LPCWSTR>(text.c_str()));
+}
+
+void LogDigest(const uint8_t* pDigest, size_t nSize)
+{
+    WCHAR szHex[2 * BK_PASSWORD_DIGEST_SIZE + 1] = L"";
+    for (size_t i = 0; i < nSize && i < BK_PASSWORD_DIGEST_SIZE; ++i)
+        swprintf(szHex + 2 * i, 3, L"%02X", pDigest[i]);
+    AfxTrace(L"PasswordDigest : [%s]\n", szHex);
+}
+
+} // namespace
+
+CFrameCtrl::CFrameCtrl(LPCWSTR pszPath) : m_strPath(pszPath)
+{
+    ResetState();
+}
+
+void CFrameCtrl::ResetState()
+{
+    std::memset(&m_BkInfoV1, 0, sizeof(m_BkInfoV1));
+    InitBkInfoV2(m_BkInfoV2);
+    m_bDataEndSet = 0;
+    m_nDataEnd = 0;
+    m_nHeaderOffset = 0;
+    m_nDataStart = 0;
+    m_nLastRecordSize = 0;
+    m_nDeviceType = DEVTYPE_NONE;
+    m_nLastResult = 0;
+    m_nPaddedLength = 0;
+    m_bHeaderV2 = 0;
+    m_nChannelCount = DEFAULT_CHANNEL_COUNT;
+    m_bSelfPlaying = 0;
+}
+
+uint32_t CFrameCtrl::HeaderSize() const
+{
+    return GetDeviceTraits(m_nDeviceType).video.nFrameHeaderRead;
+}
+
+int CFrameCtrl::Open()
+{
+    m_file.Close();
+    // A reader opened again must not keep anything of the backup before.
+    ResetState();
+
+    if (!m_file.Open(m_strPath, CFile::modeRead | CFile::shareDenyNone)) {
+        AfxMessageBox(L"open fail");
+        return 0;
+    }
+
+    CFileByteSource source(m_file);
+    BK_HEADER_LOCATION location;
+    LocateBackupHeader(source, location);
+    m_bSelfPlaying = location.bSelfPlaying;
+    if (location.nResult == HEADER_LOCATE_READ_FAILED) {
+        AfxOutputDebugString(L"File Read Fail");
+        return 0;
+    }
+    if (location.nResult == HEADER_LOCATE_NOT_FOUND) {
+        AfxMessageBox(FORMAT_MISMATCH_TEXT);
+        return 0;
+    }
+    m_bHeaderV2 = location.nResult == HEADER_LOCATE_V2;
+    m_nHeaderOffset = location.nHeaderOffset;
+    m_BkInfoV2 = location.InfoV2;
+    m_BkInfoV1 = location.InfoV1;
+
+    const uint32_t nId = m_bHeaderV2 ? m_BkInfoV2.ID : m_BkInfoV1.ID;
+    const uint32_t nFw = m_bHeaderV2 ? m_BkInfoV2.FW : m_BkInfoV1.FW;
+    const DEVICE_MATCH match = m_bHeaderV2 ? DeriveDeviceType(m_BkInfoV2, m_bSelfPlaying)
+                                           : DeriveDeviceType(m_BkInfoV1, m_bSelfPlaying);
+    const auto logIdentity = [&]() {
+        AfxTrace(L"ID : [%X]\n", nId);
+        if (m_bHeaderV2)
+            AfxTrace(L" BKVer : [%d]\n", m_BkInfoV2.BKVer);
+        AfxTrace(L"FW : [%X]\n", nFw);
+    };
+
+    if (m_bSelfPlaying) {
+        logIdentity();
+        if (!match.bMatched) {
+            AfxOutputDebugString(L"Can Not Find Device\n");
+            return 0;
+        }
+        if (match.bByCode) {
+            const uint32_t nCode = m_bHeaderV2 ? m_BkInfoV2.DeviceCode : m_BkInfoV1.DeviceCode;
+            AfxTrace(L"Device : code %u, %S\n", nCode, GetDeviceTypeName(match.nType));
+        }
+    } else {
+        if (!match.bMatched) {
+            if (!m_bHeaderV2) {
+                AfxMessageBox(FORMAT_MISMATCH_TEXT);
+                AfxOutputDebugString(L"Can Not Find Bkinfo\n");
+            }
+            return 0;
+        }
+        logIdentity();
+    }
+    m_nDeviceType = match.nType;
+    m_nChannelCount = static_cast<int>(match.nChannelCount);
+
+    const uint32_t nAlign = m_bHeaderV2 ? m_BkInfoV2.alignbyte : m_BkInfoV1.alignbyte;
+    const uint32_t nBkType = m_bHeaderV2 ? m_BkInfoV2.BKTYPE : m_BkInfoV1.BKTYPE;
+    const uint32_t nFormat = m_bHeaderV2 ? m_BkInfoV2.StringFormat : m_BkInfoV1.StringFormat;
+    AfxTrace(L"alignbyte : [%d]\n", static_cast<int>(nAlign));
+    if (const char* pszName = GetBkTypeName(nBkType))
+        AfxTrace(L"BKTYPE : %S\n", pszName);
+    if (const char* pszName = GetStringFormatName(nFormat))
+        AfxTrace(L"String Format : %S\n", pszName);
+    if (m_bHeaderV2) {
+        LogDigest(m_BkInfoV2.PasswordDigest, sizeof(m_BkInfoV2.PasswordDigest));
+        LogHeaderText(L"ModelName", m_BkInfoV2.ModelName, sizeof(m_BkInfoV2.ModelName), nFormat);
+    } else {
+        LogHeaderText(L"Password", m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat);
+        LogHeaderText(L"ModelName", m_BkInfoV1.ModelName, sizeof(m_BkInfoV1.ModelName), nFormat);
+    }
+
+    // Frames cannot start inside or before the header: such a DataStart (0,
+    // 1..31, a negative V1 value) would send the reader into the header or
+    // off the 32-byte grid. The end of the header is the earliest start there is.
+    const int64_t nDataStart = m_bHeaderV2 ? static_cast<int64_t>(GetDataStart(m_BkInfoV2))
+                                           : static_cast<int64_t>(GetDataStart(m_BkInfoV1));
+    const uint64_t nHeaderEnd = location.nPositionAfter;
+    if (nDataStart < 0 || static_cast<uint64_t>(nDataStart) < nHeaderEnd) {
+        AfxTrace(L"DataStart : [%lld] taken as [%llu]\n", nDataStart, nHeaderEnd);
+        m_nDataStart = nHeaderEnd;
+    } else {
+        m_nDataStart = static_cast<uint64_t>(nDataStart);
+    }
+
+    // Reading starts right after the header; what lies before the first frame
+    // is stepped over by the forward read.
+    if (Seek(static_cast<LONGLONG>(nHeaderEnd), CFile::begin) != nHeaderEnd)
+        return 0;
+    return 1;
+}
+
+ULONGLONG CFrameCtrl::Seek(LONGLONG nOffset, UINT nFrom)
+{
+    return m_file.Seek(nOffset, nFrom);
+}
+
+UINT CFrameCtrl::ReadData(void* pBuffer, UINT nCount)
+{
+    return m_file.Read(pBuffer, nCount);
+}
+
+int CFrameCtrl::ReadFrameHeader(uint8_t* pBuffer)
+{
+    const UINT nSize = HeaderSize();
+    return m_file.Read(pBuffer, nSize) == nSize ? 1 : 0;
+}
+
+int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame)
+{
+    uint8_t* pHeader = frame.pBuffer;
+    if (!IsFrameMagic(ReadFrameMagic(pHeader)))
+        return FRAME_READ_UNKNOWN;
+
+    if (HeaderSize() < FILE_HEADER_SIZE) {
+        // Headers read in halves: every recognised magic needs its second half
+        // before its fields are taken (the generic layouts read up to byte 28).
+        const UINT nHalf = FILE_HEADER_SIZE - HeaderSize();
+        const UINT nRead = m_file.Read(pHeader + HeaderSize(), nHalf);
+        if (nRead < nHalf)
+            std::memset(pHeader + HeaderSize() + nRead, 0, nHalf - nRead);
+    }
+
+    FRAME_FIELDS fields;
+    fields.nFrameType = frame.nFrameType;
+    fields.nPayloadLength = frame.nPayloadLength;
+    fields.nChannel = frame.nChannel;
+    fields.nTime = frame.nTime;
+    fields.fFramesPerSecond = frame.fFramesPerSecond;
+    fields.nTimeStamp = frame.nTimeStamp;
+    fields.bHasTimeStamp = false;
+    uint32_t nPadded = 0;
+    if (ClassifyFrameHeader(pHeader, m_nPaddedLength, MAX_PADDED_LENGTH, fields, nPadded) != FRAME_HEADER_OK)
+        return FRAME_READ_UNKNOWN;
+
+    frame.nFrameType = fields.nFrameType;
+    frame.nPayloadLength = fields.nPayloadLength;
+    frame.nChannel = fields.nChannel;
+    frame.nTime = fields.nTime;
+    frame.fFramesPerSecond = fields.fFramesPerSecond;
+    frame.nTimeStamp = fields.nTimeStamp;
+    frame.nHeaderOffset = static_cast<int64_t>(m_file.GetPosition()) - static_cast<int64_t>(FILE_HEADER_SIZE);
+    m_nPaddedLength = nPadded;
+    return FRAME_READ_OK;
+}
+
+bool CFrameCtrl::ReadPayload(FRAME_INFO& frame)
+{
+    if (m_file.Read(frame.pBuffer + FILE_HEADER_SIZE, m_nPaddedLength) != m_nPaddedLength)
+        return false;
+    if (GetDeviceTraits(m_nDeviceType).video.bSwapPayloadWords)
+        SwapPayloadWords(frame.pBuffer + FILE_HEADER_SIZE, static_cast<uint32_t>(frame.nPayloadLength));
+    return true;
+}
+
+bool CFrameCtrl::BeyondDataEnd()
+{
+    return m_bDataEndSet && m_file.GetPosition() > m_nDataEnd;
+}
+
+int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
+{
+    for (;;) {
+        if (!ReadFrameHeader(frame.pBuffer))
+            return FRAME_READ_END;
+
+        if (ParseFrameHeader(frame) != FRAME_READ_OK) {
+            if (++g_nUnknownHeaderRun > UNKNOWN_HEADER_RUN_LIMIT) {
+                g_nUnknownHeaderRun = 0;
+                return FRAME_READ_END;
+            }
+            if (BeyondDataEnd())
+                return FRAME_READ_END;
+            continue;  // the next block on the header grid
+        }
+        g_nUnknownHeaderRun = 0;
+
+        if (m_nPaddedLength == 0 || !IsChannelInRange(frame.nChannel)) {
+            // A record without payload, or of a channel beyond the twentieth
+            // (which exists nowhere downstream): consumed, never handed out.
+            if (Seek(m_nPaddedLength, CFile::current) == CFile::SEEK_FAILED || BeyondDataEnd())
+                return FRAME_READ_END;
+            continue;
+        }
+
+        if (!ReadPayload(frame))
+            return FRAME_READ_END;
+        if (BeyondDataEnd())
+            return FRAME_READ_END;
+        m_nLastRecordSize = m_nPaddedLength + FILE_HEADER_SIZE;
+        return FRAME_READ_OK;
+    }
+}
+
+int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
+{
+    if (m_nDataStart == 0)
+        return FRAME_READ_END;
+
+    ULONGLONG nPos = Seek(-static_cast<LONGLONG>(m_nLastRecordSize), CFile::current);
+    if (nPos == CFile::SEEK_FAILED || nPos == 0)
+        return FRAME_READ_END;
+    m_nLastRecordSize = 0;
+
+    const uint32_t nStep = HeaderSize();
+    for (;;) {
+        // Each step goes one header further back, never below the data start:
+        // a step that cannot be taken ends the read rather than repeating.
+        if (nPos < m_nDataStart + nStep)
+            return FRAME_READ_END;
+        nPos -= nStep;
+        if (Seek(static_cast<LONGLONG>(nPos), CFile::begin) != nPos || nPos == 0)
+            return FRAME_READ_END;
+
+        if (!ReadFrameHeader(frame.pBuffer))
+            return FRAME_READ_END;
+        if (ParseFrameHeader(frame) != FRAME_READ_OK)
+            continue;
+        if (m_nPaddedLength == 0 || !IsChannelInRange(frame.nChannel))
+            continue;
+
+        if (!ReadPayload(frame))
+            return FRAME_READ_END;
+        m_nLastRecordSize = m_nPaddedLength + FILE_HEADER_SIZE;
+        return FRAME_READ_OK;
+    }
+}
+
+int CFrameCtrl::ReadNextKeyFrame(FRAME_INFO& frame)
+{
+    for (;;) {
+        m_nLastResult = ReadNextFrame(frame);
+        if (m_nLastResult != FRAME_READ_OK || frame.nFrameType == FRAME_TYPE_I)
+            return m_nLastResult;
+    }
+}
+
+int CFrameCtrl::ReadNextChannelFrame(FRAME_INFO& frame, int nChannel)
+{
+    for (;;) {
+        m_nLastResult = ReadNextFrame(frame);
+        if (m_nLastResult != FRAME_READ_OK)
+            return m_nLastResult;
+        const bool bVideo = frame.nFrameType == FRAME_TYPE_I || frame.nFrameType == FRAME_TYPE_P;
+        if (bVideo && frame.nChannel == nChannel)
+            return FRAME_READ_OK;
+    }
+}
+
+int CFrameCtrl::ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel)
+{
+    for (;;) {
+        m_nLastResult = ReadNextKeyFrame(frame);
+        if (m_nLastResult != FRAME_READ_OK || frame.nChannel == nChannel)
+            return m_nLastResult;
+    }
+}
+
+int CFrameCtrl::ReadPrevKeyFrame(FRAME_INFO& frame)
+{
+    for (;;) {
+        m_nLastResult = ReadPrevFrame(frame);
+        if (m_nLastResult != FRAME_READ_OK || frame.nFrameType == FRAME_TYPE_I)
+            return m_nLastResult;
+    }
+}
+
+int CFrameCtrl::ReadPrevChannelFrame(FRAME_INFO& frame, int nChannel)
+{
+    for (;;) {
+        const int nResult = ReadPrevFrame(frame);
+        if (nResult != FRAME_READ_OK)
+            return nResult;
+        const bool bVideo = frame.nFrameType == FRAME_TYPE_I || frame.nFrameType == FRAME_TYPE_P;
+        if (bVideo && frame.nChannel == nChannel)
+            return FRAME_READ_OK;
+    }
+}
+
+CString CFrameCtrl::GetFileName() const
+{
+    const int nSlash = std::max(m_strPath.ReverseFind(L'\\'), m_strPath.ReverseFind(L'/'));
+    return m_strPath.Mid(nSlash + 1);
+}
