@@ -34,6 +34,12 @@ void LogDigest(const uint8_t* pDigest, size_t nSize)
     AfxTrace(L"PasswordDigest : [%s]\n", szHex);
 }
 
+// The channel searches want video only: audio of the same channel is passed over.
+bool IsVideoOfChannel(const FRAME_INFO& frame, int nChannel)
+{
+    return (frame.nFrameType == FRAME_TYPE_I || frame.nFrameType == FRAME_TYPE_P) && frame.nChannel == nChannel;
+}
+
 } // namespace
 
 CFrameCtrl::CFrameCtrl(LPCWSTR pszPath) : m_strPath(pszPath)
@@ -310,11 +316,8 @@ int CFrameCtrl::ReadNextChannelFrame(FRAME_INFO& frame, int nChannel)
 {
     for (;;) {
         m_nLastResult = ReadNextFrame(frame);
-        if (m_nLastResult != FRAME_READ_OK)
+        if (m_nLastResult != FRAME_READ_OK || IsVideoOfChannel(frame, nChannel))
             return m_nLastResult;
-        const bool bVideo = frame.nFrameType == FRAME_TYPE_I || frame.nFrameType == FRAME_TYPE_P;
-        if (bVideo && frame.nChannel == nChannel)
-            return FRAME_READ_OK;
     }
 }
 
@@ -340,11 +343,8 @@ int CFrameCtrl::ReadPrevChannelFrame(FRAME_INFO& frame, int nChannel)
 {
     for (;;) {
         const int nResult = ReadPrevFrame(frame);
-        if (nResult != FRAME_READ_OK)
+        if (nResult != FRAME_READ_OK || IsVideoOfChannel(frame, nChannel))
             return nResult;
-        const bool bVideo = frame.nFrameType == FRAME_TYPE_I || frame.nFrameType == FRAME_TYPE_P;
-        if (bVideo && frame.nChannel == nChannel)
-            return FRAME_READ_OK;
     }
 }
 
