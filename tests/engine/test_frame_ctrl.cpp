@@ -117,6 +117,7 @@ TEST(FrameCtrlTest, EveryOpenStartsFromAClearState)
     EXPECT_EQ(0u, reader.m_nLastRecordSize);
     ASSERT_EQ(1, reader.Open());
     EXPECT_EQ(4, reader.m_nChannelCount);
+    EXPECT_STREQ(L"main_ndap.rmv", reader.GetFileName());
 
     FrameSlot slot;
     ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(slot.frame));
