@@ -31,7 +31,8 @@ function(viewer_add_gtest name)
   viewer_warnings(${name})
   # Discovery must run at test time: at build time it would start Wine
   # outside the private prefix.
-  set(props ENVIRONMENT "VIEWER_FIXTURE_DIR=${VIEWER_FIXTURE_DIR}")
+  # One variable: a list here would be split into separate properties.
+  set(props ENVIRONMENT "VIEWER_TEST_DATA=${CMAKE_BINARY_DIR}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

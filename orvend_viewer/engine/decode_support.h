@@ -1,0 +1,68 @@
+// What both video decoders need around an FFmpeg decoder context: the payload
+// copied into an input with the zeroed padding FFmpeg may read past its end
+// (frame buffers and queued payloads have no such slack), one send-and-receive
+// step, and the conversion of a decoded picture to 32-bit BGRA.
+#pragma once
+
+#include <cstdint>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// The outcome of one payload.
+enum DECODE_STEP
+{
+    DECODE_PICTURE,     // a picture is in the frame
+    DECODE_NO_PICTURE,  // the payload gave no picture
+    DECODE_ERROR,       // the decoder refused it, or the picture is damaged
+};
+
+class CDecoderInput
+{
+public:
+    CDecoderInput() = default;
+    ~CDecoderInput() { Free(); }
+    CDecoderInput(const CDecoderInput&) = delete;
+    CDecoderInput& operator=(const CDecoderInput&) = delete;
+
+    // Sends the payload and receives the picture it finishes into pFrame.
+    // Never sends an empty packet: that would start draining the decoder.
+    DECODE_STEP Decode(AVCodecContext* pContext, AVFrame* pFrame, const uint8_t* pData, int nLength);
+    void Free();
+
+private:
+    uint8_t* m_pInput = nullptr;
+    int m_nCapacity = 0;
+    AVPacket* m_pPacket = nullptr;
+};
+
+class CBgraScaler
+{
+public:
+    CBgraScaler() = default;
+    ~CBgraScaler() { Free(); }
+    CBgraScaler(const CBgraScaler&) = delete;
+    CBgraScaler& operator=(const CBgraScaler&) = delete;
+
+    // Whether the scaler must be made again for this picture: its width,
+    // height or pixel format changed, or none was made yet.
+    bool NeedsRebuild(const AVFrame* pFrame) const;
+    // False when FFmpeg cannot convert this picture.
+    bool Rebuild(const AVFrame* pFrame);
+    // Converts the whole picture into nStride-byte rows starting at pFirstRow
+    // (a negative stride writes the rows bottom-up). False on failure.
+    bool Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride);
+    void Free();
+
+private:
+    SwsContext* m_pScaler = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nFormat = -1;
+};
+
+// The largest picture a decoder allocates for, whatever a stream announces.
+constexpr int MAX_PICTURE_WIDTH = 4096;
+constexpr int MAX_PICTURE_HEIGHT = 2304;

@@ -1,0 +1,253 @@
+#include "orvend_viewer/engine/frame_decode.h"
+
+#include "afx/afx_output.h"
+#include "orvend_viewer/engine/h264_decoder.h"
+#include "orvend_viewer/engine/xvid_decoder.h"
+#include "shared/device_types.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The canned H.264 parameter sets of each video standard: start code, SPS
+// (Baseline, level 3.0), start code, PPS. Some recorders send key frames
+// without them.
+struct CANNED_PARAMETER_SETS
+{
+    int nStandard;
+    uint8_t bytes[22];
+    int nLength;
+    LPCWSTR pszLog;
+};
+
+const CANNED_PARAMETER_SETS kParameterSets[] = {
+    {NTSC_L, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x0f, 0xc8, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21, L"NAL NTSC_L\n"},
+    {NTSC_M, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x83, 0xf2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21, L"NAL NTSC_M\n"},
+    {NTSC_H,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x81, 0xec, 0x80, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     22, L"NAL NTSC_H\n"},
+    {PAL_L, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x04, 0xb2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21, L"NAL PAL_L\n"},
+    {PAL_M,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x81, 0x2c, 0x80, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     22, L"NAL PAL_M\n"},
+    {PAL_H,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x80, 0x93, 0x20, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     22, L"NAL PAL_H\n"},
+};
+
+constexpr int MAX_PARAMETER_SETS = 22;
+constexpr uint32_t SCRATCH_SIZE = FRAME_BUFFER_SIZE + MAX_PARAMETER_SETS;
+constexpr int VIDEO_STANDARD_BYTE = 20;  // of the frame header
+
+// The byte of a camera payload that tells a P slice (high nibble 9) in the
+// camera-resync state: the sixth byte of the H.264 data.
+constexpr int CAMERA_SLICE_BYTE = CAMERA_HEADER_SIZE + 5;
+
+const CANNED_PARAMETER_SETS* FindParameterSets(int nStandard)
+{
+    for (const CANNED_PARAMETER_SETS& sets : kParameterSets)
+        if (sets.nStandard == nStandard)
+            return &sets;
+    return nullptr;
+}
+
+bool IsValidDeviceType(int nDeviceType)
+{
+    return nDeviceType >= DEVTYPE_MPEG4_PCM && nDeviceType <= DEVTYPE_NETCAM_2200;
+}
+
+} // namespace
+
+CFrameDecode::CFrameDecode(int nDeviceType) : m_nDeviceType(nDeviceType)
+{
+    const VIDEO_CODEC nCodec = IsValidDeviceType(nDeviceType) ? GetDeviceTraits(nDeviceType).video.nCodec
+                                                              : VIDEO_CODEC_NONE;
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+        if (nCodec == VIDEO_CODEC_MPEG4)
+            m_pXvid[nChannel] = new (std::nothrow) CXvidDecoder;
+        else if (nCodec == VIDEO_CODEC_H264)
+            m_pH264[nChannel] = new (std::nothrow) CH264Decoder;
+        m_bWaitKeyFrame[nChannel] = 1;
+        m_nVideoStandard[nChannel] = -1;
+    }
+    m_pScratch = new (std::nothrow) uint8_t[SCRATCH_SIZE];
+}
+
+CFrameDecode::~CFrameDecode()
+{
+    Close();
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+        delete m_pXvid[nChannel];
+        delete m_pH264[nChannel];
+    }
+    delete[] m_pScratch;
+}
+
+int CFrameDecode::Init(int nWidth, int nHeight, uint32_t nPictureCapacity)
+{
+    m_nPictureCapacity = nPictureCapacity ? nPictureCapacity : static_cast<uint32_t>(nWidth) * nHeight * 4;
+    if (!IsValidDeviceType(m_nDeviceType))
+        return 0;
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+        if (m_pXvid[nChannel])
+            m_pXvid[nChannel]->Init(0, nWidth, nHeight, 4, XVID_CSP_BGRA_FLIPPED, 0);
+        if (m_pH264[nChannel])
+            m_pH264[nChannel]->Init(nWidth, nHeight);
+    }
+    return 1;
+}
+
+int CFrameDecode::Close()
+{
+    // The per-channel model's types release their bank's decoders only when
+    // the bank is deleted.
+    if (m_nDeviceType == DEVTYPE_CHANNEL_ADPCM || m_nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
+        return 0;
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+        if (m_pXvid[nChannel])
+            m_pXvid[nChannel]->Destroy();
+        if (m_pH264[nChannel])
+            m_pH264[nChannel]->Release();
+    }
+    return 1;
+}
+
+const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
+{
+    if (!pBuffer || nChannel < 0 || nChannel >= MAX_CHANNELS)
+        return nullptr;
+    if (m_bWaitKeyFrame[nChannel]) {
+        if (picture.nFrameType != FRAME_TYPE_I)
+            return nullptr;
+        m_bWaitKeyFrame[nChannel] = 0;
+        // The MPEG-4 decoder reports its first picture as not decoded.
+        if (m_pXvid[nChannel])
+            DecodeXvid(pBuffer, nPayloadLength, nChannel, picture);
+    }
+
+    const uint8_t* pResult = nullptr;
+    const VIDEO_TRAITS& video = GetDeviceTraits(m_nDeviceType).video;
+    if (video.nCodec == VIDEO_CODEC_MPEG4)
+        pResult = DecodeXvid(pBuffer, nPayloadLength, nChannel, picture);
+    else if (video.nCodec == VIDEO_CODEC_H264 && video.nCameraHeader != 0)
+        pResult = DecodeCameraPath(pBuffer, nPayloadLength, nChannel, picture);
+    else if (video.nCodec == VIDEO_CODEC_H264)
+        pResult = DecodeH264(pBuffer, nPayloadLength, nChannel, picture);
+
+    m_pLastResult = picture.bFilled ? pResult : nullptr;
+    return m_pLastResult;
+}
+
+const uint8_t* CFrameDecode::DecodeCameraPath(const uint8_t* pBuffer, int nPayloadLength, int nChannel,
+                                              PICTURE_INFO& picture)
+{
+    // A payload no longer than the camera header holds no picture.
+    if (nPayloadLength <= static_cast<int>(CAMERA_HEADER_SIZE)) {
+        m_bCameraResync = 1;
+        return nullptr;
+    }
+    // After a failure, frames that predict from what was lost are skipped
+    // until a frame of another kind comes.
+    const uint8_t* pPayload = pBuffer + FILE_HEADER_SIZE;
+    if (m_bCameraResync && nPayloadLength > CAMERA_SLICE_BYTE && (pPayload[CAMERA_SLICE_BYTE] & 0xF0) == 0x90)
+        return nullptr;
+    const uint8_t* pResult = DecodeNetCamera(pBuffer + CAMERA_HEADER_SIZE,
+                                             nPayloadLength - static_cast<int>(CAMERA_HEADER_SIZE), nChannel, picture);
+    m_bCameraResync = pResult == nullptr;
+    return pResult;
+}
+
+const uint8_t* CFrameDecode::DecodeXvid(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
+{
+    CXvidDecoder* pDecoder = m_pXvid[nChannel];
+    if (!pDecoder || !pDecoder->Decode(pBuffer + FILE_HEADER_SIZE, nPayloadLength))
+        return nullptr;
+    if (pDecoder->m_nHeight >= INTERLACED_MIN_HEIGHT)
+        Deinterlace(pDecoder->m_pOutput, pDecoder->m_nWidth, pDecoder->m_nHeight);
+    return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, pDecoder->m_nHeight, nChannel, picture);
+}
+
+const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
+{
+    CH264Decoder* pDecoder = m_pH264[nChannel];
+    if (!pDecoder)
+        return nullptr;
+
+    bool bDecoded = false;
+    bool bTried = false;
+    const DEVICE_TRAITS& traits = GetDeviceTraits(m_nDeviceType);
+    if (traits.video.bCannedParameterSets && picture.nFrameType == FRAME_TYPE_I
+        && pBuffer[VIDEO_STANDARD_BYTE] != m_nVideoStandard[nChannel]) {
+        m_nVideoStandard[nChannel] = pBuffer[VIDEO_STANDARD_BYTE];
+        const CANNED_PARAMETER_SETS* pSets = FindParameterSets(m_nVideoStandard[nChannel]);
+        // Put together in the bank's own scratch: the caller's buffer has no
+        // room in front of its payload.
+        if (pSets && m_pScratch && nPayloadLength > 0 && nPayloadLength <= static_cast<int>(FRAME_BUFFER_SIZE)) {
+            std::memcpy(m_pScratch, pSets->bytes, pSets->nLength);
+            std::memcpy(m_pScratch + pSets->nLength, pBuffer + FILE_HEADER_SIZE, nPayloadLength);
+            AfxOutputDebugString(pSets->pszLog);
+            bDecoded = pDecoder->DecodeRaw(m_pScratch, nPayloadLength + pSets->nLength);
+            bTried = true;
+        }
+    }
+    if (!bTried)
+        bDecoded = pDecoder->Decode(pBuffer, nPayloadLength);
+    if (!bDecoded)
+        return nullptr;
+
+    int nHeight = pDecoder->m_nHeight;
+    if (traits.video.bDeinterlace && nHeight >= INTERLACED_MIN_HEIGHT)
+        Deinterlace(pDecoder->m_pOutput, pDecoder->m_nWidth, nHeight);
+    if (traits.video.bCrop480x272 && pDecoder->m_nWidth == 480 && nHeight == 272)
+        nHeight = 264;
+    return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, nHeight, nChannel, picture);
+}
+
+const uint8_t* CFrameDecode::DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel,
+                                             PICTURE_INFO& picture)
+{
+    CH264Decoder* pDecoder = m_pH264[nChannel];
+    if (!pDecoder || !pDecoder->DecodeReopen(pBuffer, nPayloadLength))
+        return nullptr;
+    return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, pDecoder->m_nHeight, nChannel, picture);
+}
+
+const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture)
+{
+    const uint64_t nBytes = static_cast<uint64_t>(nWidth) * nHeight * 4;
+    if (!pPixels || !picture.pPixels || nBytes > m_nPictureCapacity) {
+        AfxTrace(L"CFrameDecode : picture %dx%d of channel %d does not fit, dropped\n", nWidth, nHeight, nChannel + 1);
+        return nullptr;
+    }
+    picture.nChannel = nChannel;
+    picture.nWidth = nWidth;
+    picture.nHeight = nHeight;
+    std::memcpy(picture.pPixels, pPixels, static_cast<size_t>(nBytes));
+    picture.pDecoderPicture = pPixels;
+    picture.nConstant = PICTURE_INFO_CONSTANT;
+    return pPixels;
+}
+
+void CFrameDecode::Deinterlace(uint8_t* pPixels, int nWidth, int nHeight)
+{
+    // Four bytes at a time: (a >> 1) + (b >> 1) + (a & b & 1) is the rounded-down
+    // average of a and b, done per byte without carries between them.
+    const size_t nRow = static_cast<size_t>(nWidth) * 4;
+    for (int nLine = 0; nLine < nHeight - 2; nLine += 2) {
+        const uint8_t* pAbove = pPixels + nRow * nLine;
+        uint8_t* pMiddle = pPixels + nRow * (nLine + 1);
+        const uint8_t* pBelow = pPixels + nRow * (nLine + 2);
+        for (size_t i = 0; i < nRow; i += 4) {
+            uint32_t a;
+            uint32_t b;
+            std::memcpy(&a, pAbove + i, 4);
+            std::memcpy(&b, pBelow + i, 4);
+            const uint32_t nAverage = ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu) + (a & b & 0x01010101u);
+            std::memcpy(pMiddle + i, &nAverage, 4);
+        }
+    }
+}

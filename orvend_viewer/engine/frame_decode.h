@@ -1,0 +1,73 @@
+// The decoder bank: one video decoder per channel, of the kind the device
+// type needs. It holds each channel back until its first key frame, adapts
+// the streams of some recorder families before decoding (canned H.264
+// parameter sets, a camera header in front of the data), smooths interlaced
+// pictures and copies each picture into the caller's PICTURE_INFO.
+// One thread at a time uses a bank.
+#pragma once
+
+#include "orvend_viewer/engine/frame_records.h"
+#include "shared/backup_format.h"
+
+#include <cstdint>
+
+class CH264Decoder;
+class CXvidDecoder;
+
+// Video-standard codes of the frame header's byte 20 (device types 3 and 19).
+enum VIDEO_STANDARD
+{
+    NTSC_L = 0,
+    NTSC_M = 1,
+    NTSC_H = 2,
+    PAL_L = 8,
+    PAL_M = 9,
+    PAL_H = 10,
+};
+
+// Pictures taller than this many lines are interlaced and get line averaging.
+constexpr int INTERLACED_MIN_HEIGHT = 301;
+
+class CFrameDecode
+{
+public:
+    explicit CFrameDecode(int nDeviceType);
+    ~CFrameDecode();
+    CFrameDecode(const CFrameDecode&) = delete;
+    CFrameDecode& operator=(const CFrameDecode&) = delete;
+
+    // Opens the decoders for an expected size. The caller's picture buffers
+    // hold nPictureCapacity bytes (0: nWidth x nHeight x 4); a picture that
+    // would not fit is dropped. 1, or 0 for a device type without decoders.
+    int Init(int nWidth, int nHeight, uint32_t nPictureCapacity = 0);
+    int Close();
+
+    // Decodes the video frame behind the 32-byte header at pBuffer into the
+    // record; the record's frame type and filled flag come from the caller.
+    // Returns the decoder's own pixels, or null when no picture results.
+    const uint8_t* Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+
+    // Averages each odd row from its neighbours, in place on 32-bit pixels.
+    static void Deinterlace(uint8_t* pPixels, int nWidth, int nHeight);
+
+    // Non-zero: the channel waits for a key frame. The main window sets all
+    // again after every jump.
+    int m_bWaitKeyFrame[MAX_CHANNELS];
+
+private:
+    const uint8_t* DecodeXvid(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    const uint8_t* DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    const uint8_t* DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    const uint8_t* DecodeCameraPath(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    // Copies the decoder's picture into the record, or drops it when it does not fit.
+    const uint8_t* Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture);
+
+    int m_nDeviceType;
+    CXvidDecoder* m_pXvid[MAX_CHANNELS] = {};
+    CH264Decoder* m_pH264[MAX_CHANNELS] = {};
+    const uint8_t* m_pLastResult = nullptr;
+    int m_nVideoStandard[MAX_CHANNELS];
+    uint8_t* m_pScratch = nullptr;  // parameter sets and a payload, put together
+    int m_bCameraResync = 0;
+    uint32_t m_nPictureCapacity = 0;
+};

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Decoding benchmark of the multi-device viewer's H.264 decoders (not a test).
+# Makes two 10-second streams with the Linux ffmpeg (testsrc2, libx264
+# baseline, no B-frames, a key frame with parameter sets every second, one
+# thread): 1920x1080 for device type 20 and 704x576 for device type 5, which
+# deinterlaces. Splits them into payloads and an index with the fixture
+# writer's splitter, times the Linux ffmpeg decoding each (one thread, no
+# conversion to BGRA) for context, runs bench_decode under Wine on each and
+# prints the figures with their ratios.
+# Assumes the Windows build with bench_decode exists: run scripts/run_tests.sh
+# first, or build the target in build/win.
+#
+# Usage: tests/bench/decode_bench.sh [REPEAT]   (default 5 passes over each stream)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${VIEWER_BUILD_DIR:-$root/build}
+win=$build/win
+work=$build/bench
+repeat=${1:-5}
+bench=$win/tests/bench_decode.exe
+seconds=10
+
+[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
+[[ $repeat =~ ^[1-9][0-9]*$ ]] || { echo "REPEAT must be a positive number" >&2; exit 2; }
+mkdir -p "$work"
+
+# Writes NAME.payloads and NAME.index for one stream; prints the stream's path.
+make_stream() {
+  python3 - "$root" "$work" "$1" "$2" "$seconds" <<'EOF'
+import os
+import sys
+
+root, work, width, height, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
+import streams  # noqa: E402
+
+path = streams.h264(work, channel=0, width=width, height=height, seconds=seconds)
+with open(path, "rb") as f:
+    frames = streams.split_h264(f.read())
+base = os.path.join(work, "decode_%dx%d" % (width, height))
+offset = 0
+with open(base + ".payloads", "wb") as payloads, open(base + ".index", "w") as index:
+    for is_key, data in frames:
+        payloads.write(data)
+        index.write("%d %d %d %d %d\n" % (offset, len(data), 1 if is_key else 2, width, height))
+        offset += len(data)
+print(path)
+EOF
+}
+
+# Frames per second of the Linux ffmpeg over REPEAT runs, by its own clock
+# (process start-up left out), after one warm-up run.
+linux_fps() {
+  local stream=$1 frames=$2 total=0 rtime run
+  for ((run = 0; run <= repeat; run++)); do
+    rtime=$(ffmpeg -hide_banner -nostdin -benchmark -threads 1 -i "$stream" -f null - 2>&1 \
+            | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
+    [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time for $stream" >&2; exit 1; }
+    ((run == 0)) || total=$(awk -v a="$total" -v b="$rtime" 'BEGIN { print a + b }')
+  done
+  awk -v f="$frames" -v r="$repeat" -v t="$total" 'BEGIN { printf "%.1f", f * r / t }'
+}
+
+declare -A linux_rate result
+for size in 1920x1080:20 704x576:5; do
+  dims=${size%:*}
+  device=${size#*:}
+  echo "== $dims, device type $device"
+  stream=$(make_stream "${dims%x*}" "${dims#*x}")
+  base=$work/decode_$dims
+  frames=$(wc -l <"$base.index")
+  linux_rate[$dims]=$(linux_fps "$stream" "$frames")
+  echo "linux ffmpeg -threads 1: ${linux_rate[$dims]} fps ($frames frames x $repeat)"
+  # Wine sees the root of the host's file system as drive Z:.
+  result[$dims]=$("$win/wine_run.sh" "$bench" "Z:${base//\//\\}.payloads" "Z:${base//\//\\}.index" \
+                  "$repeat" --device "$device" | tr -d '\r')
+  echo "${result[$dims]}"
+done
+
+field() {  # field SIZE NAME COLUMN
+  awk -v n="$2" -v c="$3" '$1 == n { print $c }' <<<"${result[$1]}"
+}
+
+echo "== summary (class / bare: ms per frame; bare / linux: fps)"
+printf '%-10s %11s %10s %10s %13s %14s\n' "stream" "linux fps" "bare fps" "bare/linux" \
+  "h264_dec/bare" "frame_dec/bare"
+for dims in 1920x1080 704x576; do
+  printf '%-10s %11s %10s %10s %13s %14s\n' "$dims" "${linux_rate[$dims]}" "$(field "$dims" bare 2)" \
+    "$(awk -v b="$(field "$dims" bare 2)" -v l="${linux_rate[$dims]}" 'BEGIN { printf "%.2f", b / l }')" \
+    "$(field "$dims" h264_decoder 4)" "$(field "$dims" frame_decode 4)"
+done
+for dims in 1920x1080 704x576; do
+  echo "20 channels at $dims: $(field "$dims" channels20 2) fps in all," \
+       "real-time factor $(field "$dims" channels20 5) (1.00: every channel at 25 fps)"
+done
