@@ -40,6 +40,10 @@ display_num=$(( 90 + RANDOM % 400 ))
 Xvfb ":$display_num" -screen 0 1600x1200x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
 export VIEWER_TEST_DISPLAY=":$display_num"
+for _ in $(seq 100); do
+  [ -S "/tmp/.X11-unix/X$display_num" ] && break
+  sleep 0.1
+done
 
 XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
   -L "module-native-protocol-unix socket=$runtime/pulse" -L "module-null-sink sink_name=viewer_test" \
@@ -54,7 +58,10 @@ export PULSE_SERVER=unix:$runtime/pulse
 # stays open behind it.
 # The prefix set-up leaves a server running for a few seconds (and a run that
 # was killed may leave a persistent one): let it end first.
+# The warm-up runs on the test display, so Wine's desktop process, which the
+# window tests share, can reach it.
 (
+  export VIEWER_NEEDS_DISPLAY=1
   source "$root/scripts/wine_env.sh" "$build/win"
   timeout 30 wineserver -w || wineserver -k
   wineserver -p
