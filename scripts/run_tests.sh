@@ -46,10 +46,10 @@ for _ in $(seq 100); do
 done
 
 XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$runtime/pulse" -L "module-null-sink sink_name=viewer_test" \
+  -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" -L "module-null-sink sink_name=viewer_test" \
   >"$runtime/pulse.log" 2>&1 &
 pids+=($!)
-export PULSE_SERVER=unix:$runtime/pulse
+export PULSE_SERVER=unix:$runtime/native
 
 # One persistent wineserver for the whole run: without it every test program
 # pays for a server start.

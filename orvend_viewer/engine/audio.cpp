@@ -1,0 +1,338 @@
+#include "orvend_viewer/engine/audio.h"
+
+#include "afx/afx_output.h"
+#include "orvend_viewer/engine/wave_out.h"
+#include "shared/adpcm_decoder.h"
+#include "shared/backup_format.h"
+#include "shared/g723_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// In the ring model a record starts with the frame's header.
+constexpr int RING_RECORD_HEADER_SIZE = static_cast<int>(FILE_HEADER_SIZE);
+// The G.723 decoder fills at most this much per frame.
+constexpr int G723_OUTPUT_SIZE = 4096;
+constexpr int ADPCM_V0_BLOCK_HEADER_SIZE = 8;
+constexpr int ADPCM_V1_BLOCK_HEADER_SIZE = 4;
+// The device loops the ring as good as for ever (about 97 days at 16 kB/s).
+constexpr DWORD RING_LOOPS = 0x0FFFFFFF;
+
+constexpr int FAR_LEAD_G723 = 32768;
+constexpr int FAR_LEAD_7600 = 4000;
+constexpr int FAR_LEAD_OTHER = 16000;
+// Microseconds the display thread's delay per picture changes by when the
+// write cursor had fallen behind, and when it had run too far ahead.
+constexpr int BEHIND_CORRECTION_G723 = 200;
+constexpr int BEHIND_CORRECTION_OTHER = 500;
+constexpr int AHEAD_CORRECTION = -100;
+
+constexpr int RING_QUARTER = AUDIO_RING_SIZE / 4;
+
+// (w - p) modulo the ring, as a signed distance: a write cursor just behind a
+// play cursor that has wrapped past the ring's end is behind, not far ahead.
+int SignedLead(int nWrite, int nPlay)
+{
+    int nLead = (nWrite - nPlay) % AUDIO_RING_SIZE;
+    if (nLead < 0)
+        nLead += AUDIO_RING_SIZE;
+    return nLead >= AUDIO_RING_SIZE / 2 ? nLead - AUDIO_RING_SIZE : nLead;
+}
+
+// Data bytes of the ADPCM block at the traits' payload offset that the
+// payload really holds; 0 when not even the block header is there.
+int AdpcmDataBytes(const AUDIO_TRAITS& audio, int nLength, int nBlockHeader)
+{
+    const int64_t nPresent = int64_t {nLength} - audio.nPayloadOffset - nBlockHeader;
+    if (nPresent <= 0)
+        return 0;
+    const int64_t nWanted =
+        audio.nFixedSize != 0 ? int64_t {audio.nFixedSize} : int64_t {nLength} - audio.nLengthLess;
+    return static_cast<int>(std::max<int64_t>(0, std::min(nWanted, nPresent)));
+}
+
+} // namespace
+
+CAudio::CAudio(int nDeviceType, IWaveDevice* pLoopDevice, IWaveDevice* pStreamDevice)
+    : m_bCursorPlaced(0),
+      m_nDriftCorrection(0),
+      m_nDeviceType(nDeviceType),
+      m_pOwnedLoopDevice(pLoopDevice ? nullptr : new CWinmmWaveDevice),
+      m_pLoopDevice(pLoopDevice ? pLoopDevice : m_pOwnedLoopDevice.get()),
+      m_pStreamDevice(pStreamDevice),
+      m_pRing(new uint8_t[AUDIO_RING_SIZE]())
+{
+    const AUDIO_TRAITS& audio = GetDeviceTraits(nDeviceType).audio;
+    m_nSilence = audio.nBitsPerSample == 8 ? 0x80 : 0;
+    switch (audio.nCodec)
+    {
+    case AUDIO_CODEC_G723_24:
+        m_pG723.reset(new Cls_R2G723d24);
+        m_pG723->Reset();
+        break;
+    case AUDIO_CODEC_ADPCM_V0:
+    case AUDIO_CODEC_ADPCM_V1:
+        m_pAdpcm.reset(new CADPCM_Decoder);
+        m_pAdpcm->Reset();
+        break;
+    default:
+        break;
+    }
+    if (audio.bThroughWaveOut)
+    {
+        m_pWaveOut.reset(new CWaveOut(m_pStreamDevice));
+        if (!m_pWaveOut->Open(WAVE_FORMAT_PCM, 1, static_cast<WORD>(audio.nBitsPerSample), audio.nSampleRate))
+            m_pWaveOut->Close();
+    }
+}
+
+CAudio::~CAudio()
+{
+    Close();
+    Release();
+}
+
+void CAudio::Open()
+{
+    bool bFailed = false;
+    {
+        CSingleLock lock(m_lock);
+        const bool bKnownType = m_nDeviceType > DEVTYPE_NONE && m_nDeviceType < DEVTYPE_COUNT;
+        const AUDIO_TRAITS& audio = GetDeviceTraits(m_nDeviceType).audio;
+        if ((bKnownType && audio.nCodec == AUDIO_CODEC_NONE) || m_pLoopDevice->IsOpen())
+            return;
+        std::memset(m_pRing.get(), m_nSilence, AUDIO_RING_SIZE);
+
+        // An unknown type has no format, so no device will take it.
+        bFailed = !bKnownType;
+        if (!bFailed)
+        {
+            m_format = {};
+            m_format.wFormatTag = WAVE_FORMAT_PCM;
+            m_format.nChannels = 1;
+            m_format.nSamplesPerSec = audio.nSampleRate;
+            m_format.wBitsPerSample = static_cast<WORD>(audio.nBitsPerSample);
+            m_format.nBlockAlign = static_cast<WORD>(audio.nBitsPerSample / 8);
+            m_format.nAvgBytesPerSec = m_format.nBlockAlign * audio.nSampleRate;
+
+            m_header = {};
+            m_header.lpData = reinterpret_cast<LPSTR>(m_pRing.get());
+            m_header.dwBufferLength = AUDIO_RING_SIZE;
+            m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+            m_header.dwLoops = RING_LOOPS;
+
+            bFailed = m_pLoopDevice->Open(0, m_format, nullptr, 0) != MMSYSERR_NOERROR;
+            if (!bFailed)
+            {
+                m_bHeaderPrepared = m_pLoopDevice->PrepareHeader(&m_header) == MMSYSERR_NOERROR;
+                bFailed = !m_bHeaderPrepared || m_pLoopDevice->Write(&m_header) != MMSYSERR_NOERROR;
+                // A device that cannot play the ring is no device: close it,
+                // so that nothing trusts its position.
+                if (bFailed)
+                {
+                    m_pLoopDevice->Reset();
+                    if (m_bHeaderPrepared)
+                        m_pLoopDevice->UnprepareHeader(&m_header);
+                    m_bHeaderPrepared = false;
+                    m_pLoopDevice->Close();
+                }
+            }
+        }
+    }
+    // Outside the lock: the box is modal.
+    if (bFailed)
+        ShowDeviceError();
+}
+
+void CAudio::ShowDeviceError()
+{
+    AfxMessageBox(L"Sound Device Error\n", 0);
+}
+
+int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)
+{
+    CSingleLock lock(m_lock);
+    const DEVICE_TRAITS& traits = GetDeviceTraits(m_nDeviceType);
+    if (traits.audio.nCodec == AUDIO_CODEC_NONE || !pRecord || nLength <= 0)
+        return 0;
+    const uint8_t* pPayload = pRecord + (traits.display.nPlayModel == PLAY_MODEL_RING ? RING_RECORD_HEADER_SIZE : 0);
+    if (traits.audio.bThroughWaveOut)
+    {
+        if (m_pWaveOut)
+            m_pWaveOut->Write(pPayload, nLength);
+        return 0;
+    }
+    const int nCount = Decode(traits.audio, pPayload, nLength);
+    if (nCount <= 0)
+        return 0;
+
+    // Without a device there is no position to read and no clock to follow:
+    // the play cursor stays, and no correction is reported.
+    const bool bPlaying = m_pLoopDevice->IsOpen();
+    DWORD dwPlayed = 0;
+    if (bPlaying && m_pLoopDevice->GetPosition(dwPlayed) == MMSYSERR_NOERROR)
+        m_nPlayCursor = static_cast<int>(dwPlayed % AUDIO_RING_SIZE) & ~1;
+    const int nPlay = m_nPlayCursor;
+
+    SilencePlayed(nPlay);
+    m_nLastPlayCursor = nPlay;
+    m_nPlayQuarter = Quarter(nPlay);
+
+    if (!m_bCursorPlaced)
+    {
+        m_nDriftCorrection = 0;
+        m_nWriteCursor = (nPlay + AUDIO_FIRST_LEAD) % AUDIO_RING_SIZE;
+        m_nWriteQuarter = Quarter(m_nWriteCursor);
+        m_bCursorPlaced = 1;
+    }
+
+    // Keep the write cursor between the near point and the far lead.
+    const int nFarLead = FarLead(m_nDeviceType);
+    const int nLead = SignedLead(m_nWriteCursor, nPlay);
+    int nCorrection = 0;
+    if (nLead < AUDIO_NEAR_LEAD)
+    {
+        nCorrection = traits.audio.nCodec == AUDIO_CODEC_G723_24 ? BEHIND_CORRECTION_G723 : BEHIND_CORRECTION_OTHER;
+        m_nWriteCursor = (nPlay + AUDIO_NEAR_LEAD) % AUDIO_RING_SIZE;
+    }
+    else if (nLead > nFarLead)
+    {
+        nCorrection = AHEAD_CORRECTION;
+        m_nWriteCursor = (nPlay + nFarLead) % AUDIO_RING_SIZE;
+    }
+    if (bPlaying)
+        m_nDriftCorrection += nCorrection;
+
+    CopyIntoRing(reinterpret_cast<const uint8_t*>(m_decodeBuffer), nCount);
+    m_nWriteCursor = (m_nWriteCursor + nCount) % AUDIO_RING_SIZE;
+    m_nWriteQuarter = Quarter(m_nWriteCursor);
+    return 1;
+}
+
+int CAudio::Decode(const AUDIO_TRAITS& audio, const uint8_t* pPayload, int nLength)
+{
+    switch (audio.nCodec)
+    {
+    case AUDIO_CODEC_PCM8:
+    {
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
+        if (!GetAudioSpan(audio, static_cast<uint32_t>(nLength), nOffset, nSize))
+            return 0;
+        nSize = std::min<uint32_t>(nSize, AUDIO_DECODE_BUFFER_SIZE);
+        std::memcpy(m_decodeBuffer, pPayload + nOffset, nSize);
+        return static_cast<int>(nSize);
+    }
+    case AUDIO_CODEC_G723_24:
+        if (!m_pG723)
+            return 0;
+        m_pG723->SetInput(pPayload, nLength);
+        m_pG723->SetOutput(m_decodeBuffer, G723_OUTPUT_SIZE);
+        return m_pG723->Decode();
+    case AUDIO_CODEC_ADPCM_V0:
+    case AUDIO_CODEC_ADPCM_V1:
+    {
+        if (!m_pAdpcm)
+            return 0;
+        const bool bVariant0 = audio.nCodec == AUDIO_CODEC_ADPCM_V0;
+        const int nData =
+            AdpcmDataBytes(audio, nLength, bVariant0 ? ADPCM_V0_BLOCK_HEADER_SIZE : ADPCM_V1_BLOCK_HEADER_SIZE);
+        if (nData == 0)
+            return 0;
+        return m_pAdpcm->Decode(pPayload + audio.nPayloadOffset, nData, m_decodeBuffer, AUDIO_DECODE_BUFFER_SIZE,
+                                bVariant0 ? ADPCM_HEADER_VARIANT0 : ADPCM_HEADER_VARIANT1);
+    }
+    default:
+        return 0;
+    }
+}
+
+void CAudio::SilencePlayed(int nTo)
+{
+    const int nFrom = m_nLastPlayCursor;
+    uint8_t* pRing = m_pRing.get();
+    if (nFrom < nTo)
+    {
+        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(nTo - nFrom));
+    }
+    else if (nFrom > nTo)
+    {
+        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(AUDIO_RING_SIZE - nFrom));
+        std::memset(pRing, m_nSilence, static_cast<size_t>(nTo));
+    }
+}
+
+void CAudio::CopyIntoRing(const uint8_t* pBytes, int nCount)
+{
+    const int nFirst = std::min(nCount, AUDIO_RING_SIZE - m_nWriteCursor);
+    std::memcpy(m_pRing.get() + m_nWriteCursor, pBytes, static_cast<size_t>(nFirst));
+    if (nCount > nFirst)
+        std::memcpy(m_pRing.get(), pBytes + nFirst, static_cast<size_t>(nCount - nFirst));
+}
+
+void CAudio::SilenceRing()
+{
+    CSingleLock lock(m_lock);
+    std::memset(m_pRing.get(), m_nSilence, AUDIO_RING_SIZE);
+}
+
+int CAudio::SetVolume(DWORD dwVolume)
+{
+    CSingleLock lock(m_lock);
+    return m_pLoopDevice->IsOpen() && m_pLoopDevice->SetVolume(dwVolume) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int CAudio::Pause()
+{
+    CSingleLock lock(m_lock);
+    return m_pLoopDevice->IsOpen() && m_pLoopDevice->Pause() == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int CAudio::Restart()
+{
+    CSingleLock lock(m_lock);
+    return m_pLoopDevice->IsOpen() && m_pLoopDevice->Restart() == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+void CAudio::Close()
+{
+    CSingleLock lock(m_lock);
+    if (!m_pLoopDevice->IsOpen())
+        return;
+    m_pLoopDevice->Reset();
+    if (m_bHeaderPrepared)
+        m_pLoopDevice->UnprepareHeader(&m_header);
+    m_bHeaderPrepared = false;
+    m_pLoopDevice->Close();
+}
+
+void CAudio::Release()
+{
+    CSingleLock lock(m_lock);
+    m_pG723.reset();
+    m_pAdpcm.reset();
+    if (m_pWaveOut)
+    {
+        m_pWaveOut->Close();
+        m_pWaveOut.reset();
+    }
+    m_nDeviceType = DEVTYPE_NONE;
+}
+
+int CAudio::Quarter(int nCursor)
+{
+    for (int nMark = RING_QUARTER; nMark < AUDIO_RING_SIZE; nMark += RING_QUARTER)
+        if (nCursor <= nMark)
+            return nMark;
+    return AUDIO_RING_SIZE;
+}
+
+int CAudio::FarLead(int nDeviceType)
+{
+    if (GetDeviceTraits(nDeviceType).audio.nCodec == AUDIO_CODEC_G723_24)
+        return FAR_LEAD_G723;
+    return nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600 ? FAR_LEAD_7600 : FAR_LEAD_OTHER;
+}

@@ -1,0 +1,216 @@
+"""Records what a listener would hear while play_tone.exe plays its tone
+through CAudio, and checks the recording: one tone of 2 seconds at 1000 Hz,
+at a plausible level, that correlates with a clean sine. Dropouts that the
+sound server fills with silence are measured and allowed for, within limits.
+
+The sound goes to the test command's PulseAudio null sink (PULSE_SERVER in the
+environment) and is recorded from its monitor with parec."""
+
+import argparse
+import array
+import math
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+RATE = 8000
+SINK_MONITOR = "viewer_test.monitor"
+TONE_HZ = 1000.0
+TONE_SECONDS = 2.0
+TONE_AMPLITUDE = 8000.0  # what play_tone encodes
+FREQUENCY_TOLERANCE = 0.02
+DURATION_TOLERANCE = 0.1  # seconds; the edges are found on a 20 ms grid
+MIN_CORRELATION = 0.95
+MIN_CLEAN_SHARE = 0.8
+WINDOW = RATE // 50  # 20 ms, for finding the tone
+PIECE = RATE // 20  # 50 ms, for the correlation
+MIN_DROPOUT = RATE // 1000  # 1 ms of exact zeros
+# Wine's PulseAudio output runs dry now and then on this machine (15 to 90 ms
+# at a time); more than this is no longer the server's hiccup.
+MAX_DROPOUT_SECONDS = 0.5
+# Recording taken before the tone starts and after the player ends.
+LEAD_IN_BYTES = RATE  # half a second of s16le
+TAIL_BYTES = RATE
+DEADLINE_S = 15.0
+
+
+def wait_for(condition, what):
+    """Polls the condition until it holds; raises when the deadline passes first."""
+    deadline = time.monotonic() + DEADLINE_S
+    while not condition():
+        if time.monotonic() >= deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def record_while(command, recording):
+    """Runs the command between a lead-in and a tail of recording; returns its
+    completed process."""
+    parec = shutil.which("parec")
+    if not parec:
+        raise RuntimeError("parec not found (pulseaudio-utils)")
+    with open(recording, "wb") as out:
+        recorder = subprocess.Popen([parec, "-d", SINK_MONITOR, "--format=s16le", f"--rate={RATE}",
+                                     "--channels=1", "--latency-msec=20"], stdout=out)
+        try:
+            wait_for(lambda: recording.stat().st_size >= LEAD_IN_BYTES or recorder.poll() is not None,
+                     "parec to start recording")
+            if recorder.poll() is not None:
+                raise RuntimeError(f"parec ended with {recorder.returncode}")
+            done = subprocess.run(command, capture_output=True, timeout=120)
+            end = recording.stat().st_size
+            wait_for(lambda: recording.stat().st_size >= end + TAIL_BYTES, "the recording's tail")
+        finally:
+            recorder.send_signal(signal.SIGINT)
+            try:
+                recorder.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                recorder.kill()
+                recorder.wait()
+    return done
+
+
+def window_rms(samples, start):
+    chunk = samples[start:start + WINDOW]
+    return math.sqrt(sum(s * s for s in chunk) / len(chunk))
+
+
+def tone_span(samples):
+    """First and last sample of the windows loud enough to be the tone."""
+    levels = [window_rms(samples, i) for i in range(0, len(samples) - WINDOW + 1, WINDOW)]
+    if not levels:
+        return None
+    threshold = max(500.0, 0.25 * max(levels))
+    loud = [i for i, level in enumerate(levels) if level >= threshold]
+    if not loud:
+        return None
+    return loud[0] * WINDOW, (loud[-1] + 1) * WINDOW
+
+
+def magnitude(samples, frequency):
+    step = 2 * math.pi * frequency / RATE
+    re = sum(s * math.cos(step * n) for n, s in enumerate(samples))
+    im = sum(s * math.sin(step * n) for n, s in enumerate(samples))
+    return math.hypot(re, im)
+
+
+def dominant_frequency(samples):
+    """A coarse scan over the band on a short piece, then a fine one around its peak."""
+    piece = samples[:RATE // 4]
+    coarse = max(range(50, RATE // 2 - 40, 10), key=lambda f: magnitude(piece, f))
+    fine = [coarse - 10 + 0.25 * k for k in range(81)]
+    return max(fine, key=lambda f: magnitude(samples, f))
+
+
+def sine_correlation(samples, frequency):
+    """The share of the signal's energy a least-squares sine at the frequency explains."""
+    mean = sum(samples) / len(samples)
+    centred = [s - mean for s in samples]
+    step = 2 * math.pi * frequency / RATE
+    cos_terms = [math.cos(step * n) for n in range(len(centred))]
+    sin_terms = [math.sin(step * n) for n in range(len(centred))]
+    scc = sum(c * c for c in cos_terms)
+    sss = sum(s * s for s in sin_terms)
+    scs = sum(c * s for c, s in zip(cos_terms, sin_terms))
+    syc = sum(y * c for y, c in zip(centred, cos_terms))
+    sys_ = sum(y * s for y, s in zip(centred, sin_terms))
+    det = scc * sss - scs * scs
+    a = (syc * sss - sys_ * scs) / det
+    b = (sys_ * scc - syc * scs) / det
+    fitted = [a * c + b * s for c, s in zip(cos_terms, sin_terms)]
+    energy = sum(y * y for y in centred)
+    residual = sum((y - f) ** 2 for y, f in zip(centred, fitted))
+    return 1.0 - residual / energy if energy else 0.0
+
+
+def dropouts(samples):
+    """Runs of exact zeros: silence the sound server put in when the player's
+    stream ran dry. A sine at 1 kHz never holds zero for a millisecond."""
+    runs = []
+    start = None
+    for index, value in enumerate(samples):
+        if value == 0:
+            start = index if start is None else start
+            continue
+        if start is not None and index - start >= MIN_DROPOUT:
+            runs.append((start, index - start))
+        start = None
+    return runs
+
+
+def check(samples):
+    """Yields one text per problem; prints the figures."""
+    span = tone_span(samples)
+    if span is None:
+        yield "no tone in the recording"
+        return
+    first, last = span
+    tone = samples[first:last]
+    gaps = dropouts(tone)
+    gap_samples = sum(length for _, length in gaps)
+    duration = (len(tone) - gap_samples) / RATE
+    # The middle of the tone, clear of its edges.
+    middle = samples[first + RATE // 10:last - RATE // 10]
+    if len(middle) < RATE // 2:
+        yield f"tone of {duration:.3f} s is too short to measure"
+        return
+    frequency = dominant_frequency(middle)
+    rms = math.sqrt(sum(s * s for s in middle) / len(middle))
+    # Each piece on its own: a dropout shifts the phase of all that follows.
+    pieces = [list(middle[i:i + PIECE]) for i in range(0, len(middle) - PIECE + 1, PIECE)]
+    correlations = sorted(sine_correlation(piece, frequency) for piece in pieces)
+    clean = sum(c >= MIN_CORRELATION for c in correlations)
+    median = correlations[len(correlations) // 2]
+    print(f"recorded {len(samples) / RATE:.3f} s; tone from {first / RATE:.3f} s, {len(tone) / RATE:.3f} s long "
+          f"with {len(gaps)} dropouts of {gap_samples / RATE * 1000:.0f} ms in all; {frequency:.2f} Hz; "
+          f"rms {rms:.0f} (encoded sine: {TONE_AMPLITUDE / math.sqrt(2):.0f}); correlation with a sine: "
+          f"median {median:.4f}, {clean} of {len(pieces)} pieces of 50 ms at least {MIN_CORRELATION}")
+    if abs(frequency - TONE_HZ) > FREQUENCY_TOLERANCE * TONE_HZ:
+        yield f"dominant frequency {frequency:.2f} Hz, expected {TONE_HZ:.0f} Hz within 2 %"
+    if abs(duration - TONE_SECONDS) > DURATION_TOLERANCE:
+        yield f"tone lasts {duration:.3f} s without its dropouts, expected {TONE_SECONDS} s"
+    if gap_samples > MAX_DROPOUT_SECONDS * RATE:
+        yield f"{gap_samples / RATE:.3f} s of dropouts, at most {MAX_DROPOUT_SECONDS} s expected"
+    expected_rms = TONE_AMPLITUDE / math.sqrt(2)
+    if not 0.5 * expected_rms <= rms <= 1.5 * expected_rms:
+        yield f"tone level {rms:.0f} rms, expected about {expected_rms:.0f}"
+    if median < MIN_CORRELATION or clean < MIN_CLEAN_SHARE * len(pieces):
+        yield (f"correlation with a sine: median {median:.4f}, {clean} of {len(pieces)} pieces clean; "
+               f"expected a median of at least {MIN_CORRELATION} and {MIN_CLEAN_SHARE:.0%} clean")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    if not os.environ.get("PULSE_SERVER"):
+        print("PULSE_SERVER is not set: run under scripts/run_tests.sh, which starts the null sink")
+        return 1
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    recording = work / "tone.s16le"
+    done = record_while([args.wine, args.tool], recording)
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    if done.returncode != 0:
+        print(f"play_tone ended with {done.returncode}")
+        return 1
+    samples = array.array("h")
+    samples.frombytes(recording.read_bytes()[:recording.stat().st_size // 2 * 2])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    problems = list(check(samples))
+    for problem in problems:
+        print("FAIL", problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
