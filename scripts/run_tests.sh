@@ -66,19 +66,16 @@ export PULSE_SERVER=unix:$runtime/native
 )
 # Wine's desktop process belongs to whichever program starts it first; one
 # started without a display leaves the window tests unable to create windows.
-# Keep one on the test display for the whole run, and wait until a window can
-# be shown through it before the tests run side by side.
+# Keep one on the test display for the whole run, and show a window through it
+# once so it is up before the tests run side by side.
 (
   export VIEWER_NEEDS_DISPLAY=1
   source "$root/scripts/wine_env.sh" "$build/win"
   exec wine explorer /desktop
 ) </dev/null >"$runtime/desktop.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 30); do
-  "$build/win/wine_run.sh" --display "$build/win/tests/window_tests.exe" \
-    --gtest_filter='WindowLayerMessageMapTest.*' >/dev/null 2>&1 && break
-  sleep 1
-done
+"$build/win/wine_run.sh" --display "$build/win/tests/window_tests.exe" \
+  --gtest_filter='WindowLayerMessageMapTest.*' >/dev/null 2>&1 || true
 
 
 status=0
