@@ -52,31 +52,25 @@ pids+=($!)
 export PULSE_SERVER=unix:$runtime/native
 
 # One persistent wineserver for the whole run: without it every test program
-# pays for a server start. The prefix set-up leaves a server running for a few
-# seconds (and a run that was killed may leave a persistent one): let it end
-# first. Then start Wine's own services on no pipe: they inherit the output
-# pipes of the program that starts them and outlive it, which would hold a
-# test's output open.
+# pays for a server start.
+# The first program of a server starts Wine's own services, which inherit its
+# output pipes and outlive it: start them here, on no pipe, so no test's output
+# stays open behind it.
+# The prefix set-up leaves a server running for a few seconds (and a run that
+# was killed may leave a persistent one): let it end first.
+# The warm-up runs on the test display, so Wine's desktop process, which the
+# window tests share, can reach it.
 (
   export VIEWER_NEEDS_DISPLAY=1
   source "$root/scripts/wine_env.sh" "$build/win"
   timeout 30 wineserver -w || wineserver -k
   wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1
+  # Wine's desktop process starts with the first window shown; show one on the
+  # test display before the tests run side by side, or a program without a
+  # display may start it first and the window tests could not create windows.
+  wine "$build/win/tests/window_tests.exe" --gtest_filter='WindowLayerMessageMapTest.*' >/dev/null 2>&1 || true
 )
-# Wine's desktop process belongs to whichever program starts it first; one
-# started without a display leaves the window tests unable to create windows.
-# Keep one on the test display for the whole run, and show a window through it
-# once so it is up before the tests run side by side.
-(
-  export VIEWER_NEEDS_DISPLAY=1
-  source "$root/scripts/wine_env.sh" "$build/win"
-  exec wine explorer /desktop
-) </dev/null >"$runtime/desktop.log" 2>&1 &
-pids+=($!)
-"$build/win/wine_run.sh" --display "$build/win/tests/window_tests.exe" \
-  --gtest_filter='WindowLayerMessageMapTest.*' >/dev/null 2>&1 || true
-
 
 status=0
 echo "== host tests"
