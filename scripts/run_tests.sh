@@ -66,10 +66,6 @@ export PULSE_SERVER=unix:$runtime/native
   timeout 30 wineserver -w || wineserver -k
   wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1
-  # Wine's desktop process starts with the first window shown; show one on the
-  # test display before the tests run side by side, or a program without a
-  # display may start it first and the window tests could not create windows.
-  wine "$build/win/tests/window_tests.exe" --gtest_filter='WindowLayerMessageMapTest.*' >/dev/null 2>&1 || true
 )
 
 status=0
