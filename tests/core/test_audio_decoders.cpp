@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_data.h"
+
 namespace {
 
 constexpr int IMA_V1_HEADER = 4;
@@ -23,30 +25,9 @@ constexpr int IMA_V0_DATA = 80;
 constexpr int G723_ROOM_BYTES = 4096;
 constexpr int16_t SENTINEL = 0x5A5A;
 
-// VIEWER_TEST_DATA is the build folder as a host path; under Wine the host's
-// root is drive Z:.
-std::string AudioRefPath(const char* pszName)
-{
-    const char* pszDir = std::getenv("VIEWER_TEST_DATA");
-    std::string path = std::string(pszDir ? pszDir : "") + "/audio_refs/" + pszName;
-#ifdef _WIN32
-    path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-    return path;
-}
-
 std::vector<uint8_t> ReadRef(const char* pszName)
 {
-    std::vector<uint8_t> data;
-    if (FILE* pFile = std::fopen(AudioRefPath(pszName).c_str(), "rb")) {
-        uint8_t chunk[65536];
-        size_t nRead;
-        while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
-            data.insert(data.end(), chunk, chunk + nRead);
-        std::fclose(pFile);
-    }
-    return data;
+    return ReadWholeFile(TestDataFile("audio_refs", pszName));
 }
 
 std::vector<int16_t> ReadPcmRef(const char* pszName)
@@ -198,7 +179,7 @@ TEST_P(AdpcmReference, EveryBlockMatchesFfmpeg)
     const std::vector<int16_t> pcm = ReadPcmRef((name + ".pcm").c_str());
     const size_t nBlockSize = static_cast<size_t>(nHeader + nData);
     const size_t nBlocks = blocks.size() / nBlockSize;
-    ASSERT_GT(nBlocks, 10u) << "no reference at " << AudioRefPath((name + ".blocks").c_str());
+    ASSERT_GT(nBlocks, 10u) << "no reference at " << TestDataFile("audio_refs", (name + ".blocks").c_str());
     ASSERT_EQ(blocks.size() % nBlockSize, 0u);
     ASSERT_GE(pcm.size(), nBlocks * nData * 2);
 
@@ -373,7 +354,7 @@ TEST(G723Decoder, AgreesWithFfmpeg)
     constexpr double MIN_SNR_DB = 35.0;
     const std::vector<uint8_t> stream = ReadRef("g723.bin");
     const std::vector<int16_t> pcm = ReadPcmRef("g723.pcm");
-    ASSERT_GT(stream.size(), 3000u) << "no reference at " << AudioRefPath("g723.bin");
+    ASSERT_GT(stream.size(), 3000u) << "no reference at " << TestDataFile("audio_refs", "g723.bin");
     ASSERT_EQ(stream.size() % 3, 0u);
 
     Cls_R2G723d24 decoder;

@@ -3,6 +3,8 @@
 // ffmpeg's decode as raw yuv420p and BGRA frames.
 #pragma once
 
+#include "tests/support/test_data.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,28 +53,10 @@ struct VIDEO_REF
     }
 };
 
-inline std::vector<uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    if (FILE* pFile = std::fopen(path.c_str(), "rb")) {
-        uint8_t chunk[65536];
-        size_t nRead;
-        while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
-            data.insert(data.end(), chunk, chunk + nRead);
-        std::fclose(pFile);
-    }
-    return data;
-}
-
-// Loads a case by name; empty frames when it is missing. The build exports
-// VIEWER_TEST_DATA as a host path, which Wine's C runtime opens as Z:.
+// Loads a case by name; empty frames when it is missing.
 inline VIDEO_REF LoadVideoRef(const std::string& name)
 {
-    const char* pszDir = std::getenv("VIEWER_TEST_DATA");
-    std::string base = std::string("Z:") + (pszDir ? pszDir : "") + "/video_refs/" + name;
-    for (char& c : base)
-        if (c == '/')
-            c = '\\';
+    const std::string base = TestDataFile("video_refs", name);
     VIDEO_REF ref;
     ref.payloads = ReadWholeFile(base + ".bin");
     ref.yuv = ReadWholeFile(base + ".yuv");
