@@ -29,7 +29,9 @@ cmake --build "$build/win" -j"$jobs" >"$build/win-build.log" 2>&1 || { tail -50 
 # Services for the window and sound tests, stopped by their own process ids.
 pids=()
 cleanup() {
-  ( source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
+  for needs_display in 0 1; do
+    ( VIEWER_NEEDS_DISPLAY=$needs_display && source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
+  done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -51,22 +53,22 @@ XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-
 pids+=($!)
 export PULSE_SERVER=unix:$runtime/native
 
-# One persistent wineserver for the whole run: without it every test program
-# pays for a server start.
-# The first program of a server starts Wine's own services, which inherit its
-# output pipes and outlive it: start them here, on no pipe, so no test's output
-# stays open behind it.
-# The prefix set-up leaves a server running for a few seconds (and a run that
-# was killed may leave a persistent one): let it end first.
-# The warm-up runs on the test display, so Wine's desktop process, which the
-# window tests share, can reach it.
-(
-  export VIEWER_NEEDS_DISPLAY=1
-  source "$root/scripts/wine_env.sh" "$build/win"
-  timeout 30 wineserver -w || wineserver -k
-  wineserver -p
-  wine wineboot </dev/null >/dev/null 2>&1
-)
+# One persistent wineserver per prefix for the whole run: without it every
+# test program pays for a server start. The prefix set-up leaves a server
+# running for a few seconds (and a run that was killed may leave a persistent
+# one): let it end first. Then start Wine's own services on no pipe: they
+# inherit the output pipes of the program that starts them and outlive it,
+# which would hold a test's output open. The window tests' prefix is started
+# on the test display, so its desktop process can show their windows.
+for needs_display in 0 1; do
+  (
+    export VIEWER_NEEDS_DISPLAY=$needs_display
+    source "$root/scripts/wine_env.sh" "$build/win"
+    timeout 30 wineserver -w || wineserver -k
+    wineserver -p
+    wine wineboot </dev/null >/dev/null 2>&1
+  )
+done
 
 status=0
 echo "== host tests"

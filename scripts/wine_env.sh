@@ -5,17 +5,20 @@
 # Documents output never lands in the user's own home folder.
 _viewer_build=$(cd "$1" && pwd)
 export WINEARCH=win32
-export WINEPREFIX=$_viewer_build/wine/prefix
 export HOME=$_viewer_build/wine/home
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 export TZ=UTC
 # Headless tests see no display; window tests ask for one (under Xvfb a
-# message box would block).
+# message box would block). Each kind has its own prefix: Wine's desktop
+# process belongs to whichever program of a prefix starts it first, and one
+# started without a display leaves every later program unable to show windows.
 if [ "${VIEWER_NEEDS_DISPLAY:-0}" = 1 ] && [ -n "${VIEWER_TEST_DISPLAY:-}" ]; then
   export DISPLAY=$VIEWER_TEST_DISPLAY
+  export WINEPREFIX=$_viewer_build/wine/display_prefix
 else
   unset DISPLAY
+  export WINEPREFIX=$_viewer_build/wine/prefix
 fi
 if [ ! -f "$WINEPREFIX/.viewer-ready" ]; then
   "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"

@@ -7,7 +7,9 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$WINEPREFIX/.viewer-ready" ] && exit 0
 
-env -u DISPLAY wineboot -i >/dev/null 2>&1
+# Set up with the display the caller has: a prefix made without one leaves the
+# desktop unable to show windows later.
+wineboot -i >/dev/null 2>&1
 # A crashing program must end with an exit code, not wait on a dialog.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Without a window manager the windows get no title bars; keep them unmanaged.
