@@ -40,6 +40,13 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT /*nIDHelp*/)
     return ::MessageBoxW(ActiveOwner(), pszText, szTitle, nType);
 }
 
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
+{
+    CString strPrompt;
+    strPrompt.LoadString(nIDPrompt);
+    return AfxMessageBox(strPrompt, nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
+}
+
 void AfxOutputDebugString(LPCWSTR pszText)
 {
     if (CAfxOutputSink* pSink = g_pOutputSink.load()) {

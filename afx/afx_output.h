@@ -20,6 +20,9 @@ public:
 CAfxOutputSink* AfxSetOutputSink(CAfxOutputSink* pSink);
 
 int AfxMessageBox(LPCWSTR pszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+// The text is the program's string resource nIDPrompt; a missing string gives
+// a box with an empty text.
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
 
 // One debug-output line, passed on unchanged (most texts end in a line feed
 // of their own).

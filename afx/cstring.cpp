@@ -1,5 +1,7 @@
 #include "afx/cstring.h"
 
+#include "afx/cwinapp.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <vector>
@@ -58,4 +60,18 @@ void CString::FormatV(LPCWSTR pszFormat, va_list args)
     std::vector<wchar_t> buffer(static_cast<size_t>(nLength) + 1);
     _vsnwprintf(buffer.data(), buffer.size(), pszFormat, args);
     m_str.assign(buffer.data(), nLength);
+}
+
+BOOL CString::LoadString(UINT nID)
+{
+    // With a zero buffer size the call hands back a pointer into the
+    // resource itself and the length, so no string is ever cut short.
+    LPCWSTR pszResource = nullptr;
+    const int nLength = ::LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&pszResource), 0);
+    if (nLength <= 0 || !pszResource) {
+        m_str.clear();
+        return FALSE;
+    }
+    m_str.assign(pszResource, static_cast<size_t>(nLength));
+    return TRUE;
 }

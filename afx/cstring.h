@@ -35,6 +35,9 @@ public:
     int Find(WCHAR ch, int nStart = 0) const;
     int ReverseFind(WCHAR ch) const;
 
+    // The string resource nID of the program; FALSE (and empty) when there is none.
+    BOOL LoadString(UINT nID);
+
     // printf-style, with the C runtime's wide rules: %s takes a wide string.
     void Format(LPCWSTR pszFormat, ...);
     void FormatV(LPCWSTR pszFormat, va_list args);
