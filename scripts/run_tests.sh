@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the pure core natively with
 # sanitizers, the core's fuzzer for a bounded time, then the Windows programs
 # and their tests under Wine.
-# Installs what it needs first (idempotent).
+# Installs what it needs first (idempotent). Arguments are handed to every
+# ctest run, so `run_tests.sh -R draw_` runs only the tests named so.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -72,9 +73,9 @@ done
 
 status=0
 echo "== host tests"
-ctest --test-dir "$build/host" -j"$jobs" --output-on-failure || status=1
+ctest --test-dir "$build/host" -j"$jobs" --output-on-failure "$@" || status=1
 echo "== fuzzer"
-ctest --test-dir "$build/fuzz" --output-on-failure || status=1
+ctest --test-dir "$build/fuzz" --output-on-failure "$@" || status=1
 echo "== Windows tests (Wine)"
-ctest --test-dir "$build/win" -j"$jobs" --output-on-failure || status=1
+ctest --test-dir "$build/win" -j"$jobs" --output-on-failure "$@" || status=1
 exit $status

@@ -1,0 +1,49 @@
+// The platform's open and save file dialogs in the manner of the framework's
+// CFileDialog. The filter is written with '|' between its parts, as in
+// "All Files (*.*)|*.*|".
+//
+// Tests answer the dialog instead of a person: an answer hook installed with
+// SetAnswerHook sees the prepared m_ofn (filter, flags, title), may write the
+// chosen path with SetPathName, and returns IDOK or IDCANCEL.
+#pragma once
+
+#include "afx/cstring.h"
+#include "afx/cwnd.h"
+
+#include <commdlg.h>
+
+#include <functional>
+#include <vector>
+
+class CFileDialog
+{
+public:
+    typedef std::function<INT_PTR(CFileDialog&)> AnswerHook;
+
+    CFileDialog(BOOL bOpenFileDialog, LPCWSTR pszDefExt = nullptr, LPCWSTR pszFileName = nullptr,
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR pszFilter = nullptr,
+                CWnd* pParentWnd = nullptr);
+    CFileDialog(const CFileDialog&) = delete;
+    CFileDialog& operator=(const CFileDialog&) = delete;
+
+    // IDOK with a chosen path, IDCANCEL when cancelled or the dialog failed.
+    INT_PTR DoModal();
+
+    CString GetPathName() const { return CString(m_szFile.data()); }
+    // The chosen path, as the dialog (or a test's answer) gives it; a path
+    // longer than the dialog's buffer is refused.
+    BOOL SetPathName(LPCWSTR pszPath);
+
+    BOOL IsOpenDialog() const { return m_bOpenFileDialog; }
+
+    // Installs (or, with an empty hook, removes) the answer for every dialog
+    // of the process.
+    static void SetAnswerHook(AnswerHook hook);
+
+    OPENFILENAMEW m_ofn;
+
+private:
+    BOOL m_bOpenFileDialog;
+    std::vector<WCHAR> m_filter;  // '|' turned into the platform's NUL separators
+    std::vector<WCHAR> m_szFile;
+};
