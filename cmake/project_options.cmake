@@ -23,8 +23,13 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 
+# viewer_add_gtest(name SOURCES ... LIBS ... [FIXTURES f] [LABELS l] [DISPLAY]
+#                  [PREFIX p] [FILTER f] [ENVIRONMENT "VAR=value"])
+# builds a test program and registers its cases. viewer_discover_gtest takes
+# the same options but SOURCES and LIBS and registers an existing program's
+# cases once more (for example under another prefix and environment).
 function(viewer_add_gtest name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "PREFIX;FILTER;ENVIRONMENT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_DISPLAY)
     # Windows that must be shown run on the test command's Xvfb.
@@ -33,10 +38,28 @@ function(viewer_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   viewer_warnings(${name})
+  # Hand every option but SOURCES and LIBS on.
+  set(options)
+  if(ARG_DISPLAY)
+    list(APPEND options DISPLAY)
+  endif()
+  foreach(option PREFIX FILTER ENVIRONMENT FIXTURES LABELS)
+    if(ARG_${option})
+      list(APPEND options ${option} "${ARG_${option}}")
+    endif()
+  endforeach()
+  viewer_discover_gtest(${name} ${options})
+endfunction()
+
+function(viewer_discover_gtest name)
+  cmake_parse_arguments(ARG "DISPLAY" "PREFIX;FILTER;ENVIRONMENT" "FIXTURES;LABELS" ${ARGN})
   # Discovery must run at test time: at build time it would start Wine
   # outside the private prefix.
   # One variable: a list here would be split into separate properties.
-  set(props ENVIRONMENT "VIEWER_TEST_DATA=${CMAKE_BINARY_DIR}")
+  if(NOT ARG_ENVIRONMENT)
+    set(ARG_ENVIRONMENT "VIEWER_TEST_DATA=${CMAKE_BINARY_DIR}")
+  endif()
+  set(props ENVIRONMENT "${ARG_ENVIRONMENT}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
@@ -47,5 +70,12 @@ function(viewer_add_gtest name)
     # One window test at a time: they share the display, the cursor and the focus.
     list(APPEND props RESOURCE_LOCK test_display)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  set(options DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(ARG_PREFIX)
+    list(APPEND options TEST_PREFIX "${ARG_PREFIX}")
+  endif()
+  if(ARG_FILTER)
+    list(APPEND options TEST_FILTER "${ARG_FILTER}")
+  endif()
+  gtest_discover_tests(${name} ${options} PROPERTIES ${props})
 endfunction()

@@ -73,9 +73,9 @@ done
 
 status=0
 echo "== host tests"
-ctest --test-dir "$build/host" -j"$jobs" --output-on-failure "$@" || status=1
+ctest --test-dir "$build/host" -j"$jobs" --output-on-failure --timeout 600 "$@" || status=1
 echo "== fuzzer"
-ctest --test-dir "$build/fuzz" --output-on-failure "$@" || status=1
+ctest --test-dir "$build/fuzz" --output-on-failure --timeout 600 "$@" || status=1
 echo "== Windows tests (Wine)"
-ctest --test-dir "$build/win" -j"$jobs" --output-on-failure "$@" || status=1
+ctest --test-dir "$build/win" -j"$jobs" --output-on-failure --timeout 600 "$@" || status=1
 exit $status

@@ -7,7 +7,10 @@ _viewer_build=$(cd "$1" && pwd)
 export WINEARCH=win32
 export HOME=$_viewer_build/wine/home
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml='
+# A test may add overrides of its own in VIEWER_WINE_DLL_OVERRIDES (Wine's
+# syntax, e.g. "ddraw=d": the display control's tests run once more with
+# DirectDraw disabled, to draw through GDI).
+export WINEDLLOVERRIDES="mscoree,mshtml=${VIEWER_WINE_DLL_OVERRIDES:+;$VIEWER_WINE_DLL_OVERRIDES}"
 export TZ=UTC
 # Headless tests see no display; window tests ask for one (under Xvfb a
 # message box would block). Each kind has its own prefix: Wine's desktop

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "afx/ccritical_section.h"
+#include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/wave_device.h"
 #include "shared/device_types.h"
 
@@ -34,13 +35,13 @@ constexpr int AUDIO_FIRST_LEAD = 4096;
 // The write cursor is never let closer to the play cursor than this.
 constexpr int AUDIO_NEAR_LEAD = 1600;
 
-class CAudio
+class CAudio : public IAudioOutput
 {
 public:
     // pLoopDevice plays the ring, pStreamDevice the type-17 stream; neither
     // is owned, and null plays through winmm.
     explicit CAudio(int nDeviceType, IWaveDevice* pLoopDevice = nullptr, IWaveDevice* pStreamDevice = nullptr);
-    ~CAudio();
+    ~CAudio() override;
 
     CAudio(const CAudio&) = delete;
     CAudio& operator=(const CAudio&) = delete;
@@ -51,8 +52,9 @@ public:
     // in the per-channel model the payload alone; nLength is the payload's.
     // 1 = samples went into the ring; 0 = nothing did (no sound for this
     // type, nothing decodable, or handed to the CWaveOut stream).
-    int Write(const uint8_t* pRecord, int nChannel, int nLength);
-    void SilenceRing();
+    int Write(const uint8_t* pRecord, int nChannel, int nLength) override;
+    void SilenceRing() override;
+    int GetDriftCorrection() const override { return m_nDriftCorrection; }
     // Both channels' volume, as waveOutSetVolume takes it; 1 on success.
     int SetVolume(DWORD dwVolume);
     int Pause();

@@ -1,0 +1,190 @@
+#include "orvend_viewer/engine/channel_pacing.h"
+
+#include "shared/backup_format.h"
+#include "shared/device_types.h"
+
+namespace
+{
+
+// Rates above this in a header are nonsense; the cast to an integer must
+// never see a value it cannot hold.
+constexpr float MAX_HEADER_FPS = 1000.0f;
+constexpr int64_t MILLISECONDS_PER_SECOND = 1000;
+constexpr uint64_t MICROSECONDS_PER_MILLISECOND = 1000;
+// Speeds 4 and 8 show key frames only, counted as one and two a second.
+constexpr int32_t KEY_ONLY_SPEED = 3;
+constexpr int32_t FAST_SPEED = 4;
+constexpr int32_t KEY_ONLY_RATE = 1;
+constexpr int32_t FAST_RATE = 2;
+// Backward at the top speed, one key frame every 100 ms.
+constexpr int64_t FAST_BACKWARD_DELAY_MS = 100;
+
+// Type 20 paces by the size of the channel's pictures: small pictures come
+// from recorders whose rate field runs fast.
+constexpr int SMALL_WIDTH = 320;
+constexpr int SMALL_HEIGHT = 240;
+constexpr int HALF_HEIGHT_WIDTH = 1920;
+constexpr int HALF_HEIGHT_HEIGHT = 540;
+constexpr int64_t SMALL_BASE = 900;
+constexpr int64_t HALF_HEIGHT_BASE = 700;
+constexpr int64_t LARGE_BASE = 600;
+constexpr int64_t SLOW_BASE = 1000;
+constexpr int32_t SLOW_RATE_BELOW = 10;
+
+int32_t FrameRate(float fFramesPerSecond)
+{
+    if (!(fFramesPerSecond >= 1.0f))  // also NaN
+        return 1;
+    if (fFramesPerSecond > MAX_HEADER_FPS)
+        return static_cast<int32_t>(MAX_HEADER_FPS);
+    return static_cast<int32_t>(fFramesPerSecond);
+}
+
+int64_t Type20Base(int nWidth, int nHeight, int32_t nRate)
+{
+    if (nWidth <= SMALL_WIDTH && nHeight <= SMALL_HEIGHT)
+        return SMALL_BASE;
+    if (nWidth <= HALF_HEIGHT_WIDTH && nHeight <= HALF_HEIGHT_HEIGHT)
+        return nRate >= SLOW_RATE_BELOW ? HALF_HEIGHT_BASE : SLOW_BASE;
+    return nRate >= SLOW_RATE_BELOW ? LARGE_BASE : SLOW_BASE;
+}
+
+bool IsAudioOrEmpty(int32_t nFrameType)
+{
+    return nFrameType == FRAME_TYPE_AUDIO || nFrameType == 0;
+}
+
+// Device type 21 paces video by the microsecond stamps.
+void PaceByTimeStamp(CHANNEL_PACE& pace, CHANNEL_DECISION& decision, const CHANNEL_FRAME_INFO& frame,
+                     const CHANNEL_CONTEXT& context, int32_t nSpeed)
+{
+    if (context.bTimeBaseSet)
+    {
+        // Unsigned: a stamp before the one paced last wraps to a huge delay,
+        // which the limit turns into none.
+        const uint64_t nDelay = (frame.nTimeStamp - pace.nPacedTimeStamp) / MICROSECONDS_PER_MILLISECOND
+                                / static_cast<uint64_t>(nSpeed);
+        pace.nDelayMs = nDelay > static_cast<uint64_t>(MAX_CHANNEL_DELAY_MS) ? MAX_CHANNEL_DELAY_MS + 1
+                                                                              : static_cast<int64_t>(nDelay);
+        pace.nPacedTimeStamp = frame.nTimeStamp;
+        return;
+    }
+    if (context.base.nBaseTimeStamp == 0)
+    {
+        decision.bStartTimeBase = true;
+        return;
+    }
+    if (frame.nTimeStamp < context.base.nBaseTimeStamp)
+    {
+        pace.nDelayMs = 0;
+        return;
+    }
+    int64_t nElapsed = 0;
+    if (context.base.nCounterFrequency > 0)
+        nElapsed = static_cast<int64_t>(static_cast<double>(context.nCounterNow - context.base.nBaseCounter)
+                                        / static_cast<double>(context.base.nCounterFrequency)
+                                        * static_cast<double>(MILLISECONDS_PER_SECOND));
+    const uint64_t nSinceBase = (frame.nTimeStamp - context.base.nBaseTimeStamp) / MICROSECONDS_PER_MILLISECOND
+                                / static_cast<uint64_t>(nSpeed);
+    if (nSinceBase > static_cast<uint64_t>(INT64_MAX / 2))
+    {
+        pace.nDelayMs = 0;
+        return;
+    }
+    const int64_t nDelay = static_cast<int64_t>(nSinceBase) - nElapsed;
+    if (nDelay < 0)
+    {
+        pace.nDelayMs = 0;
+        return;
+    }
+    pace.nDelayMs = nDelay;
+    pace.nPacedTimeStamp = frame.nTimeStamp;
+    decision.bMarkTimeBaseSet = true;
+}
+
+} // namespace
+
+void ResetChannelRate(CHANNEL_RATE& rate)
+{
+    rate.nFps = CHANNEL_FPS_AFTER_RESET;
+    rate.nSecondFrames = 0;
+    rate.nLastSecond = 0;
+}
+
+CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool bCounts, bool bBackward)
+{
+    CHANNEL_RATE_RESULT result = {false, 0, 0, rate.nFps};
+    if (rate.nLastSecond != 0 && rate.nLastSecond != nTime)
+    {
+        // A new second began; the frame that begins it is not counted.
+        if (rate.nSecondFrames > 0)
+        {
+            if (rate.nFps != rate.nSecondFrames)
+            {
+                result.bSetQueueRate = !bBackward;
+                result.nQueueSecond = rate.nLastSecond;
+                result.nQueueRate = rate.nSecondFrames;
+                rate.nFps = rate.nSecondFrames;
+            }
+            result.nFrameRate = rate.nSecondFrames;
+        }
+        rate.nSecondFrames = 0;
+        rate.nLastSecond = nTime;
+        return result;
+    }
+    rate.nLastSecond = nTime;
+    if (bCounts)
+        ++rate.nSecondFrames;
+    return result;
+}
+
+CHANNEL_DECISION DecideChannelFrame(CHANNEL_PACE& pace, const CHANNEL_FRAME_INFO& frame,
+                                    const CHANNEL_CONTEXT& context)
+{
+    CHANNEL_DECISION decision = {CHANNEL_ROUTE_DROP, false, false};
+    const int32_t nSpeed = context.nSpeed < 1 ? 1 : context.nSpeed;
+    const bool bKey = frame.nFrameType == FRAME_TYPE_I;
+
+    int32_t nRate = FrameRate(frame.fFramesPerSecond);
+    if (nSpeed >= KEY_ONLY_SPEED)
+    {
+        nRate = nSpeed > FAST_SPEED ? FAST_RATE : KEY_ONLY_RATE;
+        if (!bKey)
+            return decision;
+    }
+
+    if (nSpeed > FAST_SPEED)
+    {
+        pace.nDelayMs = MILLISECONDS_PER_SECOND / nRate / nSpeed;
+        pace.nPacedTimeStamp = frame.nTimeStamp;
+    }
+    else if (context.nDeviceType == DEVTYPE_CHANNEL_ADPCM)
+    {
+        pace.nDelayMs = Type20Base(context.nLastWidth, context.nLastHeight, nRate) / nRate / nSpeed;
+    }
+    else if (context.nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
+    {
+        if (!IsAudioOrEmpty(frame.nFrameType))
+            PaceByTimeStamp(pace, decision, frame, context, nSpeed);
+    }
+    else
+    {
+        pace.nDelayMs = MILLISECONDS_PER_SECOND / nRate / nSpeed;
+    }
+    if (pace.nDelayMs > MAX_CHANNEL_DELAY_MS)
+        pace.nDelayMs = 0;
+
+    if (context.bBackward)
+    {
+        if (!bKey)
+            return decision;
+        pace.nDelayMs = nSpeed > FAST_SPEED ? FAST_BACKWARD_DELAY_MS : MILLISECONDS_PER_SECOND / nRate / nSpeed;
+        decision.nRoute = CHANNEL_ROUTE_VIDEO;
+        return decision;
+    }
+    if (frame.nFrameType == FRAME_TYPE_AUDIO)
+        decision.nRoute = CHANNEL_ROUTE_AUDIO;
+    else if (frame.nFrameType != 0)
+        decision.nRoute = CHANNEL_ROUTE_VIDEO;
+    return decision;
+}

@@ -1,0 +1,61 @@
+// The ring model display thread's pacing: the wait before each picture in
+// play, and the measurement of the delay per picture from what was drawn.
+// Free of Windows headers.
+#pragma once
+
+#include <cstdint>
+
+// Speeds of the ring model in play: full delay, half, a quarter, none, and
+// none with every second video picture dropped.
+constexpr int32_t RING_SPEED_FULL = 0;
+constexpr int32_t RING_SPEED_HALF = 1;
+constexpr int32_t RING_SPEED_QUARTER = 2;
+constexpr int32_t RING_SPEED_UNPACED = 3;
+constexpr int32_t RING_SPEED_DROP = 4;
+
+// One picture per two seconds is the slowest rate the measurement can see,
+// so no wait per picture is ever longer; a longer one comes only from a
+// runaway drift correction or scaling and would freeze the display.
+constexpr uint32_t MAX_RING_DELAY_US = 2000000;
+
+struct RING_DELAY
+{
+    uint32_t nMicroseconds;  // the wait before the next picture
+    bool bToggleFlips;       // speed 4 with a positive delay: the drop toggle flips this pass
+};
+
+// nFrameDelay less nDriftCorrection, divided by the speed, in 64 bits and
+// clamped; nothing to wait when it is 0 or less.
+RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t nSpeed);
+
+// Whether this pass's video picture is dropped. The toggle is the value after
+// this pass's flip; a pass without a flip never drops, so a delay of 0 or
+// less draws every picture.
+bool RingDropsPicture(int32_t nSpeed, bool bToggleFlipped, int nToggle);
+
+// Single-view adjustment of device type 17.
+enum RING_ADJUST_STATE
+{
+    RING_ADJUST_NONE = 0,
+    RING_ADJUST_ENTERED = 1,
+    RING_ADJUST_DONE = 2,
+    RING_ADJUST_LEFT = 3,
+};
+
+// The display thread's measurement state; all of it is the display thread's own.
+struct RING_TIMING
+{
+    uint32_t nDrawnCount;     // video pictures drawn since the last measurement
+    int nAdjustState;         // RING_ADJUST_STATE
+    uint32_t nCurrentSecond;  // time of the last video picture drawn
+    uint32_t nMeasureSecond;  // the current second when the last measurement was taken
+    int32_t nFrameDelay;      // microseconds per pass; mirrors g_FrameDelay
+};
+
+// The start of a pass: entering and leaving the single view of device type 17.
+void AdjustForSingleView(RING_TIMING& timing, bool bSingleView, int nDeviceType);
+
+// The rate measurement after a pass in play. bRestartTiming is taken back
+// once acted on. A measurement that saw nothing drawn keeps the delay before.
+void MeasureRingRate(RING_TIMING& timing, bool& bRestartTiming, bool bSingleChannelBackup, bool bSingleView,
+                     int nDeviceType);

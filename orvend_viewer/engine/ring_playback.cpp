@@ -1,0 +1,731 @@
+#include "orvend_viewer/engine/ring_playback.h"
+
+#include "afx/afx_output.h"
+#include "afx/cwinthread.h"
+#include "orvend_viewer/engine/audio_output.h"
+#include "orvend_viewer/engine/channel_playback.h"
+#include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/engine/frame_decode.h"
+#include "orvend_viewer/engine/picture_target.h"
+#include "orvend_viewer/engine/play_state.h"
+#include "orvend_viewer/engine/ring_pacing.h"
+#include "orvend_viewer/engine/thread_join.h"
+#include "orvend_viewer/res/resource.h"
+#include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/device_types.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+std::atomic<int32_t> g_FrameDelay {0};
+
+namespace
+{
+
+// A paused reader and display look at the state this often.
+constexpr DWORD READER_PAUSE_MS = 100;
+constexpr DWORD DISPLAY_PAUSE_MS = 200;
+// A full or empty ring is polled this often.
+constexpr DWORD RING_POLL_MS = 1;
+// The decoder starts after the reader has had a moment to fill the ring.
+constexpr DWORD DECODE_START_MS = 10;
+constexpr DWORD DISPLAY_START_MS = 15;
+// A delay per picture is waited in slices of this many microseconds, so a
+// stop, a ring reset or a new command ends it early.
+constexpr uint32_t PACE_SLICE_US = 20000;
+
+} // namespace
+
+CRingPlayback::CRingPlayback(CPlaybackState& state)
+    : m_FrameRing(),
+      m_nFrameRecordSize(),
+      m_PictureRing(),
+      m_nPictureRingSize(0),
+      m_nPictureBufferSize(0),
+      m_FrameRingIndices(FRAME_RING_SIZE),
+      m_PictureRingIndices(PICTURE_RING_MAX),
+      m_pRingReadThread(nullptr),
+      m_pRingDecodeThread(nullptr),
+      m_pDisplayThread(nullptr),
+      m_pFrameDecode(nullptr),
+      m_state(state),
+      m_pFrameCtrl(nullptr),
+      m_pDraw(nullptr),
+      m_pAudio(nullptr),
+      m_hNotifyWnd(nullptr),
+      m_bSingleChannelBackup(false),
+      m_nHaltState(NO_HALT)
+{
+    for (PICTURE_INFO& picture : m_PictureRing)
+        InitPictureInfo(picture);
+}
+
+CRingPlayback::~CRingPlayback()
+{
+    StopPlayThreads();
+    DeleteDecoderBank();
+    FreeBuffers();
+}
+
+void CRingPlayback::Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd)
+{
+    m_pFrameCtrl = pFrameCtrl;
+    m_pDraw = pDraw;
+    m_pAudio = pAudio;
+    m_hNotifyWnd = hNotifyWnd;
+}
+
+int CRingPlayback::CreateBuffers(int nDeviceType)
+{
+    FreeBuffers();
+    const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
+    m_nPictureRingSize = std::max(2, std::min(static_cast<int>(display.nPictureRing), PICTURE_RING_MAX));
+    m_nPictureBufferSize = static_cast<uint32_t>(display.nDecodeWidth) * display.nDecodeHeight * 4;
+    m_PictureRingIndices.SetSize(m_nPictureRingSize);
+    m_FrameRingIndices.Clear();
+
+    for (int i = 0; i < FRAME_RING_SIZE; ++i)
+    {
+        std::memset(&m_FrameRing[i], 0, sizeof(m_FrameRing[i]));
+        m_nFrameRecordSize[i] = 0;
+        m_FrameRing[i].pBuffer = new (std::nothrow) uint8_t[FRAME_BUFFER_SIZE];
+        if (!m_FrameRing[i].pBuffer)
+            return 0;
+    }
+    for (int i = 0; i < m_nPictureRingSize; ++i)
+    {
+        InitPictureInfo(m_PictureRing[i]);
+        m_PictureRing[i].pPixels = new (std::nothrow) uint8_t[m_nPictureBufferSize];
+        if (!m_PictureRing[i].pPixels)
+            return 0;
+    }
+    return 1;
+}
+
+void CRingPlayback::FreeBuffers()
+{
+    for (FRAME_INFO& frame : m_FrameRing)
+    {
+        delete[] frame.pBuffer;
+        frame.pBuffer = nullptr;
+    }
+    for (PICTURE_INFO& picture : m_PictureRing)
+    {
+        delete[] picture.pPixels;
+        picture.pPixels = nullptr;
+    }
+}
+
+int CRingPlayback::CreateDecoderBank(int nDeviceType)
+{
+    DeleteDecoderBank();
+    m_pFrameDecode = new (std::nothrow) CFrameDecode(nDeviceType);
+    if (!m_pFrameDecode)
+        return 0;
+    const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
+    return m_pFrameDecode->Init(display.nDecodeWidth, display.nDecodeHeight, m_nPictureBufferSize);
+}
+
+void CRingPlayback::DeleteDecoderBank()
+{
+    delete m_pFrameDecode;
+    m_pFrameDecode = nullptr;
+}
+
+CWinThread* CRingPlayback::BeginThread(UINT(__cdecl* pfnProc)(LPVOID))
+{
+    // Suspended until auto-deletion is off: the object must outlive the
+    // thread so the stop can wait on its handle.
+    CWinThread* pThread = AfxBeginThread(pfnProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!pThread)
+        return nullptr;
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    return pThread;
+}
+
+int CRingPlayback::StartPlayThreads()
+{
+    if (!m_pFrameCtrl || !m_pDraw || !m_pFrameDecode || !m_FrameRing[0].pBuffer || !m_PictureRing[0].pPixels)
+        return 0;
+    StopPlayThreads();
+
+    m_bSingleChannelBackup = m_pFrameCtrl->m_bHeaderV2 && m_pFrameCtrl->m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL;
+    g_PlayState = PLAYSTATE_PLAY;
+    SetWaitKeyFrames();
+    m_state.m_bRun = 1;
+    // A stop of an earlier run must not end this run's waits at once.
+    if (m_state.m_hStopEvent)
+        ::ResetEvent(m_state.m_hStopEvent);
+    ClearRingIndices();
+
+    m_pRingReadThread = BeginThread(RingReadThreadProc);
+    if (m_pRingReadThread)
+        m_pRingDecodeThread = BeginThread(RingDecodeThreadProc);
+    if (m_pRingDecodeThread)
+        m_pDisplayThread = BeginThread(DisplayThreadProc);
+    if (!m_pDisplayThread)
+    {
+        AfxOutputDebugString(L"CRingPlayback : a playback thread could not be started\n");
+        StopPlayThreads();
+        return 0;
+    }
+    return 1;
+}
+
+bool CRingPlayback::JoinThread(CWinThread*& pThread, LPCWSTR pszName)
+{
+    if (!pThread)
+        return true;
+    const bool bEnded = JoinPlaybackThread(pThread->m_hThread, PLAYBACK_JOIN_BOUND_MS, pszName);
+    if (!bEnded)
+        ++m_Stats.nTerminated;
+    delete pThread;
+    pThread = nullptr;
+    return bEnded;
+}
+
+int CRingPlayback::StopPlayThreads()
+{
+    if (!m_pRingReadThread && !m_pRingDecodeThread && !m_pDisplayThread)
+        return 0;
+    m_state.m_bRun = 0;
+    m_state.SignalAll();
+    int nTerminated = 0;
+    nTerminated += JoinThread(m_pDisplayThread, L"CRingPlayback display thread") ? 0 : 1;
+    nTerminated += JoinThread(m_pRingDecodeThread, L"CRingPlayback decode thread") ? 0 : 1;
+    nTerminated += JoinThread(m_pRingReadThread, L"CRingPlayback read thread") ? 0 : 1;
+    return nTerminated;
+}
+
+void CRingPlayback::ClearRingIndices()
+{
+    // A halt belongs to the frames it followed.
+    m_nHaltState = NO_HALT;
+    m_FrameRingIndices.Clear();
+    m_PictureRingIndices.Clear();
+}
+
+void CRingPlayback::Reposition(uint64_t nPosition, bool bWaitKeyFrames)
+{
+    CSingleLock lock(m_state.m_ReaderLock);
+    ClearRingIndices();
+    if (bWaitKeyFrames)
+        SetWaitKeyFrames();
+    m_state.SeekReader(m_pFrameCtrl, nPosition);
+}
+
+void CRingPlayback::SetWaitKeyFrames()
+{
+    if (!m_pFrameDecode)
+        return;
+    CSingleLock lock(m_DecodeLock);
+    for (int& bWait : m_pFrameDecode->m_bWaitKeyFrame)
+        bWait = 1;
+}
+
+int CRingPlayback::OnSliderMoved(int nControlId, CChannelPlayback* pChannelModel)
+{
+    if (!m_pFrameCtrl)
+        return 0;
+    if (nControlId == IDC_SLIDER_POS)
+    {
+        m_state.m_bEndOfData = 0;
+        m_state.m_bAudioAllowed = 1;
+        ClearRingIndices();
+        m_state.m_bRestartTiming = 1;
+        if (pChannelModel)
+            pChannelModel->ResetChannelSync();
+        if (m_state.m_hStepEvent)
+            ::SetEvent(m_state.m_hStepEvent);
+    }
+    return 0;
+}
+
+const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture)
+{
+    if (!m_pFrameDecode || !frame.pBuffer)
+        return nullptr;
+    const int nPayload = std::max(0, std::min<int>(frame.nPayloadLength, FRAME_BUFFER_SIZE - FILE_HEADER_SIZE));
+    CSingleLock lock(m_DecodeLock);
+    return m_pFrameDecode->Decode(frame.pBuffer, nPayload, frame.nChannel, picture);
+}
+
+UINT CRingPlayback::RingReadThreadProc(LPVOID pParam)
+{
+    static_cast<CRingPlayback*>(pParam)->RingReadThread();
+    return 1;
+}
+
+UINT CRingPlayback::RingDecodeThreadProc(LPVOID pParam)
+{
+    static_cast<CRingPlayback*>(pParam)->RingDecodeThread();
+    return 1;
+}
+
+UINT CRingPlayback::DisplayThreadProc(LPVOID pParam)
+{
+    static_cast<CRingPlayback*>(pParam)->DisplayThread();
+    return 1;
+}
+
+void CRingPlayback::PauseFrom(int32_t nState)
+{
+    // Only the state this thread acted on turns into pause: a command the
+    // user gave meanwhile stands.
+    int32_t nExpected = nState;
+    g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
+}
+
+void CRingPlayback::HaltAt(int32_t nState)
+{
+    // What was read before is still on its way to the screen: the display
+    // pauses once both rings are drained.
+    m_nHaltState = nState;
+    m_state.WaitStop(RING_POLL_MS);
+}
+
+bool CRingPlayback::DrainedHalt()
+{
+    int32_t nHalt = m_nHaltState;
+    if (nHalt == NO_HALT)
+        return false;
+    if (g_PlayState != nHalt)
+    {
+        // A command came since: the reader decides afresh in the new state.
+        m_nHaltState.compare_exchange_strong(nHalt, NO_HALT);
+        return false;
+    }
+    if (!m_FrameRingIndices.IsEmpty() || !m_PictureRingIndices.IsEmpty())
+        return false;
+    PauseFrom(nHalt);
+    m_nHaltState.compare_exchange_strong(nHalt, NO_HALT);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Ring reader
+
+void CRingPlayback::RingReadThread()
+{
+    m_state.SeekReader(m_pFrameCtrl, m_pFrameCtrl->m_nDataStart);
+    while (m_state.m_bRun)
+    {
+        ++m_Stats.nReaderPasses;
+        const int32_t nState = g_PlayState;
+        const RING_READ_ACTION action = RingReadAction(nState);
+        if (action == RING_READ_IDLE)
+        {
+            ++m_Stats.nReaderIdlePasses;
+            m_state.WaitStop(READER_PAUSE_MS);
+            continue;
+        }
+        if (m_FrameRingIndices.IsFull())
+        {
+            m_state.WaitStop(RING_POLL_MS);
+            continue;
+        }
+        switch (action)
+        {
+        case RING_READ_NEXT_KEY:
+            ReadForward(nState, true);
+            break;
+        case RING_READ_PREV_KEY:
+            ReadPrevKey(nState);
+            break;
+        case RING_READ_STEP:
+            ReadStep(nState);
+            break;
+        case RING_READ_BACK_GROUP:
+            ReadBackGroup(nState);
+            break;
+        default:
+            ReadForward(nState, false);
+            break;
+        }
+    }
+}
+
+template <typename READ>
+int CRingPlayback::ReadInto(const RING_TICKET& ticket, READ read)
+{
+    FRAME_INFO& slot = m_FrameRing[ticket.nIndex];
+    CSingleLock lock(m_state.m_ReaderLock);
+    const int nResult = read(slot);
+    m_nFrameRecordSize[ticket.nIndex] = nResult == FRAME_READ_OK ? m_pFrameCtrl->m_nLastRecordSize : 0;
+    // A reader that read a frame no longer stands at the end.
+    if (nResult == FRAME_READ_OK)
+        m_state.m_bEndOfData = 0;
+    return nResult;
+}
+
+bool CRingPlayback::PublishFrame(const RING_TICKET& ticket)
+{
+    for (;;)
+    {
+        const RING_PUBLISH result = m_FrameRingIndices.Publish(ticket);
+        if (result != RING_FULL)
+            return result == RING_PUBLISHED;
+        if (!m_state.m_bRun)
+            return false;
+        ++m_Stats.nGroupFullWaits;
+        m_state.WaitStop(RING_POLL_MS);
+    }
+}
+
+bool CRingPlayback::NextFrameSlot(RING_TICKET& ticket)
+{
+    const uint32_t nGeneration = ticket.nGeneration;
+    for (;;)
+    {
+        RING_TICKET next;
+        if (m_FrameRingIndices.BeginWrite(next))
+        {
+            if (next.nGeneration != nGeneration)
+                return false;
+            ticket = next;
+            return true;
+        }
+        if (!m_state.m_bRun || m_FrameRingIndices.GetGeneration() != nGeneration)
+            return false;
+        m_state.WaitStop(RING_POLL_MS);
+    }
+}
+
+void CRingPlayback::ReadForward(int32_t /*nState*/, bool bKeyFrames)
+{
+    RING_TICKET ticket;
+    if (!m_FrameRingIndices.BeginWrite(ticket))
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return;
+    }
+    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) {
+        const int nRead = bKeyFrames ? m_pFrameCtrl->ReadNextKeyFrame(frame) : m_pFrameCtrl->ReadNextFrame(frame);
+        // Under the reader lock, so no seek falls between the failed read
+        // and the flag: the flag means the reader stands at the end now.
+        if (nRead != FRAME_READ_OK)
+            m_state.m_bEndOfData = 1;
+        return nRead;
+    });
+    if (nResult != FRAME_READ_OK)
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return;
+    }
+    m_FrameRing[ticket.nIndex].bFilled = 1;
+    PublishFrame(ticket);
+}
+
+void CRingPlayback::ReadStep(int32_t nState)
+{
+    RING_TICKET ticket;
+    if (!m_FrameRingIndices.BeginWrite(ticket))
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return;
+    }
+    // After a failed read the slot holds a stale or half-read frame: nothing
+    // is published, the step ends in pause.
+    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextFrame(frame); }) != FRAME_READ_OK)
+    {
+        HaltAt(nState);
+        return;
+    }
+    FRAME_INFO& frame = m_FrameRing[ticket.nIndex];
+    if (frame.nFrameType >= FRAME_TYPE_AUDIO)
+        return;  // a step shows pictures: sound is passed over
+    frame.bFilled = 1;
+    PublishFrame(ticket);
+}
+
+void CRingPlayback::ReadPrevKey(int32_t nState)
+{
+    RING_TICKET ticket;
+    if (!m_FrameRingIndices.BeginWrite(ticket))
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return;
+    }
+    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevKeyFrame(frame); }) != FRAME_READ_OK)
+    {
+        HaltAt(nState);
+        return;
+    }
+    m_FrameRing[ticket.nIndex].bFilled = 1;
+    PublishFrame(ticket);
+}
+
+void CRingPlayback::ReadBackGroup(int32_t nState)
+{
+    // One frame further back per pass. Its picture needs every frame of its
+    // channel from the key frame before it: those are published unfilled
+    // (decoded, never shown), in file order, and the frame itself filled.
+    RING_TICKET ticket;
+    if (!m_FrameRingIndices.BeginWrite(ticket))
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return;
+    }
+    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); }) != FRAME_READ_OK)
+    {
+        HaltAt(nState);
+        return;
+    }
+    if (m_FrameRing[ticket.nIndex].nFrameType >= FRAME_TYPE_AUDIO)
+        return;
+    const int32_t nChannel = m_FrameRing[ticket.nIndex].nChannel;
+
+    int nGroup = 0;
+    for (;;)
+    {
+        // A walk that meets the start of the data found no key frame: nothing
+        // of it can be decoded, so nothing is published.
+        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); })
+            != FRAME_READ_OK)
+        {
+            HaltAt(nState);
+            return;
+        }
+        ++nGroup;
+        if (m_FrameRing[ticket.nIndex].nFrameType == FRAME_TYPE_I)
+            break;
+        if (!m_state.m_bRun || m_FrameRingIndices.GetGeneration() != ticket.nGeneration)
+            return;
+    }
+
+    for (int i = 0; i < nGroup; ++i)
+    {
+        m_FrameRing[ticket.nIndex].bFilled = 0;
+        if (!PublishFrame(ticket) || !NextFrameSlot(ticket))
+            return;
+        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); })
+            != FRAME_READ_OK)
+        {
+            HaltAt(nState);
+            return;
+        }
+    }
+    m_FrameRing[ticket.nIndex].bFilled = 1;
+    PublishFrame(ticket);
+}
+
+// ---------------------------------------------------------------------------
+// Ring decode thread
+
+void CRingPlayback::RingDecodeThread()
+{
+    m_state.WaitStop(DECODE_START_MS);
+    while (m_state.m_bRun)
+    {
+        RING_TICKET pictureTicket;
+        RING_TICKET frameTicket;
+        if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(pictureTicket)
+            || !m_FrameRingIndices.BeginRead(frameTicket))
+        {
+            m_state.WaitStop(RING_POLL_MS);
+            continue;
+        }
+        DecodeOne(frameTicket, pictureTicket);
+    }
+}
+
+void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET& pictureTicket)
+{
+    const FRAME_INFO& frame = m_FrameRing[frameTicket.nIndex];
+    PICTURE_INFO& picture = m_PictureRing[pictureTicket.nIndex];
+    picture.nTime = frame.nTime;
+    picture.nPosition = frame.nHeaderOffset;
+    picture.nFrameType = frame.nFrameType;
+    picture.bFilled = frame.bFilled;
+    picture.nChannel = frame.nChannel;
+
+    // The payload length comes from the file: never more than the read filled.
+    const uint32_t nRecord = m_nFrameRecordSize[frameTicket.nIndex];
+    const uint32_t nRead = nRecord > FILE_HEADER_SIZE ? nRecord - FILE_HEADER_SIZE : 0;
+    const uint32_t nPayload = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, frame.nPayloadLength)), nRead);
+
+    bool bPublish = false;
+    if (frame.nFrameType >= FRAME_TYPE_AUDIO)
+    {
+        // Sound passes through with its header, cut to what the slot holds.
+        const uint32_t nCopy = std::min(nPayload + FILE_HEADER_SIZE, m_nPictureBufferSize);
+        std::memcpy(picture.pPixels, frame.pBuffer, nCopy);
+        picture.nAudioLength = static_cast<int32_t>(nCopy > FILE_HEADER_SIZE ? nCopy - FILE_HEADER_SIZE : 0);
+        bPublish = true;
+    }
+    else if (IsChannelInRange(frame.nChannel)
+             && !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel))
+    {
+        // A frame from before a ring reset is not decoded: the channels may
+        // have been sent back to their key frames, and it would start a
+        // channel on a picture from the old position.
+        CSingleLock lock(m_DecodeLock);
+        if (m_FrameRingIndices.GetGeneration() == frameTicket.nGeneration)
+            bPublish =
+                m_pFrameDecode->Decode(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture) != nullptr;
+    }
+    // Published before the frame is let go, so one of the two rings always
+    // shows the work in flight: the end of the data waits for both.
+    if (bPublish)
+        m_PictureRingIndices.Publish(pictureTicket);
+    m_FrameRingIndices.EndRead(frameTicket);
+}
+
+// ---------------------------------------------------------------------------
+// Display thread
+
+void CRingPlayback::PaceDelay(uint32_t nMicroseconds)
+{
+    const uint32_t nGeneration = m_PictureRingIndices.GetGeneration();
+    while (nMicroseconds > 0 && m_state.m_bRun && g_PlayState == PLAYSTATE_PLAY
+           && m_PictureRingIndices.GetGeneration() == nGeneration)
+    {
+        const uint32_t nSlice = std::min(nMicroseconds, PACE_SLICE_US);
+        m_SockDelay.Delay(nSlice);
+        nMicroseconds -= nSlice;
+    }
+}
+
+bool CRingPlayback::EndOfPlayback(int32_t nState)
+{
+    // Reading backward meets the start, never the end.
+    if (IsBackwardState(nState))
+        return false;
+    // In this order: once the reader has reported the end, every frame it
+    // read is in the frame ring or has left it; a frame leaves only after its
+    // picture is in the picture ring.
+    if (!m_state.m_bEndOfData || !m_FrameRingIndices.IsEmpty() || !m_PictureRingIndices.IsEmpty())
+        return false;
+    int32_t nExpected = nState;
+    if (!g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE))
+        return false;
+    // The seek clears m_bEndOfData: one end, one message.
+    m_state.SeekReader(m_pFrameCtrl, m_pFrameCtrl->m_nDataStart);
+    if (m_hNotifyWnd)
+        ::PostMessageW(m_hNotifyWnd, WM_PLAY_END, 0, 0);
+    return true;
+}
+
+bool CRingPlayback::WriteAudioIf(const PICTURE_INFO& picture)
+{
+    const bool bWrite = RingAudioAllowed(m_pDraw->IsSingleView() != 0, m_pDraw->GetSingleChannel(), picture.nChannel,
+                                         m_state.m_bSound != 0, m_state.m_bAudioAllowed != 0, g_PlayState,
+                                         m_state.m_nSpeed);
+    if (bWrite && m_pAudio)
+        m_pAudio->Write(picture.pPixels, picture.nChannel, picture.nAudioLength);
+    return bWrite;
+}
+
+void CRingPlayback::DisplayThread()
+{
+    RING_TIMING timing = {0, RING_ADJUST_NONE, 0, 0, g_FrameDelay};
+    int nToggle = 0;
+    const int nDeviceType = m_state.m_nDeviceType;
+    m_state.m_bRestartTiming = 1;
+    m_state.m_nSpeed = RING_SPEED_FULL;
+    m_state.WaitStop(DISPLAY_START_MS);
+    m_state.m_bAudioAllowed = 1;
+
+    while (m_state.m_bRun)
+    {
+        ++m_Stats.nDisplayPasses;
+        AdjustForSingleView(timing, m_state.m_bSingleView != 0, nDeviceType);
+        g_FrameDelay = timing.nFrameDelay;
+
+        const int32_t nState = g_PlayState;
+        const int32_t nSpeed = m_state.m_nSpeed;
+        bool bDrop = false;
+        switch (RingDisplayAction(nState))
+        {
+        case RING_DISPLAY_PACE:
+        {
+            const RING_DELAY delay =
+                RingPlayDelay(timing.nFrameDelay, m_pAudio ? m_pAudio->GetDriftCorrection() : 0, nSpeed);
+            if (delay.bToggleFlips)
+                nToggle ^= 1;
+            bDrop = RingDropsPicture(nSpeed, delay.bToggleFlips, nToggle);
+            PaceDelay(delay.nMicroseconds);
+            break;
+        }
+        case RING_DISPLAY_UNPACED:
+        case RING_DISPLAY_STEP:
+            m_state.m_bRestartTiming = 1;
+            break;
+        case RING_DISPLAY_IDLE:
+            ++m_Stats.nDisplayIdlePasses;
+            m_state.WaitStop(DISPLAY_PAUSE_MS);
+            continue;
+        default:
+            break;
+        }
+
+        RING_TICKET ticket;
+        if (!m_PictureRingIndices.BeginRead(ticket))
+        {
+            m_state.WaitStop(RING_POLL_MS);
+            if (!DrainedHalt())
+                EndOfPlayback(nState);
+            continue;
+        }
+
+        PICTURE_INFO& picture = m_PictureRing[ticket.nIndex];
+        m_state.m_nCurrentTime = picture.nTime;
+        int64_t nPassPosition = picture.nPosition;
+        if (picture.nFrameType < FRAME_TYPE_AUDIO)
+        {
+            if (bDrop)
+            {
+                m_PictureRingIndices.EndRead(ticket);
+                continue;
+            }
+            m_pDraw->Draw(&picture);
+            m_state.m_nLastVideoPos = picture.nPosition;
+            timing.nCurrentSecond = static_cast<uint32_t>(picture.nTime);
+            m_PictureRingIndices.EndRead(ticket);
+            ++timing.nDrawnCount;
+            // A step ends only once it has shown its picture.
+            if (IsStepState(nState))
+                PauseFrom(nState);
+            nPassPosition = TakeFollowingAudio(true, nPassPosition);
+        }
+        else
+        {
+            const bool bWrite = WriteAudioIf(picture);
+            m_PictureRingIndices.EndRead(ticket);
+            nPassPosition = TakeFollowingAudio(bWrite, nPassPosition);
+        }
+        m_state.m_nCurrentPos = nPassPosition;
+
+        if (nState == PLAYSTATE_PLAY)
+        {
+            bool bRestart = m_state.m_bRestartTiming.exchange(0) != 0;
+            MeasureRingRate(timing, bRestart, m_bSingleChannelBackup, m_state.m_bSingleView != 0, nDeviceType);
+            g_FrameDelay = timing.nFrameDelay;
+        }
+    }
+}
+
+int64_t CRingPlayback::TakeFollowingAudio(bool bWriteEach, int64_t nPassPosition)
+{
+    RING_TICKET ticket;
+    while (m_PictureRingIndices.BeginRead(ticket))
+    {
+        const PICTURE_INFO& picture = m_PictureRing[ticket.nIndex];
+        if (picture.nFrameType != FRAME_TYPE_AUDIO)
+        {
+            m_PictureRingIndices.CancelRead();
+            break;
+        }
+        // A run passed over unwritten keeps the position of its first picture.
+        if (bWriteEach)
+        {
+            m_state.m_nCurrentTime = picture.nTime;
+            WriteAudioIf(picture);
+            nPassPosition = picture.nPosition;
+        }
+        m_PictureRingIndices.EndRead(ticket);
+    }
+    return nPassPosition;
+}

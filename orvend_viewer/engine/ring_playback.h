@@ -1,0 +1,176 @@
+// The ring playback model, for every device type but 19, 20 and 21: three
+// threads joined by two rings. The ring reader reads frames into m_FrameRing
+// as g_PlayState says; the ring decode thread turns video frames into
+// pictures (passing audio frames through) into m_PictureRing; the display
+// thread paces the pictures, draws them and sends the sound of the channel
+// shown alone to the audio output.
+//
+// Threads and ownership:
+// - m_FrameRing: the slot at the write index belongs to the ring reader,
+//   published slots to the decode thread; m_PictureRing likewise between the
+//   decode and the display thread (see CRingStatus).
+// - m_pFrameDecode is used by the decode thread and, for the paused slider
+//   preview, by the user-interface thread, always under m_DecodeLock.
+// - The reader is shared with the user-interface thread's seeks under the
+//   state's m_ReaderLock.
+// - g_FrameDelay is the display thread's alone.
+// - The reader writes g_PlayState only through the display: where it finds no
+//   further frame it leaves m_nHaltState, and the display pauses once the
+//   rings are drained, so what was read is still shown.
+// - Buffers, the bank and the attached objects change only while no thread runs.
+#pragma once
+
+#include "afx/afx_windows.h"
+#include "afx/ccritical_section.h"
+#include "orvend_viewer/engine/frame_records.h"
+#include "orvend_viewer/engine/ring_status.h"
+#include "orvend_viewer/engine/sock_delay.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CChannelPlayback;
+class CFrameCtrl;
+class CFrameDecode;
+class CPlaybackState;
+class CWinThread;
+class IAudioOutput;
+class IPictureTarget;
+
+// The display thread's delay per pass in microseconds. It keeps its value
+// from one backup to the next.
+extern std::atomic<int32_t> g_FrameDelay;
+
+// At most FRAME_RING_SIZE - 1 frames wait for the decoder.
+constexpr int FRAME_RING_SIZE = 10;
+constexpr int PICTURE_RING_MAX = 50;
+
+// Counters the threads keep, for the log and the tests.
+struct RING_STATS
+{
+    std::atomic<uint32_t> nReaderPasses {0};
+    std::atomic<uint32_t> nReaderIdlePasses {0};
+    std::atomic<uint32_t> nGroupFullWaits {0};  // waits for room while publishing a backward group
+    std::atomic<uint32_t> nDisplayPasses {0};
+    std::atomic<uint32_t> nDisplayIdlePasses {0};
+    std::atomic<uint32_t> nTerminated {0};      // threads a stop had to terminate
+};
+
+class CRingPlayback
+{
+public:
+    // The state must outlive this object: the threads work on it to the end.
+    explicit CRingPlayback(CPlaybackState& state);
+    // Stops the threads and frees the rings and the bank.
+    ~CRingPlayback();
+    CRingPlayback(const CRingPlayback&) = delete;
+    CRingPlayback& operator=(const CRingPlayback&) = delete;
+
+    // What the threads use; none is owned. hNotifyWnd gets WM_PLAY_END.
+    void Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd);
+
+    // The ten frame slots and the picture ring the device type needs; 0 when
+    // memory ran out (what was allocated stays until FreeBuffers).
+    int CreateBuffers(int nDeviceType);
+    void FreeBuffers();
+    // Creates and opens the decoder bank for the device type, after
+    // CreateBuffers: a picture that would not fit a ring slot is dropped. 0 on failure.
+    int CreateDecoderBank(int nDeviceType);
+    void DeleteDecoderBank();
+
+    // Play state PLAYSTATE_PLAY, every channel back to its first key frame,
+    // rings empty, then the reader, decode and display threads. 1 when all
+    // three run; otherwise the started ones are stopped again and 0 returned.
+    int StartPlayThreads();
+    // Clears m_bRun, sets every event and joins the three threads. A thread
+    // still running after PLAYBACK_JOIN_BOUND_MS is terminated and counted.
+    // Returns the number terminated. Safe when nothing runs.
+    int StopPlayThreads();
+
+    // Both rings empty, from any thread while the threads run.
+    void ClearRingIndices();
+    // The step buttons' and the position slider's move: both rings emptied,
+    // with bWaitKeyFrames every channel back to its next key frame, and the
+    // reader moved, all under the reader lock, so no frame from the old
+    // position follows the reset.
+    void Reposition(uint64_t nPosition, bool bWaitKeyFrames);
+    // Every channel of the bank waits for its next key frame.
+    void SetWaitKeyFrames();
+    // The position slider's release: resumes both models after a seek. With
+    // no reader, 0 and nothing else: the caller puts the slider back to 0.
+    int OnSliderMoved(int nControlId, CChannelPlayback* pChannelModel);
+    // Decodes for the paused slider preview under the bank's lock, so it
+    // never runs beside the decode thread's decoding; null when no picture.
+    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+
+    static UINT __cdecl RingReadThreadProc(LPVOID pParam);
+    static UINT __cdecl RingDecodeThreadProc(LPVOID pParam);
+    static UINT __cdecl DisplayThreadProc(LPVOID pParam);
+
+    FRAME_INFO m_FrameRing[FRAME_RING_SIZE];
+    // Bytes each frame slot's read really filled: header and padded payload.
+    uint32_t m_nFrameRecordSize[FRAME_RING_SIZE];
+    PICTURE_INFO m_PictureRing[PICTURE_RING_MAX];
+    int m_nPictureRingSize;
+    uint32_t m_nPictureBufferSize;  // bytes behind each picture slot's pixels
+    CRingStatus m_FrameRingIndices;
+    CRingStatus m_PictureRingIndices;
+    CWinThread* m_pRingReadThread;
+    CWinThread* m_pRingDecodeThread;
+    CWinThread* m_pDisplayThread;
+    CSockDelay m_SockDelay;
+    CFrameDecode* m_pFrameDecode;
+    RING_STATS m_Stats;
+
+private:
+    void RingReadThread();
+    void RingDecodeThread();
+    void DisplayThread();
+
+    // One pass of each reading case; a frame published goes to the decoder.
+    void ReadForward(int32_t nState, bool bKeyFrames);
+    void ReadStep(int32_t nState);
+    void ReadPrevKey(int32_t nState);
+    void ReadBackGroup(int32_t nState);
+    // Fills the frame slot at the ticket: 0 or the reader's end value.
+    template <typename READ>
+    int ReadInto(const RING_TICKET& ticket, READ read);
+    // Publishes a frame slot, waiting while the ring is full; false when a
+    // stop or a ring reset ended the wait (the slot is then dropped).
+    bool PublishFrame(const RING_TICKET& ticket);
+    // The next frame slot of the same generation, waiting while it is not free.
+    bool NextFrameSlot(RING_TICKET& ticket);
+    // A playback thread's own pause: PLAYSTATE_PAUSE unless a command came meanwhile.
+    static void PauseFrom(int32_t nState);
+    // The reader found no further frame in nState (the start of the data
+    // backward, the end in a step).
+    void HaltAt(int32_t nState);
+    // The display's side of a halt: pauses once both rings are drained. True
+    // when it paused.
+    bool DrainedHalt();
+
+    void DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET& pictureTicket);
+    void PaceDelay(uint32_t nMicroseconds);
+    // Both rings drained after the reader met the end: pause, back to the
+    // data start, one WM_PLAY_END. True when it was the end.
+    bool EndOfPlayback(int32_t nState);
+    // Sound of the channel shown alone, when the conditions allow; true when they did.
+    bool WriteAudioIf(const PICTURE_INFO& picture);
+    // The sound pictures that follow, written each when allowed (bWriteEach) or
+    // passed over; returns the position of the last one handled.
+    int64_t TakeFollowingAudio(bool bWriteEach, int64_t nPassPosition);
+
+    CWinThread* BeginThread(UINT(__cdecl* pfnProc)(LPVOID));
+    bool JoinThread(CWinThread*& pThread, LPCWSTR pszName);
+
+    CPlaybackState& m_state;
+    CFrameCtrl* m_pFrameCtrl;
+    IPictureTarget* m_pDraw;
+    IAudioOutput* m_pAudio;
+    HWND m_hNotifyWnd;
+    bool m_bSingleChannelBackup;
+    CCriticalSection m_DecodeLock;
+    static constexpr int32_t NO_HALT = -1;
+    // The state in which the reader found no further frame; NO_HALT when none.
+    std::atomic<int32_t> m_nHaltState;
+};

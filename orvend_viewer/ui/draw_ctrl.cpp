@@ -1,0 +1,364 @@
+#include "orvend_viewer/ui/draw_ctrl.h"
+
+#include "afx/afx_output.h"
+#include "afx/cbitmap.h"
+#include "afx/cclientdc.h"
+#include "afx/cfile.h"
+#include "afx/cpaintdc.h"
+#include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/recorder_time.h"
+
+#include <ctime>
+
+namespace {
+
+// Recorders stamp their own clock, shown as it is. Cameras stamp UTC, which
+// is shown in the computer's time zone in both draw modes, as the start and
+// end marks show it; a time that cannot be converted shows as
+// 0000/00/00 -1:-1:-1.
+void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
+{
+    if (!bLocalTime) {
+        SecondsToDateTime(nTime, time);
+        return;
+    }
+    const __time64_t nSeconds = static_cast<uint32_t>(nTime);
+    struct tm local {};
+    if (_localtime64_s(&local, &nSeconds) != 0) {
+        time = RECORDER_TIME {0, 0, 0, -1, -1, -1, 0};
+        return;
+    }
+    time = RECORDER_TIME {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min,         local.tm_sec,      local.tm_wday};
+}
+
+BOOL WriteBmpFile(LPCWSTR pszPath, const uint8_t (&headers)[BMP_HEADERS_SIZE], const void* pPixels, UINT nImageSize)
+{
+    CFile file;
+    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return FALSE;
+    const bool bWritten = file.Write(headers, BMP_HEADERS_SIZE) == BMP_HEADERS_SIZE &&
+                          file.Write(pPixels, nImageSize) == nImageSize;
+    file.Close();
+    if (!bWritten)
+        ::DeleteFileW(pszPath);
+    return bWritten;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDrawCtrl, CWnd)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_CHANNEL_REPAINT, &CDrawCtrl::OnRePaint)
+END_MESSAGE_MAP()
+
+CDrawCtrl::CDrawCtrl(BK_INFO_V1 info, int nDeviceType) : m_nDeviceType(nDeviceType)
+{
+    m_BkInfoV1 = info;
+    InitBkInfoV2(m_BkInfoV2);
+    Construct();
+}
+
+CDrawCtrl::CDrawCtrl(BK_INFO_V2 info, int nDeviceType) : m_nDeviceType(nDeviceType)
+{
+    InitBkInfoV2(m_BkInfoV2);
+    m_BkInfoV2 = info;
+    Construct();
+}
+
+void CDrawCtrl::Construct()
+{
+    for (int i = 0; i < MAX_CHANNELS; ++i) {
+        m_ChannelWnd[i].m_nChannel = i;
+        InitPictureInfo(m_KeptPicture[i]);
+        m_KeptPicture[i].pPixels = nullptr;
+    }
+    m_pBlankPicture = std::make_unique<uint8_t[]>(BLANK_PICTURE_BYTES);
+
+    const PICTURE_SIZE surface = GetPictureSurfaceSize(m_nDeviceType);
+    m_bmih.biSize = sizeof(BITMAPINFOHEADER);
+    m_bmih.biWidth = surface.nWidth;
+    m_bmih.biHeight = surface.nHeight;
+    m_bmih.biPlanes = 1;
+    m_bmih.biBitCount = 32;
+    m_bmih.biCompression = BI_RGB;
+    m_bmih.biSizeImage = static_cast<DWORD>(surface.nWidth) * static_cast<DWORD>(surface.nHeight) * 4;
+}
+
+CDrawCtrl::~CDrawCtrl()
+{
+    m_bSingle = 0;
+    // Gone before the members are: a message to a half-destroyed control
+    // would draw from freed buffers.
+    DestroyWindow();
+    ReleaseDirectDraw();
+}
+
+BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
+{
+    if (!CWnd::Create(pszClassName, pszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
+        return FALSE;
+    // Tiny until the first layout places them.
+    const RECT rcChannel {0, 0, 10, 10};
+    for (CChannelWnd& wnd : m_ChannelWnd)
+        if (!wnd.Create(pszClassName, pszWindowName, dwStyle & ~WS_BORDER, rcChannel, this, 0, nullptr))
+            return FALSE;
+    SetDivision(MAX_DIVISION);
+
+    if (InitDirectDraw(m_hWnd)) {
+        m_nDrawMode = DRAW_DDRAW;
+        AfxOutputDebugString(L"Create DRAW_DDRAW");
+    } else {
+        m_nDrawMode = DRAW_GDI;
+        AfxOutputDebugString(L"Create DRAW_GDI");
+    }
+    CSingleLock lock(m_Lock);
+    m_rcPicture = RECT {0, 0, MAX_PICTURE_WIDTH, MAX_PICTURE_HEIGHT};
+    return TRUE;
+}
+
+int CDrawCtrl::Draw(PICTURE_INFO* pPicture)
+{
+    return Redraw(pPicture, TRUE);
+}
+
+int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
+{
+    if (!pPicture || pPicture->nChannel < 0 || pPicture->nChannel >= MAX_CHANNELS)
+        return 0;
+    CSingleLock lock(m_Lock);
+    DrawPicture(pPicture);
+
+    SHOWN_CHANNEL shown {m_nRefChannel, m_bRefChannelSet != 0};
+    const SHOWN_UPDATE update = UpdateShownChannel(shown, pPicture->nChannel, pPicture->nTime, m_bSingle != 0,
+                                                   m_nSingleChannel, bRememberPos != 0);
+    m_nRefChannel = shown.nRefChannel;
+    m_bRefChannelSet = shown.bRefChannelSet;
+    if (update.bShownPos)
+        m_nShownPos = pPicture->nPosition;
+    if (update.bLastDrawnPos)
+        m_nLastDrawnPos = pPicture->nPosition;
+    m_nShownTime = pPicture->nTime;
+    return 1;
+}
+
+void CDrawCtrl::DrawPicture(PICTURE_INFO* pPicture)
+{
+    if (m_nDrawMode == DRAW_DDRAW)
+        DrawDDraw(pPicture);
+    else
+        DrawGdi(pPicture);
+}
+
+BOOL CDrawCtrl::DrawGdi(PICTURE_INFO* pPicture)
+{
+    CChannelWnd& wnd = m_ChannelWnd[pPicture->nChannel];
+    if (!wnd.m_hWnd || !pPicture->pPixels || pPicture->nWidth <= 0 || pPicture->nHeight <= 0)
+        return 1;
+    const int nWidth = pPicture->nWidth;
+    const int nHeight = pPicture->nHeight;
+    m_bmih.biWidth = nWidth;
+    m_bmih.biHeight = nHeight;
+    m_bmih.biSizeImage = static_cast<DWORD>(nWidth) * static_cast<DWORD>(nHeight) * 4;
+
+    RECT rcWindow {};
+    wnd.GetWindowRect(&rcWindow);
+    RECT rcClient {};
+    wnd.GetClientRect(&rcClient);
+    const BITMAPINFO* pInfo = reinterpret_cast<const BITMAPINFO*>(&m_bmih);
+    CClientDC dc(&wnd);
+    dc.SetStretchBltMode(HALFTONE);
+    // The header describes bottom-up rows; top-down pictures are read from
+    // their last row up, so that neither kind is shown upside down.
+    if (IsBottomUpType(m_nDeviceType))
+        ::StretchDIBits(dc, 0, 0, rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, 0, 0, nWidth,
+                        nHeight, pPicture->pPixels, pInfo, DIB_RGB_COLORS, SRCCOPY);
+    else
+        ::StretchDIBits(dc, 0, 0, rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, 0, nHeight, nWidth,
+                        -nHeight, pPicture->pPixels, pInfo, DIB_RGB_COLORS, SRCCOPY);
+    DrawCaptions(dc, *pPicture, rcClient.right, rcClient.bottom);
+
+    const PICTURE_INFO kept = *pPicture;
+    m_KeptPicture[pPicture->nChannel] = kept;
+    return 1;
+}
+
+void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight)
+{
+    CDC dc;
+    dc.Attach(hDC);
+    CFont& font = m_Font[CaptionFontIndex(nWidth)];
+    // Without the fonts (GDI mode, or a type drawn in the default font) the
+    // context's own font stays.
+    CFont* pOldFont = font.GetSafeHandle() ? dc.SelectObject(&font) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+
+    RECORDER_TIME time {};
+    const bool bHasTime = picture.nTime != 0;
+    if (bHasTime)
+        CaptionTime(picture.nTime, IsIpCameraType(m_nDeviceType), time);
+    const CString strText(FormatCaption(picture.nChannel, bHasTime, time.nYear, time.nMonth, time.nDay, time.nHour,
+                                        time.nMinute, time.nSecond));
+    const CString& strTitle = m_strChannelName[picture.nChannel];
+    const CString strLetter(FrameTypeLetter(picture.nFrameType));
+
+    CAPTION_STROKE strokes[MAX_CAPTION_STROKES];
+    const size_t nCaption = GetCaptionStrokes(m_nDeviceType, !strTitle.IsEmpty(), strokes);
+    for (size_t i = 0; i < nCaption; ++i) {
+        dc.SetTextColor(strokes[i].nColour);
+        dc.TextOut(strokes[i].x, strokes[i].y, strokes[i].nLine == CAPTION_LINE_TITLE ? strTitle : strText);
+    }
+    const size_t nLetter = GetLetterStrokes(m_nDeviceType, nWidth, nHeight, strokes);
+    for (size_t i = 0; i < nLetter; ++i) {
+        dc.SetTextColor(strokes[i].nColour);
+        dc.TextOut(strokes[i].x, strokes[i].y, strLetter);
+    }
+
+    if (pOldFont)
+        dc.SelectObject(pOldFont);
+    dc.Detach();
+}
+
+void CDrawCtrl::OnPaint()
+{
+    // The channel windows paint themselves; the control only validates.
+    CPaintDC dc(this);
+}
+
+LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
+{
+    if (lParam < 0 || lParam >= MAX_CHANNELS)
+        return 0;
+    const int nChannel = static_cast<int>(lParam);
+    AfxOutputDebugString(L"RePaint start\n");
+    {
+        CSingleLock lock(m_Lock);
+        PICTURE_INFO& kept = m_KeptPicture[nChannel];
+        if (!kept.pPixels) {
+            const BLANK_PICTURE blank = GetBlankPictureSize(m_nDeviceType, m_bSingle != 0, ToUiRect(m_rcPicture));
+            kept.pPixels = m_pBlankPicture.get();
+            kept.nChannel = nChannel;
+            kept.nTime = 0;
+            kept.nWidth = blank.size.nWidth;
+            kept.nHeight = blank.size.nHeight;
+            if (blank.nLog == REPAINT_LOG_IP)
+                AfxOutputDebugString(L"RePaint IP");
+            else if (blank.nLog == REPAINT_LOG_DVR)
+                AfxOutputDebugString(L"RePaint DVR");
+        }
+        PICTURE_INFO picture = kept;
+        Redraw(&picture, FALSE);
+    }
+    AfxOutputDebugString(L"RePaint end\n");
+    return 0;
+}
+
+BOOL CDrawCtrl::SaveBitmap(CString strPath)
+{
+    RECT rc {};
+    GetWindowRect(&rc);
+    const int nWidth = rc.right - rc.left;
+    const int nHeight = rc.bottom - rc.top;
+    uint8_t headers[BMP_HEADERS_SIZE];
+    if (!BuildBmpHeaders(nWidth, nHeight, headers))
+        return FALSE;
+
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+
+    CClientDC screen(nullptr);
+    void* pBits = nullptr;
+    CBitmap dib;
+    dib.Attach(::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0));
+    if (!dib.GetSafeHandle() || !pBits)
+        return FALSE;
+    CDC memDC;
+    if (!memDC.CreateCompatibleDC(&screen))
+        return FALSE;
+    CBitmap* pOld = memDC.SelectObject(&dib);
+    memDC.BitBlt(0, 0, nWidth, nHeight, &screen, rc.left, rc.top, SRCCOPY);
+    memDC.SelectObject(pOld);
+    ::GdiFlush();
+    return WriteBmpFile(strPath, headers, pBits, static_cast<UINT>(BmpStride(nWidth) * nHeight));
+}
+
+void CDrawCtrl::SetDivision(int nDivision)
+{
+    m_nDivision = nDivision;
+    RECT rc {};
+    GetClientRect(&rc);
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+}
+
+void CDrawCtrl::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (m_ChannelWnd[0].m_hWnd)
+        Relayout();
+}
+
+void CDrawCtrl::Relayout()
+{
+    RECT rc {};
+    GetClientRect(&rc);
+    const int nWidth = rc.right;
+    const int nHeight = rc.bottom;
+
+    if (IsIpCameraType(m_nDeviceType)) {
+        m_bSingle = 1;
+        m_ChannelWnd[0].m_bSelected = 1;
+    }
+    if (m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL) {
+        m_bSingle = 1;
+        const int nChannel = LowestMaskChannel(m_BkInfoV2.ChannelMask);
+        if (nChannel >= 0)
+            m_ChannelWnd[nChannel].m_bSelected = 1;
+    }
+
+    const HWND hParent = ::GetParent(m_hWnd);
+    if (m_bSingle) {
+        for (CChannelWnd& wnd : m_ChannelWnd)
+            wnd.MoveWindow(0, 0, 0, 0, TRUE);
+        for (CChannelWnd& wnd : m_ChannelWnd) {
+            if (!wnd.m_bSelected)
+                continue;
+            m_nSingleChannel = wnd.m_nChannel;
+            wnd.MoveWindow(0, 0, nWidth, nHeight, TRUE);
+            if (hParent)
+                ::PostMessageW(hParent, WM_SINGLE_VIEW, static_cast<WPARAM>(wnd.m_nChannel), 0);
+            return;
+        }
+        return;
+    }
+
+    if (hParent)
+        ::PostMessageW(hParent, WM_SINGLE_VIEW, static_cast<WPARAM>(-1), 0);
+    DIVISION_LAYOUT layout {};
+    if (!GetDivisionLayout(m_nDivision, layout))
+        return;
+    m_nCellWidth = nWidth / layout.nColumns;
+    m_nCellHeight = nHeight / layout.nRows;
+    for (CChannelWnd& wnd : m_ChannelWnd) {
+        UI_RECT rcCell {};
+        GetChannelCell(layout, nWidth, nHeight, wnd.m_nChannel, rcCell);
+        wnd.MoveWindow(rcCell.left, rcCell.top, UiRectWidth(rcCell), UiRectHeight(rcCell), TRUE);
+    }
+    // No window covers part of these pages: no earlier picture may stay there.
+    if (layout.bClearAfter)
+        ClearSurface();
+}
+
+void CDrawCtrl::PanZoom(int nMouseDx, int nMouseDy)
+{
+    CSingleLock lock(m_Lock);
+    UI_RECT rcZoom = ToUiRect(m_rcZoom);
+    PanZoomRect(rcZoom, ToUiRect(m_rcPicture), nMouseDx, nMouseDy);
+    m_rcZoom = ToRect(rcZoom);
+}

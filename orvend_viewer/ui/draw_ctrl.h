@@ -1,0 +1,145 @@
+// The multi-device viewer's video area: a child window holding one window per
+// channel, into which the playback threads draw decoded pictures with their
+// captions, through DirectDraw where it can be set up and through GDI
+// otherwise. It keeps what the rest of the user interface reads back: the
+// position and time of the picture on screen, the last picture of each
+// channel (for repainting), the single-channel view and the zoom. It also
+// saves its area of the screen as a BMP file.
+//
+// Threads: Draw is called from the playback threads and the user-interface
+// thread; everything else runs on the user-interface thread. m_Lock is held
+// around every whole draw and around ClearSurface, so the DirectDraw objects
+// are only ever re-created by one thread at a time. The values the other
+// side reads without the lock are atomics.
+#pragma once
+
+#include "afx/ccritical_section.h"
+#include "afx/cfont.h"
+#include "afx/cstring.h"
+#include "afx/cwnd.h"
+#include "orvend_viewer/engine/frame_records.h"
+#include "orvend_viewer/engine/picture_target.h"
+#include "orvend_viewer/ui/channel_wnd.h"
+#include "orvend_viewer/ui/draw_layout.h"
+#include "shared/backup_format.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct IDirectDraw7;
+struct IDirectDrawSurface7;
+struct IDirectDrawClipper;
+
+enum DRAW_MODE
+{
+    DRAW_GDI = 0,
+    DRAW_DDRAW = 1,
+};
+
+class CDrawCtrl : public CWnd, public IPictureTarget
+{
+public:
+    // The open sequence builds the control from the header version the reader
+    // found; the idle control is built from an all-zero BK_INFO_V1 and type 0.
+    CDrawCtrl(BK_INFO_V1 info, int nDeviceType);
+    CDrawCtrl(BK_INFO_V2 info, int nDeviceType);
+    ~CDrawCtrl() override;
+
+    // Creates the control and its channel windows and chooses the draw mode;
+    // FALSE when a window cannot be created.
+    BOOL Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
+
+    // Draws one picture into its channel's window and keeps its position and
+    // time. 0 for a picture whose channel is not 0..19, which is dropped.
+    int Draw(PICTURE_INFO* pPicture) override;
+    // As Draw; the last drawn position is kept only when bRememberPos is set.
+    int Redraw(PICTURE_INFO* pPicture, int bRememberPos);
+    int IsSingleView() const override { return m_bSingle; }
+    int GetSingleChannel() const override { return m_nSingleChannel; }
+    int64_t GetLastDrawnPos() const override { return m_nLastDrawnPos; }
+
+    // Writes the control's area of the screen, whatever covers it, as a 24-bit
+    // BMP file. 0 when the image, the file or a write fails (a file begun is
+    // removed).
+    BOOL SaveBitmap(CString strPath);
+
+    // Division 0..10 (see draw_layout.h), laid out at once.
+    void SetDivision(int nDivision);
+    // Places the channel windows for the division or the single view and
+    // posts WM_SINGLE_VIEW to the parent.
+    void Relayout();
+
+    // The DirectDraw objects: TRUE when all are ready; on FALSE none is left.
+    BOOL InitDirectDraw(HWND hWnd);
+    BOOL ReleaseDirectDraw();
+    // Paints the whole control black (DirectDraw mode only).
+    void ClearSurface();
+
+    // Moves the zoom source by a drag over the channel shown alone.
+    void PanZoom(int nMouseDx, int nMouseDy);
+
+    int m_nDrawMode = DRAW_GDI;  // fixed by Create
+    int m_nDeviceType;
+    BK_INFO_V1 m_BkInfoV1 {};
+    BK_INFO_V2 m_BkInfoV2 {};  // only BKTYPE and ChannelMask are consulted
+    CChannelWnd m_ChannelWnd[MAX_CHANNELS];
+    // Black, as large as the largest picture: drawn for a channel that has
+    // nothing to repaint.
+    std::unique_ptr<uint8_t[]> m_pBlankPicture;
+    std::atomic<int> m_bSingle {0};          // one channel shown alone
+    std::atomic<int> m_nSingleChannel {0};   // which, 0..19
+    CString m_strChannelName[MAX_CHANNELS];  // titles, set by the open sequence
+    int m_nCellWidth = 0;
+    int m_nCellHeight = 0;
+    // The last picture drawn per channel, referring to the caller's pixels;
+    // the blank picture after a repaint of a channel that had none. Under m_Lock.
+    PICTURE_INFO m_KeptPicture[MAX_CHANNELS];
+    std::atomic<int64_t> m_nShownPos {0};     // file position of the reference channel's picture
+    std::atomic<int32_t> m_nShownTime {0};    // recorder time of the last picture, any channel
+    int m_nRefChannel = 0;                    // under m_Lock
+    int m_bRefChannelSet = 0;                 // under m_Lock
+    IDirectDraw7* m_pDD = nullptr;
+    IDirectDrawSurface7* m_pPrimary = nullptr;
+    IDirectDrawClipper* m_pClipper = nullptr;
+    IDirectDrawSurface7* m_pPictureSurface = nullptr;  // the picture, row by row
+    IDirectDrawSurface7* m_pComposeSurface = nullptr;  // scaled to the window, with captions
+    CCriticalSection m_Lock;
+    BITMAPINFOHEADER m_bmih {};  // the GDI path's picture header, under m_Lock
+    CFont m_Font[2];             // captions, 12 and 15 pixels; made once by the DirectDraw set-up
+    int m_nDivision = 0;
+    // The zoom source in picture pixels, and the last picture drawn cut to
+    // the surface; the control changes them under m_Lock.
+    RECT m_rcZoom {};
+    RECT m_rcPicture {};
+    std::atomic<int> m_bZoom {0};       // the wheel zoom is in force
+    std::atomic<int> m_nZoomLevel {0};  // 0..29; 0 = whole picture
+    std::atomic<int64_t> m_nLastDrawnPos {0};  // last picture with a time drawn by Draw, any channel
+
+protected:
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnRePaint(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Construct();
+    BOOL DrawGdi(PICTURE_INFO* pPicture);
+    BOOL DrawDDraw(PICTURE_INFO* pPicture);
+    // The captions of a picture and its frame-type letter into a drawing
+    // context nWidth x nHeight.
+    void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight);
+    // Draws a picture without a lock or a bookkeeping of its own.
+    void DrawPicture(PICTURE_INFO* pPicture);
+};
+
+inline UI_RECT ToUiRect(const RECT& rc)
+{
+    return UI_RECT {rc.left, rc.top, rc.right, rc.bottom};
+}
+
+inline RECT ToRect(const UI_RECT& rc)
+{
+    return RECT {rc.left, rc.top, rc.right, rc.bottom};
+}

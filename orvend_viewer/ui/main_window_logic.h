@@ -1,0 +1,78 @@
+// Smaller decisions of the main window: which keys it swallows, the version
+// caption, what a single-view report means, the sliders' values, and which
+// commands must wait for a running export.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Keys
+
+enum KEY_MESSAGE
+{
+    KEY_MESSAGE_DOWN,      // WM_KEYDOWN
+    KEY_MESSAGE_UP,        // WM_KEYUP
+    KEY_MESSAGE_SYS_DOWN,  // WM_SYSKEYDOWN
+    KEY_MESSAGE_OTHER,
+};
+
+// True for Esc, Enter, Delete and Ctrl+Break going down or up, and Alt+F4:
+// the dialog manager would turn them into commands that close the window.
+bool IsSwallowedKey(KEY_MESSAGE nMessage, uint32_t nVirtualKey);
+
+// ---------------------------------------------------------------------------
+// Version caption
+
+// "%d.%d.%d.%d" of the fixed file version's two 32-bit halves.
+std::wstring FormatFileVersion(uint32_t nVersionMS, uint32_t nVersionLS);
+// "Ver %s".
+std::wstring FormatVersionCaption(const std::wstring& strVersion);
+
+// ---------------------------------------------------------------------------
+// Single view report (WM_SINGLE_VIEW)
+
+enum SINGLE_VIEW_CHANGE
+{
+    SINGLE_VIEW_GRID,     // -1: indicators cleared, audio silenced, decoders wait for a key frame
+    SINGLE_VIEW_CHANNEL,  // 0..19: that channel's indicator checked
+    SINGLE_VIEW_NONE,     // anything else: only m_nSingleChannel takes the value
+};
+
+SINGLE_VIEW_CHANGE ClassifySingleView(int32_t nChannel);
+
+// ---------------------------------------------------------------------------
+// Sliders
+
+// The reader offset a position-slider drag seeks to: the slider reports the
+// low 32 bits of the position; frame records start on 32-byte boundaries.
+uint32_t SliderSeekTarget(uint32_t nSliderPos);
+
+// The waveOut volume for the volume slider's position: the same level on the
+// left (low word) and right (high word) channel. A position outside the
+// slider's 0..65535 counts as the nearer end, so it never spills into the
+// other channel.
+uint32_t VolumeFromSlider(int64_t nSliderPos);
+
+// ---------------------------------------------------------------------------
+// Commands during an export
+
+enum MAIN_COMMAND
+{
+    MAIN_COMMAND_OPEN_FILE,    // the Open button
+    MAIN_COMMAND_OPEN_LISTED,  // WM_OPEN_BACKUP from the play list
+    MAIN_COMMAND_PLAY_END,     // WM_PLAY_END
+    MAIN_COMMAND_MAKE_AVI,     // a second Make AVI replaces the dialog
+    MAIN_COMMAND_QUIT,         // Quit, Cancel, OK
+    MAIN_COMMAND_PLAY_LIST,    // the play-list button
+    MAIN_COMMAND_DIVISION,
+    MAIN_COMMAND_MARK,
+    MAIN_COMMAND_CAPTURE,
+    MAIN_COMMAND_SOUND,
+};
+
+// The export runs on the user-interface thread and dispatches the window's
+// messages between frames, so any command can arrive while its loop is on
+// the stack. Those that close the backup or delete the export dialog would
+// free that loop's objects under it: they are refused while it runs.
+bool IsRefusedDuringExport(MAIN_COMMAND nCommand, bool bExportRunning);

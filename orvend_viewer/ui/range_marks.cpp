@@ -1,0 +1,71 @@
+#include "orvend_viewer/ui/range_marks.h"
+
+#include "orvend_viewer/ui/text_format.h"
+
+namespace {
+
+// Recorders stamp their own wall-clock time, shown as it is; IP cameras
+// (types 6 to 16, 18, 23 to 27) stamp seconds since 1970, shown in the
+// computer's time zone.
+MARK_CLOCK RingModelClock(int nDeviceType)
+{
+    if ((nDeviceType >= 1 && nDeviceType <= 5) || nDeviceType == 17 || (nDeviceType >= 19 && nDeviceType <= 22))
+        return MARK_CLOCK_RECORDER;
+    if ((nDeviceType >= 6 && nDeviceType <= 16) || nDeviceType == 18 || (nDeviceType >= 23 && nDeviceType <= 27))
+        return MARK_CLOCK_LOCAL;
+    return MARK_CLOCK_NONE;
+}
+
+MARK_CLOCK ChannelModelClock(int nDeviceType)
+{
+    return nDeviceType >= 19 && nDeviceType <= 21 ? MARK_CLOCK_RECORDER : MARK_CLOCK_NONE;
+}
+
+} // namespace
+
+MARK_DECISION DecideMark(const MARK_SOURCE& source)
+{
+    MARK_DECISION decision {};
+    decision.nClock = MARK_CLOCK_NONE;
+    if (!source.bReaderOpen || !source.bRun)
+        return decision;
+    if (source.bChannelModel) {
+        if (source.nShownPos == 0)
+            return decision;
+        decision.nClock = ChannelModelClock(source.nDeviceType);
+        decision.nTime = source.nShownTime;
+        decision.nMark = uint32_t(source.nShownPos);
+    } else {
+        if (source.nCurrentTime == 0)
+            return decision;
+        decision.nClock = RingModelClock(source.nDeviceType);
+        decision.nTime = source.nCurrentTime;
+        decision.nMark = uint32_t(source.nCurrentPos);
+    }
+    decision.bSet = true;
+    return decision;
+}
+
+std::wstring MarkText(MARK_CLOCK nClock, int32_t nTime, const RECORDER_TIME& localFields)
+{
+    RECORDER_TIME fields {};
+    switch (nClock) {
+    case MARK_CLOCK_RECORDER: SecondsToDateTime(nTime, fields); break;
+    case MARK_CLOCK_LOCAL: fields = localFields; break;
+    case MARK_CLOCK_NONE: return std::wstring();
+    }
+    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond,
+                          L'/', L' ', L':');
+}
+
+EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint32_t nStartMark, uint32_t nEndMark,
+                               uint64_t nRangeStart, uint64_t nRangeEnd)
+{
+    EXPORT_RANGE range {};
+    if ((!bFromDataStart && nStartMark == 0) || (!bToDataEnd && nEndMark == 0))
+        return range;
+    range.nStart = bFromDataStart ? uint32_t(nRangeStart) : nStartMark;
+    range.nEnd = bToDataEnd ? uint32_t(nRangeEnd) : nEndMark;
+    range.bValid = range.nStart < range.nEnd;
+    return range;
+}

@@ -1,0 +1,320 @@
+// The ring model on a fixture backup with the real reader and decoder bank:
+// which pictures are drawn, in which order and with which content, for each
+// way of playing; the sound of the channel shown alone; the end of the data;
+// and ring resets against the running threads.
+#include "tests/support/playback_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+// Type 5, two channels of 352x288 H.264 with IMA sound, 2 s, key frames at 0 and 1 s.
+const wchar_t kFixture[] = L"magic_nda32_v1.rmv";
+
+std::vector<int64_t> Positions(const std::vector<BACKUP_RECORD>& records)
+{
+    std::vector<int64_t> positions;
+    for (const BACKUP_RECORD& r : records)
+        positions.push_back(r.nPosition);
+    return positions;
+}
+
+std::vector<int64_t> Positions(const std::vector<DRAWN_PICTURE>& drawn)
+{
+    std::vector<int64_t> positions;
+    for (const DRAWN_PICTURE& d : drawn)
+        positions.push_back(d.nPosition);
+    return positions;
+}
+
+std::vector<DRAWN_PICTURE> From(const std::vector<DRAWN_PICTURE>& drawn, size_t nFirst)
+{
+    return std::vector<DRAWN_PICTURE>(drawn.begin() + static_cast<std::ptrdiff_t>(std::min(nFirst, drawn.size())),
+                                      drawn.end());
+}
+
+// Every picture drawn is the one a straight decode gives at its position.
+void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn)
+{
+    for (const DRAWN_PICTURE& d : drawn)
+    {
+        ASSERT_TRUE(d.bPixels) << "at " << d.nPosition;
+        const auto it = ref.pictureAt.find(d.nPosition);
+        ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << d.nPosition;
+        EXPECT_EQ(it->second, d.nHash) << "picture at " << d.nPosition;
+    }
+}
+
+std::vector<BACKUP_RECORD> KeyFrames(const BACKUP_REFERENCE& ref)
+{
+    std::vector<BACKUP_RECORD> keys;
+    for (const BACKUP_RECORD& r : ref.Video())
+        if (r.nFrameType == 1)
+            keys.push_back(r);
+    return keys;
+}
+
+// Back play from behind the record at nEnd: every video frame before it, last
+// first, until a channel's first frame, where no key frame lies before.
+std::vector<BACKUP_RECORD> BackPlayFrom(const BACKUP_REFERENCE& ref, size_t nEnd, size_t nLimit = SIZE_MAX)
+{
+    std::vector<BACKUP_RECORD> shown;
+    for (size_t i = nEnd; i-- > 0 && shown.size() < nLimit;)
+    {
+        const BACKUP_RECORD& r = ref.records[i];
+        if (r.nFrameType >= 3)
+            continue;
+        bool bEarlier = false;
+        for (size_t j = 0; j < i && !bEarlier; ++j)
+            bEarlier = ref.records[j].nChannel == r.nChannel && ref.records[j].nFrameType < 3;
+        if (!bEarlier)
+            break;
+        shown.push_back(r);
+    }
+    return shown;
+}
+
+class playback_ring : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_ref = LoadBackupReference(kFixture);
+        ASSERT_EQ(DEVTYPE_H264_ADPCM, m_ref.nDeviceType);
+        ASSERT_EQ(100u, m_ref.Video().size());
+        ASSERT_TRUE(m_session.Open());
+        ASSERT_TRUE(m_session.Start());
+    }
+    void TearDown() override { EXPECT_EQ(0, m_session.m_ring.StopPlayThreads()); }
+
+    // Paused with everything drawn so far forgotten, the reader at nPosition.
+    void RestartAt(uint64_t nPosition)
+    {
+        ASSERT_TRUE(m_session.Settle());
+        m_session.Rewind(nPosition);
+        m_session.m_target.Reset();
+        m_nEnds = m_session.m_window.Count();
+    }
+
+    BACKUP_REFERENCE m_ref;
+    int m_nEnds = 0;  // WM_PLAY_END taken before the restart
+    CRingSession m_session {kFixture};
+};
+
+TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart)
+{
+    const std::vector<BACKUP_RECORD> video = m_ref.Video();
+    ASSERT_TRUE(m_session.m_window.WaitForCount(1));
+    const std::vector<DRAWN_PICTURE> first = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(video), Positions(first));
+    ExpectReferenceContent(m_ref, first);
+    EXPECT_EQ(PLAYSTATE_PAUSE, g_PlayState.load());
+    EXPECT_EQ(video.back().nPosition, m_session.m_state.m_nLastVideoPos.load());
+    EXPECT_TRUE(m_session.m_audio.Writes().empty());  // no channel shown alone
+
+    // The display goes on passing, and no second message comes for this end.
+    ASSERT_TRUE(m_session.LetDisplayRun(3));
+    EXPECT_EQ(1, m_session.m_window.Count());
+    EXPECT_EQ(first.size(), m_session.m_target.Count());
+
+    // Play: from the data start, to one more end.
+    m_session.m_state.m_bEndOfData = 0;
+    m_session.Command(PLAYSTATE_PLAY, 0);
+    ASSERT_TRUE(m_session.m_window.WaitForCount(2));
+    const std::vector<DRAWN_PICTURE> second = From(m_session.m_target.Drawn(), first.size());
+    EXPECT_EQ(Positions(video), Positions(second));
+    ExpectReferenceContent(m_ref, second);
+    ASSERT_TRUE(m_session.LetDisplayRun(3));
+    EXPECT_EQ(2, m_session.m_window.Count());
+}
+
+TEST_F(playback_ring, FastForwardShowsTheKeyFrames)
+{
+    RestartAt(m_ref.nDataStart);
+    m_session.Command(PLAYSTATE_FF, 0);
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(KeyFrames(m_ref)), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn);
+}
+
+TEST_F(playback_ring, RewindShowsTheKeyFramesBackToTheStartThenPauses)
+{
+    RestartAt(m_ref.nFileSize);
+    m_session.Command(PLAYSTATE_REW, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    std::vector<BACKUP_RECORD> keys = KeyFrames(m_ref);
+    std::reverse(keys.begin(), keys.end());
+    const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    // Everything read is shown before the pause.
+    EXPECT_EQ(Positions(keys), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn);
+    EXPECT_EQ(m_nEnds, m_session.m_window.Count());  // the start of the data is no end
+}
+
+TEST_F(playback_ring, BackPlayShowsEachPictureBackwardDecodedFromItsKeyFrame)
+{
+    RestartAt(m_ref.nFileSize);
+    m_session.Command(PLAYSTATE_BACKPLAY, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    const std::vector<BACKUP_RECORD> expected = BackPlayFrom(m_ref, m_ref.records.size());
+    ASSERT_GT(expected.size(), 90u);
+    const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(expected), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn);
+    EXPECT_EQ(m_nEnds, m_session.m_window.Count());
+}
+
+TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
+{
+    const std::vector<BACKUP_RECORD> video = m_ref.Video();
+    RestartAt(m_ref.nDataStart);
+    // Already at the data start: the first press is taken as a repeat.
+    m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
+    constexpr size_t kSteps = 8;
+    for (size_t i = 1; i <= kSteps; ++i)
+    {
+        m_session.PressStep(PLAYSTATE_STEP);
+        ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
+        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
+        // Nothing more until the next press.
+        ASSERT_TRUE(m_session.LetDisplayRun(2));
+        ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
+    }
+    std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + kSteps)), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn);
+
+    // Step back: the first press goes back to the last picture drawn.
+    size_t nLast = 0;
+    while (m_ref.records[nLast].nPosition != video[kSteps - 1].nPosition)
+        ++nLast;
+    const std::vector<BACKUP_RECORD> back = BackPlayFrom(m_ref, nLast, 3);
+    ASSERT_EQ(3u, back.size());
+    for (size_t i = 1; i <= back.size(); ++i)
+    {
+        m_session.PressStep(PLAYSTATE_STEPBACK);
+        ASSERT_TRUE(m_session.m_target.WaitForCount(kSteps + i)) << "step back " << i;
+        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
+        ASSERT_TRUE(m_session.LetDisplayRun(2));
+        ASSERT_EQ(kSteps + i, m_session.m_target.Count()) << "step back " << i;
+    }
+    drawn = From(m_session.m_target.Drawn(), kSteps);
+    EXPECT_EQ(Positions(back), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn);
+}
+
+TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRings)
+{
+    // Channel 0, with records of channels 200 and 25 in between.
+    const wchar_t kOutOfRange[] = L"fault_channel_200.rmv";
+    const BACKUP_REFERENCE ref = LoadBackupReference(kOutOfRange);
+    CRingSession session(kOutOfRange);
+    ASSERT_TRUE(session.Open());
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.m_window.WaitForCount(1));
+    const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+    EXPECT_EQ(Positions(ref.Video(0)), Positions(drawn));
+    ExpectReferenceContent(ref, drawn);
+    EXPECT_EQ(0, session.m_ring.StopPlayThreads());
+}
+
+struct SoundCase
+{
+    const char* pszName;
+    bool bSingle;
+    int32_t nSpeed;
+    int bSound;
+    bool bHeard;
+};
+
+TEST_F(playback_ring, SoundOfTheChannelShownAloneAtNormalSpeedOnly)
+{
+    const SoundCase cases[] = {
+        {"shown alone", true, 0, 1, true},
+        {"grid", false, 0, 1, false},
+        {"sound off", true, 0, 0, false},
+        {"half delay", true, 1, 1, false},
+    };
+    const std::vector<BACKUP_RECORD> sound = m_ref.Audio(1);
+    ASSERT_EQ(50u, sound.size());
+    for (const SoundCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(m_session.Settle());
+        m_session.m_target.SetSingle(c.bSingle, 1);
+        m_session.m_state.m_bSingleView = c.bSingle ? 1 : 0;
+        m_session.m_state.m_nSingleChannel = 1;
+        m_session.m_state.m_bSound = c.bSound;
+        const size_t nWritesBefore = m_session.m_audio.Writes().size();
+        RestartAt(m_ref.nDataStart);
+        m_session.Command(PLAYSTATE_PLAY, c.nSpeed);
+        ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+
+        const std::vector<WRITTEN_SOUND> all = m_session.m_audio.Writes();
+        const std::vector<WRITTEN_SOUND> writes(all.begin() + static_cast<std::ptrdiff_t>(nWritesBefore), all.end());
+        if (c.bHeard)
+        {
+            ASSERT_EQ(sound.size(), writes.size());
+            for (size_t i = 0; i < sound.size(); ++i)
+            {
+                EXPECT_EQ(1, writes[i].nChannel);
+                EXPECT_EQ(sound[i].nPayloadHash, writes[i].nHash) << "sound frame " << i;
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(writes.empty());
+        }
+        // Shown alone, only that channel is decoded and drawn.
+        const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+        EXPECT_EQ(Positions(c.bSingle ? m_ref.Video(1) : m_ref.Video()), Positions(drawn));
+        ExpectReferenceContent(m_ref, drawn);
+    }
+}
+
+TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
+{
+    const std::vector<BACKUP_RECORD> video = m_ref.Video();
+    const std::vector<BACKUP_RECORD> keys = KeyFrames(m_ref);
+    m_session.m_state.m_nSpeed = 3;  // unpaced: as much traffic as the threads make
+    std::mt19937 random(12345);
+    // At least 400 resets, and on until 100 pictures have come through them.
+    constexpr size_t kPictures = 100;
+    for (int i = 0; i < 400 || (m_session.m_target.Count() < kPictures && i < 20000); ++i)
+    {
+        // As the position slider does: the rings emptied, every channel to
+        // its next key frame, the reader moved; mostly onto a key frame, so
+        // that pictures flow between the resets.
+        const std::vector<BACKUP_RECORD>& targets = random() % 4 ? keys : m_ref.records;
+        m_session.Rewind(static_cast<uint64_t>(targets[random() % targets.size()].nPosition));
+        g_PlayState = PLAYSTATE_PLAY;
+        const int nFrames = m_session.m_ring.m_FrameRingIndices.GetCount();
+        const int nPictures = m_session.m_ring.m_PictureRingIndices.GetCount();
+        ASSERT_LT(nFrames, FRAME_RING_SIZE);
+        ASSERT_LT(nPictures, m_session.m_ring.m_nPictureRingSize);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    // Whatever was drawn meanwhile came whole from its own position.
+    const std::vector<DRAWN_PICTURE> during = m_session.m_target.Drawn();
+    EXPECT_GE(during.size(), kPictures);
+    ExpectReferenceContent(m_ref, during);
+
+    // Afterwards the rings work as new: empty once cleared, then a whole play.
+    RestartAt(m_ref.nDataStart);
+    ASSERT_TRUE(m_session.LetDisplayRun(2));
+    EXPECT_TRUE(m_session.m_ring.m_FrameRingIndices.IsEmpty());
+    EXPECT_TRUE(m_session.m_ring.m_PictureRingIndices.IsEmpty());
+    m_session.Command(PLAYSTATE_PLAY, 3);
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(video), Positions(after));
+    ExpectReferenceContent(m_ref, after);
+}
+
+} // namespace

@@ -1,0 +1,922 @@
+// The display control in a real window under Wine, in the draw mode the run
+// asks for: DirectDraw, or GDI when the run disables ddraw.dll. Pictures are
+// drawn as the playback threads draw them, and what reaches the screen is
+// read back from it.
+#include "afx/cwnd.h"
+#include "orvend_viewer/ui/draw_ctrl.h"
+#include "orvend_viewer/ui/viewer_messages.h"
+#include "tests/support/output_capture.h"
+
+#include <ddraw.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A safety limit for conditions that should hold within a few messages; a
+// condition that fails to appear is reported rather than hanging the run.
+constexpr ULONGLONG kWaitLimitMs = 10000;
+
+constexpr COLORREF kGreen = RGB(0, 200, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 200);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+
+// The control's client area in most tests: the divisions' truncation shows.
+constexpr SIZE kClient {1001, 601};
+
+// A recorder's time with a non-zero caption time.
+constexpr int32_t kSomeTime = 0x5F000000;
+
+// Posted to the host behind the control's own notices: once it arrives,
+// every notice posted before it has arrived too.
+constexpr UINT WM_MARKER = WM_APP + 7;
+
+// The run without ddraw says so through the Wine DLL overrides it sets.
+bool ExpectGdi()
+{
+    wchar_t szOverrides[256] = {};
+    ::GetEnvironmentVariableW(L"VIEWER_WINE_DLL_OVERRIDES", szOverrides, 256);
+    return std::wstring(szOverrides).find(L"ddraw=d") != std::wstring::npos;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const ULONGLONG nDeadline = ::GetTickCount64() + kWaitLimitMs;
+    for (;;) {
+        PumpMessages();
+        if (condition())
+            return true;
+        if (::GetTickCount64() >= nDeadline)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// What the screen shows in a rectangle of a window's client area, row by row.
+std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
+{
+    const int nWidth = rc.right - rc.left;
+    const int nHeight = rc.bottom - rc.top;
+    POINT origin {rc.left, rc.top};
+    ::ClientToScreen(hWnd, &origin);
+
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hScreen = ::GetDC(nullptr);
+    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HDC hMem = ::CreateCompatibleDC(hScreen);
+    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    std::vector<COLORREF> pixels(size_t(nWidth) * nHeight);
+    const auto* p = static_cast<const uint8_t*>(pBits);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
+    ::SelectObject(hMem, hOld);
+    ::DeleteDC(hMem);
+    ::DeleteObject(hDib);
+    ::ReleaseDC(nullptr, hScreen);
+    return pixels;
+}
+
+// What the control's primary surface holds there. Under Xvfb, what Wine's
+// OpenGL renderer presents into a child window never reaches the X screen,
+// so in DirectDraw mode the tests read what DirectDraw put on its screen.
+std::vector<COLORREF> PrimaryArea(CDrawCtrl& draw, HWND hWnd, const RECT& rc)
+{
+    std::vector<COLORREF> pixels;
+    POINT origin {rc.left, rc.top};
+    ::ClientToScreen(hWnd, &origin);
+    CSingleLock lock(draw.m_Lock);
+    DDSURFACEDESC2 desc {};
+    desc.dwSize = sizeof(desc);
+    if (!draw.m_pPrimary || FAILED(draw.m_pPrimary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
+        return pixels;
+    if (desc.ddpfPixelFormat.dwRGBBitCount == 32) {
+        for (int y = 0; y < rc.bottom - rc.top; ++y) {
+            const auto* pRow = static_cast<const uint8_t*>(desc.lpSurface) + ptrdiff_t(origin.y + y) * desc.lPitch;
+            for (int x = 0; x < rc.right - rc.left; ++x) {
+                const uint8_t* p = pRow + size_t(origin.x + x) * 4;
+                pixels.push_back(RGB(p[2], p[1], p[0]));
+            }
+        }
+    }
+    draw.m_pPrimary->Unlock(nullptr);
+    return pixels;
+}
+
+bool Contains(const std::vector<COLORREF>& pixels, COLORREF clr)
+{
+    for (COLORREF pixel : pixels)
+        if (pixel == clr)
+            return true;
+    return false;
+}
+
+RECT ClientRectOf(HWND hWnd)
+{
+    RECT rc {};
+    ::GetClientRect(hWnd, &rc);
+    return rc;
+}
+
+// A window's place in its parent's client area.
+RECT PlaceOf(HWND hWnd)
+{
+    RECT rc {};
+    ::GetWindowRect(hWnd, &rc);
+    ::MapWindowPoints(nullptr, ::GetParent(hWnd), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+std::string Describe(const RECT& rc)
+{
+    return "(" + std::to_string(rc.left) + ", " + std::to_string(rc.top) + ", " + std::to_string(rc.right) + ", " +
+           std::to_string(rc.bottom) + ")";
+}
+
+std::string DescribeColour(COLORREF clr)
+{
+    char szText[16];
+    std::snprintf(szText, sizeof(szText), "#%02X%02X%02X", GetRValue(clr), GetGValue(clr), GetBValue(clr));
+    return szText;
+}
+
+// A BGRA picture whose upper half shows one colour and lower half another,
+// with its rows in the order the device type's decoder delivers them.
+struct TestPicture
+{
+    std::vector<uint8_t> pixels;
+    PICTURE_INFO info {};
+
+    TestPicture(int nChannel, int nWidth, int nHeight, bool bBottomUp, COLORREF clrUpper = kGreen,
+                COLORREF clrLower = kBlue)
+        : pixels(size_t(nWidth) * nHeight * 4)
+    {
+        for (int nRow = 0; nRow < nHeight; ++nRow) {
+            const int nShownRow = bBottomUp ? nHeight - 1 - nRow : nRow;
+            const COLORREF clr = nShownRow < nHeight / 2 ? clrUpper : clrLower;
+            for (int x = 0; x < nWidth; ++x) {
+                uint8_t* p = &pixels[(size_t(nRow) * nWidth + x) * 4];
+                p[0] = GetBValue(clr);
+                p[1] = GetGValue(clr);
+                p[2] = GetRValue(clr);
+                p[3] = 0xFF;
+            }
+        }
+        InitPictureInfo(info);
+        info.pPixels = pixels.data();
+        info.nChannel = nChannel;
+        info.nTime = kSomeTime;
+        info.nFrameType = FRAME_TYPE_I;
+        info.nWidth = nWidth;
+        info.nHeight = nHeight;
+    }
+};
+
+// The main window's stand-in: it records the single-view notices.
+class CHostWnd : public CWnd
+{
+public:
+    std::vector<int> m_views;
+    int m_nMarkers = 0;
+
+protected:
+    afx_msg LRESULT OnSingleView(WPARAM wParam, LPARAM)
+    {
+        m_views.push_back(static_cast<int>(wParam));
+        return 0;
+    }
+    afx_msg LRESULT OnMarker(WPARAM, LPARAM)
+    {
+        ++m_nMarkers;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
+    ON_MESSAGE(WM_SINGLE_VIEW, &CHostWnd::OnSingleView)
+    ON_MESSAGE(WM_MARKER, &CHostWnd::OnMarker)
+END_MESSAGE_MAP()
+
+class DrawCtrlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_host.CreateEx(WS_EX_TOPMOST, nullptr, L"host", WS_POPUP | WS_VISIBLE, 20, 20, kClient.cx + 40,
+                                    kClient.cy + 40, nullptr, nullptr));
+        PumpMessages();
+    }
+
+    void TearDown() override
+    {
+        m_pDraw.reset();
+        m_host.DestroyWindow();
+        PumpMessages();
+    }
+
+    // A control of the type, with the client area given, laid out and
+    // painted; the notices of its creation are dropped.
+    CDrawCtrl& MakeControl(int nDeviceType, const BK_INFO_V2* pInfo = nullptr, SIZE client = kClient)
+    {
+        m_pDraw.reset();
+        if (pInfo) {
+            m_pDraw = std::make_unique<CDrawCtrl>(*pInfo, nDeviceType);
+        } else {
+            BK_INFO_V1 idle {};
+            m_pDraw = std::make_unique<CDrawCtrl>(idle, nDeviceType);
+        }
+        // The border takes one pixel on each side.
+        const RECT rc {10, 10, 10 + client.cx + 2, 10 + client.cy + 2};
+        EXPECT_TRUE(m_pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, &m_host, 0));
+        TakeViews();
+        return *m_pDraw;
+    }
+
+    HWND Channel(int nChannel) const { return m_pDraw->m_ChannelWnd[nChannel].m_hWnd; }
+
+    // Every single-view notice posted so far.
+    std::vector<int> TakeViews()
+    {
+        const int nMarkers = m_host.m_nMarkers;
+        m_host.PostMessage(WM_MARKER);
+        WaitFor([&] { return m_host.m_nMarkers > nMarkers; });
+        std::vector<int> views;
+        views.swap(m_host.m_views);
+        return views;
+    }
+
+    void DoubleClick(int nChannel)
+    {
+        m_pDraw->m_ChannelWnd[nChannel].SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    }
+
+    int VisibleWindows() const
+    {
+        int nCount = 0;
+        for (const CChannelWnd& wnd : m_pDraw->m_ChannelWnd) {
+            const RECT rc = ClientRectOf(wnd.m_hWnd);
+            nCount += rc.right > 0 && rc.bottom > 0;
+        }
+        return nCount;
+    }
+
+    void ExpectFullSize(int nChannel)
+    {
+        const RECT rc = PlaceOf(Channel(nChannel));
+        EXPECT_EQ(Describe(RECT {0, 0, kClient.cx, kClient.cy}), Describe(rc)) << "channel window " << nChannel;
+        EXPECT_EQ(1, VisibleWindows());
+    }
+
+    // What the control shows in a rectangle of a window's client area, row by row.
+    std::vector<COLORREF> ShownArea(HWND hWnd, const RECT& rc) const
+    {
+        if (m_pDraw->m_nDrawMode == DRAW_DDRAW)
+            return PrimaryArea(*m_pDraw, hWnd, rc);
+        return ScreenArea(hWnd, rc);
+    }
+
+    COLORREF ShownPixel(HWND hWnd, int x, int y) const
+    {
+        const std::vector<COLORREF> pixels = ShownArea(hWnd, RECT {x, y, x + 1, y + 1});
+        return pixels.empty() ? CLR_INVALID : pixels[0];
+    }
+
+    bool Shows(HWND hWnd, int x, int y, COLORREF clr) const
+    {
+        return WaitFor([&] { return ShownPixel(hWnd, x, y) == clr; });
+    }
+
+    // Some pixel of the rectangle (client coordinates) shows the colour.
+    bool AreaHas(HWND hWnd, const RECT& rc, COLORREF clr) const
+    {
+        return WaitFor([&] { return Contains(ShownArea(hWnd, rc), clr); });
+    }
+
+    // Something else draws over a window, where the control's pictures go.
+    void PaintOver(HWND hWnd, COLORREF clr)
+    {
+        RECT rc = ClientRectOf(hWnd);
+        if (m_pDraw->m_nDrawMode == DRAW_DDRAW) {
+            ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+            DDBLTFX fx {};
+            fx.dwSize = sizeof(fx);
+            fx.dwFillColor = (GetRValue(clr) << 16) | (GetGValue(clr) << 8) | GetBValue(clr);
+            CSingleLock lock(m_pDraw->m_Lock);
+            m_pDraw->m_pPrimary->Blt(&rc, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+        } else {
+            HDC hDC = ::GetDC(hWnd);
+            HBRUSH hBrush = ::CreateSolidBrush(clr);
+            ::FillRect(hDC, &rc, hBrush);
+            ::DeleteObject(hBrush);
+            ::ReleaseDC(hWnd, hDC);
+        }
+    }
+
+    // The picture's halves in a window, sampled away from the captions.
+    void ExpectHalves(HWND hWnd, COLORREF clrUpper = kGreen, COLORREF clrLower = kBlue)
+    {
+        const RECT rc = ClientRectOf(hWnd);
+        const int x = rc.right / 2;
+        EXPECT_TRUE(Shows(hWnd, x, rc.bottom / 4, clrUpper))
+            << "upper half of " << rc.right << " x " << rc.bottom << ": "
+            << DescribeColour(ShownPixel(hWnd, x, rc.bottom / 4));
+        EXPECT_TRUE(Shows(hWnd, x, rc.bottom * 3 / 4, clrLower))
+            << "lower half: " << DescribeColour(ShownPixel(hWnd, x, rc.bottom * 3 / 4));
+    }
+
+    CHostWnd m_host;
+    std::unique_ptr<CDrawCtrl> m_pDraw;
+};
+
+// ---------------------------------------------------------------------------
+// Set-up and pictures
+
+TEST_F(DrawCtrlTest, CreateChoosesTheDrawModeAndStartsWithTheWholeGrid)
+{
+    COutputCapture capture;
+    CDrawCtrl& draw = MakeControl(3);
+    if (ExpectGdi()) {
+        EXPECT_EQ(DRAW_GDI, draw.m_nDrawMode);
+        EXPECT_TRUE(capture.HasDebugLine(L"Create DRAW_GDI"));
+        EXPECT_EQ(nullptr, draw.m_pDD);
+        // The fonts come with the DirectDraw set-up only.
+        EXPECT_EQ(nullptr, draw.m_Font[0].GetSafeHandle());
+    } else {
+        EXPECT_EQ(DRAW_DDRAW, draw.m_nDrawMode);
+        EXPECT_TRUE(capture.HasDebugLine(L"Create DRAW_DDRAW"));
+        EXPECT_NE(nullptr, draw.m_pComposeSurface);
+        EXPECT_NE(nullptr, draw.m_Font[1].GetSafeHandle());
+    }
+    EXPECT_EQ(MAX_DIVISION, draw.m_nDivision);
+    EXPECT_EQ(MAX_CHANNELS, VisibleWindows());
+    EXPECT_EQ(Describe(RECT {800, 450, 1000, 600}), Describe(PlaceOf(Channel(19))));
+}
+
+struct UprightCase
+{
+    int nDeviceType;
+    bool bBottomUp;
+    int nWidth;
+    int nHeight;
+};
+
+TEST_F(DrawCtrlTest, BottomUpAndTopDownPicturesComeOutUpright)
+{
+    const UprightCase cases[] = {
+        {1, true, 704, 576},     // MPEG-4 recorders deliver bottom-up rows
+        {2, true, 352, 288},
+        {3, false, 704, 576},    // every other type top-down
+        {13, false, 1280, 720},  // a camera, shown alone at full size
+        {21, false, 960, 576},
+    };
+    for (const UprightCase& c : cases) {
+        SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
+        CDrawCtrl& draw = MakeControl(c.nDeviceType);
+        TestPicture picture(0, c.nWidth, c.nHeight, c.bBottomUp);
+        EXPECT_EQ(1, draw.Draw(&picture.info));
+        ExpectHalves(Channel(0));
+    }
+}
+
+struct CaptionCase
+{
+    int nDeviceType;
+    const wchar_t* pszTitle;
+    bool bRedText;   // "CH1 ..." in red
+    bool bTitle;     // the title in white
+    bool bLetter;    // the frame-type letter in yellow
+};
+
+TEST_F(DrawCtrlTest, CaptionsShowChannelTimeTitleAndFrameType)
+{
+    const CaptionCase cases[] = {
+        {3, L"Gate", true, true, true},
+        {3, L"", true, false, true},
+        {6, L"Door", false, true, true},  // a camera with its title only
+        {6, L"", false, false, true},
+        {0, L"", true, false, false},     // the idle control
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE("device type " + std::to_string(c.nDeviceType) + " with title \"" +
+                     std::string(c.pszTitle, c.pszTitle + wcslen(c.pszTitle)) + "\"");
+        CDrawCtrl& draw = MakeControl(c.nDeviceType);
+        if (!IsIpCameraType(c.nDeviceType))
+            DoubleClick(0);
+        draw.m_strChannelName[0] = c.pszTitle;
+        TestPicture picture(0, 704, 576, false);
+        draw.Draw(&picture.info);
+        const HWND hWnd = Channel(0);
+        ExpectHalves(hWnd);
+
+        const RECT rc = ClientRectOf(hWnd);
+        const std::vector<COLORREF> text = ShownArea(hWnd, RECT {3, 3, 200, 19});
+        const std::vector<COLORREF> title = ShownArea(hWnd, RECT {3, 19, 80, 36});
+        // The letter sits 20 pixels in from the corner of the picture as
+        // composed, which DirectDraw may have stretched to the window.
+        const std::vector<COLORREF> letter = ShownArea(hWnd, RECT {rc.right - 45, rc.bottom - 45, rc.right, rc.bottom});
+        if (c.nDeviceType == 6) {
+            // The title takes the first line.
+            EXPECT_EQ(c.bTitle, Contains(text, kWhite));
+        } else {
+            EXPECT_EQ(c.bTitle, Contains(title, kWhite));
+        }
+        EXPECT_EQ(c.bRedText, Contains(text, kRed));
+        EXPECT_EQ(c.bRedText || c.bTitle, Contains(text, kBlack)) << "the outline";
+        EXPECT_EQ(c.bLetter, Contains(letter, kYellow));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+struct DivisionCase
+{
+    int nDivision;
+    int nWindows;
+    SIZE cell;
+    // Two windows of the page and their places, then one off the page.
+    int nFirst;
+    RECT rcFirst;
+    int nSecond;
+    RECT rcSecond;
+    int nHidden;
+};
+
+TEST_F(DrawCtrlTest, DivisionsPlaceTheirPageAndReportTheGrid)
+{
+    // A 1001 x 601 client: cells truncate and the last column and row of
+    // pixels belong to no window.
+    const DivisionCase cases[] = {
+        {0, 4, {500, 300}, 0, {0, 0, 500, 300}, 3, {500, 300, 1000, 600}, 4},
+        {1, 4, {500, 300}, 4, {0, 0, 500, 300}, 7, {500, 300, 1000, 600}, 3},
+        {2, 4, {500, 300}, 8, {0, 0, 500, 300}, 9, {500, 0, 1000, 300}, 12},
+        {3, 4, {500, 300}, 12, {0, 0, 500, 300}, 14, {0, 300, 500, 600}, 16},
+        {4, 4, {500, 300}, 16, {0, 0, 500, 300}, 19, {500, 300, 1000, 600}, 0},
+        {5, 9, {333, 200}, 0, {0, 0, 333, 200}, 8, {666, 400, 999, 600}, 9},
+        {6, 9, {333, 200}, 9, {0, 0, 333, 200}, 17, {666, 400, 999, 600}, 18},
+        {7, 2, {333, 200}, 18, {0, 0, 333, 200}, 19, {333, 0, 666, 200}, 17},
+        {8, 16, {250, 150}, 0, {0, 0, 250, 150}, 15, {750, 450, 1000, 600}, 16},
+        {9, 4, {250, 150}, 16, {0, 0, 250, 150}, 19, {750, 0, 1000, 150}, 15},
+        {10, 20, {200, 150}, 0, {0, 0, 200, 150}, 19, {800, 450, 1000, 600}, 20},
+    };
+    CDrawCtrl& draw = MakeControl(3);
+    for (const DivisionCase& c : cases) {
+        SCOPED_TRACE("division " + std::to_string(c.nDivision));
+        draw.SetDivision(c.nDivision);
+        EXPECT_EQ(std::vector<int> {-1}, TakeViews());
+        EXPECT_EQ(c.nWindows, VisibleWindows());
+        EXPECT_EQ(c.cell.cx, draw.m_nCellWidth);
+        EXPECT_EQ(c.cell.cy, draw.m_nCellHeight);
+        EXPECT_EQ(Describe(c.rcFirst), Describe(PlaceOf(Channel(c.nFirst))));
+        EXPECT_EQ(Describe(c.rcSecond), Describe(PlaceOf(Channel(c.nSecond))));
+        if (c.nHidden < MAX_CHANNELS) {
+            EXPECT_EQ(Describe(RECT {0, 0, 0, 0}), Describe(PlaceOf(Channel(c.nHidden))));
+        }
+    }
+}
+
+TEST_F(DrawCtrlTest, APageWithEmptyCellsClearsThePicturesLeftThere)
+{
+    if (ExpectGdi())
+        GTEST_SKIP() << "the control is cleared through DirectDraw only";
+    CDrawCtrl& draw = MakeControl(3);
+    // Channel 8 in the 5 x 4 grid covers (400, 150) - (600, 300).
+    TestPicture picture(7, 704, 576, false);
+    draw.Draw(&picture.info);
+    ASSERT_TRUE(Shows(draw, 500, 280, kBlue));
+    // Division 7 covers only the top row's first two thirds.
+    draw.SetDivision(7);
+    EXPECT_TRUE(Shows(draw, 500, 280, kBlack));
+}
+
+TEST_F(DrawCtrlTest, ADoubleClickShowsOneChannelAloneAndTheNextOneTheGridAgain)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    draw.m_bZoom = 1;
+    draw.m_nZoomLevel = 4;
+    DoubleClick(5);
+    EXPECT_EQ(std::vector<int> {5}, TakeViews());
+    ExpectFullSize(5);
+    EXPECT_EQ(1, draw.IsSingleView());
+    EXPECT_EQ(5, draw.GetSingleChannel());
+    EXPECT_EQ(0, draw.m_bZoom.load());
+    EXPECT_EQ(0, draw.m_nZoomLevel.load());
+
+    DoubleClick(5);
+    EXPECT_EQ(std::vector<int> {-1}, TakeViews());
+    EXPECT_EQ(0, draw.IsSingleView());
+    EXPECT_EQ(MAX_CHANNELS, VisibleWindows());
+    EXPECT_EQ(Describe(RECT {0, 150, 200, 300}), Describe(PlaceOf(Channel(5))));
+}
+
+// A division button ends a single view without touching the selection; the
+// next double click must still show the window clicked, and ending a single
+// view must leave no window selected.
+TEST_F(DrawCtrlTest, AfterADivisionButtonADoubleClickShowsTheWindowClicked)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(2);
+    EXPECT_EQ(std::vector<int> {2}, TakeViews());
+    draw.m_bSingle = 0;  // what a division button does
+    draw.SetDivision(8);
+    EXPECT_EQ(std::vector<int> {-1}, TakeViews());
+
+    DoubleClick(4);
+    EXPECT_EQ(std::vector<int> {4}, TakeViews());
+    ExpectFullSize(4);
+
+    DoubleClick(4);
+    EXPECT_EQ(std::vector<int> {-1}, TakeViews());
+    for (const CChannelWnd& wnd : draw.m_ChannelWnd)
+        EXPECT_EQ(0, wnd.m_bSelected) << "channel window " << wnd.m_nChannel;
+    DoubleClick(2);
+    EXPECT_EQ(std::vector<int> {2}, TakeViews());
+    ExpectFullSize(2);
+}
+
+TEST_F(DrawCtrlTest, ACameraIsAlwaysShownAsChannelOneAlone)
+{
+    CDrawCtrl& draw = MakeControl(13);
+    ExpectFullSize(0);
+    EXPECT_EQ(1, draw.IsSingleView());
+    DoubleClick(0);
+    EXPECT_EQ(std::vector<int> {}, TakeViews());
+    EXPECT_EQ(1, draw.IsSingleView());
+    draw.m_bSingle = 0;
+    draw.SetDivision(0);
+    EXPECT_EQ(std::vector<int> {0}, TakeViews());
+    ExpectFullSize(0);
+}
+
+TEST_F(DrawCtrlTest, ASingleChannelBackupShowsTheLowestChannelOfItsMask)
+{
+    BK_INFO_V2 info {};
+    info.BKTYPE = BK_SINGLE_CHANNEL;
+    info.ChannelMask = 0x18;  // channels 4 and 5
+    CDrawCtrl& draw = MakeControl(5, &info);
+    ExpectFullSize(3);
+    EXPECT_EQ(3, draw.GetSingleChannel());
+    // A double click cannot end it: the layout shows the channel again.
+    DoubleClick(3);
+    EXPECT_EQ(std::vector<int> {3}, TakeViews());
+    ExpectFullSize(3);
+
+    info.ChannelMask = 0;
+    MakeControl(5, &info);
+    m_pDraw->SetDivision(10);
+    EXPECT_EQ(std::vector<int> {}, TakeViews());
+    EXPECT_EQ(0, VisibleWindows());
+}
+
+// ---------------------------------------------------------------------------
+// Repainting
+
+TEST_F(DrawCtrlTest, ARepaintOfANeverDrawnChannelShowsBlackWithItsNumber)
+{
+    struct RepaintCase
+    {
+        int nDeviceType;
+        const wchar_t* pszLog;
+    };
+    const RepaintCase cases[] = {{3, L"RePaint DVR"}, {20, L"RePaint IP"}, {13, nullptr}};
+    for (const RepaintCase& c : cases) {
+        SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
+        COutputCapture capture;
+        MakeControl(c.nDeviceType);
+        const HWND hWnd = Channel(0);
+        ::InvalidateRect(hWnd, nullptr, TRUE);
+        EXPECT_TRUE(WaitFor([&] { return capture.HasDebugLine(L"RePaint end\n"); }));
+        EXPECT_TRUE(capture.HasDebugLine(L"RePaint start\n"));
+        if (c.pszLog) {
+            EXPECT_TRUE(capture.HasDebugLine(c.pszLog));
+        }
+        const RECT rc = ClientRectOf(hWnd);
+        EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 2, kBlack));
+        if (c.nDeviceType != 13) {
+            EXPECT_TRUE(AreaHas(hWnd, RECT {3, 3, 60, 19}, kRed)) << "\"CH1\"";
+        }
+    }
+}
+
+TEST_F(DrawCtrlTest, ARepaintShowsTheLastPictureAgain)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    TestPicture picture(0, 704, 576, false);
+    draw.Draw(&picture.info);
+    const HWND hWnd = Channel(0);
+    ExpectHalves(hWnd);
+    PaintOver(hWnd, kWhite);
+    const RECT rc = ClientRectOf(hWnd);
+    ASSERT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 4, kWhite));
+
+    ::InvalidateRect(hWnd, nullptr, TRUE);
+    ExpectHalves(hWnd);
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+
+TEST_F(DrawCtrlTest, ALostSurfaceDropsOnePictureAndIsMadeAnew)
+{
+    if (ExpectGdi())
+        GTEST_SKIP() << "no surfaces without DirectDraw";
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(0);
+    TestPicture first(0, 704, 576, false);
+    draw.Draw(&first.info);
+    ExpectHalves(Channel(0));
+
+    // A display mode change loses every surface of the DirectDraw object;
+    // it shows once the object makes its next surface.
+    DDSURFACEDESC2 mode {};
+    mode.dwSize = sizeof(mode);
+    ASSERT_EQ(DD_OK, draw.m_pDD->GetDisplayMode(&mode));
+    ASSERT_EQ(DD_OK, draw.m_pDD->SetDisplayMode(mode.dwWidth, mode.dwHeight,
+                                                mode.ddpfPixelFormat.dwRGBBitCount, 0, 0));
+    DDSURFACEDESC2 small {};
+    small.dwSize = sizeof(small);
+    small.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    small.dwWidth = 8;
+    small.dwHeight = 8;
+    small.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    IDirectDrawSurface7* pSmall = nullptr;
+    ASSERT_EQ(DD_OK, draw.m_pDD->CreateSurface(&small, &pSmall, nullptr));
+    pSmall->Release();
+    ASSERT_EQ(DDERR_SURFACELOST, draw.m_pPictureSurface->IsLost());
+
+    const HGDIOBJ hFont = draw.m_Font[0].GetSafeHandle();
+    TestPicture second(0, 704, 576, false, kBlue, kGreen);
+    EXPECT_EQ(1, draw.Draw(&second.info));
+    EXPECT_EQ(first.pixels.data(), draw.m_KeptPicture[0].pPixels) << "the picture was dropped";
+    ASSERT_NE(nullptr, draw.m_pPictureSurface);
+    EXPECT_EQ(DD_OK, draw.m_pPictureSurface->IsLost());
+    EXPECT_EQ(hFont, draw.m_Font[0].GetSafeHandle()) << "the fonts are kept";
+    EXPECT_EQ(DRAW_DDRAW, draw.m_nDrawMode);
+
+    draw.Draw(&second.info);
+    ExpectHalves(Channel(0), kBlue, kGreen);
+}
+
+TEST_F(DrawCtrlTest, PicturesLargerThanTheSurfaceAreCutAndShownUpright)
+{
+    const UprightCase cases[] = {
+        {3, false, 1920, 1100},  // a 720 x 576 surface
+        {1, true, 1920, 1100},
+        {13, false, 2560, 1440},  // a 1920 x 1100 surface
+    };
+    for (const UprightCase& c : cases) {
+        SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
+        CDrawCtrl& draw = MakeControl(c.nDeviceType);
+        if (!IsIpCameraType(c.nDeviceType))
+            DoubleClick(0);
+        // A zoom in force whose rectangle was never set.
+        draw.m_bZoom = 1;
+        TestPicture picture(0, c.nWidth, c.nHeight, c.bBottomUp);
+        EXPECT_EQ(1, draw.Draw(&picture.info));
+        const HWND hWnd = Channel(0);
+        const RECT rc = ClientRectOf(hWnd);
+        EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 4, kGreen));
+        EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom - 8, kBlue));
+        if (!ExpectGdi()) {
+            const PICTURE_SIZE surface = GetPictureSurfaceSize(c.nDeviceType);
+            EXPECT_EQ(Describe(RECT {0, 0, surface.nWidth, surface.nHeight}), Describe(draw.m_rcPicture));
+            EXPECT_EQ(Describe(draw.m_rcPicture), Describe(draw.m_rcZoom));
+        }
+    }
+}
+
+TEST_F(DrawCtrlTest, PicturesAndRepaintsOfChannelsOutsideTheGridAreDropped)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    COutputCapture capture;
+    TestPicture picture(MAX_CHANNELS, 704, 576, false);
+    EXPECT_EQ(0, draw.Draw(&picture.info));
+    picture.info.nChannel = -1;
+    EXPECT_EQ(0, draw.Redraw(&picture.info, TRUE));
+    EXPECT_EQ(0, draw.m_nShownTime.load());
+    EXPECT_EQ(0, draw.SendMessage(WM_CHANNEL_REPAINT, 0, MAX_CHANNELS));
+    EXPECT_EQ(0, draw.SendMessage(WM_CHANNEL_REPAINT, 0, -1));
+    PumpMessages();
+    EXPECT_FALSE(capture.HasDebugLine(L"RePaint start\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Bookkeeping
+
+TEST_F(DrawCtrlTest, ThePositionsFollowTheReferenceChannelAndTheTimeAnyChannel)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    IPictureTarget& target = draw;
+    TestPicture picture(2, 64, 48, false);
+    picture.info.nPosition = 0x100000000LL;  // beyond 32 bits
+    target.Draw(&picture.info);
+    EXPECT_EQ(0x100000000LL, draw.m_nShownPos.load());
+    EXPECT_EQ(0x100000000LL, target.GetLastDrawnPos());
+    EXPECT_EQ(kSomeTime, draw.m_nShownTime.load());
+
+    picture.info.nChannel = 0;
+    picture.info.nPosition = 200;
+    picture.info.nTime = kSomeTime + 1;
+    target.Draw(&picture.info);
+    EXPECT_EQ(0x100000000LL, draw.m_nShownPos.load()) << "channel 3 came first";
+    EXPECT_EQ(200, target.GetLastDrawnPos());
+    EXPECT_EQ(kSomeTime + 1, draw.m_nShownTime.load());
+
+    picture.info.nChannel = 2;
+    picture.info.nPosition = 300;
+    picture.info.nTime = 0;
+    target.Draw(&picture.info);
+    EXPECT_EQ(0x100000000LL, draw.m_nShownPos.load());
+    EXPECT_EQ(200, target.GetLastDrawnPos());
+    EXPECT_EQ(0, draw.m_nShownTime.load());
+
+    picture.info.nPosition = 400;
+    picture.info.nTime = kSomeTime;
+    draw.Redraw(&picture.info, FALSE);
+    EXPECT_EQ(400, draw.m_nShownPos.load());
+    EXPECT_EQ(200, target.GetLastDrawnPos()) << "a repaint is not remembered";
+}
+
+// The playback threads draw while the operator changes the layout: no draw
+// may deadlock against a repaint or a clear, and every draw is counted.
+TEST_F(DrawCtrlTest, AThreadDrawsWhileTheLayoutChanges)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    IPictureTarget& target = draw;
+    std::vector<std::unique_ptr<TestPicture>> pictures;
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+        pictures.push_back(std::make_unique<TestPicture>(nChannel, 176, 144, false));
+    constexpr int kDraws = 200;
+    std::atomic<bool> bDone {false};
+    std::thread worker([&] {
+        for (int i = 0; i < kDraws; ++i) {
+            PICTURE_INFO info = pictures[i % MAX_CHANNELS]->info;
+            info.nPosition = i + 1;
+            target.Draw(&info);
+        }
+        bDone = true;
+    });
+    int nStep = 0;
+    const bool bFinished = WaitFor([&] {
+        ++nStep;
+        if (nStep % 5 == 0)
+            DoubleClick(nStep % MAX_CHANNELS);
+        else
+            draw.SetDivision(nStep % (MAX_DIVISION + 1));
+        return bDone.load();
+    });
+    if (!bFinished) {
+        worker.detach();
+        FAIL() << "the drawing thread did not finish";
+    }
+    worker.join();
+    EXPECT_EQ(kDraws, target.GetLastDrawnPos());
+}
+
+TEST_F(DrawCtrlTest, ADragPansTheZoomedPictureOnlyWhileZoomed)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(0);
+    TestPicture picture(0, 704, 576, false);
+    draw.Draw(&picture.info);
+    CChannelWnd& wnd = draw.m_ChannelWnd[0];
+
+    draw.m_rcZoom = RECT {200, 100, 500, 400};
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(160, 100));
+    EXPECT_EQ(Describe(RECT {200, 100, 500, 400}), Describe(draw.m_rcZoom)) << "zoom level 0";
+
+    draw.m_bZoom = 1;
+    draw.m_nZoomLevel = 10;
+    wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(220, 100));
+    EXPECT_LT(draw.m_rcZoom.left, 200) << "dragged right: content further left";
+    EXPECT_EQ(300, draw.m_rcZoom.right - draw.m_rcZoom.left);
+    EXPECT_EQ(Describe(RECT {0, 100, 0, 400}), Describe(RECT {0, draw.m_rcZoom.top, 0, draw.m_rcZoom.bottom}));
+    wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(220, 100));
+    EXPECT_EQ(0, wnd.m_bDragging);
+    const RECT rcAfter = draw.m_rcZoom;
+    wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300));
+    EXPECT_EQ(Describe(rcAfter), Describe(draw.m_rcZoom)) << "no drag without the button";
+}
+
+// ---------------------------------------------------------------------------
+// Still image
+
+std::wstring TempPath(const wchar_t* pszName)
+{
+    wchar_t szFolder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, szFolder);
+    return std::wstring(szFolder) + pszName;
+}
+
+std::vector<uint8_t> ReadFile(const std::wstring& path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(::GetFileSize(hFile, nullptr));
+    DWORD dwRead = 0;
+    ::ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwRead, nullptr);
+    ::CloseHandle(hFile);
+    bytes.resize(dwRead);
+    return bytes;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t nOffset)
+{
+    return bytes[nOffset] | bytes[nOffset + 1] << 8 | bytes[nOffset + 2] << 16 | uint32_t(bytes[nOffset + 3]) << 24;
+}
+
+COLORREF BmpPixel(const std::vector<uint8_t>& bytes, int x, int yFromTop)
+{
+    const int32_t nWidth = static_cast<int32_t>(U32At(bytes, 18));
+    const int32_t nHeight = static_cast<int32_t>(U32At(bytes, 22));
+    const size_t nStride = (size_t(nWidth) * 3 + 3) & ~size_t(3);
+    const size_t nOffset = 54 + size_t(nHeight - 1 - yFromTop) * nStride + size_t(x) * 3;
+    return RGB(bytes[nOffset + 2], bytes[nOffset + 1], bytes[nOffset]);
+}
+
+TEST_F(DrawCtrlTest, SaveBitmapWritesTheControlsPlaceOnTheScreen)
+{
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(0);
+    TestPicture picture(0, 704, 576, false);
+    draw.Draw(&picture.info);
+    ExpectHalves(Channel(0));
+
+    const std::wstring path = TempPath(L"draw_ctrl_capture.bmp");
+    ASSERT_EQ(TRUE, draw.SaveBitmap(path.c_str()));
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ::DeleteFileW(path.c_str());
+    // The window with its border: 1003 x 603, rows of 3012 bytes.
+    ASSERT_EQ(54u + 3012u * 603u, bytes.size());
+    EXPECT_EQ('B', bytes[0]);
+    EXPECT_EQ('M', bytes[1]);
+    EXPECT_EQ(bytes.size(), U32At(bytes, 2));
+    EXPECT_EQ(54u, U32At(bytes, 10));
+    EXPECT_EQ(1003u, U32At(bytes, 18));
+    EXPECT_EQ(603u, U32At(bytes, 22));
+    EXPECT_EQ(3012u * 603u, U32At(bytes, 34));
+    // What the screen holds there: the picture itself in GDI mode. (Under
+    // Xvfb, DirectDraw's output into a child window stays off the X screen.)
+    RECT rcWindow {};
+    draw.GetWindowRect(&rcWindow);
+    HDC hScreen = ::GetDC(nullptr);
+    for (const POINT pt : {POINT {501, 150}, POINT {501, 450}, POINT {0, 0}, POINT {1002, 602}}) {
+        const COLORREF clrScreen = ::GetPixel(hScreen, rcWindow.left + pt.x, rcWindow.top + pt.y);
+        EXPECT_EQ(DescribeColour(clrScreen), DescribeColour(BmpPixel(bytes, pt.x, pt.y)))
+            << "at " << pt.x << ", " << pt.y;
+    }
+    ::ReleaseDC(nullptr, hScreen);
+    if (ExpectGdi()) {
+        EXPECT_EQ(DescribeColour(kGreen), DescribeColour(BmpPixel(bytes, 501, 150)));
+        EXPECT_EQ(DescribeColour(kBlue), DescribeColour(BmpPixel(bytes, 501, 450)));
+    }
+}
+
+TEST_F(DrawCtrlTest, SaveBitmapOfATinyControlAndOfAPathThatCannotBeWritten)
+{
+    // A 1 x 1 window: one row of 3 pixel bytes and one byte of padding.
+    CDrawCtrl& draw = MakeControl(0, nullptr, SIZE {-1, -1});
+    const std::wstring path = TempPath(L"draw_ctrl_tiny.bmp");
+    ASSERT_EQ(TRUE, draw.SaveBitmap(path.c_str()));
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ::DeleteFileW(path.c_str());
+    ASSERT_EQ(58u, bytes.size());
+    EXPECT_EQ(0, bytes[57]);
+
+    const std::wstring missing = TempPath(L"no_such_folder\\capture.bmp");
+    EXPECT_EQ(FALSE, draw.SaveBitmap(missing.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(missing.c_str()));
+}
+
+} // namespace
