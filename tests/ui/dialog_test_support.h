@@ -4,14 +4,11 @@
 
 #include "afx/afx_message_loop.h"
 #include "afx/afx_windows.h"
+#include "tests/support/window_wait.h"
 
 #include <functional>
 
 namespace dialog_test {
-
-// A safety limit for conditions that should hold within a few messages; a
-// condition that fails to appear is reported rather than hanging the run.
-constexpr ULONGLONG kWaitLimitMs = 10000;
 
 // Handles what is queued, through the layer's pre-translation as the
 // program's own loop does.
@@ -28,15 +25,7 @@ inline void PumpMessages()
 
 inline bool WaitFor(const std::function<bool()>& condition)
 {
-    const ULONGLONG nDeadline = ::GetTickCount64() + kWaitLimitMs;
-    for (;;) {
-        PumpMessages();
-        if (condition())
-            return true;
-        if (::GetTickCount64() >= nDeadline)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    return window_wait::WaitFor(condition, PumpMessages);
 }
 
 inline COLORREF PixelOf(HWND hWnd, int x, int y)

@@ -7,6 +7,7 @@
 #include "orvend_viewer/ui/image_button.h"
 #include "shared/bitmap_slider.h"
 #include "shared/mem_dc.h"
+#include "tests/support/window_wait.h"
 #include "tests/ui/test_controls_res.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@
 
 namespace {
 
+using window_wait::PumpMessages;
+using window_wait::WaitFor;
+
+
 // A safety limit for conditions that should hold within a few messages; a
 // condition that fails to appear is reported rather than hanging the run.
-constexpr ULONGLONG kWaitLimitMs = 10000;
 
 constexpr COLORREF kNormal = RGB(200, 0, 0);
 constexpr COLORREF kPressed = RGB(0, 160, 0);
@@ -29,27 +33,6 @@ constexpr COLORREF kActiveChannel = RGB(0, 100, 200);
 constexpr COLORREF kThumb = RGB(255, 255, 255);
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
-void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const ULONGLONG nDeadline = ::GetTickCount64() + kWaitLimitMs;
-    for (;;) {
-        PumpMessages();
-        if (condition())
-            return true;
-        if (::GetTickCount64() >= nDeadline)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
 
 // Filled rectangles side by side, as wide as the widths given.
 HBITMAP MakeBands(int nHeight, const std::vector<std::pair<int, COLORREF>>& bands)

@@ -6,6 +6,7 @@
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "tests/support/output_capture.h"
+#include "tests/support/window_wait.h"
 
 #include <ddraw.h>
 #include <gtest/gtest.h>
@@ -20,9 +21,12 @@
 
 namespace {
 
+using window_wait::PumpMessages;
+using window_wait::WaitFor;
+
+
 // A safety limit for conditions that should hold within a few messages; a
 // condition that fails to appear is reported rather than hanging the run.
-constexpr ULONGLONG kWaitLimitMs = 10000;
 
 constexpr COLORREF kGreen = RGB(0, 200, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
@@ -49,27 +53,6 @@ bool ExpectGdi()
     return std::wstring(szOverrides).find(L"ddraw=d") != std::wstring::npos;
 }
 
-void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const ULONGLONG nDeadline = ::GetTickCount64() + kWaitLimitMs;
-    for (;;) {
-        PumpMessages();
-        if (condition())
-            return true;
-        if (::GetTickCount64() >= nDeadline)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
 
 // What the screen shows in a rectangle of a window's client area, row by row.
 std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
