@@ -1,5 +1,6 @@
 #include "afx/cdc.h"
 
+#include "afx/afx_handle.h"
 #include "afx/afx_thread_state.h"
 #include "afx/cbitmap.h"
 #include "afx/cbrush.h"
@@ -18,17 +19,12 @@ CDC* CDC::FromHandle(HDC hDC)
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (!hDC || m_hDC)
-        return FALSE;
-    m_hDC = hDC;
-    return TRUE;
+    return AfxAttachHandle(m_hDC, hDC);
 }
 
 HDC CDC::Detach()
 {
-    HDC hDC = m_hDC;
-    m_hDC = nullptr;
-    return hDC;
+    return AfxDetachHandle(m_hDC);
 }
 
 BOOL CDC::DeleteDC()

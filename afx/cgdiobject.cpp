@@ -1,5 +1,6 @@
 #include "afx/cgdiobject.h"
 
+#include "afx/afx_handle.h"
 #include "afx/afx_thread_state.h"
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
@@ -9,17 +10,12 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (!hObject || m_hObject)
-        return FALSE;
-    m_hObject = hObject;
-    return TRUE;
+    return AfxAttachHandle(m_hObject, hObject);
 }
 
 HGDIOBJ CGdiObject::Detach()
 {
-    HGDIOBJ hObject = m_hObject;
-    m_hObject = nullptr;
-    return hObject;
+    return AfxDetachHandle(m_hObject);
 }
 
 BOOL CGdiObject::DeleteObject()
