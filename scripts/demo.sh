@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job at this stage: build, write a demo backup (a self-playing
-# backup of a 4-channel recorder) and print what the viewers read from it.
+# Builds the multi-device viewer, makes a self-playing demo backup from it (a
+# 4-channel recorder with sound, password "1234") and starts it under Wine:
+# on the user's display when DISPLAY is set, otherwise on a private Xvfb,
+# where a screenshot of the playing viewer is written and the viewer ended.
 # Installs what it needs first (idempotent).
 set -euo pipefail
 
@@ -12,12 +14,46 @@ bash "$root/scripts/setup.sh" >"$build/setup.log" 2>&1 || { tail -50 "$build/set
 ffmpeg_prefix=$(bash "$root/scripts/build_ffmpeg.sh" | tail -n 1)
 cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DFFMPEG_PREFIX="$ffmpeg_prefix" >/dev/null
-cmake --build "$build/win" -j"$(nproc)" --target bkinfo >"$build/win-build.log" 2>&1 \
+cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer window_driver >"$build/win-build.log" 2>&1 \
   || { tail -50 "$build/win-build.log"; exit 1; }
 
 salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
 demo=$build/demo/demo_backup.exe
 mkdir -p "$build/demo"
-python3 "$root/tools/fixtures/make_fixtures.py" --demo "$demo" --salt "$salt" --streams "$build/streams"
+python3 "$root/tools/fixtures/make_fixtures.py" --demo "$demo" --salt "$salt" \
+  --program "$build/win/orvend_viewer/OrvendViewer.exe" --streams "$build/streams"
+echo "demo backup: $demo (password 1234)"
 
-"$build/win/wine_run.sh" "$build/win/tools/bkinfo.exe" "Z:${demo//\//\\}"
+if [ -n "${DISPLAY:-}" ]; then
+  # The user's own display: the viewer asks for the password and plays.
+  export VIEWER_TEST_DISPLAY=$DISPLAY
+  exec "$build/win/wine_run.sh" --display "$demo"
+fi
+
+# No display: a private Xvfb and sound sink, the password typed in by the
+# test driver, a screenshot once the status line shows playback, then quit.
+runtime=$build/demo/runtime
+mkdir -p "$runtime"
+pids=()
+cleanup() {
+  ( VIEWER_NEEDS_DISPLAY=1 VIEWER_TEST_DISPLAY=:0 && source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+display_num=$(( 500 + RANDOM % 400 ))
+Xvfb ":$display_num" -screen 0 1280x1024x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -S "/tmp/.X11-unix/X$display_num" ] && break
+  sleep 0.1
+done
+XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" -L "module-null-sink sink_name=demo" \
+  >"$runtime/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER=unix:$runtime/native
+export VIEWER_TEST_DISPLAY=":$display_num"
+python3 "$root/tests/tools_win/viewer_demo_shot.py" --wine "$build/win/wine_run.sh" \
+  --driver "$build/win/tests/window_driver.exe" --backup "$demo" --display ":$display_num" \
+  --screenshot "$build/demo/screenshot.png"
+echo "screenshot: $build/demo/screenshot.png"

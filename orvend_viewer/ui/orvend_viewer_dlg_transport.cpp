@@ -1,0 +1,392 @@
+// The handlers that drive playback and use what is on screen. Each reads the
+// window and the engine, asks the pure decision beside it, and applies the
+// answer; none waits for a playback thread.
+#include "orvend_viewer/ui/orvend_viewer_dlg.h"
+
+#include "afx/afx_output.h"
+#include "orvend_viewer/engine/audio.h"
+#include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/res/resource.h"
+#include "orvend_viewer/ui/control_layout.h"
+#include "orvend_viewer/ui/division_cycle.h"
+#include "orvend_viewer/ui/draw_ctrl.h"
+#include "orvend_viewer/ui/main_window_logic.h"
+#include "orvend_viewer/ui/play_list.h"
+#include "orvend_viewer/ui/range_marks.h"
+#include "orvend_viewer/ui/status_text.h"
+#include "orvend_viewer/ui/still_capture.h"
+#include "orvend_viewer/ui/wheel_zoom.h"
+
+#include <shlobj.h>
+
+#include <ctime>
+
+namespace {
+
+// The computer's local calendar fields of t; all zero when it cannot be converted.
+RECORDER_TIME LocalFields(int64_t t)
+{
+    RECORDER_TIME fields {};
+    const __time64_t value = t;
+    struct tm local {};
+    if (_localtime64_s(&local, &value) == 0)
+    {
+        fields.nYear = local.tm_year + 1900;
+        fields.nMonth = local.tm_mon + 1;
+        fields.nDay = local.tm_mday;
+        fields.nHour = local.tm_hour;
+        fields.nMinute = local.tm_min;
+        fields.nSecond = local.tm_sec;
+        fields.nWeekday = local.tm_wday;
+    }
+    return fields;
+}
+
+} // namespace
+
+void COrvendViewerDlg::UpdateStatusText()
+{
+    const wchar_t* pszText = GetStatusText(m_state.m_bChannelModel != 0, g_PlayState, m_state.m_nSpeed);
+    if (pszText)
+    {
+        // Only a change is written: the line would flicker at every tick.
+        CString strNow;
+        m_stStatus.GetWindowText(strNow);
+        if (strNow != CString(pszText))
+            m_stStatus.SetWindowText(pszText);
+    }
+    int64_t nPos = m_state.m_nCurrentPos;
+    if (m_state.m_bChannelModel)
+        nPos = m_pDraw ? static_cast<int64_t>(m_pDraw->m_nShownPos) : 0;
+    m_sliderPos.SetPos(static_cast<uint64_t>(nPos));
+}
+
+void COrvendViewerDlg::ApplyTransport(TransportButton nButton)
+{
+    if (IsBusy())
+        return;
+    TRANSPORT_STATE current {g_PlayState, m_state.m_nSpeed, m_state.m_nLastCommand};
+    TRANSPORT_CONTEXT context {};
+    context.bChannelModel = m_state.m_bChannelModel != 0;
+    context.bFileOpen = m_state.m_bFileOpen != 0;
+    context.bReaderOpen = m_pFrameCtrl != nullptr;
+    context.bExportHold = m_state.m_bExportHold != 0;
+    context.bExportRunning = false;  // no export dialog in this program yet
+    if (m_pFrameCtrl && context.bChannelModel)
+        context.bReaderAtEnd = m_pFrameCtrl->m_file.GetPosition() == m_pFrameCtrl->m_file.GetLength();
+    const TRANSPORT_RESULT result = DecideTransport(nButton, current, context);
+
+    if (result.bReopen)
+    {
+        if (BkOpen(m_strPath) == 1)
+            m_state.m_bEndOfData = 0;
+        else
+            ShowOpenFailure();
+    }
+    if (result.bClearExportHold)
+        m_state.m_bExportHold = 0;
+    if (result.nResyncBefore != TRANSPORT_RESYNC_NONE && m_pFrameCtrl)
+    {
+        ResetChannelSync();
+        const uint64_t nTarget = result.nResyncBefore == TRANSPORT_RESYNC_DATA_START
+                                     ? m_pFrameCtrl->m_nDataStart
+                                     : static_cast<uint64_t>(m_pDraw ? m_pDraw->GetLastDrawnPos() : 0);
+        m_state.SeekReader(m_pFrameCtrl.get(), nTarget);
+    }
+    if (result.bStepReposition && m_pFrameCtrl)
+    {
+        g_PlayState = PLAYSTATE_PAUSE;
+        m_state.m_nLastCommand = result.state.nLastCommand;
+        m_ring.Reposition(StepSeekOffset(static_cast<uint64_t>(m_state.m_nLastVideoPos.load())), false);
+    }
+    if (result.bSilenceAudio && m_pAudio)
+        m_pAudio->SilenceRing();
+    if (result.bClearEndOfData)
+        m_state.m_bEndOfData = 0;
+    if (result.bWriteSpeed)
+        m_state.m_nSpeed = result.state.nSpeed;
+    if (result.bWriteState)
+    {
+        g_PlayState = result.state.nPlayState;
+        m_state.m_nLastCommand = result.state.nLastCommand;
+    }
+    if (result.bResyncAfter && m_pFrameCtrl)
+    {
+        ResetChannelSync();
+        m_state.SeekReader(m_pFrameCtrl.get(), m_pFrameCtrl->m_nDataStart);
+    }
+    if (result.bSetStepEvent && m_state.m_hStepEvent)
+        ::SetEvent(m_state.m_hStepEvent);
+}
+
+void COrvendViewerDlg::OnPause()
+{
+    ApplyTransport(TRANSPORT_PAUSE);
+}
+
+void COrvendViewerDlg::OnStepForward()
+{
+    ApplyTransport(TRANSPORT_STEP);
+}
+
+void COrvendViewerDlg::OnStepBack()
+{
+    ApplyTransport(TRANSPORT_STEPBACK);
+}
+
+void COrvendViewerDlg::OnPlay()
+{
+    ApplyTransport(TRANSPORT_PLAY);
+}
+
+void COrvendViewerDlg::OnFastForward()
+{
+    ApplyTransport(TRANSPORT_FASTFORWARD);
+}
+
+void COrvendViewerDlg::OnRewind()
+{
+    ApplyTransport(TRANSPORT_REWIND);
+}
+
+void COrvendViewerDlg::OnBackPlay()
+{
+    ApplyTransport(TRANSPORT_BACKPLAY);
+}
+
+LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
+{
+    if (IsBusy())
+        return 0;
+    if (!m_pFrameCtrl)
+    {
+        m_sliderPos.SetPos(0);
+        return 0;
+    }
+    const int nControl = static_cast<int>(wParam);
+    if (nControl == IDC_SLIDER_VOLUME)
+    {
+        if (m_pAudio)
+            m_pAudio->SetVolume(VolumeFromSlider(static_cast<int64_t>(m_sliderVolume.GetPos())));
+        return 0;
+    }
+    if (nControl != IDC_SLIDER_POS)
+        return 0;
+    const uint32_t nTarget = SliderSeekTarget(static_cast<uint32_t>(lParam));
+    if (!m_state.m_bChannelModel)
+    {
+        m_state.m_nCurrentPos = nTarget;
+        m_ring.Reposition(nTarget, true);
+        m_state.m_bEndOfData = 0;
+        m_state.m_nSpeed = 0;
+        m_state.m_bAudioAllowed = 0;
+        if (g_PlayState == PLAYSTATE_PAUSE && m_pDraw)
+        {
+            // One picture at the new place, in the slots at the write
+            // indices; the paused threads do not touch them, and the indices stay.
+            FRAME_INFO& frame = m_ring.m_FrameRing[m_ring.m_FrameRingIndices.GetWriteIndex()];
+            PICTURE_INFO& picture = m_ring.m_PictureRing[m_ring.m_PictureRingIndices.GetWriteIndex()];
+            int nRead = FRAME_READ_END;
+            if (frame.pBuffer)
+            {
+                CSingleLock lock(m_state.m_ReaderLock);
+                nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
+            }
+            if (nRead == FRAME_READ_OK && picture.pPixels)
+            {
+                picture.nTime = frame.nTime;
+                picture.nPosition = frame.nHeaderOffset;
+                picture.nFrameType = frame.nFrameType;
+                picture.bFilled = frame.bFilled;
+                picture.nChannel = frame.nChannel;
+                if (m_ring.DecodePreview(frame, picture))
+                {
+                    m_state.m_nCurrentTime = picture.nTime;
+                    m_state.m_nLastVideoPos = picture.nPosition;
+                    m_pDraw->Draw(&picture);
+                }
+            }
+        }
+        m_state.m_bRestartTiming = 1;
+    }
+    else
+    {
+        if (m_pDraw)
+            m_pDraw->m_nShownPos = nTarget;
+        m_state.SeekReader(m_pFrameCtrl.get(), nTarget);
+        m_state.m_bEndOfData = 0;
+        m_state.m_nSpeed = 1;
+        m_state.m_bAudioAllowed = 0;
+        ChannelsDisarmSeek();
+        g_PlayState = PLAYSTATE_PLAY;
+    }
+    return 0;
+}
+
+LRESULT COrvendViewerDlg::OnSliderMoved(WPARAM wParam, LPARAM)
+{
+    if (IsBusy())
+        return 0;
+    if (!m_ring.OnSliderMoved(static_cast<int>(wParam), m_state.m_bChannelModel ? m_pChannels.get() : nullptr))
+        m_sliderPos.SetPos(0);
+    return 0;
+}
+
+void COrvendViewerDlg::DivisionPressed(int nButtonId)
+{
+    if (!m_pDraw)
+        return;
+    m_pDraw->m_bSingle = 0;
+    m_pDraw->SetDivision(NextDivision(nButtonId, m_pDraw->m_nDivision));
+}
+
+void COrvendViewerDlg::OnDivision4()
+{
+    DivisionPressed(IDC_BTN_DIV4);
+}
+
+void COrvendViewerDlg::OnDivision9()
+{
+    DivisionPressed(IDC_BTN_DIV9);
+}
+
+void COrvendViewerDlg::OnDivision16()
+{
+    DivisionPressed(IDC_BTN_DIV16);
+}
+
+void COrvendViewerDlg::OnDivision20()
+{
+    DivisionPressed(IDC_BTN_DIV20);
+}
+
+void COrvendViewerDlg::OnButtonPlayList()
+{
+    // The list is rebuilt; while an open asks for a password it is locked
+    // and must stay the window the open unlocks.
+    if (IsBusy())
+        return;
+    m_pPlayList.reset();
+    CreatePlayList();
+    if (m_pPlayList)
+        m_pPlayList->RefreshList();
+    ShowPlayList(true);
+}
+
+void COrvendViewerDlg::OnSound()
+{
+    // Checked means sound off.
+    m_state.m_bSound = m_chkSound.GetCheck() == BST_CHECKED ? 0 : 1;
+    if (!m_pAudio)
+        return;
+    m_pAudio->m_nDriftCorrection = 0;
+    if (!m_state.m_bSound)
+    {
+        m_pAudio->Pause();
+    }
+    else
+    {
+        m_pAudio->m_bCursorPlaced = 0;
+        m_pAudio->Restart();
+    }
+}
+
+BOOL COrvendViewerDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!m_state.m_bSingleView || !m_pDraw)
+        return CDialog::OnMouseWheel(nFlags, zDelta, pt);
+    const int nChannel = m_pDraw->m_nSingleChannel;
+    if (nChannel < 0 || nChannel >= MAX_CHANNELS || !m_pDraw->m_ChannelWnd[nChannel].GetSafeHwnd())
+        return CDialog::OnMouseWheel(nFlags, zDelta, pt);
+    CWnd& channelWnd = m_pDraw->m_ChannelWnd[nChannel];
+    CRect rcWindow;
+    channelWnd.GetClientRect(&rcWindow);
+    channelWnd.ClientToScreen(&rcWindow);
+    ScreenToClient(&rcWindow);
+    CPoint ptClient = pt;
+    ScreenToClient(&ptClient);
+
+    WHEEL_ZOOM_INPUT input {};
+    input.nLevel = m_pDraw->m_nZoomLevel;
+    input.nDelta = zDelta;
+    input.rcZoom = ToUiRect(m_pDraw->m_rcZoom);
+    input.rcPicture = ToUiRect(m_pDraw->m_rcPicture);
+    input.rcWindow = ToUiRect(rcWindow);
+    input.x = ptClient.x;
+    input.y = ptClient.y;
+    const WHEEL_ZOOM_RESULT result = WheelZoom(input);
+    if (result.bApplies)
+    {
+        m_pDraw->m_bZoom = 1;
+        if (result.bChanged)
+        {
+            {
+                CSingleLock lock(m_pDraw->m_Lock);
+                m_pDraw->m_nZoomLevel = result.nLevel;
+                m_pDraw->m_rcZoom = ToRect(result.rcZoom);
+            }
+            InvalidateRect(&rcWindow, FALSE);
+            channelWnd.Invalidate(FALSE);
+        }
+    }
+    return CDialog::OnMouseWheel(nFlags, zDelta, pt);
+}
+
+void COrvendViewerDlg::ApplyMark(bool bStart)
+{
+    MARK_SOURCE source {};
+    source.bReaderOpen = m_pFrameCtrl != nullptr;
+    source.bRun = m_state.m_bRun != 0;
+    source.bChannelModel = m_state.m_bChannelModel != 0;
+    source.nDeviceType = m_state.m_nDeviceType;
+    source.nCurrentTime = m_state.m_nCurrentTime;
+    source.nCurrentPos = static_cast<uint64_t>(m_state.m_nCurrentPos.load());
+    source.nShownTime = m_pDraw ? static_cast<int32_t>(m_pDraw->m_nShownTime) : 0;
+    source.nShownPos = m_pDraw ? static_cast<uint64_t>(m_pDraw->m_nShownPos.load()) : 0;
+    const MARK_DECISION decision = DecideMark(source);
+    if (!decision.bSet)
+        return;
+    const std::wstring strText = MarkText(decision.nClock, decision.nTime, LocalFields(decision.nTime));
+    (bStart ? m_stStartTime : m_stEndTime).SetWindowText(strText.c_str());
+    (bStart ? m_nStartMark : m_nEndMark) = decision.nMark;
+}
+
+void COrvendViewerDlg::OnStartMark()
+{
+    ApplyMark(true);
+}
+
+void COrvendViewerDlg::OnEndMark()
+{
+    ApplyMark(false);
+}
+
+void COrvendViewerDlg::OnMakeAvi()
+{
+    const EXPORT_RANGE range =
+        DecideExportRange(m_chkStart.GetCheck() == BST_CHECKED, m_chkEnd.GetCheck() == BST_CHECKED, m_nStartMark,
+                          m_nEndMark, static_cast<uint64_t>(m_state.m_nRangeStart.load()),
+                          static_cast<uint64_t>(m_state.m_nRangeEnd.load()));
+    if (!range.bValid)
+    {
+        AfxMessageBox(kInvalidRangeMessage, MB_OK);
+        return;
+    }
+    // The export dialog would be created here. This program has none yet,
+    // so the button refuses the export and leaves playback exactly as it is.
+    AfxOutputDebugString(L"Make AVI: export is not available\n");
+}
+
+void COrvendViewerDlg::OnCapture()
+{
+    WCHAR szDocuments[MAX_PATH] = {};
+    if (!m_pDraw || !::SHGetSpecialFolderPathW(GetSafeHwnd(), szDocuments, CSIDL_PERSONAL, FALSE))
+        return;
+    const CAPTURE_PATHS paths = BuildCapturePaths(szDocuments, LocalFields(static_cast<int64_t>(::time(nullptr))));
+    ::CreateDirectoryW(paths.strCmsFolder.c_str(), nullptr);
+    ::CreateDirectoryW(paths.strCaptureFolder.c_str(), nullptr);
+    const BOOL bSaved = m_pDraw->SaveBitmap(CString(paths.strFile));
+    const CAPTURE_MESSAGE message = CaptureMessage(paths.strFile, bSaved != FALSE);
+    ::MessageBoxW(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,
+                  MB_OK | (message.bError ? MB_ICONWARNING : MB_ICONINFORMATION));
+}

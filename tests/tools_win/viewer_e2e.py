@@ -1,0 +1,505 @@
+#!/usr/bin/env python3
+"""The viewer program end to end under Wine on the test display.
+
+Starts the real OrvendViewer.exe and drives it by window messages through
+window_driver.exe (one Windows process per command), answering every message
+box itself, and checks what the program shows and writes.
+
+    viewer_e2e.py self_playing --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
+                               --work DIR --documents DIR
+    viewer_e2e.py cms_open     (the same options)
+    viewer_e2e.py channel_model (the same options and --fixtures DIR)
+    viewer_e2e.py size --viewer EXE
+
+self_playing: a self-playing backup made from the program by the fixture writer
+starts on its own executable; a wrong password gives exactly one "Invalid
+Password" box, the right one plays; the backup plays to its end and pauses;
+fast forward, rewind, back play, steps and a seek with the position slider;
+a start mark after the seek; a still capture whose BMP has the display
+control's size and shows pictures; quit refused once, then quit twice.
+
+cms_open: the program started with a folder of backups shows them in its play
+list and opens nothing; a double click opens the first (a second double click
+and a stray end-of-data report during its password are ignored), its end moves
+on to the second, and the end of that to a damaged one, which fails silently.
+
+channel_model: a backup of the per-channel model opened from the play list,
+played, fast-forwarded, rewound, paused and played again.
+
+Every wait polls a condition with a generous bound; nothing sleeps a fixed time
+to let the program get somewhere.
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "fixtures"))
+
+import backup_writer as bw  # noqa: E402
+import make_fixtures as mf  # noqa: E402
+
+MAX_PROGRAM_SIZE = 0x2FFFE0  # a self-playing backup's program part must end before its header search
+PASSWORD = "1234"  # the fixture writer's main backup password
+WRONG_PASSWORD = "0000"
+DEADLINE_S = 60.0
+POLL_S = 0.05
+
+IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
+IDC_BTN_QUIT = 1002
+IDC_STATIC_TITLE = 1003
+IDC_BTN_REW, IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK = 1006, 1007, 1008
+IDC_BTN_PAUSE, IDC_BTN_STEP, IDC_BTN_PLAY, IDC_BTN_FF = 1009, 1010, 1011, 1012
+IDC_BTN_CAPTURE = 1017
+IDC_SLIDER_POS = 1021
+IDC_LIST_PLAY = 1024
+IDC_STATIC_START = 1072
+IDC_STATIC_STATUS = 1076
+IDC_EDIT_PASSWORD = 1077
+STN_CLICKED = 0
+WM_COMMAND = 0x0111
+WM_CLOSE = 0x0010
+WM_LBUTTONDBLCLK = 0x0203
+WM_PLAY_END = 0x07E9
+WM_SLIDER_MOVING = 0x28D1
+WM_SLIDER_MOVED = 0x28D2
+
+LINE = re.compile(r'^(0x[0-9a-f]+) (-?\d+) (?:(\d) )?"((?:[^"\\]|\\.)*)" "((?:[^"\\]|\\.)*)"$')
+
+
+def unquote(text):
+    return re.sub(r"\\(.)", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)
+
+
+def wait_for(condition, what, deadline_s=DEADLINE_S):
+    """Polls until condition() gives a true value and returns it; fails the test at the deadline."""
+    deadline = time.monotonic() + deadline_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(POLL_S)
+
+
+class Driver:
+    """window_driver.exe commands, and the viewer's windows found through them."""
+
+    def __init__(self, wine, driver):
+        self.wine = wine
+        self.driver = driver
+        self.pid = None
+
+    def run(self, *args):
+        out = subprocess.run([self.wine, "--display", self.driver, *[str(a) for a in args]],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+        return out.returncode, out.stdout.decode("utf-8", "replace")
+
+    def top_windows(self):
+        """(hwnd, pid, visible, class, title) of the top-level dialogs."""
+        rows = []
+        for line in self.run("list")[1].splitlines():
+            m = LINE.match(line)
+            if m and unquote(m.group(4)) == "#32770":
+                rows.append((m.group(1), int(m.group(2)), m.group(3) == "1", unquote(m.group(4)),
+                             unquote(m.group(5))))
+        return rows
+
+    def children(self, hwnd):
+        rows = []
+        for line in self.run("children", hwnd)[1].splitlines():
+            m = LINE.match(line)
+            if m:
+                rows.append((m.group(1), int(m.group(2)), unquote(m.group(4)), unquote(m.group(5))))
+        return rows
+
+    def text(self, hwnd, item):
+        rc, out = self.run("text", hwnd, item)
+        return unquote(out.strip()[1:-1]) if rc == 0 and out.strip() else None
+
+    def command(self, hwnd, item):
+        self.run("command", hwnd, item)
+
+    def post(self, hwnd, message, wparam, lparam):
+        self.run("post", hwnd, message, wparam, lparam)
+
+    def viewer_pids(self):
+        return {pid for _, pid, _, _, title in self.top_windows() if title == "Orvend Viewer"}
+
+    def main_window(self, old_pids=frozenset()):
+        """The visible main window of a viewer started after old_pids were taken."""
+        for hwnd, pid, visible, _, title in self.top_windows():
+            if title == "Orvend Viewer" and visible and pid not in old_pids:
+                self.pid = pid
+                return hwnd
+        return None
+
+    def dialogs(self):
+        """The viewer's visible dialogs other than its main window: (hwnd, kind, texts)."""
+        found = []
+        for hwnd, pid, visible, _, title in self.top_windows():
+            if pid != self.pid or not visible or title in ("Orvend Viewer", "Play List"):
+                continue
+            kids = self.children(hwnd)
+            ids = {k[1] for k in kids}
+            texts = [k[3] for k in kids if k[2] == "Static"]
+            kind = "password" if IDC_EDIT_PASSWORD in ids else "box"
+            found.append((hwnd, kind, texts, title))
+        return found
+
+
+class Viewer:
+    def __init__(self, args, command_line):
+        env = dict(os.environ)
+        # Wine's DirectDraw presents black into this Xvfb's child windows; the
+        # GDI path draws the same pictures and captions and can be read back.
+        env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
+        self.driver = Driver(args.wine, args.driver)
+        self.boxes = []  # texts of every message box answered
+        # A viewer another run left behind must not be taken for this one.
+        old_pids = self.driver.viewer_pids()
+        self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
+
+    def status(self):
+        return self.driver.text(self.main, IDC_STATIC_STATUS)
+
+    def title(self):
+        return self.driver.text(self.main, IDC_STATIC_TITLE)
+
+    def press(self, item):
+        self.driver.command(self.main, item)
+
+    def wait_status(self, *expected):
+        return wait_for(lambda: self.status() in expected and self.status(), f"status {expected}")
+
+    def answer_boxes(self, button=IDOK):
+        """Answers the message boxes now shown; returns their texts."""
+        texts = []
+        for hwnd, kind, box_texts, _ in self.driver.dialogs():
+            if kind == "box":
+                texts.append(" ".join(t for t in box_texts if t))
+                self.driver.command(hwnd, button)
+        self.boxes += texts
+        return texts
+
+    def wait_dialog(self, kind, what):
+        def find():
+            for dialog in self.driver.dialogs():
+                if dialog[1] == kind:
+                    return dialog
+            return None
+        return wait_for(find, what)
+
+    def enter_password(self, password):
+        hwnd = self.wait_dialog("password", "the password dialog")[0]
+        self.driver.run("settext", hwnd, IDC_EDIT_PASSWORD, password)
+        self.driver.command(hwnd, IDOK)
+        wait_for(lambda: all(d[0] != hwnd for d in self.driver.dialogs()), "the password dialog to close")
+
+    def start_mark(self):
+        self.driver.post(self.main, WM_COMMAND, (STN_CLICKED << 16) | IDC_STATIC_START, 0)
+        return self.driver.text(self.main, IDC_STATIC_START)
+
+    def seek(self, position):
+        self.driver.post(self.main, WM_SLIDER_MOVING, IDC_SLIDER_POS, position)
+        self.driver.post(self.main, WM_SLIDER_MOVED, IDC_SLIDER_POS, position)
+
+    def quit(self):
+        """Quit refused once (No), then accepted; a second close arrives after it."""
+        self.press(IDC_BTN_QUIT)
+        box = self.wait_dialog("box", "the quit question")
+        assert "Would you like to quit?" in box[2], box
+        self.driver.command(box[0], IDNO)
+        wait_for(lambda: not self.driver.dialogs(), "the quit question to close")
+        assert self.process.poll() is None, "No must keep the program running"
+        self.press(IDC_BTN_QUIT)
+        box = self.wait_dialog("box", "the quit question again")
+        self.driver.command(box[0], IDYES)
+        self.driver.post(self.main, WM_CLOSE, 0, 0)
+        code = wait_for(lambda: self.process.poll() is not None and ("exit", self.process.returncode),
+                        "the program to end")
+        assert code[1] == 0, f"exit code {code[1]}"
+
+
+def write_backup(args, path, seconds, program):
+    """A 4-channel self-playing recorder backup with sound and the password."""
+    ctx = mf.Context(os.path.dirname(path), bytes.fromhex(args.salt), args.streams, program)
+    backup = bw.Backup(mf.main_header(ctx, PASSWORD), form="exe", device_type=5, program=program)
+    sources = mf.write_av(ctx, backup, b"NDA`", range(4), audio="ima1", sizes={c: mf.MAIN for c in range(4)},
+                          seconds=seconds)
+    return backup.build(path, mf.expect(True, 5, 8)), sources
+
+
+def read_bmp(path):
+    """(width, height, bits, pixel rows top-down as bytes of B, G, R)."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:2] == b"BM", "not a BMP file"
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    stride = (width * bits // 8 + 3) & ~3
+    rows = [data[offset + y * stride:offset + y * stride + width * 3] for y in range(abs(height))]
+    if height > 0:
+        rows.reverse()  # stored bottom-up
+    return width, abs(height), bits, rows
+
+
+def rect_of(driver, hwnd):
+    return tuple(map(int, driver.run("rect", hwnd)[1].split()))
+
+
+def area(rect):
+    return (rect[2] - rect[0]) * (rect[3] - rect[1])
+
+
+# The channel compared with the host decode: its test pattern has large flat
+# areas, where two different scalers agree closely.
+COMPARED_CHANNEL = 1
+# Mean absolute difference per colour sample, 0..255, over the inner half of
+# the cell. Two scalers (the viewer's GDI stretch, ffmpeg's bilinear) differ
+# at edges only; another channel's picture differs by far more.
+MAX_MEAN_DIFF = 8.0
+
+
+def decoded_frames(stream, width, height):
+    """The host ffmpeg's decode of the stream, scaled to width x height, as rgb24 frames."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf", f"scale={width}:{height}",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    size = width * height * 3
+    return [out[i:i + size] for i in range(0, len(out) - size + 1, size)]
+
+
+def mean_diff(rows, cell, frame, width, points):
+    total = 0
+    for x, y in points:
+        b, g, r = rows[cell[1] + y][3 * (cell[0] + x):3 * (cell[0] + x) + 3]
+        i = 3 * (y * width + x)
+        total += abs(r - frame[i]) + abs(g - frame[i + 1]) + abs(b - frame[i + 2])
+    return total / (3 * len(points))
+
+
+def check_capture(viewer, documents, since, sources):
+    viewer.press(IDC_BTN_CAPTURE)
+    box = viewer.wait_dialog("box", "the capture message")
+    text = " ".join(box[2])
+    viewer.driver.command(box[0], IDOK)
+    assert text.endswith(" Still image save") and "Viewer_" in text, text
+    name = re.search(r"(Viewer_[0-9_]+\.bmp)", text).group(1)
+    candidates = [pathlib.Path(documents) / "CMS" / "Capture" / name,
+                  pathlib.Path(documents) / "Documents" / "CMS" / "Capture" / name]
+    found = wait_for(lambda: next((p for p in candidates if p.exists() and p.stat().st_mtime >= since - 2), None),
+                     "the capture file")
+    width, height, bits, rows = read_bmp(found)
+    driver = viewer.driver
+    draws = [c for c in driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"]
+    draw = max(draws, key=lambda c: area(rect_of(driver, c[0])))
+    draw_rect = rect_of(driver, draw[0])
+    assert abs(width - (draw_rect[2] - draw_rect[0])) <= 2 and abs(height - (draw_rect[3] - draw_rect[1])) <= 2, \
+        f"capture {width}x{height}, display control {draw_rect}"
+    assert bits == 24, bits
+
+    # The four channel windows of the 2 x 2 grid, in reading order.
+    cells = sorted((r for r in (rect_of(driver, c[0]) for c in driver.children(draw[0])) if area(r) > 0),
+                   key=lambda r: (r[1], r[0]))
+    assert len(cells) == 4, cells
+    cell = cells[COMPARED_CHANNEL]
+    cell_w, cell_h = cell[2] - cell[0], cell[3] - cell[1]
+    origin = (cell[0] - draw_rect[0], cell[1] - draw_rect[1])
+    points = [(x, y) for y in range(cell_h // 4, 3 * cell_h // 4, 5) for x in range(cell_w // 4, 3 * cell_w // 4, 5)]
+    best = {}
+    for channel in (COMPARED_CHANNEL, (COMPARED_CHANNEL + 1) % 4):
+        stream = sources["video"][channel][1]
+        best[channel] = min(mean_diff(rows, origin, frame, cell_w, points)
+                            for frame in decoded_frames(stream, cell_w, cell_h))
+    other = (COMPARED_CHANNEL + 1) % 4
+    print(f"capture against the host decode, mean difference by channel: {best}")
+    assert best[COMPARED_CHANNEL] <= MAX_MEAN_DIFF, f"channel differs from the host decode: {best}"
+    assert best[other] > 2 * best[COMPARED_CHANNEL], f"comparison does not tell channels apart: {best}"
+
+
+def self_playing(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    backup = str(work / "self_playing.exe")
+    manifest, sources = write_backup(args, backup, 8, program)
+    viewer = Viewer(args, [backup])
+    try:
+        # Wrong, then right: exactly one "Invalid Password" box in between.
+        viewer.enter_password(WRONG_PASSWORD)
+        box = viewer.wait_dialog("box", "the Invalid Password box")
+        assert box[2] == ["Invalid Password"] or "Invalid Password" in box[2], box
+        viewer.driver.command(box[0], IDOK)
+        viewer.enter_password(PASSWORD)
+        assert not [d for d in viewer.driver.dialogs() if d[1] == "box" and "Invalid Password" in d[2]]
+        assert viewer.title().endswith("self_playing.exe"), viewer.title()
+
+        # It plays, then pauses at the end of the data: the only entry of its list.
+        viewer.wait_status("PLAY >")
+        viewer.wait_status("PAUSE")
+        assert viewer.title().endswith("self_playing.exe")
+
+        data_start = manifest.get("data_start") or manifest["header"].get("data_start", 0)
+        data_end = manifest["data_end"]
+        middle = (data_start + (data_end - data_start) // 2) & ~31
+
+        # Fast forward from pause: PLAY at speed 1, then 2.
+        viewer.seek(data_start)
+        viewer.press(IDC_BTN_FF)
+        viewer.wait_status("PLAY >>")
+        viewer.press(IDC_BTN_FF)
+        viewer.wait_status("PLAY >>>")
+        viewer.press(IDC_BTN_PAUSE)
+        viewer.wait_status("PAUSE")
+
+        # Seek to the middle while paused: the start mark reads the picture shown there.
+        viewer.seek(middle)
+        mark = wait_for(lambda: (viewer.start_mark() or "").startswith("2024/03/01 12:00:0") and viewer.start_mark(),
+                        "a start mark")
+        second = int(mark[-2:])
+        assert 2 <= second <= 6, f"the middle of an 8 s backup, got {mark}"
+
+        # Back play and rewind from there, then steps both ways in pause.
+        viewer.press(IDC_BTN_BACKPLAY)
+        viewer.wait_status("< PLAY", "PAUSE")
+        viewer.seek(middle)
+        viewer.press(IDC_BTN_REW)
+        viewer.wait_status("<< REW", "PAUSE")
+        viewer.press(IDC_BTN_PAUSE)
+        viewer.wait_status("PAUSE")
+        for item in (IDC_BTN_STEP, IDC_BTN_STEP, IDC_BTN_STEPBACK):
+            viewer.press(item)
+        # The step states keep the line as it was; the window still answers.
+        assert viewer.status() == "PAUSE"
+
+        check_capture(viewer, args.documents, time.time(), sources)
+        viewer.press(IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >", "PAUSE")
+        unexpected = [t for t in viewer.answer_boxes() if "Sound Device Error" not in t]
+        assert not unexpected, unexpected
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def cms_open(args):
+    work = pathlib.Path(args.work)
+    # No space in the path: the program takes its whole command-line tail as
+    # the folder, and Wine quotes an argument with a space, quotes and all.
+    folder = work / "cms_folder"
+    folder.mkdir(parents=True, exist_ok=True)
+    # The first runs long enough to be seen playing before its end moves on.
+    for name, seconds in (("a_first.exe", 8), ("b_second.exe", 2)):
+        write_backup(args, str(folder / name), seconds, None)
+    # The last entry's trailer is damaged: it must fail to open, silently,
+    # and leave the idle display.
+    bad = folder / "c_bad_trailer.exe"
+    write_backup(args, str(bad), 2, None)
+    data = bytearray(bad.read_bytes())
+    data[-4:] = b"XXXX"
+    bad.write_bytes(bytes(data))
+
+    windows_folder = "Z:" + str(folder).replace("/", "\\")
+    viewer = Viewer(args, [args.viewer, windows_folder])
+    try:
+        playlist = wait_for(lambda: next((w for w in viewer.driver.top_windows()
+                                          if w[1] == viewer.driver.pid and w[4] == "Play List" and w[2]), None),
+                            "the play list")
+        listbox = next(c for c in viewer.driver.children(playlist[0]) if c[1] == IDC_LIST_PLAY)
+        # Nothing opens by itself in this mode.
+        assert viewer.title() == "Ver 6.2.1.2", viewer.title()
+        assert not viewer.driver.dialogs()
+
+        # A double click on the first entry (its first line of pixels).
+        viewer.driver.post(listbox[0], WM_LBUTTONDBLCLK, 1, (4 << 16) | 8)
+        password = viewer.wait_dialog("password", "the first password")
+        # While the open waits for its password: another double click (on the
+        # second entry) and a stray end-of-data report must not start a
+        # second open inside the first.
+        viewer.driver.post(listbox[0], WM_LBUTTONDBLCLK, 1, (20 << 16) | 8)
+        viewer.driver.post(viewer.main, WM_PLAY_END, 0, 0)
+        viewer.driver.post(viewer.main, WM_COMMAND, IDC_BTN_PLAY, 0)
+        viewer.enter_password(PASSWORD)
+        assert (viewer.title() or "").endswith("a_first.exe"), viewer.title()
+        assert password[0] not in [d[0] for d in viewer.driver.dialogs()]
+        # Its end opens the next entry, which asks for its own password.
+        viewer.enter_password(PASSWORD)
+        wait_for(lambda: (viewer.title() or "").endswith("b_second.exe"), "the second backup")
+        # The end of the second tries the damaged one: it asks for its password
+        # (the header is whole), then fails on the trailer with no message,
+        # leaving the version title and the idle display.
+        viewer.enter_password(PASSWORD)
+        wait_for(lambda: viewer.title() == "Ver 6.2.1.2", "the failed open of the damaged backup")
+        assert not viewer.driver.dialogs(), viewer.driver.dialogs()
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def channel_model(args):
+    """A per-channel-model backup (one thread per channel) through the play list."""
+    work = pathlib.Path(args.work)
+    folder = work / "channel_folder"
+    folder.mkdir(parents=True, exist_ok=True)
+    # The play list takes a folder's ".exe" files; the reader goes by the
+    # content, so a plain backup under that name opens as it is.
+    (folder / "ndap_6s.exe").write_bytes((pathlib.Path(args.fixtures) / "playback_ndap_6s.rmv").read_bytes())
+    viewer = Viewer(args, [args.viewer, "Z:" + str(folder).replace("/", "\\")])
+    try:
+        playlist = wait_for(lambda: next((w for w in viewer.driver.top_windows()
+                                          if w[1] == viewer.driver.pid and w[4] == "Play List" and w[2]), None),
+                            "the play list")
+        listbox = next(c for c in viewer.driver.children(playlist[0]) if c[1] == IDC_LIST_PLAY)
+        viewer.driver.post(listbox[0], WM_LBUTTONDBLCLK, 1, (4 << 16) | 8)
+        wait_for(lambda: (viewer.title() or "").endswith("ndap_6s.exe"), "the backup to open")
+        viewer.wait_status("PLAY >")
+        # This model doubles the speed from normal play, and rewinds at double speed.
+        viewer.press(IDC_BTN_FF)
+        viewer.wait_status("PLAY >>")
+        viewer.press(IDC_BTN_REW)
+        viewer.wait_status("<< REW")
+        viewer.press(IDC_BTN_PAUSE)
+        viewer.wait_status("PAUSE")
+        viewer.press(IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        viewer.answer_boxes()
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def size(args):
+    n = os.path.getsize(args.viewer)
+    assert n < MAX_PROGRAM_SIZE, f"{args.viewer} is {n} bytes, the limit is {MAX_PROGRAM_SIZE}"
+    print(f"ok   {args.viewer}: {n} bytes")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "size"])
+    ap.add_argument("--viewer", required=True)
+    ap.add_argument("--driver")
+    ap.add_argument("--wine")
+    ap.add_argument("--salt")
+    ap.add_argument("--streams")
+    ap.add_argument("--work")
+    ap.add_argument("--documents")
+    ap.add_argument("--fixtures")
+    args = ap.parse_args()
+    {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
+     "size": size}[args.scenario](args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,160 @@
+// A small remote control for the end-to-end tests: one command per run,
+// each a plain window-message operation on another process's windows, with
+// the result on standard output. The test script (viewer_e2e.py) decides
+// what to do and polls by running it again.
+//
+//   window_driver list                    top-level windows: hwnd pid visible class "title"
+//   window_driver children HWND           child windows: hwnd id class "text"
+//   window_driver text HWND ID            the text of a dialog item
+//   window_driver settext HWND ID TEXT    WM_SETTEXT on a dialog item
+//   window_driver command HWND ID         a posted BN_CLICKED from that item
+//   window_driver post HWND MSG WP LP     PostMessage with numeric arguments
+//   window_driver rect HWND               window rectangle in screen pixels
+//
+// Commands are posted, never sent, where they can open a modal box: a sent
+// message would hold this program until someone answered the box.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+HWND ParseHwnd(const wchar_t* pszText)
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(wcstoul(pszText, nullptr, 0)));
+}
+
+// Texts go out as UTF-8 with quotes and backslashes escaped, one window a line.
+void PrintQuoted(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+    {
+        if (c == L'"' || c == L'\\')
+            out += '\\';
+        if (c == L'\n')
+        {
+            out += "\\n";
+            continue;
+        }
+        char utf8[8] = {};
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, &c, 1, utf8, sizeof(utf8), nullptr, nullptr);
+        out.append(utf8, static_cast<size_t>(n > 0 ? n : 0));
+    }
+    std::printf("\"%s\"", out.c_str());
+}
+
+std::wstring WindowText(HWND hWnd)
+{
+    // WM_GETTEXT works across processes, also for controls of a busy program.
+    wchar_t szText[1024] = {};
+    DWORD_PTR nResult = 0;
+    ::SendMessageTimeoutW(hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(szText), SMTO_ABORTIFHUNG, 5000,
+                          &nResult);
+    return szText;
+}
+
+std::wstring ClassName(HWND hWnd)
+{
+    wchar_t szClass[256] = {};
+    ::GetClassNameW(hWnd, szClass, 256);
+    return szClass;
+}
+
+BOOL CALLBACK ListTop(HWND hWnd, LPARAM)
+{
+    DWORD dwPid = 0;
+    ::GetWindowThreadProcessId(hWnd, &dwPid);
+    std::printf("0x%lx %lu %d ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hWnd)),
+                static_cast<unsigned long>(dwPid), ::IsWindowVisible(hWnd) ? 1 : 0);
+    PrintQuoted(ClassName(hWnd));
+    std::printf(" ");
+    PrintQuoted(WindowText(hWnd));
+    std::printf("\n");
+    return TRUE;
+}
+
+BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
+{
+    std::printf("0x%lx %d ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hWnd)), ::GetDlgCtrlID(hWnd));
+    PrintQuoted(ClassName(hWnd));
+    std::printf(" ");
+    PrintQuoted(WindowText(hWnd));
+    std::printf("\n");
+    return TRUE;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: window_driver list|children|text|settext|command|post|rect ...\n");
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::wstring command = argv[1];
+    if (command == L"list")
+    {
+        ::EnumWindows(ListTop, 0);
+        return 0;
+    }
+    if (argc < 3)
+        return Usage();
+    const HWND hWnd = ParseHwnd(argv[2]);
+    if (!::IsWindow(hWnd))
+    {
+        std::fprintf(stderr, "no such window\n");
+        return 1;
+    }
+    if (command == L"children")
+    {
+        ::EnumChildWindows(hWnd, ListChild, 0);
+        return 0;
+    }
+    if (command == L"rect")
+    {
+        RECT rc {};
+        ::GetWindowRect(hWnd, &rc);
+        std::printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+        return 0;
+    }
+    if (command == L"post" && argc >= 6)
+    {
+        const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
+        const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[4], nullptr, 0));
+        const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[5], nullptr, 0));
+        return ::PostMessageW(hWnd, nMessage, wParam, lParam) ? 0 : 1;
+    }
+    if (argc < 4)
+        return Usage();
+    const int nId = static_cast<int>(wcstol(argv[3], nullptr, 0));
+    const HWND hItem = ::GetDlgItem(hWnd, nId);
+    if (command == L"text")
+    {
+        if (!hItem)
+            return 1;
+        PrintQuoted(WindowText(hItem));
+        std::printf("\n");
+        return 0;
+    }
+    if (command == L"settext" && argc >= 5)
+    {
+        DWORD_PTR nResult = 0;
+        return hItem && ::SendMessageTimeoutW(hItem, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]),
+                                              SMTO_ABORTIFHUNG, 5000, &nResult)
+                   ? 0
+                   : 1;
+    }
+    if (command == L"command")
+    {
+        const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(nId), BN_CLICKED);
+        return ::PostMessageW(hWnd, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(hItem)) ? 0 : 1;
+    }
+    return Usage();
+}
