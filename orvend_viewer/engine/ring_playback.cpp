@@ -54,6 +54,7 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
       m_pDraw(nullptr),
       m_pAudio(nullptr),
       m_hNotifyWnd(nullptr),
+      m_nOpenTag(0),
       m_bSingleChannelBackup(false),
       m_nHaltState(NO_HALT)
 {
@@ -68,12 +69,14 @@ CRingPlayback::~CRingPlayback()
     FreeBuffers();
 }
 
-void CRingPlayback::Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd)
+void CRingPlayback::Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd,
+                           WPARAM nOpenTag)
 {
     m_pFrameCtrl = pFrameCtrl;
     m_pDraw = pDraw;
     m_pAudio = pAudio;
     m_hNotifyWnd = hNotifyWnd;
+    m_nOpenTag = nOpenTag;
 }
 
 int CRingPlayback::CreateBuffers(int nDeviceType)
@@ -604,7 +607,7 @@ bool CRingPlayback::EndOfPlayback(int32_t nState)
     // The seek clears m_bEndOfData: one end, one message.
     m_state.SeekReader(m_pFrameCtrl, m_pFrameCtrl->m_nDataStart);
     if (m_hNotifyWnd)
-        ::PostMessageW(m_hNotifyWnd, WM_PLAY_END, 0, 0);
+        ::PostMessageW(m_hNotifyWnd, WM_PLAY_END, m_nOpenTag, 0);
     return true;
 }
 

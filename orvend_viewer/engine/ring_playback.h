@@ -66,8 +66,11 @@ public:
     CRingPlayback(const CRingPlayback&) = delete;
     CRingPlayback& operator=(const CRingPlayback&) = delete;
 
-    // What the threads use; none is owned. hNotifyWnd gets WM_PLAY_END.
-    void Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd);
+    // What the threads use; none is owned. hNotifyWnd gets WM_PLAY_END with
+    // nOpenTag in wParam, so that it can tell an end of the backup it has
+    // open from a stale one of a backup closed since.
+    void Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd,
+                WPARAM nOpenTag = 0);
 
     // The ten frame slots and the picture ring the device type needs; 0 when
     // memory ran out (what was allocated stays until FreeBuffers).
@@ -168,6 +171,7 @@ private:
     IPictureTarget* m_pDraw;
     IAudioOutput* m_pAudio;
     HWND m_hNotifyWnd;
+    WPARAM m_nOpenTag;
     bool m_bSingleChannelBackup;
     CCriticalSection m_DecodeLock;
     static constexpr int32_t NO_HALT = -1;

@@ -115,7 +115,7 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
         AfxOutputDebugString(L"Create DRAW_GDI");
     }
     CSingleLock lock(m_Lock);
-    m_rcPicture = RECT {0, 0, MAX_PICTURE_WIDTH, MAX_PICTURE_HEIGHT};
+    m_rcPicture = RECT {0, 0, BLANK_PICTURE_WIDTH, BLANK_PICTURE_HEIGHT};
     return TRUE;
 }
 

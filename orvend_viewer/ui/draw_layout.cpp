@@ -112,8 +112,8 @@ BLANK_PICTURE GetBlankPictureSize(int nDeviceType, bool bSingle, const UI_RECT& 
         if (!bSingle)
             blank.size = grid;
     }
-    blank.size.nWidth = Clamp(blank.size.nWidth, 0, MAX_PICTURE_WIDTH);
-    blank.size.nHeight = Clamp(blank.size.nHeight, 0, MAX_PICTURE_HEIGHT);
+    blank.size.nWidth = Clamp(blank.size.nWidth, 0, BLANK_PICTURE_WIDTH);
+    blank.size.nHeight = Clamp(blank.size.nHeight, 0, BLANK_PICTURE_HEIGHT);
     return blank;
 }
 

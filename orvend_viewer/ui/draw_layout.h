@@ -21,11 +21,11 @@ struct PICTURE_SIZE
     int32_t nHeight;
 };
 
-// The largest picture any device type delivers: the blank picture is made
+// The largest picture surface of any device type: the blank picture is made
 // this large once, so that a repaint never allocates.
-constexpr int32_t MAX_PICTURE_WIDTH = 1920;
-constexpr int32_t MAX_PICTURE_HEIGHT = 1100;
-constexpr size_t BLANK_PICTURE_BYTES = size_t(MAX_PICTURE_WIDTH) * MAX_PICTURE_HEIGHT * 4;
+constexpr int32_t BLANK_PICTURE_WIDTH = 1920;
+constexpr int32_t BLANK_PICTURE_HEIGHT = 1100;
+constexpr size_t BLANK_PICTURE_BYTES = size_t(BLANK_PICTURE_WIDTH) * BLANK_PICTURE_HEIGHT * 4;
 
 // The off-screen surfaces and the GDI bitmap header are made this large.
 PICTURE_SIZE GetPictureSurfaceSize(int nDeviceType);

@@ -88,7 +88,7 @@ BEGIN_MESSAGE_MAP(COrvendViewerDlg, CDialog)
 END_MESSAGE_MAP()
 
 COrvendViewerDlg::COrvendViewerDlg()
-    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_pChannels(CreateChannelPlayback(m_state)), m_dlgPassword(this),
+    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this),
       m_PathList(10)
 {
     Construct();
@@ -96,7 +96,7 @@ COrvendViewerDlg::COrvendViewerDlg()
 }
 
 COrvendViewerDlg::COrvendViewerDlg(const CString& strStartFolder)
-    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_pChannels(CreateChannelPlayback(m_state)), m_dlgPassword(this),
+    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this),
       m_PathList(10), m_strStartFolder(strStartFolder), m_bCmsOpen(1)
 {
     Construct();
@@ -399,7 +399,8 @@ LRESULT COrvendViewerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_PLAY_END)
     {
-        const LRESULT nResult = OnPlayEndMessage();
+        // An end of a backup closed since, or of an open that failed, is stale.
+        const LRESULT nResult = wParam == m_nOpenSerial ? OnPlayEndMessage() : 1;
         return nResult == 1 ? 1 : CDialog::WindowProc(message, wParam, lParam);
     }
     if (message == WM_SINGLE_VIEW)

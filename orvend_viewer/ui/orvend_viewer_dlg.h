@@ -22,6 +22,7 @@
 #include "afx/clist.h"
 #include "afx/cstatic.h"
 #include "afx/cstring.h"
+#include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
 #include "orvend_viewer/ui/image_button.h"
@@ -34,18 +35,9 @@
 #include <memory>
 
 class CAudio;
-class CChannelPlayback;
 class CDrawCtrl;
 class CFrameCtrl;
 class CPlayList;
-
-// The per-channel model lives behind its own source file: its decoder header
-// and the display control's layout header cannot share a translation unit.
-struct CChannelPlaybackDeleter
-{
-    void operator()(CChannelPlayback* pChannels) const;
-};
-CChannelPlayback* CreateChannelPlayback(CPlaybackState& state);
 
 // Timers of the main window.
 constexpr UINT_PTR TIMER_STATUS = 1000;
@@ -156,19 +148,10 @@ private:
     void DivisionPressed(int nButtonId);
     CString OwnPath() const;
 
-    // The per-channel model's calls (orvend_viewer_dlg_channels.cpp).
-    void ChannelsAttach(IPictureTarget* pDraw, IAudioOutput* pAudio);
-    int ChannelsStart();
-    int ChannelsStop();
-    void ChannelsResetForOpen();
-    int ChannelsInitDecoders(int nDeviceType);
-    void ChannelsReleaseDecoders();
-    void ChannelsDisarmSeek();
-
     // Engine state shared with the playback threads, and both models.
     CPlaybackState m_state;
     CRingPlayback m_ring;
-    std::unique_ptr<CChannelPlayback, CChannelPlaybackDeleter> m_pChannels;
+    CChannelPlayback m_channels;
 
     // What one open backup owns.
     std::unique_ptr<CFrameCtrl> m_pFrameCtrl;
@@ -190,6 +173,7 @@ private:
     // password dialog dispatch messages, and a second open or close started
     // from one of those would pull the objects out from under the first.
     int m_nBusy = 0;
+    WPARAM m_nOpenSerial = 0;  // numbers the opens; WM_PLAY_END carries the one it belongs to
     HICON m_hIcon = nullptr;
     CBrush m_brBlack;
     CFont m_fontBold;

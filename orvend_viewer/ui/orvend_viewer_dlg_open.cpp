@@ -83,6 +83,8 @@ int COrvendViewerDlg::BkOpen(CString strPath)
 {
     CBusyScope busy(m_nBusy);
     Log(L"BkOpen");
+    // Every open has its own number; the end of the data is reported with it.
+    ++m_nOpenSerial;
     // Whatever is left of an earlier open (the ring model's export leaves
     // its display and audio behind) goes first, so nothing is made twice.
     ReleaseBackup();
@@ -94,7 +96,7 @@ int COrvendViewerDlg::BkOpen(CString strPath)
                     (nSlash >= 0 ? strPath.Mid(nSlash + 1) : strPath).GetString());
     m_stTitle.SetWindowText(strTitle);
 
-    ChannelsResetForOpen();
+    m_channels.ResetForOpen();
     m_state.m_nSpeed = 1;
     m_state.m_bExportHold = 0;
     m_state.m_bEndOfData = 0;
@@ -132,7 +134,7 @@ int COrvendViewerDlg::BkOpen(CString strPath)
 
     if (m_state.m_bChannelModel)
     {
-        if (!ChannelsInitDecoders(nDeviceType))
+        if (!m_channels.InitDecoders(nDeviceType))
         {
             ReleaseBackup();
             return 0;
@@ -288,10 +290,10 @@ int COrvendViewerDlg::StartPlayThreads()
 {
     if (m_state.m_bChannelModel)
     {
-        ChannelsAttach(m_pDraw.get(), m_pAudio.get());
-        return ChannelsStart();
+        m_channels.Attach(m_pFrameCtrl.get(), m_pDraw.get(), m_pAudio.get());
+        return m_channels.StartPlayThreads();
     }
-    m_ring.Attach(m_pFrameCtrl.get(), m_pDraw.get(), m_pAudio.get(), GetSafeHwnd());
+    m_ring.Attach(m_pFrameCtrl.get(), m_pDraw.get(), m_pAudio.get(), GetSafeHwnd(), m_nOpenSerial);
     return m_ring.StartPlayThreads();
 }
 
@@ -300,10 +302,20 @@ void COrvendViewerDlg::ClearRingIndices()
     m_ring.ClearRingIndices();
 }
 
+void COrvendViewerDlg::ResetChannelSync()
+{
+    m_channels.ResetChannelSync();
+}
+
+int COrvendViewerDlg::WaitThreadEnd(HANDLE* phThread)
+{
+    return m_channels.WaitThreadEnd(phThread);
+}
+
 void COrvendViewerDlg::ReleaseBackup()
 {
     // Threads first: nothing below may go while one of them still runs.
-    const int nTerminated = m_ring.StopPlayThreads() + ChannelsStop();
+    const int nTerminated = m_ring.StopPlayThreads() + m_channels.StopPlayThreads();
     if (nTerminated > 0)
         Log(L"CloseBackup: a playback thread had to be terminated\n");
     // The threads are gone, so every WM_PLAY_END still queued belongs to the
@@ -314,10 +326,10 @@ void COrvendViewerDlg::ReleaseBackup()
     }
     m_state.CloseEvents();
     m_ring.Attach(nullptr, nullptr, nullptr, nullptr);
-    ChannelsAttach(nullptr, nullptr);
+    m_channels.Attach(nullptr, nullptr, nullptr);
     m_ring.DeleteDecoderBank();
     m_ring.FreeBuffers();
-    ChannelsReleaseDecoders();
+    m_channels.ReleaseDecoders();
     m_pFrameCtrl.reset();
     m_pDraw.reset();
     if (m_pAudio)

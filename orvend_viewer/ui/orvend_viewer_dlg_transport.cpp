@@ -217,7 +217,7 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
         m_state.m_bEndOfData = 0;
         m_state.m_nSpeed = 1;
         m_state.m_bAudioAllowed = 0;
-        ChannelsDisarmSeek();
+        m_channels.m_bSeekArmed = 0;
         g_PlayState = PLAYSTATE_PLAY;
     }
     return 0;
@@ -227,7 +227,7 @@ LRESULT COrvendViewerDlg::OnSliderMoved(WPARAM wParam, LPARAM)
 {
     if (IsBusy())
         return 0;
-    if (!m_ring.OnSliderMoved(static_cast<int>(wParam), m_state.m_bChannelModel ? m_pChannels.get() : nullptr))
+    if (!m_ring.OnSliderMoved(static_cast<int>(wParam), m_state.m_bChannelModel ? &m_channels : nullptr))
         m_sliderPos.SetPos(0);
     return 0;
 }

@@ -431,6 +431,15 @@ def cms_open(args):
         viewer.enter_password(PASSWORD)
         assert (viewer.title() or "").endswith("a_first.exe"), viewer.title()
         assert password[0] not in [d[0] for d in viewer.driver.dialogs()]
+        # An end-of-data report of another open (here one that never ran) is
+        # stale: it must not move on. The pause posted behind it shows that
+        # it has been handled; a move on would have asked for a password.
+        viewer.driver.post(viewer.main, WM_PLAY_END, 0, 0)
+        viewer.driver.post(viewer.main, WM_COMMAND, IDC_BTN_PAUSE, 0)
+        viewer.wait_status("PAUSE")
+        assert not viewer.driver.dialogs(), viewer.driver.dialogs()
+        assert (viewer.title() or "").endswith("a_first.exe"), viewer.title()
+        viewer.press(IDC_BTN_PLAY)
         # Its end opens the next entry, which asks for its own password.
         viewer.enter_password(PASSWORD)
         wait_for(lambda: (viewer.title() or "").endswith("b_second.exe"), "the second backup")
