@@ -40,20 +40,10 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-display_num=$(( 500 + RANDOM % 400 ))
-Xvfb ":$display_num" -screen 0 1280x1024x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -S "/tmp/.X11-unix/X$display_num" ] && break
-  sleep 0.1
-done
-XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" -L "module-null-sink sink_name=demo" \
-  >"$runtime/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$runtime/native
-export VIEWER_TEST_DISPLAY=":$display_num"
+source "$root/scripts/private_services.sh"
+start_xvfb "$runtime" 500 1280x1024
+start_pulse "$runtime" demo
 python3 "$root/tests/tools_win/viewer_demo_shot.py" --wine "$build/win/wine_run.sh" \
-  --driver "$build/win/tests/window_driver.exe" --backup "$demo" --display ":$display_num" \
+  --driver "$build/win/tests/window_driver.exe" --backup "$demo" --display "$VIEWER_TEST_DISPLAY" \
   --screenshot "$build/demo/screenshot.png"
 echo "screenshot: $build/demo/screenshot.png"

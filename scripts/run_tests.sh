@@ -39,20 +39,9 @@ trap cleanup EXIT
 
 runtime=$build/win/runtime
 mkdir -p "$runtime"
-display_num=$(( 90 + RANDOM % 400 ))
-Xvfb ":$display_num" -screen 0 1600x1200x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-pids+=($!)
-export VIEWER_TEST_DISPLAY=":$display_num"
-for _ in $(seq 100); do
-  [ -S "/tmp/.X11-unix/X$display_num" ] && break
-  sleep 0.1
-done
-
-XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" -L "module-null-sink sink_name=viewer_test" \
-  >"$runtime/pulse.log" 2>&1 &
-pids+=($!)
-export PULSE_SERVER=unix:$runtime/native
+source "$root/scripts/private_services.sh"
+start_xvfb "$runtime" 90 1600x1200
+start_pulse "$runtime" viewer_test
 
 # One persistent wineserver per prefix for the whole run: without it every
 # test program pays for a server start. The prefix set-up leaves a server

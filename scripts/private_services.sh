@@ -1,0 +1,27 @@
+# Sourced: functions that start a private Xvfb and a PulseAudio null sink for
+# Wine programs. Each appends its process id to the caller's `pids` array, so
+# the caller's clean-up stops exactly what was started.
+
+# start_xvfb <runtime folder> <first display number> <size, e.g. 1600x1200>:
+# exports VIEWER_TEST_DISPLAY once the server accepts connections.
+start_xvfb() {
+  local runtime=$1 display_num=$(( $2 + RANDOM % 400 ))
+  Xvfb ":$display_num" -screen 0 "${3}x24" -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+  pids+=($!)
+  export VIEWER_TEST_DISPLAY=":$display_num"
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$display_num" ] && break
+    sleep 0.1
+  done
+}
+
+# start_pulse <runtime folder> <sink name>: exports PULSE_SERVER. The socket
+# gets a path of its own: PulseAudio's runtime folder would take the default.
+start_pulse() {
+  local runtime=$1
+  XDG_RUNTIME_DIR=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" -L "module-null-sink sink_name=$2" \
+    >"$runtime/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER=unix:$runtime/native
+}
