@@ -8,6 +8,12 @@ BOOL EraseBackgroundBlack(CWnd& wnd, CDC* pDC)
     return TRUE;
 }
 
+void SetWhiteOnBlack(CDC* pDC)
+{
+    pDC->SetBkColor(RGB(0, 0, 0));
+    pDC->SetTextColor(RGB(255, 255, 255));
+}
+
 void BeginCaptionDrag(CWnd& wnd, CPoint ptClient)
 {
     POINT ptScreen = ptClient;

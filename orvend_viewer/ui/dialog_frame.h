@@ -10,6 +10,10 @@
 // message (TRUE: erased).
 BOOL EraseBackgroundBlack(CWnd& wnd, CDC* pDC);
 
+// The colours of a control's text on these windows, for their WM_CTLCOLOR
+// handlers: white on black.
+void SetWhiteOnBlack(CDC* pDC);
+
 // Starts moving wnd as if its caption were pressed at ptClient (a point in
 // its client area). The caption message takes screen coordinates: with the
 // client point itself the move starts from the wrong place and the window

@@ -625,7 +625,6 @@ BOOL COrvendViewerDlg::OnEraseBkgnd(CDC* pDC)
 HBRUSH COrvendViewerDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
     CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    pDC->SetBkColor(RGB(0, 0, 0));
-    pDC->SetTextColor(RGB(255, 255, 255));
+    SetWhiteOnBlack(pDC);
     return m_brBlack;
 }

@@ -145,8 +145,7 @@ BOOL CPasswordDlg::OnEraseBkgnd(CDC* pDC)
 HBRUSH CPasswordDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
     CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    pDC->SetBkColor(RGB(0, 0, 0));
-    pDC->SetTextColor(RGB(255, 255, 255));
+    SetWhiteOnBlack(pDC);
     const int nID = pWnd != nullptr && pWnd != this ? pWnd->GetDlgCtrlID() : 0;
     if (nID == IDOK || nID == IDCANCEL)
     {

@@ -283,9 +283,8 @@ HBRUSH CPlayList::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     HBRUSH hBrush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
     if (nCtlColor == CTLCOLOR_LISTBOX || nCtlColor == CTLCOLOR_STATIC)
     {
-        pDC->SetBkColor(RGB(0, 0, 0));
+        SetWhiteOnBlack(pDC);
         pDC->SetBkMode(TRANSPARENT);
-        pDC->SetTextColor(RGB(255, 255, 255));
         return m_brBlack;
     }
     return hBrush;
