@@ -9,6 +9,8 @@ box itself, and checks what the program shows and writes.
                                --work DIR --documents DIR
     viewer_e2e.py cms_open     (the same options)
     viewer_e2e.py channel_model (the same options and --fixtures DIR)
+    viewer_e2e.py open_division (the same options and --fixtures DIR)
+    viewer_e2e.py open_failures (the same options and --fixtures DIR)
     viewer_e2e.py size --viewer EXE
 
 self_playing: a self-playing backup made from the program by the fixture writer
@@ -26,6 +28,15 @@ on to the second, and the end of that to a damaged one, which fails silently.
 channel_model: a backup of the per-channel model opened from the play list,
 played, fast-forwarded, rewound, paused and played again.
 
+open_division: plain, V1, self-playing and clamped-trailer backups, each the
+only entry of its play list, open with their file name in the title, play,
+and start in the grid their device code calls for.
+
+open_failures: backups whose trailer is damaged or points below their data
+fail to open without a message; a password dialog cancelled after a wrong
+entry fails the open with no second "Invalid Password" box; in between and
+afterwards a sound entry of the same list still opens.
+
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
 """
@@ -37,6 +48,7 @@ import re
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -62,6 +74,8 @@ IDC_LIST_PLAY = 1024
 IDC_STATIC_START = 1072
 IDC_STATIC_STATUS = 1076
 IDC_EDIT_PASSWORD = 1077
+LB_GETITEMHEIGHT = 0x01A1
+VERSION_TITLE = "Ver 6.2.1.2"
 STN_CLICKED = 0
 WM_COMMAND = 0x0111
 WM_CLOSE = 0x0010
@@ -179,7 +193,15 @@ class Viewer:
         self.driver.command(self.main, item)
 
     def wait_status(self, *expected):
-        return wait_for(lambda: self.status() in expected and self.status(), f"status {expected}")
+        seen = []
+
+        def shown():
+            seen.append(self.status())
+            return seen[-1] in expected and seen[-1]
+        try:
+            return wait_for(shown, f"status {expected}")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the line showed {sorted(set(map(str, seen)))}") from None
 
     def answer_boxes(self, button=IDOK):
         """Answers the message boxes now shown; returns their texts."""
@@ -488,6 +510,165 @@ def channel_model(args):
             viewer.process.kill()
 
 
+def start_cms(args, folder):
+    """The viewer in "CMS Open" on folder, and its play list's list box."""
+    viewer = Viewer(args, [args.viewer, "Z:" + str(folder).replace("/", "\\")])
+    playlist = wait_for(lambda: next((w for w in viewer.driver.top_windows()
+                                      if w[1] == viewer.driver.pid and w[4] == "Play List" and w[2]), None),
+                        "the play list")
+    viewer.listbox = next(c for c in viewer.driver.children(playlist[0]) if c[1] == IDC_LIST_PLAY)[0]
+    return viewer
+
+
+def double_click_entry(viewer, index):
+    rc, out = viewer.driver.run("send", viewer.listbox, LB_GETITEMHEIGHT, 0, 0)
+    assert rc == 0 and int(out) > 0, (rc, out)
+    height = int(out)
+    viewer.driver.post(viewer.listbox, WM_LBUTTONDBLCLK, 1, ((index * height + height // 2) << 16) | 8)
+
+
+def grid_cells(viewer):
+    """How many channel windows of the display control have an area: its division."""
+    driver = viewer.driver
+    draws = [c[0] for c in driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"]
+    if not draws:
+        return 0
+    draw = max(draws, key=lambda h: area(rect_of(driver, h)))
+    rows = [tuple(map(int, line.split()[1:])) for line in driver.run("rects", draw)[1].splitlines()]
+    return sum(1 for r in rows if area(r) > 0)
+
+
+class StatusWatch:
+    """Records every text the status line shows, from before an open on.
+
+    A fixture's data plays for about two seconds; polled only after the
+    title has been read, its "PLAY >" can be over already."""
+
+    def __init__(self, viewer):
+        self.viewer = viewer
+        self.seen = []
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stopped.is_set():
+            text = self.viewer.status()
+            if not self.seen or self.seen[-1] != text:
+                self.seen.append(text)
+            time.sleep(POLL_S)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        return self.seen
+
+
+def copy_as_exe(args, folder, fixture, name):
+    """The play list takes a folder's ".exe" files; the reader goes by the content."""
+    (folder / name).write_bytes((pathlib.Path(args.fixtures) / fixture).read_bytes())
+
+
+def unexpected_boxes(viewer):
+    return [t for t in viewer.answer_boxes() if "Sound Device Error" not in t]
+
+
+# (fixture, password, cells of the initial division): the division button
+# follows the device code alone, whatever the device type's channel count.
+OPENED = [
+    ("main_plain.rmv", None, 4),               # V2 plain, code 81: 2 x 2
+    ("main_ndap.rmv", None, 9),                # V2 plain, code 124 (8 channels): 3 x 3
+    ("dev_133_v1.exe", None, 16),              # V1 self-playing, code 133, not in any list: 4 x 4
+    ("main_exe.exe", PASSWORD, 4),             # V2 BK_ODD with a good trailer, password
+    ("fault_trailer_beyond.exe", None, 4),     # trailer end past the file: read to the file's end
+]
+
+
+def open_division(args):
+    work = pathlib.Path(args.work)
+    for fixture, password, cells in OPENED:
+        folder = work / ("div_" + fixture.split(".")[0])
+        folder.mkdir(parents=True, exist_ok=True)
+        name = fixture.split(".")[0] + ".exe"
+        copy_as_exe(args, folder, fixture, name)
+        # One entry a list: the end of its data has nothing to move on to.
+        viewer = start_cms(args, folder)
+        watch = StatusWatch(viewer)
+        try:
+            double_click_entry(viewer, 0)
+            if password:
+                viewer.enter_password(password)
+            wait_for(lambda: (viewer.title() or "").endswith(name), f"{name} to open")
+            # Playing, or (a ring-model backup of two seconds) already past
+            # its end: the line goes from its idle text to "PAUSE" by itself
+            # only when the play threads have run the data out.
+            wait_for(lambda: {"PLAY >", "PAUSE"} & set(watch.seen), f"{name} to play")
+            watch.stop()
+            wait_for(lambda: grid_cells(viewer) == cells, f"{name}: {cells} channel windows")
+            assert (viewer.title() or "").endswith(name), viewer.title()
+            unexpected = unexpected_boxes(viewer)
+            assert not unexpected, (name, unexpected)
+            print(f"ok   {name}: title {viewer.title()!r}, {cells} cells, status {watch.seen}")
+            viewer.quit()
+        finally:
+            watch.stop()
+            if viewer.process.poll() is None:
+                viewer.process.kill()
+
+
+def open_failures(args):
+    folder = pathlib.Path(args.work) / "failures"
+    folder.mkdir(parents=True, exist_ok=True)
+    # Sorted by name in the list; the sound entry is last, so the end of its
+    # data never moves on to another entry.
+    entries = ["a_trailer_magic.exe", "b_trailer_below_start.exe", "c_protected.exe", "d_plain.exe"]
+    for fixture, name in zip(["fault_trailer_magic.exe", "fault_trailer_below_start.exe", "main_exe.exe",
+                              "main_plain.rmv"], entries):
+        copy_as_exe(args, folder, fixture, name)
+    good = len(entries) - 1
+    viewer = start_cms(args, folder)
+    try:
+        def open_good():
+            watch = StatusWatch(viewer)
+            try:
+                double_click_entry(viewer, good)
+                wait_for(lambda: (viewer.title() or "").endswith(entries[good]), "the sound entry to open")
+                wait_for(lambda: {"PLAY >", "PAUSE"} & set(watch.seen), "the sound entry to play")
+            finally:
+                watch.stop()
+
+        def failed(what):
+            # The title leaves the backup's name only when the open has
+            # returned, so a message box of that open would be up by now.
+            wait_for(lambda: viewer.title() == VERSION_TITLE, f"the failed open of {what}")
+            assert not viewer.driver.dialogs(), (what, viewer.driver.dialogs())
+
+        for index in (0, 1):
+            open_good()
+            double_click_entry(viewer, index)
+            failed(entries[index])
+
+        # A wrong password, its one box, then Cancel: no second box.
+        open_good()
+        double_click_entry(viewer, 2)
+        viewer.enter_password(WRONG_PASSWORD)
+        box = viewer.wait_dialog("box", "the Invalid Password box")
+        assert "Invalid Password" in box[2], box
+        viewer.driver.command(box[0], IDOK)
+        hwnd = viewer.wait_dialog("password", "the password dialog again")[0]
+        viewer.driver.command(hwnd, IDCANCEL)
+        failed(entries[2])
+
+        # The viewer is still whole: the sound entry opens and plays.
+        open_good()
+        unexpected = unexpected_boxes(viewer)
+        assert not unexpected, unexpected
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert n < MAX_PROGRAM_SIZE, f"{args.viewer} is {n} bytes, the limit is {MAX_PROGRAM_SIZE}"
@@ -496,7 +677,8 @@ def size(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "size"])
+    ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "open_division",
+                                         "open_failures", "size"])
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--driver")
     ap.add_argument("--wine")
@@ -507,7 +689,7 @@ def main():
     ap.add_argument("--fixtures")
     args = ap.parse_args()
     {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
-     "size": size}[args.scenario](args)
+     "open_division": open_division, "open_failures": open_failures, "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":

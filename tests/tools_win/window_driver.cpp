@@ -10,9 +10,13 @@
 //   window_driver command HWND ID         a posted BN_CLICKED from that item
 //   window_driver post HWND MSG WP LP     PostMessage with numeric arguments
 //   window_driver rect HWND               window rectangle in screen pixels
+//   window_driver rects HWND              direct child windows: hwnd left top right bottom
+//   window_driver send HWND MSG WP LP     SendMessage with numeric arguments, prints the result
 //
 // Commands are posted, never sent, where they can open a modal box: a sent
-// message would hold this program until someone answered the box.
+// message would hold this program until someone answered the box. `send` is
+// for queries only (a count, a check state, an item height), and gives up on
+// a program that does not answer.
 #include <windows.h>
 
 #include <cstdio>
@@ -88,7 +92,7 @@ BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: window_driver list|children|text|settext|command|post|rect ...\n");
+    std::fprintf(stderr, "usage: window_driver list|children|text|settext|command|post|rect|rects|send ...\n");
     return 2;
 }
 
@@ -122,6 +126,30 @@ int wmain(int argc, wchar_t** argv)
         RECT rc {};
         ::GetWindowRect(hWnd, &rc);
         std::printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+        return 0;
+    }
+    if (command == L"rects")
+    {
+        // One run for a whole grid of channel windows: a run per window
+        // would take longer than a short backup plays.
+        for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        {
+            RECT rc {};
+            ::GetWindowRect(hChild, &rc);
+            std::printf("0x%lx %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hChild)),
+                        rc.left, rc.top, rc.right, rc.bottom);
+        }
+        return 0;
+    }
+    if (command == L"send" && argc >= 6)
+    {
+        const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
+        const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[4], nullptr, 0));
+        const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[5], nullptr, 0));
+        DWORD_PTR nResult = 0;
+        if (!::SendMessageTimeoutW(hWnd, nMessage, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &nResult))
+            return 1;
+        std::printf("%ld\n", static_cast<long>(nResult));
         return 0;
     }
     if (command == L"post" && argc >= 6)
