@@ -28,22 +28,6 @@ std::vector<DRAWN_PICTURE> OfChannel(const std::vector<DRAWN_PICTURE>& drawn, in
     return kept;
 }
 
-std::vector<int64_t> Positions(const std::vector<DRAWN_PICTURE>& drawn)
-{
-    std::vector<int64_t> positions;
-    for (const DRAWN_PICTURE& d : drawn)
-        positions.push_back(d.nPosition);
-    return positions;
-}
-
-std::vector<int64_t> Positions(const std::vector<BACKUP_RECORD>& records)
-{
-    std::vector<int64_t> positions;
-    for (const BACKUP_RECORD& r : records)
-        positions.push_back(r.nPosition);
-    return positions;
-}
-
 void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn)
 {
     for (const DRAWN_PICTURE& d : drawn)

@@ -16,22 +16,6 @@ namespace
 // Type 5, two channels of 352x288 H.264 with IMA sound, 2 s, key frames at 0 and 1 s.
 const wchar_t kFixture[] = L"magic_nda32_v1.rmv";
 
-std::vector<int64_t> Positions(const std::vector<BACKUP_RECORD>& records)
-{
-    std::vector<int64_t> positions;
-    for (const BACKUP_RECORD& r : records)
-        positions.push_back(r.nPosition);
-    return positions;
-}
-
-std::vector<int64_t> Positions(const std::vector<DRAWN_PICTURE>& drawn)
-{
-    std::vector<int64_t> positions;
-    for (const DRAWN_PICTURE& d : drawn)
-        positions.push_back(d.nPosition);
-    return positions;
-}
-
 std::vector<DRAWN_PICTURE> From(const std::vector<DRAWN_PICTURE>& drawn, size_t nFirst)
 {
     return std::vector<DRAWN_PICTURE>(drawn.begin() + static_cast<std::ptrdiff_t>(std::min(nFirst, drawn.size())),

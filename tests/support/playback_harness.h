@@ -295,3 +295,20 @@ inline BACKUP_REFERENCE LoadBackupReference(const wchar_t* pszFixture)
     }
     return ref;
 }
+
+// The file positions of what was drawn, and of a backup's records, in order.
+inline std::vector<int64_t> Positions(const std::vector<DRAWN_PICTURE>& drawn)
+{
+    std::vector<int64_t> positions;
+    for (const DRAWN_PICTURE& d : drawn)
+        positions.push_back(d.nPosition);
+    return positions;
+}
+
+inline std::vector<int64_t> Positions(const std::vector<BACKUP_RECORD>& records)
+{
+    std::vector<int64_t> positions;
+    for (const BACKUP_RECORD& r : records)
+        positions.push_back(r.nPosition);
+    return positions;
+}

@@ -20,10 +20,6 @@ namespace {
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
-
-// A safety limit for conditions that should hold within a few messages; a
-// condition that fails to appear is reported rather than hanging the run.
-
 constexpr COLORREF kNormal = RGB(200, 0, 0);
 constexpr COLORREF kPressed = RGB(0, 160, 0);
 constexpr COLORREF kHover = RGB(0, 0, 220);

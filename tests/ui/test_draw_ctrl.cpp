@@ -24,10 +24,6 @@ namespace {
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
-
-// A safety limit for conditions that should hold within a few messages; a
-// condition that fails to appear is reported rather than hanging the run.
-
 constexpr COLORREF kGreen = RGB(0, 200, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
