@@ -56,7 +56,8 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
       m_hNotifyWnd(nullptr),
       m_nOpenTag(0),
       m_bSingleChannelBackup(false),
-      m_nHaltState(NO_HALT)
+      m_nHaltState(NO_HALT),
+      m_nStepFrom(NO_STEP_FROM)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
@@ -216,7 +217,18 @@ void CRingPlayback::Reposition(uint64_t nPosition, bool bWaitKeyFrames)
     ClearRingIndices();
     if (bWaitKeyFrames)
         SetWaitKeyFrames();
+    m_nStepFrom = NO_STEP_FROM;
     m_state.SeekReader(m_pFrameCtrl, nPosition);
+}
+
+void CRingPlayback::RepositionForStep(uint64_t nPosition, int64_t nShownPosition)
+{
+    // The decoders ran ahead of the screen with the rings: a frame from the
+    // picture on screen decoded on their references would show a mix of
+    // later pictures. Each channel starts again at a key frame.
+    CSingleLock lock(m_state.m_ReaderLock);
+    Reposition(nPosition, true);
+    m_nStepFrom = nShownPosition;
 }
 
 void CRingPlayback::SetWaitKeyFrames()
@@ -421,8 +433,30 @@ void CRingPlayback::ReadForward(int32_t /*nState*/, bool bKeyFrames)
     PublishFrame(ticket);
 }
 
+bool CRingPlayback::StepInFlight(int32_t nState)
+{
+    // In this order: a frame leaves the frame ring only after its picture is
+    // in the picture ring, and the display pauses before it lets a step's
+    // picture leave that ring, so a reader that finds both empty sees the pause.
+    const bool bDone = m_FrameRingIndices.IsEmpty() && m_PictureRingIndices.IsEmpty() && g_PlayState == nState;
+    if (!bDone)
+        m_state.WaitStop(RING_POLL_MS);
+    return !bDone;
+}
+
+bool CRingPlayback::WaitsForKeyFrame(int nChannel)
+{
+    CSingleLock lock(m_DecodeLock);
+    return m_pFrameDecode && IsChannelInRange(nChannel) && m_pFrameDecode->m_bWaitKeyFrame[nChannel] != 0;
+}
+
 void CRingPlayback::ReadStep(int32_t nState)
 {
+    // One frame per press: what a step read after the one it shows would be
+    // shown by the next press from references that another reposition or
+    // direction may no longer match.
+    if (StepInFlight(nState))
+        return;
     RING_TICKET ticket;
     if (!m_FrameRingIndices.BeginWrite(ticket))
     {
@@ -431,14 +465,32 @@ void CRingPlayback::ReadStep(int32_t nState)
     }
     // After a failed read the slot holds a stale or half-read frame: nothing
     // is published, the step ends in pause.
-    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextFrame(frame); }) != FRAME_READ_OK)
+    bool bOnScreen = false;
+    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) {
+        const int nRead = m_pFrameCtrl->ReadNextFrame(frame);
+        // The picture on screen is where the step goes on from.
+        bOnScreen = nRead == FRAME_READ_OK && frame.nHeaderOffset <= m_nStepFrom;
+        m_nStepFrom = NO_STEP_FROM;
+        return nRead;
+    });
+    if (nResult != FRAME_READ_OK)
     {
         HaltAt(nState);
         return;
     }
     FRAME_INFO& frame = m_FrameRing[ticket.nIndex];
-    if (frame.nFrameType >= FRAME_TYPE_AUDIO)
+    if (bOnScreen || frame.nFrameType >= FRAME_TYPE_AUDIO)
         return;  // a step shows pictures: sound is passed over
+    const bool bShown = !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel);
+    if (frame.nFrameType != FRAME_TYPE_I && bShown && WaitsForKeyFrame(frame.nChannel))
+    {
+        const uint64_t nAfter = static_cast<uint64_t>(frame.nHeaderOffset) + m_nFrameRecordSize[ticket.nIndex];
+        // A channel without a key frame before this one cannot show it: the
+        // next press goes on after it.
+        if (!PublishFromKeyFrame(ticket, nState))
+            m_state.SeekReader(m_pFrameCtrl, nAfter);
+        return;
+    }
     frame.bFilled = 1;
     PublishFrame(ticket);
 }
@@ -465,6 +517,8 @@ void CRingPlayback::ReadBackGroup(int32_t nState)
     // One frame further back per pass. Its picture needs every frame of its
     // channel from the key frame before it: those are published unfilled
     // (decoded, never shown), in file order, and the frame itself filled.
+    if (IsStepState(nState) && StepInFlight(nState))
+        return;
     RING_TICKET ticket;
     if (!m_FrameRingIndices.BeginWrite(ticket))
     {
@@ -478,8 +532,13 @@ void CRingPlayback::ReadBackGroup(int32_t nState)
     }
     if (m_FrameRing[ticket.nIndex].nFrameType >= FRAME_TYPE_AUDIO)
         return;
-    const int32_t nChannel = m_FrameRing[ticket.nIndex].nChannel;
+    if (!PublishFromKeyFrame(ticket, nState))
+        HaltAt(nState);
+}
 
+bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
+{
+    const int32_t nChannel = m_FrameRing[ticket.nIndex].nChannel;
     int nGroup = 0;
     for (;;)
     {
@@ -487,31 +546,29 @@ void CRingPlayback::ReadBackGroup(int32_t nState)
         // of it can be decoded, so nothing is published.
         if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); })
             != FRAME_READ_OK)
-        {
-            HaltAt(nState);
-            return;
-        }
+            return false;
         ++nGroup;
         if (m_FrameRing[ticket.nIndex].nFrameType == FRAME_TYPE_I)
             break;
         if (!m_state.m_bRun || m_FrameRingIndices.GetGeneration() != ticket.nGeneration)
-            return;
+            return true;
     }
 
     for (int i = 0; i < nGroup; ++i)
     {
         m_FrameRing[ticket.nIndex].bFilled = 0;
         if (!PublishFrame(ticket) || !NextFrameSlot(ticket))
-            return;
+            return true;
         if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); })
             != FRAME_READ_OK)
         {
             HaltAt(nState);
-            return;
+            return true;
         }
     }
     m_FrameRing[ticket.nIndex].bFilled = 1;
     PublishFrame(ticket);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -686,11 +743,13 @@ void CRingPlayback::DisplayThread()
             m_pDraw->Draw(&picture);
             m_state.m_nLastVideoPos = picture.nPosition;
             timing.nCurrentSecond = static_cast<uint32_t>(picture.nTime);
-            m_PictureRingIndices.EndRead(ticket);
             ++timing.nDrawnCount;
-            // A step ends only once it has shown its picture.
-            if (IsStepState(nState))
+            // A step ends once it has shown its picture, before the picture
+            // leaves the ring: the reader reads a step's next frame only
+            // then. A picture from before a ring reset ends no step.
+            if (IsStepState(nState) && ticket.nGeneration == m_PictureRingIndices.GetGeneration())
                 PauseFrom(nState);
+            m_PictureRingIndices.EndRead(ticket);
             nPassPosition = TakeFollowingAudio(true, nPassPosition);
         }
         else

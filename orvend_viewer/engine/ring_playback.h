@@ -92,11 +92,15 @@ public:
 
     // Both rings empty, from any thread while the threads run.
     void ClearRingIndices();
-    // The step buttons' and the position slider's move: both rings emptied,
-    // with bWaitKeyFrames every channel back to its next key frame, and the
-    // reader moved, all under the reader lock, so no frame from the old
-    // position follows the reset.
+    // The position slider's move: both rings emptied, with bWaitKeyFrames
+    // every channel back to its next key frame, and the reader moved, all
+    // under the reader lock, so no frame from the old position follows the reset.
     void Reposition(uint64_t nPosition, bool bWaitKeyFrames);
+    // The first press of Step or Step back: as Reposition with every channel
+    // back to a key frame, the reader at nPosition (at or just before the
+    // picture on screen, at nShownPosition). A step forward passes over that
+    // picture and shows the frame after it, decoded from its key frame.
+    void RepositionForStep(uint64_t nPosition, int64_t nShownPosition);
     // Every channel of the bank waits for its next key frame.
     void SetWaitKeyFrames();
     // The position slider's release: resumes both models after a seek. With
@@ -135,6 +139,18 @@ private:
     void ReadStep(int32_t nState);
     void ReadPrevKey(int32_t nState);
     void ReadBackGroup(int32_t nState);
+    // A step reads its next frame only once the last one has gone through
+    // both rings and the display has not paused: true (after a short wait)
+    // while that is not so.
+    bool StepInFlight(int32_t nState);
+    // With a video frame in the slot at the ticket and the reader just past
+    // it: publishes its channel's frames from the key frame before it,
+    // unfilled (decoded, never shown), then the frame itself filled. False
+    // when no key frame lies before it: nothing is published, and the reader
+    // stands where the search ended.
+    bool PublishFromKeyFrame(RING_TICKET ticket, int32_t nState);
+    // Whether the decoder of the channel waits for a key frame.
+    bool WaitsForKeyFrame(int nChannel);
     // Fills the frame slot at the ticket: 0 or the reader's end value.
     template <typename READ>
     int ReadInto(const RING_TICKET& ticket, READ read);
@@ -177,4 +193,8 @@ private:
     static constexpr int32_t NO_HALT = -1;
     // The state in which the reader found no further frame; NO_HALT when none.
     std::atomic<int32_t> m_nHaltState;
+    static constexpr int64_t NO_STEP_FROM = -1;
+    // Under the reader lock: the picture on screen at the last step
+    // reposition, which the next forward step passes over; NO_STEP_FROM when none.
+    int64_t m_nStepFrom;
 };

@@ -97,7 +97,8 @@ void COrvendViewerDlg::ApplyTransport(TransportButton nButton)
     {
         g_PlayState = PLAYSTATE_PAUSE;
         m_state.m_nLastCommand = result.state.nLastCommand;
-        m_ring.Reposition(StepSeekOffset(static_cast<uint64_t>(m_state.m_nLastVideoPos.load())), false);
+        const int64_t nShown = m_state.m_nLastVideoPos;
+        m_ring.RepositionForStep(StepSeekOffset(static_cast<uint64_t>(nShown)), nShown);
     }
     if (result.bSilenceAudio && m_pAudio)
         m_pAudio->SilenceRing();

@@ -55,9 +55,10 @@ enum TRANSPORT_RESYNC
 //     show the version title and the idle display.
 //  2. bClearExportHold: m_bExportHold = 0. nResyncBefore: resync and seek.
 //  3. bStepReposition: g_PlayState = PLAYSTATE_PAUSE, m_nLastCommand =
-//     state.nLastCommand, ClearRingIndices, seek the reader to
-//     StepSeekOffset(m_nLastVideoPos) -- all before the step state is
-//     written, so that the threads never step from the old ring contents.
+//     state.nLastCommand, ClearRingIndices, every channel back to a key
+//     frame, seek the reader to StepSeekOffset(m_nLastVideoPos) -- all
+//     before the step state is written, so that the threads never step from
+//     the old ring contents or the decoders' references ahead of the screen.
 //  4. bSilenceAudio: fill the audio ring with its silence byte.
 //  5. bClearEndOfData: m_bEndOfData = 0.
 //  6. bWriteSpeed: m_nSpeed = state.nSpeed; bWriteState: g_PlayState and

@@ -34,6 +34,24 @@ void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN
     }
 }
 
+// The video record nSteps after the one at nPosition, in file order.
+int64_t VideoAfter(const BACKUP_REFERENCE& ref, int64_t nPosition, size_t nSteps)
+{
+    const std::vector<BACKUP_RECORD> video = ref.Video();
+    for (size_t i = 0; i + nSteps < video.size(); ++i)
+        if (video[i].nPosition == nPosition)
+            return video[i + nSteps].nPosition;
+    return -1;
+}
+
+// Holds the display inside its next draw: the last picture it finished stays
+// the last one drawn until the gate opens again.
+bool HoldDisplay(CRingSession& session)
+{
+    session.m_target.SetGate(false);
+    return session.m_target.WaitForCount(session.m_target.Count() + 1);
+}
+
 std::vector<BACKUP_RECORD> KeyFrames(const BACKUP_REFERENCE& ref)
 {
     std::vector<BACKUP_RECORD> keys;
@@ -191,6 +209,58 @@ TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
     drawn = From(m_session.m_target.Drawn(), kSteps);
     EXPECT_EQ(Positions(back), Positions(drawn));
     ExpectReferenceContent(m_ref, drawn);
+}
+
+struct StepAfterPlayCase
+{
+    const char* pszName;
+    bool bPausedFirst;  // Pause pressed before Step, or Step pressed during play
+};
+
+TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
+{
+    const StepAfterPlayCase cases[] = {{"during play", false}, {"after a pause", true}};
+    for (const StepAfterPlayCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        RestartAt(m_ref.nDataStart);
+        m_session.Command(PLAYSTATE_PLAY, 0);
+        ASSERT_TRUE(m_session.m_target.WaitForCount(20));
+        // The rings and the decoders are ahead of the screen, as in any play.
+        ASSERT_TRUE(HoldDisplay(m_session));
+        if (c.bPausedFirst)
+        {
+            m_session.Command(PLAYSTATE_PAUSE, 0);
+            m_session.m_target.SetGate(true);
+            ASSERT_TRUE(m_session.Settle());
+        }
+        // While the display is held in a draw, the picture before it stays the last one drawn.
+        const int64_t nShown = m_session.m_state.m_nLastVideoPos;
+        m_session.PressStep(PLAYSTATE_STEP);
+        m_session.m_target.SetGate(true);
+
+        for (size_t nStep = 1; nStep <= 4; ++nStep)
+        {
+            SCOPED_TRACE(testing::Message() << "step " << nStep);
+            if (nStep > 1)
+                m_session.PressStep(PLAYSTATE_STEP);
+            const int64_t nExpected = VideoAfter(m_ref, nShown, nStep);
+            ASSERT_NE(-1, nExpected);
+            ASSERT_TRUE(WaitUntil([&] {
+                const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+                return g_PlayState == PLAYSTATE_PAUSE && drawn.back().nPosition == nExpected;
+            })) << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected;
+            ExpectReferenceContent(m_ref, {m_session.m_target.Drawn().back()});
+            // Nothing more is read, decoded or drawn until the next press.
+            const size_t nDrawn = m_session.m_target.Count();
+            ASSERT_TRUE(m_session.Settle());
+            EXPECT_TRUE(m_session.m_ring.m_FrameRingIndices.IsEmpty());
+            EXPECT_TRUE(m_session.m_ring.m_PictureRingIndices.IsEmpty());
+            EXPECT_EQ(nDrawn, m_session.m_target.Count());
+            // The wait pressed no button: the next press repeats the step.
+            m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
+        }
+    }
 }
 
 TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRings)

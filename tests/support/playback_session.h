@@ -69,7 +69,8 @@ public:
         {
             m_state.m_nLastCommand = nStep;
             g_PlayState = PLAYSTATE_PAUSE;
-            m_ring.Reposition(static_cast<uint64_t>(m_state.m_nLastVideoPos.load()) & ~UINT64_C(31), false);
+            const int64_t nShown = m_state.m_nLastVideoPos;
+            m_ring.RepositionForStep(static_cast<uint64_t>(nShown) & ~UINT64_C(31), nShown);
         }
         g_PlayState = nStep;
         ::SetEvent(m_state.m_hStepEvent);
