@@ -57,7 +57,8 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
       m_nOpenTag(0),
       m_bSingleChannelBackup(false),
       m_nHaltState(NO_HALT),
-      m_nStepFrom(NO_STEP_FROM)
+      m_nStepFrom(NO_STEP_FROM),
+      m_bReadBackward(false)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
@@ -325,6 +326,7 @@ bool CRingPlayback::DrainedHalt()
 void CRingPlayback::RingReadThread()
 {
     m_state.SeekReader(m_pFrameCtrl, m_pFrameCtrl->m_nDataStart);
+    m_bReadBackward = false;
     while (m_state.m_bRun)
     {
         ++m_Stats.nReaderPasses;
@@ -336,6 +338,10 @@ void CRingPlayback::RingReadThread()
             m_state.WaitStop(READER_PAUSE_MS);
             continue;
         }
+        const bool bBackward = action == RING_READ_PREV_KEY || action == RING_READ_BACK_GROUP;
+        if (m_bReadBackward && !bBackward && !TurnForward())
+            continue;
+        m_bReadBackward = bBackward;
         if (m_FrameRingIndices.IsFull())
         {
             m_state.WaitStop(RING_POLL_MS);
@@ -448,6 +454,20 @@ bool CRingPlayback::WaitsForKeyFrame(int nChannel)
 {
     CSingleLock lock(m_DecodeLock);
     return m_pFrameDecode && IsChannelInRange(nChannel) && m_pFrameDecode->m_bWaitKeyFrame[nChannel] != 0;
+}
+
+bool CRingPlayback::TurnForward()
+{
+    // The decoders hold the references the backward groups left; a frame read
+    // forward after them would be decoded on those and show a broken picture
+    // until its channel's next key frame.
+    if (!m_FrameRingIndices.IsEmpty())
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return false;
+    }
+    SetWaitKeyFrames();
+    return true;
 }
 
 void CRingPlayback::ReadStep(int32_t nState)

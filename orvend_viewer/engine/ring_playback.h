@@ -151,6 +151,10 @@ private:
     bool PublishFromKeyFrame(RING_TICKET ticket, int32_t nState);
     // Whether the decoder of the channel waits for a key frame.
     bool WaitsForKeyFrame(int nChannel);
+    // Reading turns from backward to forward: once the decoder has taken
+    // every frame read backward, every channel starts again at a key frame.
+    // False (after a short wait) while backward frames remain.
+    bool TurnForward();
     // Fills the frame slot at the ticket: 0 or the reader's end value.
     template <typename READ>
     int ReadInto(const RING_TICKET& ticket, READ read);
@@ -197,4 +201,6 @@ private:
     // Under the reader lock: the picture on screen at the last step
     // reposition, which the next forward step passes over; NO_STEP_FROM when none.
     int64_t m_nStepFrom;
+    // The ring reader's own: its last reading pass went backward.
+    bool m_bReadBackward;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace
 
 // Type 5, two channels of 352x288 H.264 with IMA sound, 2 s, key frames at 0 and 1 s.
 const wchar_t kFixture[] = L"magic_nda32_v1.rmv";
+// The same for 6 s: key frames at the start of every recorder second.
+const wchar_t kSixSeconds[] = L"playback_nda_6s.rmv";
 
 std::vector<DRAWN_PICTURE> From(const std::vector<DRAWN_PICTURE>& drawn, size_t nFirst)
 {
@@ -41,6 +44,15 @@ int64_t VideoAfter(const BACKUP_REFERENCE& ref, int64_t nPosition, size_t nSteps
     for (size_t i = 0; i + nSteps < video.size(); ++i)
         if (video[i].nPosition == nPosition)
             return video[i + nSteps].nPosition;
+    return -1;
+}
+
+// The first video record of the recorder second nTime.
+int64_t FirstOfSecond(const BACKUP_REFERENCE& ref, int nTime)
+{
+    for (const BACKUP_RECORD& r : ref.Video())
+        if (r.nTime == nTime)
+            return r.nPosition;
     return -1;
 }
 
@@ -260,6 +272,79 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
             // The wait pressed no button: the next press repeats the step.
             m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
         }
+    }
+}
+
+// Reads backward; the display is held or paused after it.
+using GO_BACK = std::function<bool(CRingSession&)>;
+
+bool BackPlayHeld(CRingSession& s)
+{
+    s.Command(PLAYSTATE_BACKPLAY, 0);
+    // Held until both rings are full, so that Play comes while they hold
+    // backward work and the reader stands in the middle of a group.
+    return s.m_target.WaitForCount(12) && HoldDisplay(s) && WaitUntil([&] {
+               return s.m_ring.m_FrameRingIndices.IsFull() && s.m_ring.m_PictureRingIndices.IsFull();
+           });
+}
+
+bool ThreeStepsBack(CRingSession& s)
+{
+    for (size_t i = 1; i <= 3; ++i)
+    {
+        s.PressStep(PLAYSTATE_STEPBACK);
+        if (!s.m_target.WaitForCount(i) || !WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }))
+            return false;
+    }
+    return true;
+}
+
+struct TurnForwardCase
+{
+    const char* pszName;
+    const wchar_t* pszFixture;
+    bool bFromEnd;  // or from the middle of the second before the last
+    GO_BACK goBack;
+};
+
+TEST(playback_ring_turns, PlayAfterReadingBackwardShowsWholePictures)
+{
+    // Type 2: two channels of MPEG-4, 2 s, key frames at 0 and 1 s.
+    const wchar_t kMpeg4[] = L"magic_bq_ncc.rmv";
+    const TurnForwardCase cases[] = {
+        // With both rings full, back play from the end has read past the
+        // last key frame, which forward play then finds again.
+        {"H.264, back play", kSixSeconds, true, BackPlayHeld},
+        {"MPEG-4, back play", kMpeg4, true, BackPlayHeld},
+        {"H.264, step back", kSixSeconds, false, ThreeStepsBack},
+    };
+    for (const TurnForwardCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const BACKUP_REFERENCE ref = LoadBackupReference(c.pszFixture);
+        // In the middle of the second before the last, a key frame lies
+        // before it and one after it.
+        const int64_t nStart = c.bFromEnd ? static_cast<int64_t>(ref.nFileSize)
+                                          : VideoAfter(ref, FirstOfSecond(ref, ref.records.back().nTime - 1), 25);
+        CRingSession session(c.pszFixture);
+        ASSERT_TRUE(session.Open());
+        ASSERT_TRUE(session.Start());
+        ASSERT_TRUE(session.Settle());
+        // As a seek with the position slider leaves it.
+        session.Rewind(static_cast<uint64_t>(nStart));
+        session.m_state.m_nLastVideoPos = nStart;
+        session.m_target.Reset();
+        ASSERT_TRUE(c.goBack(session));
+
+        session.m_state.m_bEndOfData = 0;
+        session.Command(PLAYSTATE_PLAY, 3);
+        session.m_target.SetGate(true);
+        ASSERT_TRUE(session.m_window.WaitForCount(1));
+        const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+        ExpectReferenceContent(ref, drawn);
+        // Forward play went on to the end.
+        EXPECT_EQ(ref.Video().back().nPosition, drawn.back().nPosition);
+        EXPECT_EQ(0, session.m_ring.StopPlayThreads());
     }
 }
 
