@@ -41,6 +41,7 @@ struct PICTURE_INFO
     int32_t bFilled;
     int64_t nPosition;   // header offset of the source frame
     int32_t nReserved;
+    float fFramesPerSecond;  // the rate the source frame's record carries
 };
 
 constexpr int32_t PICTURE_INFO_CONSTANT = 2;

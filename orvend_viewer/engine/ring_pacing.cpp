@@ -3,17 +3,23 @@
 #include "shared/device_types.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
 
-// The first measurement after a restart counts this many pictures more, so
-// the first delay is short and the display catches up with the sound.
-constexpr uint32_t RESTART_BIAS_PICTURES = 480;
-// A single-channel backup starts at ten pictures per second.
-constexpr int32_t SINGLE_CHANNEL_START_DELAY_US = 100000;
-// The measurement window: microseconds over two recorder seconds.
+// Until the first whole recorder second is counted, a channel whose records
+// carry no usable rate counts as this many pictures per second; a
+// single-channel backup's channel as ten.
+constexpr float DEFAULT_CHANNEL_FPS = 25.0f;
+constexpr float SINGLE_CHANNEL_DEFAULT_FPS = 10.0f;
+// Rates outside these are no rate at all.
+constexpr float MIN_RECORD_FPS = 1.0f;
+constexpr float MAX_RECORD_FPS = 1000.0f;
+// The measurement windows: microseconds over two recorder seconds, and over
+// the one whole second counted first after a restart.
 constexpr uint32_t MEASURE_WINDOW_US = 2000000;
+constexpr uint32_t FIRST_WINDOW_US = 1000000;
 // The measured delay is shortened to 94 % of a picture's share of the window,
 // so the display runs slightly ahead and the sound's drift correction pulls it back.
 constexpr double DELAY_SCALE_NUMERATOR = 94.0;
@@ -30,7 +36,90 @@ int32_t ClampDelay(int64_t nDelay)
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(nDelay, MAX_RING_DELAY_US)));
 }
 
+// A picture's share of a window, shortened as the device type wants it.
+int64_t ScaledDelay(int64_t nDelay, const RING_TIMING& timing, bool bSingleView, int nDeviceType)
+{
+    if (nDelay <= 0)
+        return nDelay;
+    double fScale = DELAY_SCALE_DEFAULT;
+    if (nDeviceType == DEVTYPE_DVR_20000)
+        fScale = bSingleView && timing.nAdjustState == RING_ADJUST_DONE ? DELAY_SCALE_17_ADJUSTED : DELAY_SCALE_17;
+    return static_cast<int64_t>(static_cast<double>(nDelay) / fScale * DELAY_SCALE_NUMERATOR);
+}
+
+void Restart(RING_TIMING& timing)
+{
+    timing.nPhase = RING_MEASURE_AWAIT_SECOND;
+    timing.nMeasureSecond = timing.nCurrentSecond;
+    timing.nDrawnCount = 0;
+    std::fill(std::begin(timing.fChannelRate), std::end(timing.fChannelRate), 0.0f);
+    // The records' rates replace the start that leaving the single view of
+    // device type 17 would give once measured (a delay of a few pictures a
+    // millisecond).
+    if (timing.nAdjustState == RING_ADJUST_LEFT)
+        timing.nAdjustState = RING_ADJUST_NONE;
+}
+
+void NoteRecordRate(RING_TIMING& timing, bool bSingleChannelBackup)
+{
+    if (timing.nLastChannel < 0 || timing.nLastChannel >= MAX_CHANNELS)
+        return;
+    float fRate = timing.fLastFramesPerSecond;
+    if (!(fRate >= MIN_RECORD_FPS && fRate <= MAX_RECORD_FPS))  // also NaN
+        fRate = bSingleChannelBackup ? SINGLE_CHANNEL_DEFAULT_FPS : DEFAULT_CHANNEL_FPS;
+    timing.fChannelRate[timing.nLastChannel] = fRate;
+}
+
+// The delay per picture that the rates of the channels drawn since the
+// restart give together.
+int32_t RecordsDelay(const RING_TIMING& timing, bool bSingleView, int nDeviceType)
+{
+    double fTotal = 0.0;
+    for (float fRate : timing.fChannelRate)
+        fTotal += fRate;
+    if (fTotal <= 0.0)
+        return timing.nFrameDelay;
+    const int64_t nDelay = static_cast<int64_t>(static_cast<double>(FIRST_WINDOW_US) / fTotal);
+    return ClampDelay(ScaledDelay(nDelay, timing, bSingleView, nDeviceType));
+}
+
+// After a restart: the records' rates pace the pictures; the first whole
+// recorder second counted gives the first measured delay.
+void MeasureFirstSecond(RING_TIMING& timing, bool bSingleChannelBackup, bool bSingleView, int nDeviceType)
+{
+    NoteRecordRate(timing, bSingleChannelBackup);
+    if (timing.nCurrentSecond != timing.nMeasureSecond)
+    {
+        // A second began. The one before was whole only if counting began
+        // at its start; a jump in the time starts the count again.
+        const bool bWholeSecond =
+            timing.nPhase == RING_MEASURE_FIRST_SECOND && timing.nCurrentSecond == timing.nMeasureSecond + 1;
+        timing.nPhase = RING_MEASURE_FIRST_SECOND;
+        if (bWholeSecond && timing.nDrawnCount > 0)
+        {
+            timing.nPhase = RING_MEASURE_STEADY;
+            timing.nFrameDelay =
+                ClampDelay(ScaledDelay(FIRST_WINDOW_US / timing.nDrawnCount, timing, bSingleView, nDeviceType));
+        }
+        timing.nMeasureSecond = timing.nCurrentSecond;
+        timing.nDrawnCount = 0;
+        if (timing.nPhase == RING_MEASURE_STEADY)
+            return;
+    }
+    timing.nFrameDelay = RecordsDelay(timing, bSingleView, nDeviceType);
+}
+
 } // namespace
+
+RING_TIMING InitialRingTiming(int32_t nFrameDelay)
+{
+    RING_TIMING timing {};
+    timing.nAdjustState = RING_ADJUST_NONE;
+    timing.nFrameDelay = nFrameDelay;
+    timing.nPhase = RING_MEASURE_STEADY;
+    timing.nLastChannel = -1;
+    return timing;
+}
 
 RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t nSpeed)
 {
@@ -83,17 +172,12 @@ void MeasureRingRate(RING_TIMING& timing, bool& bRestartTiming, bool bSingleChan
 {
     if (bRestartTiming)
     {
-        if (bSingleChannelBackup)
-        {
-            timing.nFrameDelay = SINGLE_CHANNEL_START_DELAY_US;
-        }
-        else
-        {
-            timing.nDrawnCount += RESTART_BIAS_PICTURES;
-            timing.nFrameDelay = 0;
-        }
-        timing.nMeasureSecond = timing.nCurrentSecond;
+        Restart(timing);
         bRestartTiming = false;
+    }
+    if (timing.nPhase != RING_MEASURE_STEADY)
+    {
+        MeasureFirstSecond(timing, bSingleChannelBackup, bSingleView, nDeviceType);
         return;
     }
 
@@ -110,15 +194,7 @@ void MeasureRingRate(RING_TIMING& timing, bool& bRestartTiming, bool bSingleChan
         }
         if (timing.nDrawnCount > 0)
         {
-            int64_t nDelay = MEASURE_WINDOW_US / timing.nDrawnCount;
-            if (nDelay > 0)
-            {
-                double fScale = DELAY_SCALE_DEFAULT;
-                if (nDeviceType == DEVTYPE_DVR_20000)
-                    fScale = bSingleView && timing.nAdjustState == RING_ADJUST_DONE ? DELAY_SCALE_17_ADJUSTED
-                                                                                     : DELAY_SCALE_17;
-                nDelay = static_cast<int64_t>(static_cast<double>(nDelay) / fScale * DELAY_SCALE_NUMERATOR);
-            }
+            int64_t nDelay = ScaledDelay(MEASURE_WINDOW_US / timing.nDrawnCount, timing, bSingleView, nDeviceType);
             if (bSingleView && timing.nAdjustState == RING_ADJUST_ENTERED)
             {
                 timing.nAdjustState = RING_ADJUST_DONE;

@@ -3,6 +3,8 @@
 // Free of Windows headers.
 #pragma once
 
+#include "shared/backup_format.h"
+
 #include <cstdint>
 
 // Speeds of the ring model in play: full delay, half, a quarter, none, and
@@ -42,6 +44,16 @@ enum RING_ADJUST_STATE
     RING_ADJUST_LEFT = 3,
 };
 
+// Where the measurement stands. After a restart nothing drawn says yet how
+// many pictures a recorder second holds: the rates the records carry pace the
+// pictures until one whole recorder second has been counted.
+enum RING_MEASURE_PHASE
+{
+    RING_MEASURE_STEADY = 0,        // windows of two recorder seconds
+    RING_MEASURE_AWAIT_SECOND = 1,  // restarted: waiting for the next recorder second to begin
+    RING_MEASURE_FIRST_SECOND = 2,  // counting the first whole recorder second
+};
+
 // The display thread's measurement state; all of it is the display thread's own.
 struct RING_TIMING
 {
@@ -50,10 +62,19 @@ struct RING_TIMING
     uint32_t nCurrentSecond;  // time of the last video picture drawn
     uint32_t nMeasureSecond;  // the current second when the last measurement was taken
     int32_t nFrameDelay;      // microseconds per pass; mirrors g_FrameDelay
+    int nPhase;               // RING_MEASURE_PHASE
+    int nLastChannel;         // channel of the last video picture drawn; -1 before the first
+    float fLastFramesPerSecond;  // the rate its record carries
+    // Since the last restart: the rate of each channel whose pictures were
+    // drawn (a record without a usable rate counts as a default); 0 for the others.
+    float fChannelRate[MAX_CHANNELS];
 };
 
 // The start of a pass: entering and leaving the single view of device type 17.
 void AdjustForSingleView(RING_TIMING& timing, bool bSingleView, int nDeviceType);
+
+// The measurement's state before the display's first pass: nothing drawn, steady.
+RING_TIMING InitialRingTiming(int32_t nFrameDelay);
 
 // The rate measurement after a pass in play. bRestartTiming is taken back
 // once acted on. A measurement that saw nothing drawn keeps the delay before.

@@ -620,6 +620,7 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
     picture.nFrameType = frame.nFrameType;
     picture.bFilled = frame.bFilled;
     picture.nChannel = frame.nChannel;
+    picture.fFramesPerSecond = frame.fFramesPerSecond;
 
     // The payload length comes from the file: never more than the read filled.
     const uint32_t nRecord = m_nFrameRecordSize[frameTicket.nIndex];
@@ -700,7 +701,7 @@ bool CRingPlayback::WriteAudioIf(const PICTURE_INFO& picture)
 
 void CRingPlayback::DisplayThread()
 {
-    RING_TIMING timing = {0, RING_ADJUST_NONE, 0, 0, g_FrameDelay};
+    RING_TIMING timing = InitialRingTiming(g_FrameDelay);
     int nToggle = 0;
     const int nDeviceType = m_state.m_nDeviceType;
     m_state.m_bRestartTiming = 1;
@@ -763,6 +764,8 @@ void CRingPlayback::DisplayThread()
             m_pDraw->Draw(&picture);
             m_state.m_nLastVideoPos = picture.nPosition;
             timing.nCurrentSecond = static_cast<uint32_t>(picture.nTime);
+            timing.nLastChannel = picture.nChannel;
+            timing.fLastFramesPerSecond = picture.fFramesPerSecond;
             ++timing.nDrawnCount;
             // A step ends once it has shown its picture, before the picture
             // leaves the ring: the reader reads a step's next frame only

@@ -85,34 +85,61 @@ TEST(playback_pacing, Speed4DropsOnlyWhenTheToggleFlips)
 
 RING_TIMING Timing(uint32_t nDrawn, uint32_t nCurrent, uint32_t nMeasure, int32_t nDelay, int nAdjust = 0)
 {
-    return RING_TIMING {nDrawn, nAdjust, nCurrent, nMeasure, nDelay};
+    RING_TIMING timing = InitialRingTiming(nDelay);
+    timing.nDrawnCount = nDrawn;
+    timing.nAdjustState = nAdjust;
+    timing.nCurrentSecond = nCurrent;
+    timing.nMeasureSecond = nMeasure;
+    return timing;
+}
+
+// A video picture of the channel drawn at recorder second nTime, its record carrying fFps.
+void Drawn(RING_TIMING& timing, uint32_t nTime, int nChannel, float fFps)
+{
+    timing.nCurrentSecond = nTime;
+    timing.nLastChannel = nChannel;
+    timing.fLastFramesPerSecond = fFps;
+    ++timing.nDrawnCount;
 }
 
 TEST(playback_pacing, RingRateMeasurement)
 {
     const int kType = DEVTYPE_H264_ADPCM;
-    // A restart biases the next window by 480 pictures and waits nothing meanwhile.
+    // After a restart the records' rates pace the pictures: one channel at
+    // 25 a second is 40000 microseconds, to 94 %: 37600.
     RING_TIMING timing = Timing(3, 1000, 0, 70000);
+    Drawn(timing, 1000, 0, 25.0f);
     bool bRestart = true;
     MeasureRingRate(timing, bRestart, false, false, kType);
     EXPECT_FALSE(bRestart);
-    EXPECT_EQ(483u, timing.nDrawnCount);
-    EXPECT_EQ(0, timing.nFrameDelay);
+    EXPECT_EQ(37600, timing.nFrameDelay);
+    EXPECT_EQ(0u, timing.nDrawnCount);
     EXPECT_EQ(1000u, timing.nMeasureSecond);
-
-    // One second on: no measurement yet.
-    timing.nCurrentSecond = 1001;
-    timing.nDrawnCount += 25;
+    // A second channel at 25: 50 pictures a second together.
+    Drawn(timing, 1000, 1, 25.0f);
     MeasureRingRate(timing, bRestart, false, false, kType);
-    EXPECT_EQ(508u, timing.nDrawnCount);
+    EXPECT_EQ(18800, timing.nFrameDelay);
 
-    // Two seconds on: 2000000 / 533 = 3752 microseconds, to 94 %: 3526.
-    timing.nCurrentSecond = 1002;
-    timing.nDrawnCount += 25;
+    // The first picture of the next second starts the count of a whole second...
+    Drawn(timing, 1001, 0, 25.0f);
     MeasureRingRate(timing, bRestart, false, false, kType);
-    EXPECT_EQ(3526, timing.nFrameDelay);
+    EXPECT_EQ(0u, timing.nDrawnCount);
+    EXPECT_EQ(1001u, timing.nMeasureSecond);
+    EXPECT_EQ(18800, timing.nFrameDelay);
+    // ...which gives the delay: 40 pictures, 25000 microseconds, to 94 %.
+    for (int i = 0; i < 40; ++i)
+    {
+        Drawn(timing, i < 39 ? 1001 : 1002, i % 2, 25.0f);
+        MeasureRingRate(timing, bRestart, false, false, kType);
+        EXPECT_EQ(i < 39 ? 18800 : 23500, timing.nFrameDelay) << "picture " << i;
+    }
     EXPECT_EQ(0u, timing.nDrawnCount);
     EXPECT_EQ(1002u, timing.nMeasureSecond);
+
+    // From there windows of two seconds: the next comes two seconds on.
+    Drawn(timing, 1003, 0, 25.0f);
+    MeasureRingRate(timing, bRestart, false, false, kType);
+    EXPECT_EQ(23500, timing.nFrameDelay);
 
     // The steady state: 50 pictures over two seconds, 40000 to 94 %.
     timing.nCurrentSecond = 1004;
@@ -139,12 +166,41 @@ TEST(playback_pacing, RingRateMeasurement)
     EXPECT_EQ(0u, timing.nDrawnCount);
     EXPECT_EQ(5000u, timing.nMeasureSecond);
 
-    // A single-channel backup restarts at ten pictures a second, without the bias.
-    timing = Timing(7, 10, 0, 0);
+    // Records without a usable rate count as 25 a second; those of a
+    // single-channel backup as ten.
+    struct NoRateCase
+    {
+        float fFps;
+        bool bSingleChannelBackup;
+        int32_t nExpected;
+    };
+    const NoRateCase noRate[] = {
+        {0.0f, false, 37600}, {std::nanf(""), false, 37600}, {5000.0f, false, 37600},
+        {0.0f, true, 94000},  {12.5f, true, 75200},
+    };
+    for (const NoRateCase& c : noRate)
+    {
+        timing = Timing(7, 10, 0, 0);
+        Drawn(timing, 10, 3, c.fFps);
+        bRestart = true;
+        MeasureRingRate(timing, bRestart, c.bSingleChannelBackup, false, kType);
+        EXPECT_EQ(c.nExpected, timing.nFrameDelay) << c.fFps << (c.bSingleChannelBackup ? " single" : "");
+    }
+
+    // A jump in the time while the first second is counted starts the count again.
+    timing = Timing(0, 50, 0, 0);
+    Drawn(timing, 50, 0, 25.0f);
     bRestart = true;
-    MeasureRingRate(timing, bRestart, true, false, kType);
-    EXPECT_EQ(100000, timing.nFrameDelay);
-    EXPECT_EQ(7u, timing.nDrawnCount);
+    MeasureRingRate(timing, bRestart, false, false, kType);
+    Drawn(timing, 51, 0, 25.0f);
+    MeasureRingRate(timing, bRestart, false, false, kType);
+    for (int i = 0; i < 10; ++i)
+        Drawn(timing, 51, 0, 25.0f);
+    Drawn(timing, 80, 0, 25.0f);
+    MeasureRingRate(timing, bRestart, false, false, kType);
+    EXPECT_EQ(37600, timing.nFrameDelay);
+    EXPECT_EQ(80u, timing.nMeasureSecond);
+    EXPECT_EQ(0u, timing.nDrawnCount);
 }
 
 TEST(playback_pacing, RingRateOfDeviceType17)
@@ -186,6 +242,16 @@ TEST(playback_pacing, RingRateOfDeviceType17)
     MeasureRingRate(timing, bRestart, false, false, kType);
     EXPECT_EQ(1200, timing.nFrameDelay);
     EXPECT_EQ(RING_ADJUST_NONE, timing.nAdjustState);
+
+    // Leaving with the restart the main window gives: the records' rates
+    // pace the pictures, not 1200 microseconds once measured.
+    timing = Timing(50, 3000, 2998, 40000, RING_ADJUST_DONE);
+    AdjustForSingleView(timing, false, kType);
+    Drawn(timing, 3000, 0, 25.0f);
+    bRestart = true;
+    MeasureRingRate(timing, bRestart, false, false, kType);
+    EXPECT_EQ(RING_ADJUST_NONE, timing.nAdjustState);
+    EXPECT_EQ(24102, timing.nFrameDelay);  // 40000 / 156 * 94
 
     // Other device types never adjust.
     timing = Timing(90, 0, 0, 40000);

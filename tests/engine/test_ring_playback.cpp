@@ -348,6 +348,71 @@ TEST(playback_ring_turns, PlayAfterReadingBackwardShowsWholePictures)
     }
 }
 
+// Recorder seconds shown per second of wall time, from the first picture
+// drawn to the first one four recorder seconds later; 0 when none came.
+double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
+{
+    constexpr int kSeconds = 4;
+    if (drawn.empty())
+        return 0.0;
+    for (const DRAWN_PICTURE& d : drawn)
+    {
+        if (d.nTime >= drawn.front().nTime + kSeconds)
+        {
+            const std::chrono::duration<double> wall = d.tDrawn - drawn.front().tDrawn;
+            return wall.count() > 0.0 ? (d.nTime - drawn.front().nTime) / wall.count() : 0.0;
+        }
+    }
+    return 0.0;
+}
+
+struct PaceCase
+{
+    const char* pszName;
+    bool bSeek;  // after a seek to the start of the second recorder second, or from the open
+};
+
+TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
+{
+    const PaceCase cases[] = {{"after the open", false}, {"after a seek", true}};
+    const BACKUP_REFERENCE ref = LoadBackupReference(kSixSeconds);
+    const int nStart = ref.records.front().nTime;
+    for (const PaceCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CRingSession session(kSixSeconds);
+        ASSERT_TRUE(session.Open());
+        int nFirst = nStart;
+        if (c.bSeek)
+        {
+            ASSERT_TRUE(session.Start());
+            ASSERT_TRUE(session.m_target.WaitForCount(5));
+            ASSERT_TRUE(session.Settle());
+            // As the position slider does.
+            nFirst = nStart + 1;
+            session.Rewind(static_cast<uint64_t>(FirstOfSecond(ref, nFirst)));
+            session.m_state.m_bEndOfData = 0;
+            session.m_state.m_bRestartTiming = 1;
+            session.m_target.Reset();
+            session.Command(PLAYSTATE_PLAY, 0);
+        }
+        else
+        {
+            ASSERT_TRUE(session.Start());
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+            return !drawn.empty() && drawn.back().nTime >= nFirst + 4;
+        }));
+        const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+        ASSERT_EQ(nFirst, drawn.front().nTime);
+        const double fPace = RecorderPace(drawn);
+        EXPECT_GE(fPace, 0.8);
+        EXPECT_LE(fPace, 1.2);
+        EXPECT_EQ(0, session.m_ring.StopPlayThreads());
+    }
+}
+
 TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRings)
 {
     // Channel 0, with records of channels 200 and 25 in between.

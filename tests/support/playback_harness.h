@@ -59,6 +59,7 @@ struct DRAWN_PICTURE
     int nFrameType;
     bool bPixels;
     uint64_t nHash;  // of the BGRA pixels, when there were any
+    std::chrono::steady_clock::time_point tDrawn;
 };
 
 class CRecordingTarget : public IPictureTarget
@@ -67,7 +68,7 @@ public:
     int Draw(PICTURE_INFO* pPicture) override
     {
         DRAWN_PICTURE drawn = {pPicture->nChannel, pPicture->nPosition, pPicture->nTime, pPicture->nFrameType,
-                               pPicture->pPixels != nullptr, 0};
+                               pPicture->pPixels != nullptr, 0, std::chrono::steady_clock::now()};
         if (pPicture->pPixels)
             drawn.nHash = HashBytes(pPicture->pPixels,
                                     static_cast<size_t>(pPicture->nWidth) * pPicture->nHeight * 4);
