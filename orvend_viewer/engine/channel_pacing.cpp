@@ -40,6 +40,15 @@ int32_t FrameRate(float fFramesPerSecond)
     return static_cast<int32_t>(fFramesPerSecond);
 }
 
+// The rate a record carries, for the frames read before their channel's
+// first measurement.
+int32_t RecordRate(float fFramesPerSecond)
+{
+    if (!(fFramesPerSecond >= 1.0f))  // also NaN
+        return CHANNEL_FPS_AFTER_RESET;
+    return FrameRate(fFramesPerSecond);
+}
+
 int64_t Type20Base(int nWidth, int nHeight, int32_t nRate)
 {
     if (nWidth <= SMALL_WIDTH && nHeight <= SMALL_HEIGHT)
@@ -106,30 +115,40 @@ void PaceByTimeStamp(CHANNEL_PACE& pace, CHANNEL_DECISION& decision, const CHANN
 
 void ResetChannelRate(CHANNEL_RATE& rate)
 {
-    rate.nFps = CHANNEL_FPS_AFTER_RESET;
+    rate.nFps = 0;
     rate.nSecondFrames = 0;
     rate.nLastSecond = 0;
+    rate.bWholeSecond = false;
 }
 
-CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool bCounts, bool bBackward)
+CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool bCounts, bool bBackward,
+                                       float fRecordFps)
 {
-    CHANNEL_RATE_RESULT result = {false, 0, 0, rate.nFps};
+    // Backward only key frames count, so the records' rate (of all frames)
+    // says nothing there.
+    int32_t nRate = rate.nFps;
+    if (nRate <= 0)
+        nRate = bBackward ? CHANNEL_FPS_AFTER_RESET : RecordRate(fRecordFps);
+    CHANNEL_RATE_RESULT result = {false, 0, 0, nRate};
     if (rate.nLastSecond != 0 && rate.nLastSecond != nTime)
     {
-        // A new second began; the frame that begins it is not counted.
-        if (rate.nSecondFrames > 0)
+        // A new second began; the frame that begins it is not counted. The
+        // part of a second after a reset would give a rate far too low and
+        // play its frames in slow motion.
+        if (rate.nSecondFrames > 0 && (bBackward || rate.bWholeSecond))
         {
-            if (rate.nFps != rate.nSecondFrames)
+            if (nRate != rate.nSecondFrames)
             {
                 result.bSetQueueRate = !bBackward;
                 result.nQueueSecond = rate.nLastSecond;
                 result.nQueueRate = rate.nSecondFrames;
-                rate.nFps = rate.nSecondFrames;
             }
+            rate.nFps = rate.nSecondFrames;
             result.nFrameRate = rate.nSecondFrames;
         }
         rate.nSecondFrames = 0;
         rate.nLastSecond = nTime;
+        rate.bWholeSecond = true;
         return result;
     }
     rate.nLastSecond = nTime;

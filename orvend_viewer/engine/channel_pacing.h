@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// A channel's rate until its first measurement, and after every reset.
+// A channel's rate until its first measurement where its records carry no
+// usable rate, and reading backward.
 constexpr int32_t CHANNEL_FPS_AFTER_RESET = 30;
 // A computed delay above this is taken for a jump in the recording and not waited.
 constexpr int64_t MAX_CHANNEL_DELAY_MS = 10000;
@@ -14,9 +15,10 @@ constexpr int64_t MAX_CHANNEL_DELAY_MS = 10000;
 // The queue reader's measurement of one channel.
 struct CHANNEL_RATE
 {
-    int32_t nFps;           // the last measured rate
+    int32_t nFps;           // the last measured rate; 0 = none since the reset
     int32_t nSecondFrames;  // frames counted in the second being measured
     int32_t nLastSecond;    // the recorder second being measured; 0 = none yet
+    bool bWholeSecond;      // that second began at its start, not where a reset left the reader
 };
 
 struct CHANNEL_RATE_RESULT
@@ -29,11 +31,14 @@ struct CHANNEL_RATE_RESULT
 
 void ResetChannelRate(CHANNEL_RATE& rate);
 
-// One frame at recorder second nTime. bCounts: the frame counts towards its
-// second (forward: any type but 0 and 3; backward: key frames). Going
-// backward the queued frames keep their rates. A second that counted no
-// frame keeps the rate measured before.
-CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool bCounts, bool bBackward);
+// One frame at recorder second nTime, its record carrying fRecordFps.
+// bCounts: the frame counts towards its second (forward: any type but 0 and
+// 3; backward: key frames). Going forward, the second in which a reset left
+// the reader is no measurement, and until a whole second is measured the
+// frames take their records' rate. Going backward the queued frames keep
+// their rates. A second that counted no frame keeps the rate measured before.
+CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool bCounts, bool bBackward,
+                                       float fRecordFps);
 
 // What becomes of a frame a channel thread took.
 enum CHANNEL_ROUTE

@@ -383,8 +383,8 @@ void CChannelPlayback::ForwardPass(int32_t nState)
                 if (m_state.m_nDeviceType != DEVTYPE_CHANNEL_ADPCM_7600)
                 {
                     const bool bCounts = m_ReadFrame.nFrameType != 0 && m_ReadFrame.nFrameType != FRAME_TYPE_AUDIO;
-                    const CHANNEL_RATE_RESULT rate =
-                        MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bCounts, false);
+                    const CHANNEL_RATE_RESULT rate = MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bCounts,
+                                                                        false, m_ReadFrame.fFramesPerSecond);
                     if (rate.bSetQueueRate)
                         m_ChannelQueue[nChannel].SetFrameRate(rate.nQueueSecond, rate.nQueueRate);
                     m_ReadFrame.fFramesPerSecond = static_cast<float>(rate.nFrameRate);
@@ -459,7 +459,8 @@ void CChannelPlayback::BackwardPass(int32_t nState)
                 if (bKey)
                     m_bKeySeen[nChannel] = 1;
                 // Backward only key frames are shown, so only they count.
-                const CHANNEL_RATE_RESULT rate = MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bKey, true);
+                const CHANNEL_RATE_RESULT rate =
+                    MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bKey, true, m_ReadFrame.fFramesPerSecond);
                 m_ReadFrame.fFramesPerSecond = static_cast<float>(rate.nFrameRate);
                 m_ChannelQueue[nChannel].Push(&m_ReadFrame, nRecordSize, nReadPosition, 0);
             }

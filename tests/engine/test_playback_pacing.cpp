@@ -408,44 +408,58 @@ TEST(playback_pacing, ChannelRateMeasurement)
 {
     CHANNEL_RATE rate;
     ResetChannelRate(rate);
-    EXPECT_EQ(CHANNEL_FPS_AFTER_RESET, rate.nFps);
 
-    // 25 frames in second 10; the first frame of second 11 closes it.
-    for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(30, MeasureChannelRate(rate, 10, true, false).nFrameRate);
-    CHANNEL_RATE_RESULT result = MeasureChannelRate(rate, 11, true, false);
-    EXPECT_TRUE(result.bSetQueueRate);
-    EXPECT_EQ(10, result.nQueueSecond);
-    EXPECT_EQ(25, result.nQueueRate);
+    // After a reset the reader stands anywhere in a second: its frames take
+    // the rate their records carry, and the part of a second is no measurement.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(25, MeasureChannelRate(rate, 10, true, false, 25.0f).nFrameRate);
+    CHANNEL_RATE_RESULT result = MeasureChannelRate(rate, 11, true, false, 25.0f);
+    EXPECT_FALSE(result.bSetQueueRate);
     EXPECT_EQ(25, result.nFrameRate);
-    // The frame that began second 11 is not counted: 24 more make 24.
+    // Second 11 is whole. The frame that began it is not counted: 24 more
+    // make 24, given to its queued frames.
     for (int i = 0; i < 24; ++i)
-        MeasureChannelRate(rate, 11, true, false);
-    result = MeasureChannelRate(rate, 12, true, false);
+        EXPECT_EQ(25, MeasureChannelRate(rate, 11, true, false, 25.0f).nFrameRate);
+    result = MeasureChannelRate(rate, 12, true, false, 25.0f);
+    EXPECT_TRUE(result.bSetQueueRate);
+    EXPECT_EQ(11, result.nQueueSecond);
     EXPECT_EQ(24, result.nQueueRate);
-    // Sound does not count; an unchanged rate changes no queued frame.
+    EXPECT_EQ(24, result.nFrameRate);
+    // Once measured, the records' rate no longer counts. Sound does not
+    // count; an unchanged rate changes no queued frame.
     for (int i = 0; i < 24; ++i)
     {
-        MeasureChannelRate(rate, 12, true, false);
-        MeasureChannelRate(rate, 12, false, false);
+        EXPECT_EQ(24, MeasureChannelRate(rate, 12, true, false, 30.0f).nFrameRate);
+        MeasureChannelRate(rate, 12, false, false, 30.0f);
     }
-    result = MeasureChannelRate(rate, 13, true, false);
+    result = MeasureChannelRate(rate, 13, true, false, 30.0f);
     EXPECT_FALSE(result.bSetQueueRate);
     EXPECT_EQ(24, result.nFrameRate);
 
     // A second that counted nothing keeps the rate: a rate of 0 would mean
     // one picture a second.
-    MeasureChannelRate(rate, 14, false, false);
-    result = MeasureChannelRate(rate, 15, true, false);
+    MeasureChannelRate(rate, 14, false, false, 25.0f);
+    result = MeasureChannelRate(rate, 15, true, false, 25.0f);
     EXPECT_FALSE(result.bSetQueueRate);
     EXPECT_EQ(24, result.nFrameRate);
     EXPECT_EQ(24, rate.nFps);
 
-    // Backward the measured rate counts key frames and changes no queued frame.
+    // Records without a usable rate count as the rate after a reset.
+    const float kNoRate[] = {0.0f, 0.5f, std::nanf("")};
+    for (float fFps : kNoRate)
+    {
+        ResetChannelRate(rate);
+        EXPECT_EQ(CHANNEL_FPS_AFTER_RESET, MeasureChannelRate(rate, 40, true, false, fFps).nFrameRate) << fFps;
+    }
     ResetChannelRate(rate);
-    MeasureChannelRate(rate, 20, true, true);
-    MeasureChannelRate(rate, 20, false, true);
-    result = MeasureChannelRate(rate, 19, true, true);
+    EXPECT_EQ(12, MeasureChannelRate(rate, 40, true, false, 12.5f).nFrameRate);
+
+    // Backward the measured rate counts key frames and changes no queued
+    // frame; the records' rate, of all frames, plays no part.
+    ResetChannelRate(rate);
+    EXPECT_EQ(CHANNEL_FPS_AFTER_RESET, MeasureChannelRate(rate, 20, true, true, 25.0f).nFrameRate);
+    MeasureChannelRate(rate, 20, false, true, 25.0f);
+    result = MeasureChannelRate(rate, 19, true, true, 25.0f);
     EXPECT_FALSE(result.bSetQueueRate);
     EXPECT_EQ(1, result.nFrameRate);
     EXPECT_EQ(1, rate.nFps);
