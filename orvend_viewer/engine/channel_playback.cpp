@@ -114,6 +114,7 @@ int CChannelPlayback::StartPlayThreads()
         return 0;
     StopPlayThreads();
 
+    m_timerResolution.emplace();
     g_PlayState = PLAYSTATE_PLAY;
     m_state.m_bRun = 1;
     // A stop of an earlier run must not end this run's threads at once.
@@ -165,7 +166,10 @@ int CChannelPlayback::StopPlayThreads()
     for (HANDLE hThread : m_hChannelThread)
         bRunning = bRunning || hThread != nullptr;
     if (!bRunning)
+    {
+        m_timerResolution.reset();
         return 0;
+    }
 
     const uint32_t nTerminatedBefore = m_Stats.nTerminated;
     m_state.m_bRun = 0;
@@ -181,6 +185,7 @@ int CChannelPlayback::StopPlayThreads()
         WaitThreadEnd(&hThread);
     for (CChannelQueue& queue : m_ChannelQueue)
         queue.Clear();
+    m_timerResolution.reset();
     return static_cast<int>(m_Stats.nTerminated - nTerminatedBefore);
 }
 

@@ -25,10 +25,12 @@
 #include "orvend_viewer/engine/channel_queue.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
+#include "orvend_viewer/engine/timer_resolution.h"
 #include "shared/backup_format.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class CFrameCtrl;
 class CPlaybackState;
@@ -78,7 +80,8 @@ public:
     int StartPlayThreads();
     // Clears m_bRun, sets every event, joins the reader and the channel
     // threads (each terminated and counted only after PLAYBACK_JOIN_BOUND_MS)
-    // and empties the queues. Returns the number terminated.
+    // and empties the queues. Returns the number terminated. The system
+    // timer, fine while the threads run, is given back.
     int StopPlayThreads();
     // Ends one channel thread within the bound, closes its handle and clears
     // it; the result of closing. A handle never set costs no wait.
@@ -145,6 +148,9 @@ private:
     int m_bKeySeen[MAX_CHANNELS];
     CHANNEL_RATE m_Rate[MAX_CHANNELS];
     uint64_t m_nRecordedDataStart;
+
+    // Held from the start of the threads until they all ended.
+    std::optional<CTimerResolution> m_timerResolution;
 
     CCriticalSection m_TimeBaseLock;
     // Under m_TimeBaseLock.

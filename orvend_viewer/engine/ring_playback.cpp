@@ -157,6 +157,7 @@ int CRingPlayback::StartPlayThreads()
     StopPlayThreads();
 
     m_bSingleChannelBackup = m_pFrameCtrl->m_bHeaderV2 && m_pFrameCtrl->m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL;
+    m_timerResolution.emplace();
     g_PlayState = PLAYSTATE_PLAY;
     SetWaitKeyFrames();
     m_state.m_bRun = 1;
@@ -193,14 +194,16 @@ bool CRingPlayback::JoinThread(CWinThread*& pThread, LPCWSTR pszName)
 
 int CRingPlayback::StopPlayThreads()
 {
-    if (!m_pRingReadThread && !m_pRingDecodeThread && !m_pDisplayThread)
-        return 0;
-    m_state.m_bRun = 0;
-    m_state.SignalAll();
     int nTerminated = 0;
-    nTerminated += JoinThread(m_pDisplayThread, L"CRingPlayback display thread") ? 0 : 1;
-    nTerminated += JoinThread(m_pRingDecodeThread, L"CRingPlayback decode thread") ? 0 : 1;
-    nTerminated += JoinThread(m_pRingReadThread, L"CRingPlayback read thread") ? 0 : 1;
+    if (m_pRingReadThread || m_pRingDecodeThread || m_pDisplayThread)
+    {
+        m_state.m_bRun = 0;
+        m_state.SignalAll();
+        nTerminated += JoinThread(m_pDisplayThread, L"CRingPlayback display thread") ? 0 : 1;
+        nTerminated += JoinThread(m_pRingDecodeThread, L"CRingPlayback decode thread") ? 0 : 1;
+        nTerminated += JoinThread(m_pRingReadThread, L"CRingPlayback read thread") ? 0 : 1;
+    }
+    m_timerResolution.reset();
     return nTerminated;
 }
 

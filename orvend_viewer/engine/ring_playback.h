@@ -25,9 +25,11 @@
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/ring_status.h"
 #include "orvend_viewer/engine/sock_delay.h"
+#include "orvend_viewer/engine/timer_resolution.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class CChannelPlayback;
 class CFrameCtrl;
@@ -87,7 +89,8 @@ public:
     int StartPlayThreads();
     // Clears m_bRun, sets every event and joins the three threads. A thread
     // still running after PLAYBACK_JOIN_BOUND_MS is terminated and counted.
-    // Returns the number terminated. Safe when nothing runs.
+    // Returns the number terminated. Safe when nothing runs. The system
+    // timer, fine while the threads run, is given back.
     int StopPlayThreads();
 
     // Both rings empty, from any thread while the threads run.
@@ -203,4 +206,6 @@ private:
     int64_t m_nStepFrom;
     // The ring reader's own: its last reading pass went backward.
     bool m_bReadBackward;
+    // Held from the start of the threads until they all ended.
+    std::optional<CTimerResolution> m_timerResolution;
 };

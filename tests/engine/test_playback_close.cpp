@@ -1,6 +1,7 @@
 // Closing from every state a playback thread can wait in: each stop ends all
 // threads on their own, within the join bound, and none is terminated.
 #include "afx/cwinthread.h"
+#include "orvend_viewer/engine/timer_resolution.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,33 @@ TEST(playback_close, ChannelModelFromEveryState)
         for (HANDLE hThread : session.m_model.m_hChannelThread)
             EXPECT_EQ(nullptr, hThread);
         EXPECT_EQ(0, session.m_model.GetQueuedCount());
+    }
+}
+
+struct TimerCase
+{
+    const char* pszName;
+    std::function<bool()> start;  // opens a backup and starts its threads
+    std::function<void()> stop;
+};
+
+TEST(playback_close, TimerIsFineOnlyWhileThreadsRun)
+{
+    CRingSession ring(kRingFixture);
+    CChannelSession channel(kChannelFixture);
+    const TimerCase cases[] = {
+        {"ring model", [&] { return ring.Open() && ring.Start(); }, [&] { ring.m_ring.StopPlayThreads(); }},
+        {"per-channel model", [&] { return channel.Open() && channel.Start(); },
+         [&] { channel.m_model.StopPlayThreads(); }},
+    };
+    for (const TimerCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(0, CTimerResolution::GetRaisedCount());
+        ASSERT_TRUE(c.start());
+        EXPECT_EQ(1, CTimerResolution::GetRaisedCount());
+        c.stop();
+        EXPECT_EQ(0, CTimerResolution::GetRaisedCount());
     }
 }
 
