@@ -54,8 +54,8 @@ void Restart(RING_TIMING& timing)
     timing.nDrawnCount = 0;
     std::fill(std::begin(timing.fChannelRate), std::end(timing.fChannelRate), 0.0f);
     // The records' rates replace the start that leaving the single view of
-    // device type 17 would give once measured (a delay of a few pictures a
-    // millisecond).
+    // device type 17 would give at the next measurement: 1200 microseconds a
+    // picture, a race of its own.
     if (timing.nAdjustState == RING_ADJUST_LEFT)
         timing.nAdjustState = RING_ADJUST_NONE;
 }

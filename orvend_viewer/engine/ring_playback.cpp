@@ -475,9 +475,8 @@ bool CRingPlayback::TurnForward()
 
 void CRingPlayback::ReadStep(int32_t nState)
 {
-    // One frame per press: what a step read after the one it shows would be
-    // shown by the next press from references that another reposition or
-    // direction may no longer match.
+    // One frame per press: frames read ahead would wait in the rings past
+    // the step, and the decoders would again run ahead of the screen.
     if (StepInFlight(nState))
         return;
     RING_TICKET ticket;

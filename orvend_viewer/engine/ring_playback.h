@@ -9,7 +9,8 @@
 // - m_FrameRing: the slot at the write index belongs to the ring reader,
 //   published slots to the decode thread; m_PictureRing likewise between the
 //   decode and the display thread (see CRingStatus).
-// - m_pFrameDecode is used by the decode thread and, for the paused slider
+// - m_pFrameDecode is used by the decode thread, by the ring reader (which
+//   looks at the key-frame waits in a step) and, for the paused slider
 //   preview, by the user-interface thread, always under m_DecodeLock.
 // - The reader is shared with the user-interface thread's seeks under the
 //   state's m_ReaderLock.
