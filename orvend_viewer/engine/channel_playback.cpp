@@ -48,6 +48,7 @@ CChannelPlayback::CChannelPlayback(CPlaybackState& state)
       m_nQueueThreshold(QUEUE_FRAMES_PER_CHANNEL),
       m_bResyncRequest(0),
       m_bSeekArmed(0),
+      m_nSyncResets(0),
       m_state(state),
       m_pFrameCtrl(nullptr),
       m_pDraw(nullptr),
@@ -202,6 +203,9 @@ void CChannelPlayback::ResetChannelSync()
             m_ChannelQueue[nChannel].Clear();
             m_bKeySeen[nChannel] = 0;
         }
+        // Before the reader acts on a new state: a thread that reads that
+        // state reads this count changed too.
+        ++m_nSyncResets;
     }
     {
         CSingleLock lock(m_TimeBaseLock);
@@ -540,6 +544,14 @@ void CChannelPlayback::RunChannel()
     InitPictureInfo(picture);
     CHANNEL_PACE pace = {0, 0};
 
+    // The decoder's references lead to the next frame only while nothing of
+    // the channel was passed over since its last key frame: not after frames
+    // were skipped, the queue was emptied, or reading turned from backward to
+    // forward. Until then only a key frame is decoded.
+    bool bWaitKeyFrame = true;
+    bool bLastBackward = false;
+    uint32_t nSyncResets = m_nSyncResets;
+
     bool bStepping = false;
     bool bStopped = false;
     while (!bStopped && ::WaitForSingleObject(m_state.m_hStopEvent, 0) != WAIT_OBJECT_0)
@@ -570,6 +582,14 @@ void CChannelPlayback::RunChannel()
         context.nDeviceType = nDeviceType;
         context.nSpeed = m_state.m_nSpeed;
         context.bBackward = IsBackwardState(m_nReaderState);
+        // Read after the reader's state, which the reader changes only after
+        // a reset: a frame taken before the queue was emptied is not decoded
+        // on as if it followed the new state's frames.
+        const uint32_t nResetsNow = m_nSyncResets;
+        if (nResetsNow != nSyncResets || (bLastBackward && !context.bBackward))
+            bWaitKeyFrame = true;
+        nSyncResets = nResetsNow;
+        bLastBackward = context.bBackward;
         context.nLastWidth = decoder.m_nWidth;
         context.nLastHeight = decoder.m_nHeight;
         context.bTimeBaseSet = queue.m_bTimeBaseSet != 0;
@@ -587,6 +607,9 @@ void CChannelPlayback::RunChannel()
             queue.m_bTimeBaseSet = 1;
 
         const bool bShownAlone = m_pDraw->IsSingleView() != 0;
+        const bool bVideo = pItem->nFrameType == FRAME_TYPE_I || pItem->nFrameType == FRAME_TYPE_P;
+        if (decision.nRoute == CHANNEL_ROUTE_DROP && bVideo)
+            bWaitKeyFrame = true;
         if (decision.nRoute == CHANNEL_ROUTE_AUDIO)
         {
             // Sound is neither paced nor gated by speed or the Sound check
@@ -602,19 +625,29 @@ void CChannelPlayback::RunChannel()
                 // Hidden behind the channel shown alone: when the single view
                 // ends, all channels restart from the picture drawn last.
                 m_bResyncRequest = 1;
+                bWaitKeyFrame = true;
             }
             else if (!m_state.m_bSingleView && m_bResyncRequest)
             {
                 // A resynchronisation is pending: nothing decoded until then.
+                bWaitKeyFrame = true;
+            }
+            else if (bWaitKeyFrame && pItem->nFrameType != FRAME_TYPE_I)
+            {
+                bShow = false;
             }
             else if (decoder.DecodeRaw(pItem->pBuffer, pItem->nPayloadLength))
             {
                 picture.pPixels = decoder.m_pOutput;
                 picture.nWidth = decoder.m_nWidth;
                 picture.nHeight = decoder.m_nHeight;
+                bWaitKeyFrame = false;
             }
             else
             {
+                // What follows the frame that failed would be decoded on a
+                // picture that is not there.
+                bWaitKeyFrame = true;
                 bShow = false;
             }
             if (bShow)

@@ -111,6 +111,9 @@ public:
     std::atomic<int32_t> m_nQueueThreshold;
     std::atomic<int32_t> m_bResyncRequest;
     std::atomic<int32_t> m_bSeekArmed;
+    // Counts the times the queues were emptied by ResetChannelSync: a channel
+    // thread that sees it change goes on only from a key frame.
+    std::atomic<uint32_t> m_nSyncResets;
     CHANNEL_STATS m_Stats;
 
 private:

@@ -2,11 +2,13 @@
 // decoders: each channel's pictures in order with the right content, the
 // sound of the channel shown alone, changes of direction, single steps and
 // the reader's flow control, and the restart after a single view.
+#include "tests/support/output_capture.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
@@ -248,6 +250,76 @@ TEST(playback_channel, LeavingTheSingleViewRestartsEveryChannelAtAKeyFrame)
     EXPECT_TRUE(IsKeyFrame(ref, first.nPosition)) << "at " << first.nPosition;
     ExpectReferenceContent(ref, drawn);
     EXPECT_EQ(0, session.m_model.StopPlayThreads());
+}
+
+// Takes playback somewhere the channels' decoders could be left on references
+// that do not lead to the frames read next; playback goes on at speed 1.
+using LEAVE_GROUP = std::function<bool(CChannelSession&)>;
+
+bool HiddenThenShownAlone(CChannelSession& s)
+{
+    s.ShowAlone(true, 0);
+    const size_t nAlone = s.m_target.Count();
+    if (!WaitUntil([&] { return OfChannel(s.m_target.Drawn(), 1, nAlone, false).size() >= 5; }))
+        return false;
+    // Through the grid to channel 1 alone before the reader restarts the
+    // channels: it is held at its reading meanwhile.
+    CSingleLock reader(s.m_state.m_ReaderLock);
+    s.ShowAlone(false, 0);
+    s.ShowAlone(true, 1);
+    return true;
+}
+
+bool KeyFramesOnly(CChannelSession& s)
+{
+    s.Command(PLAYSTATE_PLAY, 4);
+    const size_t nFast = s.m_target.Count();
+    return WaitUntil([&] { return OfChannel(s.m_target.Drawn(), 1, nFast).size() >= 2; });
+}
+
+bool BackPlay(CChannelSession& s)
+{
+    s.Command(PLAYSTATE_BACKPLAY, 1);
+    const size_t nBack = s.m_target.Count();
+    return WaitUntil([&] {
+        const std::vector<DRAWN_PICTURE> drawn = s.m_target.Drawn();
+        return OfChannel(drawn, 0, nBack).size() >= 2 && OfChannel(drawn, 1, nBack).size() >= 2;
+    });
+}
+
+TEST(playback_channel, ChannelsResumeOnlyFromAKeyFrame)
+{
+    struct RESUME_CASE
+    {
+        const char* pszName;
+        LEAVE_GROUP leave;
+    };
+    const RESUME_CASE cases[] = {
+        {"single view 0, grid, single view 1", HiddenThenShownAlone},
+        {"key frames only, then every frame", KeyFramesOnly},
+        {"back play, then play", BackPlay},
+    };
+    const BACKUP_REFERENCE ref = LoadBackupReference(kSixSeconds);
+    for (const RESUME_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        COutputCapture output;
+        CChannelSession session(kSixSeconds);
+        ASSERT_TRUE(session.Open());
+        ASSERT_TRUE(session.Start());
+        session.Command(PLAYSTATE_PLAY, 1);
+        // Into the second second, so that the change comes inside a group.
+        ASSERT_TRUE(WaitUntil([&] { return OfChannel(session.m_target.Drawn(), 1).size() >= 35; }));
+        ASSERT_TRUE(c.leave(session));
+
+        session.Command(PLAYSTATE_PLAY, 1);
+        const size_t nResume = session.m_target.Count();
+        ASSERT_TRUE(WaitUntil([&] { return OfChannel(session.m_target.Drawn(), 1, nResume).size() >= 30; }));
+        const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+        ExpectReferenceContent(ref, drawn);
+        EXPECT_FALSE(output.HasDebugLine(L"Decoding Fail\n"));
+        EXPECT_EQ(0, session.m_model.StopPlayThreads());
+    }
 }
 
 } // namespace
