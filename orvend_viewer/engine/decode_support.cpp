@@ -47,7 +47,18 @@ DECODE_STEP CDecoderInput::Decode(AVCodecContext* pContext, AVFrame* pFrame, con
         return DECODE_ERROR;
     // A cut or damaged slice is concealed rather than refused: such a picture
     // counts as a failure, as it did with the older decoding calls.
-    if (pFrame->decode_error_flags != 0 || (pFrame->flags & AV_FRAME_FLAG_CORRUPT)) {
+    if (pFrame->decode_error_flags != 0) {
+        av_frame_unref(pFrame);
+        return DECODE_ERROR;
+    }
+    // FFmpeg flags every picture before an IDR picture or a recovery point as
+    // possibly corrupt. Many recorders start their groups with plain I
+    // pictures, which the players' key-frame wait starts from: from an intra
+    // picture on the pictures are whole. Only a picture with no intra picture
+    // before it refers to pictures that were never decoded.
+    if (pFrame->pict_type == AV_PICTURE_TYPE_I)
+        m_bIntraSeen = true;
+    if ((pFrame->flags & AV_FRAME_FLAG_CORRUPT) && !m_bIntraSeen) {
         av_frame_unref(pFrame);
         return DECODE_ERROR;
     }

@@ -16,7 +16,7 @@ enum DECODE_STEP
 {
     DECODE_PICTURE,     // a picture is in the frame
     DECODE_NO_PICTURE,  // the payload gave no picture
-    DECODE_ERROR,       // the decoder refused it, or the picture is damaged
+    DECODE_ERROR,       // the decoder refused it, the picture is damaged, or it refers to pictures never decoded
 };
 
 class CDecoderInput
@@ -30,9 +30,14 @@ public:
     // Sends the payload and receives the picture it finishes into pFrame.
     // Never sends an empty packet: that would start draining the decoder.
     DECODE_STEP Decode(AVCodecContext* pContext, AVFrame* pFrame, const uint8_t* pData, int nLength);
+    // A new decoder context: no intra picture decoded on it yet.
+    void Restart() { m_bIntraSeen = false; }
     void Free();
 
 private:
+    // An intra picture was decoded since the context was opened, so the
+    // pictures that follow it have every picture they refer to.
+    bool m_bIntraSeen = false;
     uint8_t* m_pInput = nullptr;
     int m_nCapacity = 0;
     AVPacket* m_pPacket = nullptr;

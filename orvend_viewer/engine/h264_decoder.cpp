@@ -44,11 +44,15 @@ bool CH264Decoder::OpenContext(int nWidth, int nHeight)
     // One payload in, its picture out: the recorders write no B-frames, and
     // a payload that finishes no picture counts as a failure.
     m_pContext->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Without it the pictures before the stream's first IDR picture or
+    // recovery point are withheld; the input judges them (CDecoderInput).
+    m_pContext->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
     m_pContext->thread_count = 1;
     if (avcodec_open2(m_pContext, m_pCodec, nullptr) < 0) {
         avcodec_free_context(&m_pContext);
         return false;
     }
+    m_input.Restart();
     return true;
 }
 

@@ -88,7 +88,50 @@ TEST_P(H264PixelTest, EveryFrameMatchesTheReferenceDecode)
 
 INSTANTIATE_TEST_SUITE_P(Streams, H264PixelTest,
                          ::testing::Values("h264_352x288", "h264_704x576", "h264_1920x1080", "h264_size_change",
-                                           "h264_480x272"));
+                                           "h264_480x272", "h264_non_idr_352x288"));
+
+TEST(H264DecoderTest, AFreshDecoderStartsAtAnIntraPictureOnly)
+{
+    // Key frames 0 and 10 of both streams; the second's are non-IDR I pictures.
+    struct START_CASE
+    {
+        const char* pszStream;
+        size_t nFirst;
+        bool bPicture;
+    };
+    const START_CASE cases[] = {
+        {"h264_352x288", 10, true},
+        {"h264_352x288", 11, false},
+        {"h264_non_idr_352x288", 0, true},
+        {"h264_non_idr_352x288", 10, true},
+        {"h264_non_idr_352x288", 11, false},
+    };
+    for (const START_CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pszStream << " from frame " << c.nFirst);
+        const VIDEO_REF ref = LoadVideoRef(c.pszStream);
+        ASSERT_EQ(20u, ref.frames.size());
+        COutputCapture capture;
+        CH264Decoder decoder;
+        ASSERT_TRUE(decoder.Init(352, 288));
+        std::vector<uint8_t> record = ref.Record(c.nFirst);
+        // A picture that refers to pictures never decoded is no picture.
+        ASSERT_EQ(c.bPicture, decoder.Decode(record.data(), ref.frames[c.nFirst].nLength));
+        EXPECT_EQ(!c.bPicture, capture.HasDebugLine(L"Decoding Fail\n"));
+        if (!c.bPicture)
+            continue;
+        // From there on the pictures are the straight decode's.
+        for (size_t i = c.nFirst; i < c.nFirst + 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            record = ref.Record(i);
+            if (i > c.nFirst) {
+                ASSERT_TRUE(decoder.Decode(record.data(), ref.frames[i].nLength));
+            }
+            const std::vector<uint8_t> want = ReferenceBgra(ref, i);
+            ASSERT_EQ(want.size(), static_cast<size_t>(decoder.m_nWidth) * decoder.m_nHeight * 4);
+            EXPECT_EQ(0, std::memcmp(want.data(), decoder.m_pOutput, want.size()));
+        }
+    }
+}
 
 TEST(H264DecoderTest, BadInputGivesNoPictureAndNoCrash)
 {
