@@ -172,7 +172,7 @@ class FixtureSet(unittest.TestCase):
 
         def source_md5(codec, path):
             if path not in md5_cache:
-                md5_cache[path] = streams.framemd5(path, "h264" if codec == "h264" else "m4v")
+                md5_cache[path] = streams.framemd5(path, "m4v" if codec == "mpeg4" else "h264")
             return md5_cache[path]
 
         for name, src in sorted(self.sources.items()):
@@ -194,7 +194,7 @@ class FixtureSet(unittest.TestCase):
                     tmp = os.path.join(work_dir("roundtrip"), "%s_ch%d.es" % (name, ch))
                     with open(tmp, "wb") as f:
                         f.write(joined)
-                    fmt = "h264" if codec == "h264" else "m4v"
+                    fmt = "m4v" if codec == "mpeg4" else "h264"
                     self.assertEqual(streams.framemd5(tmp, fmt), source_md5(codec, path), "channel %d" % ch)
                 for ch, (kind, path) in src["audio"].items():
                     recs = [r for r in handed if r["frame_type"] == 3 and r["channel"] == ch]

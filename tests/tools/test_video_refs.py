@@ -66,6 +66,7 @@ EXPECTED = {
     "h264_canned_pal_h": ([(7, 704, 576)], {0, 4}),
     "h264_canned_ntsc_l": ([(7, 352, 240)], {0, 4}),
     "h264_camera_1920x1080": ([(15, 1920, 1080)], {0, 10}),
+    "h264_non_idr_352x288": ([(20, 352, 288)], {0, 10}),
 }
 X264_CASES = ["h264_352x288", "h264_704x576", "h264_1920x1080", "h264_size_change", "h264_480x272"]
 CANNED_CASES = {"h264_canned_pal_h": "pal_h", "h264_canned_ntsc_l": "ntsc_l"}
@@ -111,6 +112,14 @@ class VideoRefsTest(unittest.TestCase):
                         self.assertEqual(slices, [IDR_NAL])
                     else:
                         self.assertEqual(types, [SLICE_NAL], "frame %d" % n)
+
+    def test_non_idr_key_frames_are_plain_i_pictures(self):
+        # The key frames are found by their I slices: no frame holds an IDR slice.
+        for n, (key, payload, _, _) in enumerate(read_case(self.out, "h264_non_idr_352x288")[2]):
+            types = [c & 0x1F for c in nal_codes(payload)]
+            self.assertNotIn(IDR_NAL, types, "frame %d" % n)
+            self.assertEqual(types[-1], SLICE_NAL, "frame %d" % n)
+            self.assertEqual(types[:2] == [SPS_NAL, PPS_NAL], key, "frame %d" % n)
 
     def test_mpeg4_vol_goes_with_each_intra_vop(self):
         frames = read_case(self.out, "mpeg4_720x576")[2]
