@@ -32,20 +32,28 @@ public:
     static constexpr int32_t WEIGHT_ONE = 1 << 14;
 
 private:
-    // For each output position along one axis, nTaps source positions and
-    // their weights; unused taps repeat a position with weight 0.
+    // For each output position along one axis, nTaps consecutive source
+    // positions from first[i] on, with their weights (some may be 0).
     struct AXIS
     {
         int32_t nSrc = 0;
         int32_t nDst = 0;
         int nTaps = 0;
-        std::vector<int32_t> index;   // nDst x nTaps
+        std::vector<int32_t> first;   // nDst
         std::vector<int32_t> weight;  // nDst x nTaps, each group adding up to WEIGHT_ONE
     };
     static void BuildAxis(AXIS& axis, int32_t nSrc, int32_t nDst);
 
+    // The two passes. The first takes bytes to values with 6 more bits, the
+    // second takes those back to bytes; across gathers each output pixel's
+    // neighbours, down weighs whole rows.
+    void AcrossBytes(const uint8_t* pRow, uint16_t* pOut) const;
+    void AcrossWords(const uint16_t* pRow, uint8_t* pOut) const;
+    void DownBytes(const uint8_t* pSrc, ptrdiff_t nSrcStride, size_t nValues, int32_t y, uint16_t* pOut) const;
+    void DownWords(size_t nValues, int32_t y, uint8_t* pOut) const;
+
     AXIS m_x;
     AXIS m_y;
-    // The source rows scaled across, at 6 more bits than a byte.
+    // The picture between the passes.
     std::vector<uint16_t> m_rows;
 };

@@ -80,6 +80,45 @@ TEST(PictureScaler, AnAreaOfOneColourKeepsItExactlyAtEverySize)
     }
 }
 
+// Each byte of a pixel is scaled on its own, along rows and columns alike:
+// blue follows x alone, green y alone, red is one value, alpha a checkerboard.
+TEST(PictureScaler, EachByteOfAPixelIsScaledOnItsOwn)
+{
+    struct Case
+    {
+        int32_t nSrcWidth, nSrcHeight, nDstWidth, nDstHeight;
+    };
+    const Case cases[] = {{64, 48, 200, 150}, {704, 576, 200, 150}, {37, 29, 11, 90}, {5, 3, 1001, 601}};
+    CPictureScaler scaler;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nSrcWidth) + " x " + std::to_string(c.nSrcHeight) + " -> " +
+                     std::to_string(c.nDstWidth) + " x " + std::to_string(c.nDstHeight));
+        Picture src(c.nSrcWidth, c.nSrcHeight);
+        for (int32_t y = 0; y < c.nSrcHeight; ++y)
+            for (int32_t x = 0; x < c.nSrcWidth; ++x)
+                src.Set(x, y, {static_cast<uint8_t>(x * 255 / (c.nSrcWidth - 1)),
+                               static_cast<uint8_t>(y * 255 / (c.nSrcHeight - 1)), 77,
+                               static_cast<uint8_t>((x + y) % 2 ? 255 : 0)});
+        const Picture dst = Scaled(scaler, src, c.nDstWidth, c.nDstHeight);
+        int nWrong = 0;
+        for (int32_t y = 0; y < c.nDstHeight; ++y)
+            for (int32_t x = 0; x < c.nDstWidth; ++x) {
+                const PIXEL p = dst.At(x, y);
+                nWrong += p[0] != dst.At(x, 0)[0] || p[1] != dst.At(0, y)[1] || p[2] != 77;
+                if (x > 0)
+                    nWrong += p[0] < dst.At(x - 1, y)[0];
+                if (y > 0)
+                    nWrong += p[1] < dst.At(x, y - 1)[1];
+            }
+        EXPECT_EQ(0, nWrong);
+        if (c.nDstWidth > c.nSrcWidth) {
+            // Enlarged, the outer columns keep their values.
+            EXPECT_EQ(0, dst.At(0, 0)[0]);
+            EXPECT_EQ(255, dst.At(c.nDstWidth - 1, 0)[0]);
+        }
+    }
+}
+
 TEST(PictureScaler, EdgesAreBlendedNotStepped)
 {
     CPictureScaler scaler;
