@@ -87,6 +87,37 @@ std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
     return pixels;
 }
 
+// What a window's own drawing context holds in a rectangle of its client
+// area: what was drawn into it, whether or not the screen shows it yet.
+std::vector<COLORREF> WindowArea(HWND hWnd, const RECT& rc)
+{
+    const int nWidth = rc.right - rc.left;
+    const int nHeight = rc.bottom - rc.top;
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hWindow = ::GetDC(hWnd);
+    HBITMAP hDib = ::CreateDIBSection(hWindow, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HDC hMem = ::CreateCompatibleDC(hWindow);
+    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hWindow, rc.left, rc.top, SRCCOPY);
+    ::GdiFlush();
+    std::vector<COLORREF> pixels(size_t(nWidth) * nHeight);
+    const auto* p = static_cast<const uint8_t*>(pBits);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
+    ::SelectObject(hMem, hOld);
+    ::DeleteDC(hMem);
+    ::DeleteObject(hDib);
+    ::ReleaseDC(hWnd, hWindow);
+    return pixels;
+}
+
 // What the control's primary surface holds there. Under Xvfb, what Wine's
 // OpenGL renderer presents into a child window never reaches the X screen,
 // so in DirectDraw mode the tests read what DirectDraw put on its screen.
@@ -421,17 +452,27 @@ protected:
             << "lower half: " << DescribeColour(ShownPixel(hWnd, x, rc.bottom * 3 / 4));
     }
 
-    // What a channel window shows now, and what it shows once the picture
+    // What the control drew into a window, read where it drew it: from the
+    // primary surface in DirectDraw mode, from the window in GDI mode (the
+    // screen may show it a little later).
+    std::vector<COLORREF> DrawnArea(HWND hWnd, const RECT& rc) const
+    {
+        if (m_pDraw->m_nDrawMode == DRAW_DDRAW)
+            return PrimaryArea(*m_pDraw, hWnd, rc);
+        return WindowArea(hWnd, rc);
+    }
+
+    // What a channel window holds now, and what it holds once the picture
     // is drawn into it again: the same, pixel for pixel, when the window
     // showed that picture.
     void ExpectShowing(int nChannel, const CTeeTarget::KEPT& kept)
     {
         const HWND hWnd = Channel(nChannel);
         const RECT rc = ClientRectOf(hWnd);
-        const std::vector<COLORREF> shown = ShownArea(hWnd, rc);
+        const std::vector<COLORREF> shown = DrawnArea(hWnd, rc);
         PICTURE_INFO picture = kept.info;
         m_pDraw->Redraw(&picture, FALSE);
-        const std::vector<COLORREF> drawn = ShownArea(hWnd, rc);
+        const std::vector<COLORREF> drawn = DrawnArea(hWnd, rc);
         ASSERT_FALSE(drawn.empty());
         ASSERT_EQ(drawn.size(), shown.size());
         size_t nDiffer = 0;
