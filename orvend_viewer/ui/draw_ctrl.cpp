@@ -212,8 +212,8 @@ BOOL CDrawCtrl::DrawGdi(int nChannel)
         return 1;
 
     // Scaled here and put to the window 1:1: GDI's own smoothing stretch
-    // takes a tenth of a second and more per picture under Wine. Rows come
-    // out in the order shown; bottom-up pictures are read from their last row.
+    // takes tens of milliseconds per picture under Wine. Rows come out in
+    // the order shown; bottom-up pictures are read from their last row.
     CHANNEL_CANVAS& canvas = m_Canvas[nChannel];
     const size_t nDstStride = size_t(nDstWidth) * 4;
     if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))

@@ -2,9 +2,8 @@
 // byte scaled alike) resized to its channel window, with bilinear weights
 // where it is enlarged and by area where it is reduced, so that a picture in
 // a small grid cell stays as smooth as one shown alone. GDI's own smoothing
-// stretch costs a tenth of a second and more per picture under some
-// platforms; this costs a few milliseconds, and the result goes to the
-// window 1:1.
+// stretch costs tens of milliseconds per picture under Wine, more the larger
+// the window; this costs a few, and the result goes to the window 1:1.
 //
 // Fixed point with weights that add up exactly, so that an area of one
 // colour keeps that colour to the last bit. Free of Windows headers.
