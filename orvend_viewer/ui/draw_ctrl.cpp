@@ -8,7 +8,9 @@
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "shared/recorder_time.h"
 
+#include <cstring>
 #include <ctime>
+#include <new>
 
 namespace {
 
@@ -30,6 +32,17 @@ void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
     }
     time = RECORDER_TIME {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                           local.tm_min,         local.tm_sec,      local.tm_wday};
+}
+
+// A buffer of at least nBytes, grown when needed; false when memory ran out
+// (the buffer is then gone).
+bool Reserve(std::unique_ptr<uint8_t[]>& pBuffer, size_t& nCapacity, size_t nBytes)
+{
+    if (nBytes > nCapacity || !pBuffer) {
+        pBuffer.reset(new (std::nothrow) uint8_t[nBytes]);
+        nCapacity = pBuffer ? nBytes : 0;
+    }
+    return pBuffer != nullptr;
 }
 
 BOOL WriteBmpFile(LPCWSTR pszPath, const uint8_t (&headers)[BMP_HEADERS_SIZE], const void* pPixels, UINT nImageSize)
@@ -75,15 +88,6 @@ void CDrawCtrl::Construct()
         m_KeptPicture[i].pPixels = nullptr;
     }
     m_pBlankPicture = std::make_unique<uint8_t[]>(BLANK_PICTURE_BYTES);
-
-    const PICTURE_SIZE surface = GetPictureSurfaceSize(m_nDeviceType);
-    m_bmih.biSize = sizeof(BITMAPINFOHEADER);
-    m_bmih.biWidth = surface.nWidth;
-    m_bmih.biHeight = surface.nHeight;
-    m_bmih.biPlanes = 1;
-    m_bmih.biBitCount = 32;
-    m_bmih.biCompression = BI_RGB;
-    m_bmih.biSizeImage = static_cast<DWORD>(surface.nWidth) * static_cast<DWORD>(surface.nHeight) * 4;
 }
 
 CDrawCtrl::~CDrawCtrl()
@@ -128,64 +132,116 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
 {
     if (!pPicture || pPicture->nChannel < 0 || pPicture->nChannel >= MAX_CHANNELS)
         return 0;
-    CSingleLock lock(m_Lock);
-    DrawPicture(pPicture);
+    if (m_nDrawMode == DRAW_DDRAW) {
+        CSingleLock lock(m_Lock);
+        DrawDDraw(pPicture);
+        NoteDrawn(*pPicture, bRememberPos);
+        return 1;
+    }
+    // A picture without pixels (a channel hidden behind the one shown alone)
+    // leaves the window as it is.
+    if (pPicture->pPixels) {
+        CSingleLock lock(m_Canvas[pPicture->nChannel].lock);
+        KeepPicture(*pPicture);
+        DrawGdi(pPicture->nChannel);
+    }
+    NoteDrawn(*pPicture, bRememberPos);
+    return 1;
+}
 
+void CDrawCtrl::NoteDrawn(const PICTURE_INFO& picture, int bRememberPos)
+{
+    CSingleLock lock(m_Lock);
     SHOWN_CHANNEL shown {m_nRefChannel, m_bRefChannelSet != 0};
-    const SHOWN_UPDATE update = UpdateShownChannel(shown, pPicture->nChannel, pPicture->nTime, m_bSingle != 0,
+    const SHOWN_UPDATE update = UpdateShownChannel(shown, picture.nChannel, picture.nTime, m_bSingle != 0,
                                                    m_nSingleChannel, bRememberPos != 0);
     m_nRefChannel = shown.nRefChannel;
     m_bRefChannelSet = shown.bRefChannelSet;
     if (update.bShownPos)
-        m_nShownPos = pPicture->nPosition;
+        m_nShownPos = picture.nPosition;
     if (update.bLastDrawnPos)
-        m_nLastDrawnPos = pPicture->nPosition;
-    m_nShownTime = pPicture->nTime;
-    return 1;
+        m_nLastDrawnPos = picture.nPosition;
+    m_nShownTime = picture.nTime;
 }
 
-void CDrawCtrl::DrawPicture(PICTURE_INFO* pPicture)
+void CDrawCtrl::KeepPicture(const PICTURE_INFO& picture)
 {
-    if (m_nDrawMode == DRAW_DDRAW)
-        DrawDDraw(pPicture);
-    else
-        DrawGdi(pPicture);
+    if (!picture.pPixels || picture.nWidth <= 0 || picture.nHeight <= 0)
+        return;
+    CHANNEL_CANVAS& canvas = m_Canvas[picture.nChannel];
+    PICTURE_INFO& kept = m_KeptPicture[picture.nChannel];
+    const size_t nBytes = size_t(picture.nWidth) * size_t(picture.nHeight) * 4;
+    kept = picture;
+    kept.pDecoderPicture = nullptr;
+    kept.pPixels = Reserve(canvas.pPixels, canvas.nCapacity, nBytes) ? canvas.pPixels.get() : nullptr;
+    if (kept.pPixels)
+        std::memcpy(kept.pPixels, picture.pPixels, nBytes);
 }
 
-BOOL CDrawCtrl::DrawGdi(PICTURE_INFO* pPicture)
+const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& blank)
 {
-    CChannelWnd& wnd = m_ChannelWnd[pPicture->nChannel];
-    if (!wnd.m_hWnd || !pPicture->pPixels || pPicture->nWidth <= 0 || pPicture->nHeight <= 0)
+    PICTURE_INFO& kept = m_KeptPicture[nChannel];
+    if (!kept.pPixels) {
+        kept.pPixels = m_pBlankPicture.get();
+        kept.nChannel = nChannel;
+        kept.nTime = 0;
+        kept.nWidth = blank.size.nWidth;
+        kept.nHeight = blank.size.nHeight;
+        if (blank.nLog == REPAINT_LOG_IP)
+            AfxOutputDebugString(L"RePaint IP");
+        else if (blank.nLog == REPAINT_LOG_DVR)
+            AfxOutputDebugString(L"RePaint DVR");
+    }
+    return kept;
+}
+
+BOOL CDrawCtrl::DrawGdi(int nChannel)
+{
+    CChannelWnd& wnd = m_ChannelWnd[nChannel];
+    const PICTURE_INFO& picture = m_KeptPicture[nChannel];
+    if (!wnd.m_hWnd || !picture.pPixels || picture.nWidth <= 0 || picture.nHeight <= 0)
         return 1;
-    const int nWidth = pPicture->nWidth;
-    const int nHeight = pPicture->nHeight;
-    m_bmih.biWidth = nWidth;
-    m_bmih.biHeight = nHeight;
-    m_bmih.biSizeImage = static_cast<DWORD>(nWidth) * static_cast<DWORD>(nHeight) * 4;
-
     RECT rcWindow {};
     wnd.GetWindowRect(&rcWindow);
     RECT rcClient {};
     wnd.GetClientRect(&rcClient);
-    const BITMAPINFO* pInfo = reinterpret_cast<const BITMAPINFO*>(&m_bmih);
-    CClientDC dc(&wnd);
-    dc.SetStretchBltMode(HALFTONE);
-    // The header describes bottom-up rows; top-down pictures are read from
-    // their last row up, so that neither kind is shown upside down.
-    if (IsBottomUpType(m_nDeviceType))
-        ::StretchDIBits(dc, 0, 0, rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, 0, 0, nWidth,
-                        nHeight, pPicture->pPixels, pInfo, DIB_RGB_COLORS, SRCCOPY);
-    else
-        ::StretchDIBits(dc, 0, 0, rcWindow.right - rcWindow.left, rcWindow.bottom - rcWindow.top, 0, nHeight, nWidth,
-                        -nHeight, pPicture->pPixels, pInfo, DIB_RGB_COLORS, SRCCOPY);
-    DrawCaptions(dc, *pPicture, rcClient.right, rcClient.bottom);
+    const int nDstWidth = rcWindow.right - rcWindow.left;
+    const int nDstHeight = rcWindow.bottom - rcWindow.top;
+    // A channel off the page: nothing to see.
+    if (nDstWidth <= 0 || nDstHeight <= 0)
+        return 1;
 
-    const PICTURE_INFO kept = *pPicture;
-    m_KeptPicture[pPicture->nChannel] = kept;
+    // Scaled here and put to the window 1:1: GDI's own smoothing stretch
+    // takes tens of milliseconds per picture under Wine. Rows come out in
+    // the order shown; bottom-up pictures are read from their last row.
+    CHANNEL_CANVAS& canvas = m_Canvas[nChannel];
+    const size_t nDstStride = size_t(nDstWidth) * 4;
+    if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
+        return 1;
+    const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
+    const bool bBottomUp = IsBottomUpType(m_nDeviceType);
+    const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
+    if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
+                             canvas.pScaled.get(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
+        return 1;
+
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nDstWidth;
+    bmi.bmiHeader.biHeight = -nDstHeight;  // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    bmi.bmiHeader.biSizeImage = static_cast<DWORD>(nDstStride * size_t(nDstHeight));
+    CClientDC dc(&wnd);
+    ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(nDstWidth), static_cast<DWORD>(nDstHeight), 0, 0, 0,
+                        static_cast<UINT>(nDstHeight), canvas.pScaled.get(), &bmi, DIB_RGB_COLORS);
+    // Only the DirectDraw mode shows the frame-type letter.
+    DrawCaptions(dc, picture, rcClient.right, rcClient.bottom, false);
     return 1;
 }
 
-void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight)
+void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter)
 {
     CDC dc;
     dc.Attach(hDC);
@@ -210,7 +266,7 @@ void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, i
         dc.SetTextColor(strokes[i].nColour);
         dc.TextOut(strokes[i].x, strokes[i].y, strokes[i].nLine == CAPTION_LINE_TITLE ? strTitle : strText);
     }
-    const size_t nLetter = GetLetterStrokes(m_nDeviceType, nWidth, nHeight, strokes);
+    const size_t nLetter = bLetter ? GetLetterStrokes(m_nDeviceType, nWidth, nHeight, strokes) : 0;
     for (size_t i = 0; i < nLetter; ++i) {
         dc.SetTextColor(strokes[i].nColour);
         dc.TextOut(strokes[i].x, strokes[i].y, strLetter);
@@ -233,23 +289,29 @@ LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
         return 0;
     const int nChannel = static_cast<int>(lParam);
     AfxOutputDebugString(L"RePaint start\n");
+    BLANK_PICTURE blank {};
     {
         CSingleLock lock(m_Lock);
-        PICTURE_INFO& kept = m_KeptPicture[nChannel];
-        if (!kept.pPixels) {
-            const BLANK_PICTURE blank = GetBlankPictureSize(m_nDeviceType, m_bSingle != 0, ToUiRect(m_rcPicture));
-            kept.pPixels = m_pBlankPicture.get();
-            kept.nChannel = nChannel;
-            kept.nTime = 0;
-            kept.nWidth = blank.size.nWidth;
-            kept.nHeight = blank.size.nHeight;
-            if (blank.nLog == REPAINT_LOG_IP)
-                AfxOutputDebugString(L"RePaint IP");
-            else if (blank.nLog == REPAINT_LOG_DVR)
-                AfxOutputDebugString(L"RePaint DVR");
+        blank = GetBlankPictureSize(m_nDeviceType, m_bSingle != 0, ToUiRect(m_rcPicture));
+    }
+    // The kept picture is the channel's own copy: whatever the playback
+    // threads have done with their buffers since, it is what was drawn last.
+    PICTURE_INFO picture;
+    if (m_nDrawMode == DRAW_DDRAW) {
+        CSingleLock lock(m_Lock);
+        {
+            CSingleLock keep(m_Canvas[nChannel].lock);
+            picture = KeptOrBlank(nChannel, blank);
         }
-        PICTURE_INFO picture = kept;
-        Redraw(&picture, FALSE);
+        DrawDDraw(&picture);
+        NoteDrawn(picture, FALSE);
+    } else {
+        {
+            CSingleLock keep(m_Canvas[nChannel].lock);
+            picture = KeptOrBlank(nChannel, blank);
+            DrawGdi(nChannel);
+        }
+        NoteDrawn(picture, FALSE);
     }
     AfxOutputDebugString(L"RePaint end\n");
     return 0;

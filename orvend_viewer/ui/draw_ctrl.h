@@ -7,10 +7,16 @@
 // saves its area of the screen as a BMP file.
 //
 // Threads: Draw is called from the playback threads and the user-interface
-// thread; everything else runs on the user-interface thread. m_Lock is held
-// around every whole draw and around ClearSurface, so the DirectDraw objects
-// are only ever re-created by one thread at a time. The values the other
-// side reads without the lock are atomics.
+// thread; everything else runs on the user-interface thread. Each channel
+// window draws from a private copy of its last picture, kept under that
+// channel's lock (a caller's buffer is refilled or freed as soon as Draw
+// returns, and a repaint may come at any time after). In DirectDraw mode
+// m_Lock is held around every whole draw and around ClearSurface, so the
+// DirectDraw objects are only ever re-created by one thread at a time; in
+// GDI mode the channels draw side by side under their own locks, each with
+// its own scaler, and m_Lock covers only the bookkeeping. A thread that
+// holds a channel's lock never waits for m_Lock. The values the other side
+// reads without the lock are atomics.
 #pragma once
 
 #include "afx/ccritical_section.h"
@@ -21,6 +27,7 @@
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/ui/channel_wnd.h"
 #include "orvend_viewer/ui/draw_layout.h"
+#include "orvend_viewer/ui/picture_scaler.h"
 #include "shared/backup_format.h"
 
 #include <atomic>
@@ -93,8 +100,9 @@ public:
     CString m_strChannelName[MAX_CHANNELS];  // titles, set by the open sequence
     int m_nCellWidth = 0;
     int m_nCellHeight = 0;
-    // The last picture drawn per channel, referring to the caller's pixels;
-    // the blank picture after a repaint of a channel that had none. Under m_Lock.
+    // The last picture drawn per channel, its pixels the channel's own copy;
+    // the blank picture after a repaint of a channel that had none. Under
+    // the channel's lock in m_Canvas.
     PICTURE_INFO m_KeptPicture[MAX_CHANNELS];
     std::atomic<int64_t> m_nShownPos {0};     // file position of the reference channel's picture
     std::atomic<int32_t> m_nShownTime {0};    // recorder time of the last picture, any channel
@@ -106,7 +114,6 @@ public:
     IDirectDrawSurface7* m_pPictureSurface = nullptr;  // the picture, row by row
     IDirectDrawSurface7* m_pComposeSurface = nullptr;  // scaled to the window, with captions
     CCriticalSection m_Lock;
-    BITMAPINFOHEADER m_bmih {};  // the GDI path's picture header, under m_Lock
     CFont m_Font[2];             // captions, 12 and 15 pixels; made once by the DirectDraw set-up
     int m_nDivision = 0;
     // The zoom source in picture pixels, and the last picture drawn cut to
@@ -124,14 +131,38 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What a channel window draws from: the pixels of its kept picture and,
+    // in GDI mode, its scaler and the picture at the window's size.
+    struct CHANNEL_CANVAS
+    {
+        CCriticalSection lock;
+        std::unique_ptr<uint8_t[]> pPixels;
+        size_t nCapacity = 0;
+        CPictureScaler scaler;
+        std::unique_ptr<uint8_t[]> pScaled;
+        size_t nScaledCapacity = 0;
+    };
+
     void Construct();
-    BOOL DrawGdi(PICTURE_INFO* pPicture);
+    // Copies a picture into the channel's kept picture; with the channel's
+    // lock held. A picture without pixels is not kept.
+    void KeepPicture(const PICTURE_INFO& picture);
+    // The channel's kept picture, or the blank picture where none is kept;
+    // with the channel's lock held.
+    const PICTURE_INFO& KeptOrBlank(int nChannel, const BLANK_PICTURE& blank);
+    // The GDI path: the channel's kept picture scaled to its window and its
+    // captions; with the channel's lock held.
+    BOOL DrawGdi(int nChannel);
+    // The DirectDraw path, with m_Lock held; a picture shown is kept unless
+    // it is the kept picture itself.
     BOOL DrawDDraw(PICTURE_INFO* pPicture);
-    // The captions of a picture and its frame-type letter into a drawing
-    // context nWidth x nHeight.
-    void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight);
-    // Draws a picture without a lock or a bookkeeping of its own.
-    void DrawPicture(PICTURE_INFO* pPicture);
+    // The captions of a picture, and with bLetter its frame-type letter, into
+    // a drawing context nWidth x nHeight.
+    void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter);
+    // The shown positions and time after a picture was drawn; takes m_Lock.
+    void NoteDrawn(const PICTURE_INFO& picture, int bRememberPos);
+
+    CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
 };
 
 inline UI_RECT ToUiRect(const RECT& rc)

@@ -179,7 +179,7 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
 
     HDC hDC = nullptr;
     if (SUCCEEDED(m_pComposeSurface->GetDC(&hDC))) {
-        DrawCaptions(hDC, *pPicture, rcCompose.right, rcCompose.bottom);
+        DrawCaptions(hDC, *pPicture, rcCompose.right, rcCompose.bottom, true);
         m_pComposeSurface->ReleaseDC(hDC);
     }
 
@@ -188,8 +188,10 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
         RECT rcScreen {};
         wnd.GetWindowRect(&rcScreen);
         m_pPrimary->Blt(&rcScreen, m_pComposeSurface, &rcCompose, 0, nullptr);
-        const PICTURE_INFO kept = *pPicture;
-        m_KeptPicture[pPicture->nChannel] = kept;
+        // A copy: the caller's buffer is refilled or freed once Draw returns.
+        CSingleLock keep(m_Canvas[pPicture->nChannel].lock);
+        if (pPicture->pPixels != m_KeptPicture[pPicture->nChannel].pPixels)
+            KeepPicture(*pPicture);
     }
     return 1;
 }

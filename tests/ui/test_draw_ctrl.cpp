@@ -6,15 +6,19 @@
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "tests/support/output_capture.h"
+#include "tests/support/playback_session.h"
 #include "tests/support/window_wait.h"
 
 #include <ddraw.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +84,37 @@ std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
     ::DeleteDC(hMem);
     ::DeleteObject(hDib);
     ::ReleaseDC(nullptr, hScreen);
+    return pixels;
+}
+
+// What a window's own drawing context holds in a rectangle of its client
+// area: what was drawn into it, whether or not the screen shows it yet.
+std::vector<COLORREF> WindowArea(HWND hWnd, const RECT& rc)
+{
+    const int nWidth = rc.right - rc.left;
+    const int nHeight = rc.bottom - rc.top;
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hWindow = ::GetDC(hWnd);
+    HBITMAP hDib = ::CreateDIBSection(hWindow, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HDC hMem = ::CreateCompatibleDC(hWindow);
+    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hWindow, rc.left, rc.top, SRCCOPY);
+    ::GdiFlush();
+    std::vector<COLORREF> pixels(size_t(nWidth) * nHeight);
+    const auto* p = static_cast<const uint8_t*>(pBits);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
+    ::SelectObject(hMem, hOld);
+    ::DeleteDC(hMem);
+    ::DeleteObject(hDib);
+    ::ReleaseDC(hWnd, hWindow);
     return pixels;
 }
 
@@ -176,6 +211,92 @@ struct TestPicture
         info.nWidth = nWidth;
         info.nHeight = nHeight;
     }
+};
+
+// Stands between the playback threads and the display control: keeps its own
+// copy of each channel's last picture as it was handed to the control, and
+// can hold a drawing thread before a chosen picture reaches the control.
+class CTeeTarget : public IPictureTarget
+{
+public:
+    struct KEPT
+    {
+        PICTURE_INFO info {};
+        std::vector<uint8_t> pixels;
+    };
+    using HOLD = std::function<bool(const PICTURE_INFO&)>;
+
+    explicit CTeeTarget(CDrawCtrl& draw) : m_draw(draw) {}
+
+    int Draw(PICTURE_INFO* pPicture) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_hold && m_hold(*pPicture)) {
+                m_bHolding = true;
+                m_released.wait(lock, [this] { return !m_hold; });
+                m_bHolding = false;
+            }
+            if (pPicture->pPixels && pPicture->nChannel >= 0 && pPicture->nChannel < MAX_CHANNELS) {
+                KEPT& kept = m_kept[pPicture->nChannel];
+                kept.info = *pPicture;
+                kept.pixels.assign(pPicture->pPixels,
+                                   pPicture->pPixels + size_t(pPicture->nWidth) * pPicture->nHeight * 4);
+                kept.info.pPixels = kept.pixels.data();
+            }
+            ++m_nDrawn;
+        }
+        return m_draw.Draw(pPicture);
+    }
+    int IsSingleView() const override { return m_draw.IsSingleView(); }
+    int GetSingleChannel() const override { return m_draw.GetSingleChannel(); }
+    int64_t GetLastDrawnPos() const override { return m_draw.GetLastDrawnPos(); }
+
+    void HoldWhen(HOLD hold)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = std::move(hold);
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = nullptr;
+        m_released.notify_all();
+    }
+    bool Holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bHolding;
+    }
+    int Drawn() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nDrawn;
+    }
+    KEPT Kept(int nChannel) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        KEPT kept = m_kept[nChannel];
+        kept.info.pPixels = kept.pixels.empty() ? nullptr : kept.pixels.data();
+        return kept;
+    }
+
+private:
+    CDrawCtrl& m_draw;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    HOLD m_hold;
+    bool m_bHolding = false;
+    int m_nDrawn = 0;
+    KEPT m_kept[MAX_CHANNELS];
+};
+
+// Lets a held drawing thread go on leaving a scope, before the playback
+// threads are stopped.
+struct ReleaseOnExit
+{
+    CTeeTarget& tee;
+    ~ReleaseOnExit() { tee.Release(); }
 };
 
 // The main window's stand-in: it records the single-view notices.
@@ -331,6 +452,35 @@ protected:
             << "lower half: " << DescribeColour(ShownPixel(hWnd, x, rc.bottom * 3 / 4));
     }
 
+    // What the control drew into a window, read where it drew it: from the
+    // primary surface in DirectDraw mode, from the window in GDI mode (the
+    // screen may show it a little later).
+    std::vector<COLORREF> DrawnArea(HWND hWnd, const RECT& rc) const
+    {
+        if (m_pDraw->m_nDrawMode == DRAW_DDRAW)
+            return PrimaryArea(*m_pDraw, hWnd, rc);
+        return WindowArea(hWnd, rc);
+    }
+
+    // What a channel window holds now, and what it holds once the picture
+    // is drawn into it again: the same, pixel for pixel, when the window
+    // showed that picture.
+    void ExpectShowing(int nChannel, const CTeeTarget::KEPT& kept)
+    {
+        const HWND hWnd = Channel(nChannel);
+        const RECT rc = ClientRectOf(hWnd);
+        const std::vector<COLORREF> shown = DrawnArea(hWnd, rc);
+        PICTURE_INFO picture = kept.info;
+        m_pDraw->Redraw(&picture, FALSE);
+        const std::vector<COLORREF> drawn = DrawnArea(hWnd, rc);
+        ASSERT_FALSE(drawn.empty());
+        ASSERT_EQ(drawn.size(), shown.size());
+        size_t nDiffer = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            nDiffer += drawn[i] != shown[i];
+        EXPECT_EQ(0u, nDiffer) << "pixels of channel " << nChannel + 1 << " that are not its last picture";
+    }
+
     CHostWnd m_host;
     std::unique_ptr<CDrawCtrl> m_pDraw;
 };
@@ -429,7 +579,8 @@ TEST_F(DrawCtrlTest, CaptionsShowChannelTimeTitleAndFrameType)
         }
         EXPECT_EQ(c.bRedText, Contains(text, kRed));
         EXPECT_EQ(c.bRedText || c.bTitle, Contains(text, kBlack)) << "the outline";
-        EXPECT_EQ(c.bLetter, Contains(letter, kYellow));
+        // Only the DirectDraw mode draws the letter.
+        EXPECT_EQ(c.bLetter && !ExpectGdi(), Contains(letter, kYellow));
     }
 }
 
@@ -620,6 +771,126 @@ TEST_F(DrawCtrlTest, ARepaintShowsTheLastPictureAgain)
     ExpectHalves(hWnd);
 }
 
+// The playback threads refill a display-ring slot, or free a decoder's
+// buffer, as soon as Draw returns: a repaint must still show what was drawn.
+TEST_F(DrawCtrlTest, ARepaintShowsThePictureAsDrawnWhateverBecomesOfTheCallersBuffer)
+{
+    enum AFTER_DRAW
+    {
+        REFILLED,
+        FREED,
+    };
+    for (const AFTER_DRAW after : {REFILLED, FREED}) {
+        SCOPED_TRACE(after == REFILLED ? "refilled" : "freed");
+        CDrawCtrl& draw = MakeControl(3);
+        TestPicture picture(0, 704, 576, false);
+        // Memory of its own, so that a read after the free faults.
+        auto* pBuffer = static_cast<uint8_t*>(
+            ::VirtualAlloc(nullptr, picture.pixels.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(nullptr, pBuffer);
+        std::memcpy(pBuffer, picture.pixels.data(), picture.pixels.size());
+        picture.info.pPixels = pBuffer;
+        draw.Draw(&picture.info);
+        const HWND hWnd = Channel(0);
+        ExpectHalves(hWnd);
+
+        if (after == REFILLED) {
+            const TestPicture other(1, 704, 576, false, kRed, kYellow);
+            std::memcpy(pBuffer, other.pixels.data(), other.pixels.size());
+        } else {
+            ::VirtualFree(pBuffer, 0, MEM_RELEASE);
+        }
+        PaintOver(hWnd, kWhite);
+        const RECT rc = ClientRectOf(hWnd);
+        ASSERT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 4, kWhite));
+        ::InvalidateRect(hWnd, nullptr, TRUE);
+        ExpectHalves(hWnd);
+        if (after == REFILLED)
+            ::VirtualFree(pBuffer, 0, MEM_RELEASE);
+    }
+}
+
+// The copy a test keeps of a picture is the straight decode of its frame.
+void ExpectStraightDecode(const BACKUP_REFERENCE& ref, const CTeeTarget::KEPT& kept)
+{
+    const auto it = ref.pictureAt.find(kept.info.nPosition);
+    ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << kept.info.nPosition;
+    EXPECT_EQ(it->second, HashBytes(kept.pixels.data(), kept.pixels.size()))
+        << "picture of channel " << kept.info.nChannel + 1 << " at " << kept.info.nPosition;
+}
+
+// The ring model's display thread draws from display-ring slots that the
+// decode thread fills again at once, with any channel's picture or sound.
+TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
+{
+    const wchar_t kFixture[] = L"main_plain.rmv";  // 4 channels of 704 x 576, ring model
+    const BACKUP_REFERENCE ref = LoadBackupReference(kFixture);
+    ASSERT_FALSE(ref.records.empty());
+    CDrawCtrl& draw = MakeControl(ref.nDeviceType);
+    CTeeTarget tee(draw);
+    CRingSession session(kFixture);
+    ASSERT_TRUE(session.Open());
+    session.m_ring.Attach(&session.m_reader, &tee, &session.m_audio, session.m_window.Handle());
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(WaitFor([&] {
+        for (int nChannel = 0; nChannel < 4; ++nChannel)
+            if (tee.Kept(nChannel).pixels.empty())
+                return false;
+        return tee.Drawn() >= 40;
+    }));
+
+    // Paused, with the display idle: what each channel drew last stays.
+    g_PlayState = PLAYSTATE_PAUSE;
+    session.m_state.m_nLastCommand = PLAYSTATE_PAUSE;
+    const uint32_t nDisplayIdle = session.m_ring.m_Stats.nDisplayIdlePasses;
+    ASSERT_TRUE(WaitFor([&] { return session.m_ring.m_Stats.nDisplayIdlePasses > nDisplayIdle + 1; }));
+
+    draw.SetDivision(0);
+    for (int nChannel = 0; nChannel < 4; ++nChannel)
+        ::UpdateWindow(Channel(nChannel));
+    for (int nChannel = 0; nChannel < 4; ++nChannel) {
+        const CTeeTarget::KEPT kept = tee.Kept(nChannel);
+        ExpectStraightDecode(ref, kept);
+        ExpectShowing(nChannel, kept);
+    }
+    EXPECT_EQ(0, session.m_ring.StopPlayThreads());
+}
+
+// The per-channel model draws from each channel decoder's own buffer, which
+// the decoder frees and makes anew when the picture size changes.
+TEST_F(DrawCtrlTest, ARepaintAfterAChannelsPictureSizeChangedShowsItsLastPicture)
+{
+    const wchar_t kFixture[] = L"playback_ndap_resize.rmv";  // channel 1: 704 x 576, then 352 x 288
+    const BACKUP_REFERENCE ref = LoadBackupReference(kFixture);
+    ASSERT_FALSE(ref.records.empty());
+    CDrawCtrl& draw = MakeControl(ref.nDeviceType);
+    CTeeTarget tee(draw);
+    // Held with its first smaller picture decoded: the decoder's buffer of
+    // the larger pictures is gone, the control has not seen the new one.
+    tee.HoldWhen([](const PICTURE_INFO& picture) {
+        return picture.nChannel == 0 && picture.pPixels && picture.nWidth == 352;
+    });
+    CChannelSession session(kFixture);
+    ReleaseOnExit release {tee};
+    ASSERT_TRUE(session.Open());
+    session.m_model.Attach(&session.m_reader, &tee, &session.m_audio);
+    ASSERT_TRUE(session.Start());
+    session.Command(PLAYSTATE_PLAY, 2);
+    ASSERT_TRUE(WaitFor([&] { return tee.Holding(); }));
+
+    const CTeeTarget::KEPT kept = tee.Kept(0);
+    ASSERT_EQ(704, kept.info.nWidth);
+    ExpectStraightDecode(ref, kept);
+    const HWND hWnd = Channel(0);
+    PaintOver(hWnd, kWhite);
+    ::InvalidateRect(hWnd, nullptr, TRUE);
+    ::UpdateWindow(hWnd);
+    ExpectShowing(0, kept);
+
+    tee.Release();
+    EXPECT_EQ(0, session.m_model.StopPlayThreads());
+}
+
 // ---------------------------------------------------------------------------
 // Faults
 
@@ -654,7 +925,9 @@ TEST_F(DrawCtrlTest, ALostSurfaceDropsOnePictureAndIsMadeAnew)
     const HGDIOBJ hFont = draw.m_Font[0].GetSafeHandle();
     TestPicture second(0, 704, 576, false, kBlue, kGreen);
     EXPECT_EQ(1, draw.Draw(&second.info));
-    EXPECT_EQ(first.pixels.data(), draw.m_KeptPicture[0].pPixels) << "the picture was dropped";
+    ASSERT_NE(nullptr, draw.m_KeptPicture[0].pPixels);
+    EXPECT_EQ(0, std::memcmp(first.pixels.data(), draw.m_KeptPicture[0].pPixels, first.pixels.size()))
+        << "the picture was dropped";
     ASSERT_NE(nullptr, draw.m_pPictureSurface);
     EXPECT_EQ(DD_OK, draw.m_pPictureSurface->IsLost());
     EXPECT_EQ(hFont, draw.m_Font[0].GetSafeHandle()) << "the fonts are kept";
