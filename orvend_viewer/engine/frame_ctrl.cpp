@@ -3,6 +3,7 @@
 #include "afx/afx_output.h"
 #include "shared/device_types.h"
 #include "shared/file_byte_source.h"
+#include "shared/password_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,12 +27,12 @@ void LogHeaderText(LPCWSTR pszLabel, const uint8_t* pField, size_t nSize, uint32
     AfxTrace(L"%s : [%s]\n", pszLabel, reinterpret_cast<LPCWSTR>(text.c_str()));
 }
 
-void LogDigest(const uint8_t* pDigest, size_t nSize)
+// The header's password, digest or text, never reaches the debug output: a
+// digest of a short PIN with the program's salt falls to a search at once.
+// Whether one is set is all a support log needs.
+void LogPasswordSet(bool bSet)
 {
-    WCHAR szHex[2 * BK_PASSWORD_DIGEST_SIZE + 1] = L"";
-    for (size_t i = 0; i < nSize && i < BK_PASSWORD_DIGEST_SIZE; ++i)
-        swprintf(szHex + 2 * i, 3, L"%02X", pDigest[i]);
-    AfxTrace(L"PasswordDigest : [%s]\n", szHex);
+    AfxTrace(L"Password : [%s]\n", bSet ? L"set" : L"none");
 }
 
 // The channel searches want video only: audio of the same channel is passed over.
@@ -140,10 +141,10 @@ int CFrameCtrl::Open()
     if (const char* pszName = GetStringFormatName(nFormat))
         AfxTrace(L"String Format : %S\n", pszName);
     if (m_bHeaderV2) {
-        LogDigest(m_BkInfoV2.PasswordDigest, sizeof(m_BkInfoV2.PasswordDigest));
+        LogPasswordSet(V2HasPassword(m_BkInfoV2));
         LogHeaderText(L"ModelName", m_BkInfoV2.ModelName, sizeof(m_BkInfoV2.ModelName), nFormat);
     } else {
-        LogHeaderText(L"Password", m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat);
+        LogPasswordSet(!DecodeBkString(m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat).empty());
         LogHeaderText(L"ModelName", m_BkInfoV1.ModelName, sizeof(m_BkInfoV1.ModelName), nFormat);
     }
 
