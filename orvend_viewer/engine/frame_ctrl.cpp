@@ -238,17 +238,28 @@ bool CFrameCtrl::BeyondDataEnd()
 
 int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
 {
+    // At the end of the data the reader goes back to where this read began,
+    // the end of the record returned last: a backward read goes on from
+    // there on the record grid, where a short read or a trailer would leave
+    // it off the grid and every backward step would miss every header.
+    const ULONGLONG nStart = Seek(0, CFile::current);
+    const auto endOfData = [&]() {
+        Seek(static_cast<LONGLONG>(nStart), CFile::begin);
+        return FRAME_READ_END;
+    };
     for (;;) {
         if (!ReadFrameHeader(frame.pBuffer))
-            return FRAME_READ_END;
+            return endOfData();
 
         if (ParseFrameHeader(frame) != FRAME_READ_OK) {
             if (++g_nUnknownHeaderRun > UNKNOWN_HEADER_RUN_LIMIT) {
+                // Not the end of the file: the next read goes on after the
+                // run, still on the header grid.
                 g_nUnknownHeaderRun = 0;
                 return FRAME_READ_END;
             }
             if (BeyondDataEnd())
-                return FRAME_READ_END;
+                return endOfData();
             continue;  // the next block on the header grid
         }
         g_nUnknownHeaderRun = 0;
@@ -257,14 +268,12 @@ int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
             // A record without payload, or of a channel beyond the twentieth
             // (which exists nowhere downstream): consumed, never handed out.
             if (Seek(m_nPaddedLength, CFile::current) == CFile::SEEK_FAILED || BeyondDataEnd())
-                return FRAME_READ_END;
+                return endOfData();
             continue;
         }
 
-        if (!ReadPayload(frame))
-            return FRAME_READ_END;
-        if (BeyondDataEnd())
-            return FRAME_READ_END;
+        if (!ReadPayload(frame) || BeyondDataEnd())
+            return endOfData();
         m_nLastRecordSize = m_nPaddedLength + FILE_HEADER_SIZE;
         return FRAME_READ_OK;
     }

@@ -36,6 +36,7 @@ public:
 
     // The new position, or CFile::SEEK_FAILED.
     ULONGLONG Seek(LONGLONG nOffset, UINT nFrom);
+    ULONGLONG GetLength() const { return m_file.GetLength(); }
     UINT ReadData(void* pBuffer, UINT nCount);
     // After a caller's own seek, the next backward step must not go back by the
     // size of the record returned before it.
@@ -44,6 +45,9 @@ public:
     int ReadFrameHeader(uint8_t* pBuffer);
     int ParseFrameHeader(FRAME_INFO& frame);
 
+    // At the end of the data (-3) the reader stands where the read began, at
+    // the end of the record returned last; after a run of unrecognised headers
+    // too long to search it stands behind the run, on the header grid.
     int ReadNextFrame(FRAME_INFO& frame);
     int ReadNextKeyFrame(FRAME_INFO& frame);
     int ReadNextChannelFrame(FRAME_INFO& frame, int nChannel);

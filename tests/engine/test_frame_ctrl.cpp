@@ -306,8 +306,12 @@ TEST_F(FrameCtrlReadTest, DataEndInsideARecordEndsTheRead)
     ASSERT_FALSE(read.empty());
     const uint64_t nLastEnd = static_cast<uint64_t>(read.back().nOffset) + m_pReader->m_nLastRecordSize;
     EXPECT_LE(nLastEnd, nEnd);
-    // The record that straddles the end was read and refused.
-    EXPECT_GT(m_pReader->m_file.GetPosition(), nEnd);
+    // The record that straddles the end was read and refused; the reader
+    // stands behind the last record it returned, where backward reading
+    // goes on from.
+    EXPECT_EQ(nLastEnd, m_pReader->Seek(0, CFile::current));
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(m_slot.frame));
+    EXPECT_EQ(read[read.size() - 2], Seen(m_slot.frame));
 }
 
 TEST_F(FrameCtrlReadTest, ACorruptDataStartCannotSendBackwardReadsIntoTheHeader)
