@@ -1,6 +1,8 @@
 #include "shared/backup_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -268,10 +270,41 @@ const char* GetStringFormatName(uint32_t nStringFormat)
     return nStringFormat <= FMT_UTF32 ? kNames[nStringFormat] : nullptr;
 }
 
+namespace
+{
+
+// The first two bytes of every frame magic as a set of bits. A header search
+// looks mostly at payload bytes; one look at this set turns nearly all of
+// them away before the list of magics is walked.
+class CMagicPrefixes
+{
+public:
+    CMagicPrefixes()
+    {
+        for (const FRAME_MAGIC_ENTRY& entry : kFrameMagics)
+        {
+            const uint32_t nPrefix = entry.nMagic & 0xFFFF;
+            m_bits[nPrefix >> 5] |= 1u << (nPrefix & 31);
+        }
+    }
+    bool Has(uint32_t nMagic) const
+    {
+        const uint32_t nPrefix = nMagic & 0xFFFF;
+        return (m_bits[nPrefix >> 5] >> (nPrefix & 31)) & 1;
+    }
+
+private:
+    uint32_t m_bits[0x10000 / 32] = {};
+};
+
+const CMagicPrefixes kMagicPrefixes;
+
+} // namespace
+
 bool IsFrameMagic(uint32_t nMagic)
 {
     FRAME_LAYOUT nLayout;
-    return FindLayout(nMagic, nLayout);
+    return kMagicPrefixes.Has(nMagic) && FindLayout(nMagic, nLayout);
 }
 
 int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t nMaxPadded,
@@ -348,15 +381,28 @@ enum SEARCH_RESULT
 // Walks the 32-byte grid from EXE_DATA_SEARCH_START for a block whose first
 // dword is nId, and reads the whole record of nRecordSize bytes into pRecord.
 // A block is examined only while the position after reading it is neither
-// above nLimit nor at the end of the file, as the recorders' viewers do.
+// above nLimit nor at the end of the file, as the recorders' viewers do; a
+// block the file cannot fill is a failed read. The blocks are read in one go,
+// up to the one that crosses the limit, and searched in memory.
 SEARCH_RESULT SearchHeader(IByteSource& source, uint64_t nFileSize, uint64_t nLimit, uint32_t nId,
                            void* pRecord, uint32_t nRecordSize, uint64_t& nOffset)
 {
+    const uint64_t nBlocks = (nLimit > EXE_DATA_SEARCH_START ? nLimit - EXE_DATA_SEARCH_START : 0)
+                             / EXE_DATA_SEARCH_STEP + 1;
+    uint64_t nWanted = nBlocks * EXE_DATA_SEARCH_STEP;
+    nWanted = nFileSize > EXE_DATA_SEARCH_START ? std::min(nWanted, nFileSize - EXE_DATA_SEARCH_START) : 0;
+    std::vector<uint8_t> window(static_cast<size_t>(nWanted));
+    const uint64_t nWindowed = nWanted != 0 ? source.ReadAt(EXE_DATA_SEARCH_START, window.data(),
+                                                            static_cast<uint32_t>(nWanted))
+                                            : 0;
+
     uint8_t* pBytes = static_cast<uint8_t*>(pRecord);
     for (uint64_t nPos = EXE_DATA_SEARCH_START;; nPos += EXE_DATA_SEARCH_STEP)
     {
-        if (!ReadExact(source, nPos, pBytes, FILE_HEADER_SIZE))
+        const uint64_t nInWindow = nPos - EXE_DATA_SEARCH_START;
+        if (nInWindow + FILE_HEADER_SIZE > nWindowed)
             return SEARCH_READ_FAILED;
+        std::memcpy(pBytes, window.data() + nInWindow, FILE_HEADER_SIZE);
         const uint64_t nAfter = nPos + FILE_HEADER_SIZE;
         if (nAfter > nLimit || nAfter == nFileSize)
             return SEARCH_NOT_FOUND;

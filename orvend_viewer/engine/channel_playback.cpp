@@ -231,6 +231,10 @@ void CChannelPlayback::SeekToQueuedFrame(int bForward)
     // The first change after an open or a slider seek leaves the reader where it is.
     if (m_bSeekArmed.exchange(1) == 0)
         return;
+    // With nothing queued (the channels have shown everything up to the end
+    // of the data) reading backward goes on from the picture on screen.
+    if (nTarget == 0 && !bForward && m_pDraw)
+        nTarget = static_cast<uint64_t>(std::max<int64_t>(0, m_pDraw->GetLastDrawnPos()));
     if (nTarget != 0)
         m_state.SeekReader(m_pFrameCtrl, nTarget);
 }
@@ -429,7 +433,20 @@ void CChannelPlayback::BackwardPass(int32_t nState)
             CSingleLock readerLock(m_state.m_ReaderLock);
             nPosition = m_pFrameCtrl->Seek(0, CFile::current);
         }
-        if (nPosition <= m_nRecordedDataStart)
+        uint64_t nReadPosition = 0;
+        uint32_t nRecordSize = 0;
+        bool bAtStart = nPosition <= m_nRecordedDataStart;
+        if (!bAtStart)
+        {
+            if (Resynchronise())
+                return;
+            // No record before this one is the start of the data as well:
+            // trying again would only search the same bytes every second.
+            bAtStart = ReadFrame([this](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); },
+                                 nReadPosition, nRecordSize)
+                       != FRAME_READ_OK;
+        }
+        if (bAtStart)
         {
             // The start of the data: the reader pauses playback itself, once
             // the channels have shown what is queued (a paused channel
@@ -446,33 +463,18 @@ void CChannelPlayback::BackwardPass(int32_t nState)
                 dwSleep = END_RETRY_MS;
             }
         }
-        else if (Resynchronise())
+        else if (IsChannelInRange(m_ReadFrame.nChannel) && m_ReadFrame.nFrameType != 0
+                 && m_ReadFrame.nFrameType != FRAME_TYPE_AUDIO)
         {
-            return;
-        }
-        else
-        {
-            uint64_t nReadPosition = 0;
-            uint32_t nRecordSize = 0;
-            if (ReadFrame([this](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); }, nReadPosition,
-                          nRecordSize)
-                != FRAME_READ_OK)
-            {
-                dwSleep = END_RETRY_MS;
-            }
-            else if (IsChannelInRange(m_ReadFrame.nChannel) && m_ReadFrame.nFrameType != 0
-                     && m_ReadFrame.nFrameType != FRAME_TYPE_AUDIO)
-            {
-                const int nChannel = m_ReadFrame.nChannel;
-                const bool bKey = m_ReadFrame.nFrameType == FRAME_TYPE_I;
-                if (bKey)
-                    m_bKeySeen[nChannel] = 1;
-                // Backward only key frames are shown, so only they count.
-                const CHANNEL_RATE_RESULT rate =
-                    MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bKey, true, m_ReadFrame.fFramesPerSecond);
-                m_ReadFrame.fFramesPerSecond = static_cast<float>(rate.nFrameRate);
-                m_ChannelQueue[nChannel].Push(&m_ReadFrame, nRecordSize, nReadPosition, 0);
-            }
+            const int nChannel = m_ReadFrame.nChannel;
+            const bool bKey = m_ReadFrame.nFrameType == FRAME_TYPE_I;
+            if (bKey)
+                m_bKeySeen[nChannel] = 1;
+            // Backward only key frames are shown, so only they count.
+            const CHANNEL_RATE_RESULT rate =
+                MeasureChannelRate(m_Rate[nChannel], m_ReadFrame.nTime, bKey, true, m_ReadFrame.fFramesPerSecond);
+            m_ReadFrame.fFramesPerSecond = static_cast<float>(rate.nFrameRate);
+            m_ChannelQueue[nChannel].Push(&m_ReadFrame, nRecordSize, nReadPosition, 0);
         }
     }
     if (dwSleep)

@@ -75,11 +75,10 @@ int CChannelQueue::Clear()
 {
     CSingleLock lock(m_lock);
     m_bTimeBaseSet = 0;
-    if (m_nCount == 0)
-        return 1;
+    const bool bWasEmpty = m_nCount == 0;
     FreeAllItems();
     ReleaseBlocks();
-    return 0;
+    return bWasEmpty ? 1 : 0;
 }
 
 void CChannelQueue::SetFrameRate(int nSecond, int nRate)
@@ -138,10 +137,6 @@ void CChannelQueue::FreeNode(Node* pNode)
     pNode->pItem = nullptr;
     pNode->pNext = m_pFreeNodes;
     m_pFreeNodes = pNode;
-    // Once empty, give the blocks back, so a queue that once held a long
-    // backlog does not keep its nodes for the rest of the session.
-    if (m_nCount == 0)
-        ReleaseBlocks();
 }
 
 void CChannelQueue::FreeAllItems()

@@ -49,7 +49,9 @@ private:
         FRAME_ITEM* pItem;
         Node* pNext;  // towards the tail, or along the free list
     };
-    // Nodes come in blocks so a busy queue does not allocate per frame.
+    // Nodes come in blocks so a busy queue does not allocate per frame. The
+    // blocks stay while the queue runs empty, as a channel that keeps up
+    // empties its queue at every frame; Clear and the destructor free them.
     static constexpr int NODES_PER_BLOCK = 10;
     struct NodeBlock
     {

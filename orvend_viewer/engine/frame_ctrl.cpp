@@ -3,6 +3,7 @@
 #include "afx/afx_output.h"
 #include "shared/device_types.h"
 #include "shared/file_byte_source.h"
+#include "shared/password_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,12 +27,12 @@ void LogHeaderText(LPCWSTR pszLabel, const uint8_t* pField, size_t nSize, uint32
     AfxTrace(L"%s : [%s]\n", pszLabel, reinterpret_cast<LPCWSTR>(text.c_str()));
 }
 
-void LogDigest(const uint8_t* pDigest, size_t nSize)
+// The header's password, digest or text, never reaches the debug output: a
+// digest of a short PIN with the program's salt falls to a search at once.
+// Whether one is set is all a support log needs.
+void LogPasswordSet(bool bSet)
 {
-    WCHAR szHex[2 * BK_PASSWORD_DIGEST_SIZE + 1] = L"";
-    for (size_t i = 0; i < nSize && i < BK_PASSWORD_DIGEST_SIZE; ++i)
-        swprintf(szHex + 2 * i, 3, L"%02X", pDigest[i]);
-    AfxTrace(L"PasswordDigest : [%s]\n", szHex);
+    AfxTrace(L"Password : [%s]\n", bSet ? L"set" : L"none");
 }
 
 // The channel searches want video only: audio of the same channel is passed over.
@@ -42,7 +43,9 @@ bool IsVideoOfChannel(const FRAME_INFO& frame, int nChannel)
 
 } // namespace
 
-CFrameCtrl::CFrameCtrl(LPCWSTR pszPath) : m_strPath(pszPath)
+CFrameCtrl::CFrameCtrl(LPCWSTR pszPath)
+    : m_strPath(pszPath), m_nPosition(0), m_pWindow(new uint8_t[READ_WINDOW_SIZE]), m_nWindowStart(0),
+      m_nWindowLength(0)
 {
     ResetState();
 }
@@ -62,6 +65,9 @@ void CFrameCtrl::ResetState()
     m_bHeaderV2 = 0;
     m_nChannelCount = DEFAULT_CHANNEL_COUNT;
     m_bSelfPlaying = 0;
+    SetPosition(0);
+    m_nWindowStart = 0;
+    m_nWindowLength = 0;
 }
 
 uint32_t CFrameCtrl::HeaderSize() const
@@ -140,10 +146,10 @@ int CFrameCtrl::Open()
     if (const char* pszName = GetStringFormatName(nFormat))
         AfxTrace(L"String Format : %S\n", pszName);
     if (m_bHeaderV2) {
-        LogDigest(m_BkInfoV2.PasswordDigest, sizeof(m_BkInfoV2.PasswordDigest));
+        LogPasswordSet(V2HasPassword(m_BkInfoV2));
         LogHeaderText(L"ModelName", m_BkInfoV2.ModelName, sizeof(m_BkInfoV2.ModelName), nFormat);
     } else {
-        LogHeaderText(L"Password", m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat);
+        LogPasswordSet(!DecodeBkString(m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat).empty());
         LogHeaderText(L"ModelName", m_BkInfoV1.ModelName, sizeof(m_BkInfoV1.ModelName), nFormat);
     }
 
@@ -169,21 +175,92 @@ int CFrameCtrl::Open()
 
 ULONGLONG CFrameCtrl::Seek(LONGLONG nOffset, UINT nFrom)
 {
-    return m_file.Seek(nOffset, nFrom);
+    if (!m_file.IsOpen())
+        return CFile::SEEK_FAILED;
+    int64_t nBase = 0;
+    switch (nFrom) {
+    case CFile::begin:
+        break;
+    case CFile::current:
+        nBase = static_cast<int64_t>(GetPosition());
+        break;
+    case CFile::end:
+        nBase = static_cast<int64_t>(m_file.GetLength());
+        break;
+    default:
+        return CFile::SEEK_FAILED;
+    }
+    if (nOffset < -nBase)
+        return CFile::SEEK_FAILED;
+    const uint64_t nPosition = static_cast<uint64_t>(nBase + nOffset);
+    SetPosition(nPosition);
+    return nPosition;
+}
+
+void CFrameCtrl::MoveWindow(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd)
+{
+    uint64_t nStart = nPos;
+    if (nBackwardEnd != 0) {
+        // Reading backward: the window ends at the end of the record searched
+        // for, so the record comes whole from it and the search goes on
+        // further back in the same window.
+        const uint64_t nEnd = std::max<uint64_t>(nPos + nCount, std::min<uint64_t>(nBackwardEnd, nPos + READ_WINDOW_SIZE));
+        nStart = nEnd > READ_WINDOW_SIZE ? nEnd - READ_WINDOW_SIZE : 0;
+    }
+    m_nWindowStart = nStart;
+    m_nWindowLength = 0;
+    if (m_file.Seek(static_cast<LONGLONG>(nStart), CFile::begin) == nStart)
+        m_nWindowLength = m_file.Read(m_pWindow.get(), READ_WINDOW_SIZE);
+}
+
+UINT CFrameCtrl::ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd)
+{
+    if (nCount == 0)
+        return 0;
+    if (!InWindow(nPos, nCount)) {
+        if (nCount > READ_WINDOW_SIZE) {
+            // A payload larger than the window goes straight to the caller.
+            if (m_file.Seek(static_cast<LONGLONG>(nPos), CFile::begin) != nPos)
+                return 0;
+            return m_file.Read(pOut, nCount);
+        }
+        MoveWindow(nPos, nCount, nBackwardEnd);
+    }
+    if (nPos < m_nWindowStart || nPos - m_nWindowStart >= m_nWindowLength)
+        return 0;  // at or beyond the end of the file
+    const UINT nOffset = static_cast<UINT>(nPos - m_nWindowStart);
+    const UINT nRead = std::min(nCount, m_nWindowLength - nOffset);
+    std::memcpy(pOut, m_pWindow.get() + nOffset, nRead);
+    return nRead;
+}
+
+const uint8_t* CFrameCtrl::PeekBackward(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd)
+{
+    if (!InWindow(nPos, nCount))
+        MoveWindow(nPos, nCount, nBackwardEnd);
+    return InWindow(nPos, nCount) ? m_pWindow.get() + (nPos - m_nWindowStart) : nullptr;
+}
+
+UINT CFrameCtrl::ReadBytes(uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd)
+{
+    const uint64_t nPos = GetPosition();
+    const UINT nRead = ReadAt(nPos, pOut, nCount, nBackwardEnd);
+    SetPosition(nPos + nRead);
+    return nRead;
 }
 
 UINT CFrameCtrl::ReadData(void* pBuffer, UINT nCount)
 {
-    return m_file.Read(pBuffer, nCount);
+    return ReadBytes(static_cast<uint8_t*>(pBuffer), nCount);
 }
 
-int CFrameCtrl::ReadFrameHeader(uint8_t* pBuffer)
+int CFrameCtrl::ReadFrameHeader(uint8_t* pBuffer, uint64_t nBackwardEnd)
 {
     const UINT nSize = HeaderSize();
-    return m_file.Read(pBuffer, nSize) == nSize ? 1 : 0;
+    return ReadBytes(pBuffer, nSize, nBackwardEnd) == nSize ? 1 : 0;
 }
 
-int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame)
+int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame, uint64_t nBackwardEnd)
 {
     uint8_t* pHeader = frame.pBuffer;
     if (!IsFrameMagic(ReadFrameMagic(pHeader)))
@@ -193,7 +270,7 @@ int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame)
         // Headers read in halves: every recognised magic needs its second half
         // before its fields are taken (the generic layouts read up to byte 28).
         const UINT nHalf = FILE_HEADER_SIZE - HeaderSize();
-        const UINT nRead = m_file.Read(pHeader + HeaderSize(), nHalf);
+        const UINT nRead = ReadBytes(pHeader + HeaderSize(), nHalf, nBackwardEnd);
         if (nRead < nHalf)
             std::memset(pHeader + HeaderSize() + nRead, 0, nHalf - nRead);
     }
@@ -216,38 +293,49 @@ int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame)
     frame.nTime = fields.nTime;
     frame.fFramesPerSecond = fields.fFramesPerSecond;
     frame.nTimeStamp = fields.nTimeStamp;
-    frame.nHeaderOffset = static_cast<int64_t>(m_file.GetPosition()) - static_cast<int64_t>(FILE_HEADER_SIZE);
+    frame.nHeaderOffset = static_cast<int64_t>(GetPosition()) - static_cast<int64_t>(FILE_HEADER_SIZE);
     m_nPaddedLength = nPadded;
     return FRAME_READ_OK;
 }
 
-bool CFrameCtrl::ReadPayload(FRAME_INFO& frame)
+bool CFrameCtrl::ReadPayload(FRAME_INFO& frame, uint64_t nBackwardEnd)
 {
-    if (m_file.Read(frame.pBuffer + FILE_HEADER_SIZE, m_nPaddedLength) != m_nPaddedLength)
+    if (ReadBytes(frame.pBuffer + FILE_HEADER_SIZE, m_nPaddedLength, nBackwardEnd) != m_nPaddedLength)
         return false;
     if (GetDeviceTraits(m_nDeviceType).video.bSwapPayloadWords)
         SwapPayloadWords(frame.pBuffer + FILE_HEADER_SIZE, static_cast<uint32_t>(frame.nPayloadLength));
     return true;
 }
 
-bool CFrameCtrl::BeyondDataEnd()
+bool CFrameCtrl::BeyondDataEnd() const
 {
-    return m_bDataEndSet && m_file.GetPosition() > m_nDataEnd;
+    return m_bDataEndSet && GetPosition() > m_nDataEnd;
 }
 
 int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
 {
+    // At the end of the data the reader goes back to where this read began,
+    // the end of the record returned last: a backward read goes on from
+    // there on the record grid, where a short read or a trailer would leave
+    // it off the grid and every backward step would miss every header.
+    const ULONGLONG nStart = Seek(0, CFile::current);
+    const auto endOfData = [&]() {
+        Seek(static_cast<LONGLONG>(nStart), CFile::begin);
+        return FRAME_READ_END;
+    };
     for (;;) {
         if (!ReadFrameHeader(frame.pBuffer))
-            return FRAME_READ_END;
+            return endOfData();
 
         if (ParseFrameHeader(frame) != FRAME_READ_OK) {
             if (++g_nUnknownHeaderRun > UNKNOWN_HEADER_RUN_LIMIT) {
+                // Not the end of the file: the next read goes on after the
+                // run, still on the header grid.
                 g_nUnknownHeaderRun = 0;
                 return FRAME_READ_END;
             }
             if (BeyondDataEnd())
-                return FRAME_READ_END;
+                return endOfData();
             continue;  // the next block on the header grid
         }
         g_nUnknownHeaderRun = 0;
@@ -256,14 +344,12 @@ int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
             // A record without payload, or of a channel beyond the twentieth
             // (which exists nowhere downstream): consumed, never handed out.
             if (Seek(m_nPaddedLength, CFile::current) == CFile::SEEK_FAILED || BeyondDataEnd())
-                return FRAME_READ_END;
+                return endOfData();
             continue;
         }
 
-        if (!ReadPayload(frame))
-            return FRAME_READ_END;
-        if (BeyondDataEnd())
-            return FRAME_READ_END;
+        if (!ReadPayload(frame) || BeyondDataEnd())
+            return endOfData();
         m_nLastRecordSize = m_nPaddedLength + FILE_HEADER_SIZE;
         return FRAME_READ_OK;
     }
@@ -279,6 +365,8 @@ int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
         return FRAME_READ_END;
     m_nLastRecordSize = 0;
 
+    // The record searched for ends here: the window is moved to end there.
+    const uint64_t nRecordEnd = nPos;
     const uint32_t nStep = HeaderSize();
     for (;;) {
         // Each step goes one header further back, never below the data start:
@@ -286,17 +374,34 @@ int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
         if (nPos < m_nDataStart + nStep)
             return FRAME_READ_END;
         nPos -= nStep;
-        if (Seek(static_cast<LONGLONG>(nPos), CFile::begin) != nPos || nPos == 0)
+        SetPosition(nPos);
+        if (nPos == 0)
             return FRAME_READ_END;
 
-        if (!ReadFrameHeader(frame.pBuffer))
+        // Most steps land inside a payload: the magic is looked at in the
+        // window, and only a block that begins with one is read as a header.
+        // Such a block is passed over as the header read would have been.
+        if (const uint8_t* pBlock = PeekBackward(nPos, nStep, nRecordEnd)) {
+            if (!IsFrameMagic(ReadFrameMagic(pBlock))) {
+                // The blocks below in the window, while none begins with a
+                // magic and no bound of the steps above is near.
+                while (nPos >= m_nDataStart + nStep && nPos - nStep >= m_nWindowStart
+                       && nPos - nStep != 0 && !IsFrameMagic(ReadFrameMagic(pBlock - nStep))) {
+                    nPos -= nStep;
+                    pBlock -= nStep;
+                }
+                SetPosition(nPos + nStep);
+                continue;
+            }
+        }
+        if (!ReadFrameHeader(frame.pBuffer, nRecordEnd))
             return FRAME_READ_END;
-        if (ParseFrameHeader(frame) != FRAME_READ_OK)
+        if (ParseFrameHeader(frame, nRecordEnd) != FRAME_READ_OK)
             continue;
         if (m_nPaddedLength == 0 || !IsChannelInRange(frame.nChannel))
             continue;
 
-        if (!ReadPayload(frame))
+        if (!ReadPayload(frame, nRecordEnd))
             return FRAME_READ_END;
         m_nLastRecordSize = m_nPaddedLength + FILE_HEADER_SIZE;
         return FRAME_READ_OK;

@@ -2,6 +2,12 @@
 // derives the device type, then hands out one frame record at a time,
 // forward, backward, by key frame or by channel, into the caller's buffer.
 // It knows nothing of decoding or timing. One thread at a time uses a reader.
+//
+// The reader reads the file through a window of its own, moved forward or
+// backward as the reads go: headers are searched in memory, and the file is
+// read in large blocks rather than a header and a payload at a time (a
+// backward search alone would otherwise cost a seek and a read every 32
+// bytes). Its position is its own, kept apart from the file object's.
 #pragma once
 
 #include "afx/cfile.h"
@@ -11,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Results of the reads.
 constexpr int FRAME_READ_OK = 0;
@@ -24,6 +31,11 @@ constexpr int UNKNOWN_HEADER_RUN_LIMIT = 0x28000;
 // Unrecognised headers met in a row by any reader's forward reads.
 extern std::atomic<int> g_nUnknownHeaderRun;
 
+// The reader's window onto the file: large enough that the system calls of a
+// read cost little beside the copy, small beside the frame buffers. A payload
+// larger than the window is read straight into the caller's buffer.
+constexpr uint32_t READ_WINDOW_SIZE = 0x100000;
+
 class CFrameCtrl
 {
 public:
@@ -34,16 +46,24 @@ public:
     // 1 when a header was found and the device recognised, else 0.
     int Open();
 
-    // The new position, or CFile::SEEK_FAILED.
+    // The new position, or CFile::SEEK_FAILED (the position is then
+    // unchanged): no file open, an unknown origin, or a position below 0.
     ULONGLONG Seek(LONGLONG nOffset, UINT nFrom);
+    // The reader's position; any thread may read it.
+    ULONGLONG GetPosition() const { return m_nPosition.load(std::memory_order_relaxed); }
+    ULONGLONG GetLength() const { return m_file.GetLength(); }
+    // Bytes read at the position, which moves on by as many.
     UINT ReadData(void* pBuffer, UINT nCount);
     // After a caller's own seek, the next backward step must not go back by the
     // size of the record returned before it.
     void ForgetLastRecord() { m_nLastRecordSize = 0; }
 
-    int ReadFrameHeader(uint8_t* pBuffer);
-    int ParseFrameHeader(FRAME_INFO& frame);
+    int ReadFrameHeader(uint8_t* pBuffer, uint64_t nBackwardEnd = 0);
+    int ParseFrameHeader(FRAME_INFO& frame, uint64_t nBackwardEnd = 0);
 
+    // At the end of the data (-3) the reader stands where the read began, at
+    // the end of the record returned last; after a run of unrecognised headers
+    // too long to search it stands behind the run, on the header grid.
     int ReadNextFrame(FRAME_INFO& frame);
     int ReadNextKeyFrame(FRAME_INFO& frame);
     int ReadNextChannelFrame(FRAME_INFO& frame, int nChannel);
@@ -62,7 +82,6 @@ public:
     int m_bDataEndSet;
     uint64_t m_nDataEnd;
 
-    CFile m_file;
     CString m_strPath;
     uint64_t m_nHeaderOffset;  // where the backup header was found
     uint64_t m_nDataStart;
@@ -76,8 +95,32 @@ public:
 
 private:
     void ResetState();
+    void SetPosition(uint64_t nPosition) { m_nPosition.store(nPosition, std::memory_order_relaxed); }
+    // Copies up to nCount bytes at nPos, moving the window when they are not
+    // in it: forward it starts at nPos; backward (nBackwardEnd, the end of
+    // the record searched for, not 0) it ends there, so that the record is
+    // read whole from the same window. Fewer bytes at the end of the file.
+    UINT ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd = 0);
+    // The window's bytes at nPos when nCount of them are in the file, after
+    // moving the window backward as ReadAt does; else null.
+    const uint8_t* PeekBackward(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd);
+    void MoveWindow(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd);
+    bool InWindow(uint64_t nPos, UINT nCount) const
+    {
+        return nPos >= m_nWindowStart && nPos - m_nWindowStart <= m_nWindowLength
+               && nCount <= m_nWindowLength - (nPos - m_nWindowStart);
+    }
+    UINT ReadBytes(uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd = 0);
     uint32_t HeaderSize() const;
     // Reads the padded payload behind a classified header; false on a short read.
-    bool ReadPayload(FRAME_INFO& frame);
-    bool BeyondDataEnd();
+    bool ReadPayload(FRAME_INFO& frame, uint64_t nBackwardEnd = 0);
+    bool BeyondDataEnd() const;
+
+    CFile m_file;
+    // The reader's position: where the next read starts. The file object's
+    // own position is only the window's business.
+    std::atomic<uint64_t> m_nPosition;
+    std::unique_ptr<uint8_t[]> m_pWindow;  // READ_WINDOW_SIZE bytes
+    uint64_t m_nWindowStart;               // file offset of the window's first byte
+    UINT m_nWindowLength;                  // bytes of the file the window holds
 };

@@ -256,7 +256,7 @@ void COrvendViewerDlg::SetChannelTitles()
 int COrvendViewerDlg::SetDataRange()
 {
     CFrameCtrl& reader = *m_pFrameCtrl;
-    const uint64_t nFileSize = reader.m_file.GetLength();
+    const uint64_t nFileSize = reader.GetLength();
     const uint64_t nDataStart = reader.m_nDataStart;
     // A start at or past the end of the file leaves nothing to play.
     if (nDataStart >= nFileSize)

@@ -73,7 +73,7 @@ void COrvendViewerDlg::ApplyTransport(TransportButton nButton)
     context.bExportHold = m_state.m_bExportHold != 0;
     context.bExportRunning = false;  // no export dialog in this program yet
     if (m_pFrameCtrl && context.bChannelModel)
-        context.bReaderAtEnd = m_pFrameCtrl->m_file.GetPosition() == m_pFrameCtrl->m_file.GetLength();
+        context.bReaderAtEnd = m_pFrameCtrl->GetPosition() == m_pFrameCtrl->GetLength();
     const TRANSPORT_RESULT result = DecideTransport(nButton, current, context);
 
     if (result.bReopen)

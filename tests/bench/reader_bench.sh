@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Reading benchmark of the multi-device viewer's reader (not a test). Builds a
-# backup of about SIZE_MB megabytes (default 1000) from the main plain fixture,
-# times cat over it, runs bench_reader under Wine forward and backward, and
-# prints the reader's MB/s beside cat's. Both read from the page cache.
+# backup of about SIZE_MB megabytes (default 1000) from the main plain fixture;
+# then, ROUNDS times (default 3), cat reads it and bench_reader reads it under
+# Wine forward and backward, taking turns on the same file in the page cache.
+# Prints each round and the best rate of each beside cat's best, as ratios.
 # Needs the Windows build (scripts/run_tests.sh makes it).
 #
-# Usage: tests/bench/reader_bench.sh [SIZE_MB]
+# Usage: tests/bench/reader_bench.sh [SIZE_MB] [ROUNDS]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -13,6 +14,7 @@ build=${VIEWER_BUILD_DIR:-$root/build}
 win=$build/win
 work=$build/bench
 size_mb=${1:-1000}
+rounds=${2:-3}
 bench=$win/tests/bench_reader.exe
 
 [ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
@@ -49,24 +51,37 @@ os.replace(out + ".part", out)
 EOF
 bytes=$(stat -c %s "$big")
 
-echo "== cat (page cache)"
-cat "$big" >/dev/null  # the warm-up read: both measurements start from the page cache
-t0=$(date +%s.%N)
-cat "$big" >/dev/null
-t1=$(date +%s.%N)
-cat_rate=$(awk -v b="$bytes" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", b / (t1 - t0) / 1e6 }')
+echo "== cat and bench_reader (Wine), $rounds rounds"
+cat "$big" >/dev/null  # the warm-up read: every measurement starts from the page cache
 
-echo "== bench_reader (Wine)"
-# Wine sees the root of the host's file system as drive Z:.
-result=$("$win/wine_run.sh" "$bench" "Z:${big//\//\\}" | tr -d '\r')
+# Seconds of one cat over the file, from the clock around it.
+time_cat() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  cat "$big" >/dev/null
+  t1=$(date +%s.%N)
+  awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.6f", t1 - t0 }'
+}
+
+best_cat=0 best_fwd=0 best_bwd=0
+for round in $(seq 1 "$rounds"); do
+  cat_seconds=$(time_cat)
+  # Wine sees the root of the host's file system as drive Z:.
+  result=$("$win/wine_run.sh" "$bench" "Z:${big//\//\\}" | tr -d '\r')
+  cat_rate=$(awk -v b="$bytes" -v t="$cat_seconds" 'BEGIN { printf "%.1f", b / t / 1e6 }')
+  fwd=$(awk '$1 == "forward" { print $5 }' <<<"$result")
+  bwd=$(awk '$1 == "backward" { print $5 }' <<<"$result")
+  echo "round $round: cat $cat_rate MB/s, reader forward $fwd MB/s, backward $bwd MB/s"
+  best_cat=$(awk -v a="$best_cat" -v b="$cat_rate" 'BEGIN { print (b > a) ? b : a }')
+  best_fwd=$(awk -v a="$best_fwd" -v b="$fwd" 'BEGIN { print (b > a) ? b : a }')
+  best_bwd=$(awk -v a="$best_bwd" -v b="$bwd" 'BEGIN { print (b > a) ? b : a }')
+done
 echo "$result"
-forward=$(awk '$1 == "forward" { print $5 }' <<<"$result")
-backward=$(awk '$1 == "backward" { print $5 }' <<<"$result")
 
-echo "== summary ($bytes bytes)"
-awk -v cat="$cat_rate" -v fwd="$forward" -v bwd="$backward" 'BEGIN {
+echo "== summary ($bytes bytes, best of $rounds rounds)"
+awk -v cat="$best_cat" -v fwd="$best_fwd" -v bwd="$best_bwd" 'BEGIN {
   printf "%-18s %10s %10s\n", "", "MB/s", "of cat"
-  printf "%-18s %10.1f %10s\n", "cat", cat, "1.00"
-  printf "%-18s %10.1f %10.2f\n", "reader forward", fwd, fwd / cat
-  printf "%-18s %10.1f %10.2f\n", "reader backward", bwd, bwd / cat
+  printf "%-18s %10.1f %10s\n", "cat", cat, "1"
+  printf "%-18s %10.1f %9.3g×\n", "reader forward", fwd, fwd / cat
+  printf "%-18s %10.1f %9.3g×\n", "reader backward", bwd, bwd / cat
 }'

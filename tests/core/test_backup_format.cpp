@@ -285,6 +285,7 @@ public:
 
     uint32_t ReadAt(uint64_t nPos, void* pBuf, uint32_t nCount) override
     {
+        ++m_nReads;
         if (nPos >= m_bytes.size())
             return 0;
         const uint64_t nAvail = m_bytes.size() - nPos;
@@ -306,8 +307,14 @@ public:
         Put(nPos, &nValue, 4);
     }
 
+    int Reads() const
+    {
+        return m_nReads;
+    }
+
 private:
     std::vector<uint8_t> m_bytes;
+    int m_nReads = 0;
 };
 
 // A "BKSd" header with the given version and a device code to recognise it
@@ -450,6 +457,34 @@ TEST(LocateBackupHeader, FindsHeaderByTheSearchRules)
             EXPECT_EQ(loc.InfoV2.ID, 0u) << c.pszName;
             EXPECT_EQ(loc.InfoV1.ID, 0u) << c.pszName;
         }
+    }
+}
+
+// The search window is read in one go, however far the header lies in it:
+// the "MZ" probe, the window of each version searched, and the rest of the
+// header found.
+TEST(LocateBackupHeader, ReadsTheSearchWindowInOneGo)
+{
+    struct Case
+    {
+        const char* pszName;
+        MemorySource source;
+        HEADER_LOCATE_RESULT nResult;
+        int nMaxReads;
+    };
+    MemorySource v1AfterDecoy = ExeWithV2(0x310000, 0x200400, 2);
+    PutV1(v1AfterDecoy, 0x2FFFE0, 9);
+    Case cases[] = {
+        {"V2 in the last block", ExeWithV2(0x310000, 0x2FFFE0, 1), HEADER_LOCATE_V2, 3},
+        {"V1 behind a V2 of another version", std::move(v1AfterDecoy), HEADER_LOCATE_V1, 5},
+        {"none", MakeExe(0x310000), HEADER_LOCATE_NOT_FOUND, 3},
+    };
+    for (Case& c : cases)
+    {
+        BK_HEADER_LOCATION loc;
+        LocateBackupHeader(c.source, loc);
+        EXPECT_EQ(loc.nResult, c.nResult) << c.pszName;
+        EXPECT_LE(c.source.Reads(), c.nMaxReads) << c.pszName;
     }
 }
 

@@ -15,12 +15,17 @@
 // refused push, a clear or the destructor leaves nothing behind. The items,
 // their payload blocks and the queue's node blocks all come from operator new.
 static std::atomic<long> g_nLiveAllocations(0);
+// Every allocation made, so the tests can tell what a steady run costs.
+static std::atomic<long> g_nAllocations(0);
 
 static void* CountedAlloc(std::size_t nSize) noexcept
 {
     void* p = std::malloc(nSize != 0 ? nSize : 1);
     if (p != nullptr)
+    {
         ++g_nLiveAllocations;
+        ++g_nAllocations;
+    }
     return p;
 }
 
@@ -243,6 +248,8 @@ TEST(CChannelQueue, PushChecksRecordSizeAndPayloadLength)
         ASSERT_NE(pItem, nullptr);
         EXPECT_EQ(pItem->nPayloadLength, c.nQueuedLength);
         FreeFrameItem(pItem);
+        // The emptied queue keeps its node block until it is cleared.
+        queue.Clear();
         EXPECT_EQ(LiveAllocations(), nAllocationsBefore);
     }
 }
@@ -344,6 +351,43 @@ TEST(CChannelQueue, SetFrameRateChangesOnlyTheFirstRunOfThatSecond)
             FreeFrameItem(pItem);
         }
         EXPECT_EQ(queue.Pop(), nullptr);
+    }
+}
+
+// A channel that keeps up empties its queue at every frame: a frame then
+// costs its item and payload, never a node block, until the queue is cleared.
+TEST(CChannelQueue, KeepsItsNodeBlocksWhileRunningEmptyUntilCleared)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nBurst;  // frames pushed before the channel takes them all
+    };
+    for (const Case& c : {Case{"one at a time", 1}, Case{"in bursts", 25}})
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestFrame frame;
+        const uint32_t nRecordSize = frame.Fill(0, 64);
+        const long nLiveWithFrame = g_nLiveAllocations.load();
+        CChannelQueue queue;
+        const auto run = [&](int nRounds) {
+            for (int nRound = 0; nRound < nRounds; ++nRound)
+            {
+                for (int i = 0; i < c.nBurst; ++i)
+                    ASSERT_EQ(queue.Push(&frame.m_frame, nRecordSize, 1, 0), 1);
+                while (FRAME_ITEM* pItem = queue.Pop())
+                    FreeFrameItem(pItem);
+            }
+        };
+        run(1);  // the blocks a burst needs
+        const long nBefore = g_nAllocations.load();
+        run(400);
+        EXPECT_EQ(g_nAllocations.load() - nBefore, 400L * c.nBurst * 2) << "an item and a payload per frame";
+
+        EXPECT_EQ(queue.Clear(), 1);
+        EXPECT_EQ(g_nLiveAllocations.load(), nLiveWithFrame) << "the clear of an empty queue frees its blocks";
+        run(1);
+        EXPECT_GT(g_nLiveAllocations.load(), nLiveWithFrame);
     }
 }
 

@@ -108,6 +108,56 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase {L"dev_gx.rmv", 0, {}, nullptr, 0, 8},
         OpenCase {L"fault_truncated_header.exe", 0, {}, L"File Read Fail", 0, 8}));
 
+// The header's secret in the forms a debug line could carry it: the digest
+// as hex either case, and the V1 text as stored.
+std::vector<std::wstring> SecretForms(const CFrameCtrl& reader)
+{
+    std::vector<std::wstring> forms;
+    if (reader.m_bHeaderV2) {
+        std::wstring upper, lower;
+        for (uint8_t b : reader.m_BkInfoV2.PasswordDigest) {
+            wchar_t sz[3];
+            swprintf(sz, 3, L"%02X", b);
+            upper += sz;
+            swprintf(sz, 3, L"%02x", b);
+            lower += sz;
+        }
+        forms = {upper, lower, upper.substr(0, 16), lower.substr(0, 16)};
+    } else {
+        const char* pszText = reinterpret_cast<const char*>(reader.m_BkInfoV1.PasswordText);
+        forms.push_back(std::wstring(pszText, pszText + strnlen(pszText, sizeof(reader.m_BkInfoV1.PasswordText))));
+    }
+    return forms;
+}
+
+TEST(FrameCtrlTest, OpenLogsWhetherAPasswordIsSetButNeverIt)
+{
+    const struct
+    {
+        const wchar_t* pszFixture;
+        const wchar_t* pszLine;
+    } cases[] = {
+        {L"main_exe.exe", L"Password : [set]\n"},     // V2 digest of "1234"
+        {L"magic_dncs.rmv", L"Password : [set]\n"},   // V2, UTF-16 texts
+        {L"magic_cnbs.rmv", L"Password : [set]\n"},   // V1 plain text
+        {L"main_plain.rmv", L"Password : [none]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.pszFixture));
+        COutputCapture capture;
+        CFrameCtrl reader(FixturePath(c.pszFixture));
+        ASSERT_EQ(1, reader.Open());
+        EXPECT_TRUE(capture.HasDebugLine(c.pszLine));
+        if (std::wstring(c.pszLine).find(L"none") != std::wstring::npos)
+            continue;
+        for (const std::wstring& secret : SecretForms(reader)) {
+            ASSERT_FALSE(secret.empty());
+            for (const std::wstring& line : capture.DebugLines())
+                EXPECT_EQ(std::wstring::npos, line.find(secret)) << "debug line " << testing::PrintToString(line);
+        }
+    }
+}
+
 TEST(FrameCtrlTest, EveryOpenStartsFromAClearState)
 {
     COutputCapture capture;
@@ -256,8 +306,12 @@ TEST_F(FrameCtrlReadTest, DataEndInsideARecordEndsTheRead)
     ASSERT_FALSE(read.empty());
     const uint64_t nLastEnd = static_cast<uint64_t>(read.back().nOffset) + m_pReader->m_nLastRecordSize;
     EXPECT_LE(nLastEnd, nEnd);
-    // The record that straddles the end was read and refused.
-    EXPECT_GT(m_pReader->m_file.GetPosition(), nEnd);
+    // The record that straddles the end was read and refused; the reader
+    // stands behind the last record it returned, where backward reading
+    // goes on from.
+    EXPECT_EQ(nLastEnd, m_pReader->Seek(0, CFile::current));
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(m_slot.frame));
+    EXPECT_EQ(read[read.size() - 2], Seen(m_slot.frame));
 }
 
 TEST_F(FrameCtrlReadTest, ACorruptDataStartCannotSendBackwardReadsIntoTheHeader)

@@ -69,7 +69,7 @@ TEST(playback_close, RingReaderWaitingForRoomInABackwardGroup)
     // A display stuck in a draw: the picture ring fills, the decoder stops,
     // the frame ring fills and the reader waits in the middle of a group.
     session.m_target.SetGate(false);
-    session.Rewind(session.m_reader.m_file.GetLength());
+    session.Rewind(session.m_reader.GetLength());
     session.Command(PLAYSTATE_BACKPLAY, 0);
     ASSERT_TRUE(WaitUntil([&] {
         return session.m_ring.m_Stats.nGroupFullWaits > 10 && session.m_ring.m_FrameRingIndices.IsFull()

@@ -248,7 +248,7 @@ inline BACKUP_REFERENCE LoadBackupReference(const wchar_t* pszFixture)
         return ref;
     ref.nDeviceType = reader.m_nDeviceType;
     ref.nDataStart = reader.m_nDataStart;
-    ref.nFileSize = reader.m_file.GetLength();
+    ref.nFileSize = reader.GetLength();
 
     const DEVICE_TRAITS& traits = GetDeviceTraits(ref.nDeviceType);
     const bool bPerChannel = traits.display.nPlayModel == PLAY_MODEL_PER_CHANNEL;

@@ -85,7 +85,7 @@ void PrintHeader(const CFrameCtrl& reader, const INFO& info)
 bool ApplyTrailer(CFrameCtrl& reader)
 {
     const uint32_t nBkType = reader.m_bHeaderV2 ? reader.m_BkInfoV2.BKTYPE : reader.m_BkInfoV1.BKTYPE;
-    const ULONGLONG nFileSize = reader.m_file.GetLength();
+    const ULONGLONG nFileSize = reader.GetLength();
     if (nBkType != BK_ODD) {
         std::printf("data_end: %llu\n", static_cast<unsigned long long>(nFileSize));
         return true;
