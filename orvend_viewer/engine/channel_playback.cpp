@@ -202,6 +202,9 @@ void CChannelPlayback::ResetChannelSync()
             m_ChannelQueue[nChannel].Clear();
             m_bKeySeen[nChannel] = 0;
         }
+        // After the queues are empty: a thread that reads the count from now
+        // on can only take frames queued after the reset.
+        ++m_nSyncGeneration;
     }
     {
         CSingleLock lock(m_TimeBaseLock);
@@ -549,6 +552,8 @@ void CChannelPlayback::RunChannel()
             m_state.WaitStop(CHANNEL_IDLE_MS);
             continue;
         }
+        // Read before the frame is taken (see m_nSyncGeneration).
+        const uint32_t nGeneration = m_nSyncGeneration;
         FRAME_ITEM* pItem = queue.Pop();
         if (!pItem)
         {
@@ -627,6 +632,11 @@ void CChannelPlayback::RunChannel()
                 bStepping = bStep;
                 if (pace.nDelayMs > 0 && m_state.WaitStop(static_cast<DWORD>(pace.nDelayMs)))
                     bStopped = true;
+                else if (nGeneration != m_nSyncGeneration)
+                {
+                    // A seek or a resynchronisation came while this frame was
+                    // paced: it belongs to the old place.
+                }
                 else
                 {
                     m_pDraw->Draw(&picture);

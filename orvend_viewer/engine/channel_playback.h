@@ -111,6 +111,10 @@ public:
     std::atomic<int32_t> m_nQueueThreshold;
     std::atomic<int32_t> m_bResyncRequest;
     std::atomic<int32_t> m_bSeekArmed;
+    // Counts the resynchronisations: a channel thread that took a frame
+    // before one and has not drawn it yet drops it, so no picture of the old
+    // place shows after a seek.
+    std::atomic<uint32_t> m_nSyncGeneration {0};
     CHANNEL_STATS m_Stats;
 
 private:

@@ -166,8 +166,8 @@ private:
     CString m_strStartFolder;    // "CMS Open" only
     int m_bCmsOpen = 0;
     int m_bMaximized = 0;
-    uint32_t m_nStartMark = 0;
-    uint32_t m_nEndMark = 0;
+    uint64_t m_nStartMark = 0;  // file positions of the marks, 0 = none
+    uint64_t m_nEndMark = 0;
     int32_t m_nSingleChannel = -1;
     // Non-zero while an open or a close runs: their modal boxes and the
     // password dialog dispatch messages, and a second open or close started
