@@ -209,13 +209,18 @@ BOOL COrvendViewerDlg::OnInitDialog()
     m_sliderVolume.SetPos(32767);
 
     MoveWindow(0, 0, MAIN_START_WIDTH, MAIN_START_HEIGHT);
-    DefaultScreen();
+    CreateIdleDisplay();
+    Invalidate(TRUE);
     DragAcceptFiles(TRUE);
 
     const CString strOwnPath = OwnPath();
     Log(strOwnPath);
     m_strVersion = FormatVersionCaption(GetFileVersionString(strOwnPath).GetString()).c_str();
 
+    // The status line and the position slider follow every backup opened
+    // later, also from the Open button when the program could not read its
+    // own file (a path too long for the system's buffer, a file locked away).
+    SetTimer(TIMER_STATUS, kStatusPeriodMs);
     CFile file;
     if (strOwnPath.IsEmpty() || !file.Open(strOwnPath, CFile::modeRead | CFile::shareDenyNone))
         return TRUE;
@@ -233,7 +238,6 @@ BOOL COrvendViewerDlg::OnInitDialog()
         ShowPlayList(true);
         m_stTitle.SetWindowText(m_strVersion);
         SetTimer(TIMER_CMS_OPEN, kStartTimerMs);
-        SetTimer(TIMER_STATUS, kStatusPeriodMs);
         Log(L"CMS Open");
     }
     else
@@ -243,7 +247,6 @@ BOOL COrvendViewerDlg::OnInitDialog()
         if (m_pPlayList)
             m_pPlayList->RefreshList();
         SetTimer(TIMER_EXECUTIVE_DATA, kStartTimerMs);
-        SetTimer(TIMER_STATUS, kStatusPeriodMs);
         Log(L"Custom Open");
     }
     return TRUE;
@@ -456,16 +459,24 @@ void COrvendViewerDlg::DefaultScreen()
         m_pDraw.reset();
         Log(L"delete m_pDraw");
     }
-    BK_INFO_V1 idle {};
-    std::unique_ptr<CDrawCtrl> pDraw(new CDrawCtrl(idle, 0));
     Log(L"m_pDraw = new CDrawCtrl");
-    CRect rcClient;
-    GetClientRect(&rcClient);
-    const RECT rc = ToRect(CreationVideoRect(rcClient.Width(), rcClient.Height()));
-    if (pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, 0))
-        m_pDraw = std::move(pDraw);
+    CreateIdleDisplay();
     Log(L"m_pDraw->Create");
     Invalidate(TRUE);
+}
+
+void COrvendViewerDlg::CreateIdleDisplay()
+{
+    // Where the layout keeps the video, under the title strip: nothing
+    // resizes the window after a failed open, so a control made higher
+    // would stay over the strip.
+    BK_INFO_V1 idle {};
+    std::unique_ptr<CDrawCtrl> pDraw(new CDrawCtrl(idle, 0));
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    const RECT rc = ToRect(VideoRect(rcClient.Width(), rcClient.Height()));
+    if (pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, 0))
+        m_pDraw = std::move(pDraw);
 }
 
 void COrvendViewerDlg::OnButtonQuit()

@@ -72,6 +72,8 @@ public:
 
     // Replaces the display control by an idle one.
     void DefaultScreen();
+    // Makes the idle display control in the video area, without a word to the log.
+    void CreateIdleDisplay();
     CString GetFileVersionString(const CString& strPath) const;
 
 protected:
