@@ -530,7 +530,14 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
     ::GetObjectW(hOpen, sizeof(bm), &bm);
     ::DeleteObject(hOpen);
 
-    const MAIN_LAYOUT layout = LayoutMainWindow(cx, cy, bm.bmWidth / 4, bm.bmHeight);
+    MAIN_LAYOUT layout = LayoutMainWindow(cx, cy, bm.bmWidth / 4, bm.bmHeight);
+    // The fonts a system substitutes for the template's draw "Start" wider
+    // than its place: the label takes the room its text needs.
+    for (CONTROL_PLACE& place : layout.controls)
+    {
+        if (place.nId == IDC_STATIC_START_LABEL || place.nId == IDC_STATIC_END_LABEL)
+            place = FitLabel(place, TextWidth(place.nId), MarkLabelRightLimit(bm.bmWidth / 4));
+    }
     for (const CONTROL_PLACE& place : layout.controls)
     {
         if (place.bHideWhileMoving)
@@ -562,6 +569,26 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
                             UiRectHeight(layout.rcVideo));
     m_stStatus.MoveWindow(layout.status.x, layout.status.y, layout.status.nWidth, layout.status.nHeight);
     m_stStatus.ShowWindow(SW_SHOW);
+}
+
+int32_t COrvendViewerDlg::TextWidth(int nId)
+{
+    const HWND hControl = ::GetDlgItem(GetSafeHwnd(), nId);
+    if (!hControl)
+        return 0;
+    WCHAR szText[64] = {};
+    const int nLength = ::GetWindowTextW(hControl, szText, 64);
+    HDC hDC = ::GetDC(hControl);
+    if (!hDC)
+        return 0;
+    const HGDIOBJ hFont = reinterpret_cast<HGDIOBJ>(::SendMessageW(hControl, WM_GETFONT, 0, 0));
+    const HGDIOBJ hOld = hFont ? ::SelectObject(hDC, hFont) : nullptr;
+    SIZE size {};
+    ::GetTextExtentPoint32W(hDC, szText, nLength, &size);
+    if (hOld)
+        ::SelectObject(hDC, hOld);
+    ::ReleaseDC(hControl, hDC);
+    return size.cx;
 }
 
 void COrvendViewerDlg::OnWindowPosChanging(WINDOWPOS* pPos)

@@ -99,6 +99,8 @@ protected:
     afx_msg void OnButtonQuit();
     afx_msg void OnButtonOpen();
     void MoveControls(int cx, int cy);
+    // How wide a control's text draws in the control's own font, in pixels.
+    int32_t TextWidth(int nId);
 
     // Transport, sliders, marks, capture (orvend_viewer_dlg_transport.cpp).
     afx_msg void OnPause();
