@@ -396,6 +396,6 @@ void COrvendViewerDlg::OnCapture()
     ::CreateDirectoryW(paths.strCaptureFolder.c_str(), nullptr);
     const BOOL bSaved = m_pDraw->SaveBitmap(CString(paths.strFile));
     const CAPTURE_MESSAGE message = CaptureMessage(paths.strFile, bSaved != FALSE);
-    ::MessageBoxW(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,
+    AfxMessageBox(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,
                   MB_OK | (message.bError ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
