@@ -104,12 +104,12 @@ def thumb(viewer, slider):
 
 
 def watch(viewer, slider, *messages):
-    """Posts (hwnd, message, wparam, lparam) in order and reads the thumb until WATCH_MS passed."""
+    """Posts (hwnd, message, wparam, lparam) in order; the thumb's places from then on, in order."""
     args = ["watch", slider, WATCH_MS]
     for m in messages:
         args += list(m)
     rc, out = viewer.driver.run(*args)
-    assert rc == 0, (rc, out)
+    assert rc == 0 and out.split(), (rc, out[-200:])
     return [int(v) for v in out.split()]
 
 
@@ -118,7 +118,7 @@ def assert_stays(samples, x, what):
     arrived = next((i for i, v in enumerate(samples) if abs(v - x) <= 1), None)
     assert arrived is not None, f"{what}: the thumb never showed at {x}: {samples}"
     away = sorted({v for v in samples[arrived:] if abs(v - x) > 1})
-    assert not away, f"{what}: the thumb left {x} for {away} after the release ({len(samples)} looks)"
+    assert not away, f"{what}: the thumb left {x} for {away} after the release"
 
 
 def mouse(x, y=2):
@@ -296,10 +296,12 @@ def channel_seek(args):
         there = width * 3 // 4
         samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(there)),
                         (slider, WM_LBUTTONUP, 0, mouse(there)))
-        arrived = next((i for i, v in enumerate(samples) if abs(v - there) <= 1), None)
-        assert arrived is not None, samples
+        # The looks before the window took the messages show the old place;
+        # from the new place on, playback only moves the thumb forward.
+        arrived = next((i for i, v in enumerate(samples) if v >= there - 1), None)
+        assert arrived is not None, f"the thumb never showed at {there}, only at {sorted(set(samples))}"
         behind = sorted({v for v in samples[arrived:] if v < there - 1})
-        assert not behind, f"after the release the thumb went back to {behind} from {there}"
+        assert not behind, f"after the release at {there} the thumb went back to {behind}"
         quit_viewer(viewer)
     finally:
         if viewer.process.poll() is None:

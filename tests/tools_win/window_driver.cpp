@@ -19,7 +19,8 @@
 //                                         its centre in client pixels (-1: none), then the client width
 //   window_driver watch SLIDER MS HWND MSG WP LP [HWND MSG WP LP ...]
 //                                         posts the messages in order, then reads SLIDER's thumb from
-//                                         the screen again and again for MS milliseconds: one x a line.
+//                                         the screen again and again for MS milliseconds: one x a line,
+//                                         each time it changes.
 //                                         A thumb that jumps for a moment is seen; a run per look
 //                                         would start too late.
 //
@@ -257,10 +258,15 @@ int PostAndWatch(int argc, wchar_t** argv)
         if (!::PostMessageW(hTarget, nMessage, wParam, lParam))
             return 1;
     }
+    // Only the changes: the screen is read far more often than it changes.
     const DWORD nStart = ::GetTickCount();
+    int nLast = -3;
     do
     {
-        std::printf("%d\n", ThumbX(hSlider, nullptr));
+        const int x = ThumbX(hSlider, nullptr);
+        if (x != nLast)
+            std::printf("%d\n", x);
+        nLast = x;
     } while (::GetTickCount() - nStart < nWatchMs);
     return 0;
 }
