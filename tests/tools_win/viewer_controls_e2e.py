@@ -114,11 +114,12 @@ def watch(viewer, slider, *messages):
 
 
 def assert_stays(samples, x, what):
-    """Once the thumb shows at x (within a pixel), it never shows anywhere else."""
-    arrived = next((i for i, v in enumerate(samples) if abs(v - x) <= 1), None)
-    assert arrived is not None, f"{what}: the thumb never showed at {x}: {samples}"
-    away = sorted({v for v in samples[arrived:] if abs(v - x) > 1})
-    assert not away, f"{what}: the thumb left {x} for {away} after the release"
+    """The thumb shows at x (within a pixel) from the first place the window
+    painted after the messages on; the place before them may differ."""
+    after = samples if abs(samples[0] - x) <= 1 else samples[1:]
+    assert after, f"{what}: the thumb never moved from {samples[0]} to {x}"
+    away = [v for v in after if abs(v - x) > 1]
+    assert not away, f"{what}: after the release the thumb showed at {after}, not only at {x}"
 
 
 def mouse(x, y=2):
@@ -296,12 +297,11 @@ def channel_seek(args):
         there = width * 3 // 4
         samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(there)),
                         (slider, WM_LBUTTONUP, 0, mouse(there)))
-        # The looks before the window took the messages show the old place;
-        # from the new place on, playback only moves the thumb forward.
-        arrived = next((i for i, v in enumerate(samples) if v >= there - 1), None)
-        assert arrived is not None, f"the thumb never showed at {there}, only at {sorted(set(samples))}"
-        behind = sorted({v for v in samples[arrived:] if v < there - 1})
-        assert not behind, f"after the release at {there} the thumb went back to {behind}"
+        # The first look shows the old place; from the release on, playback
+        # only moves the thumb forward from the new one.
+        assert samples[1:], f"the thumb never moved from {samples[0]}"
+        behind = [v for v in samples[1:] if v < there - 1]
+        assert not behind, f"after the release at {there} the thumb showed at {samples[1:]}"
         quit_viewer(viewer)
     finally:
         if viewer.process.poll() is None:
