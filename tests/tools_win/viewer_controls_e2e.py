@@ -113,11 +113,12 @@ def watch(viewer, slider, *messages):
     return [int(v) for v in out.split()]
 
 
-def assert_stays(samples, x, what):
-    """The thumb shows at x (within a pixel) from the first place the window
-    painted after the messages on; the place before them may differ."""
-    after = samples if abs(samples[0] - x) <= 1 else samples[1:]
-    assert after, f"{what}: the thumb never moved from {samples[0]} to {x}"
+def assert_stays(before, samples, x, what):
+    """The thumb shows at x (within a pixel) from the release on. Only the
+    first look may still show where it was before (`before`): the window may
+    not have taken the messages yet."""
+    after = samples[1:] if samples[0] == before and abs(before - x) > 1 else samples
+    assert after, f"{what}: the thumb never moved from {before} to {x}"
     away = [v for v in after if abs(v - x) > 1]
     assert not away, f"{what}: after the release the thumb showed at {after}, not only at {x}"
 
@@ -261,16 +262,18 @@ def slider_release(args):
         viewer.wait_status("PAUSE")
         slider = child(viewer, ve.IDC_SLIDER_POS)
         volume = child(viewer, IDC_SLIDER_VOLUME)
-        _, width = thumb(viewer, slider)
+        before, width = thumb(viewer, slider)
         here = width * 2 // 3
         samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(here)),
                         (slider, WM_LBUTTONUP, 0, mouse(here)))
-        assert_stays(samples, here, "position slider released")
+        assert_stays(before, samples, here, "position slider released")
+        # The status timer may have put the thumb a pixel beside the mouse.
+        here = samples[-1]
         samples = watch(viewer, slider, (volume, WM_LBUTTONDOWN, MK_LBUTTON, mouse(10)),
                         (volume, WM_LBUTTONUP, 0, mouse(10)))
-        assert_stays(samples, here, "volume slider released")
+        assert_stays(here, samples, here, "volume slider released")
         samples = watch(viewer, slider, (slider, WM_KEYDOWN, VK_RIGHT, 1))
-        assert_stays(samples, here, "a key on the position slider")
+        assert_stays(here, samples, here, "a key on the position slider")
 
         # Held: playback goes on from the new place, the thumb stays under the mouse.
         viewer.press(ve.IDC_BTN_PLAY)
@@ -297,11 +300,13 @@ def channel_seek(args):
         there = width * 3 // 4
         samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(there)),
                         (slider, WM_LBUTTONUP, 0, mouse(there)))
-        # The first look shows the old place; from the release on, playback
-        # only moves the thumb forward from the new one.
-        assert samples[1:], f"the thumb never moved from {samples[0]}"
-        behind = [v for v in samples[1:] if v < there - 1]
-        assert not behind, f"after the release at {there} the thumb showed at {samples[1:]}"
+        # The first look may show the old place (playback moves it on, so it
+        # is not read beforehand); from the release on, playback only moves
+        # the thumb forward from the new one.
+        after = samples[1:] if samples[0] < there - 1 else samples
+        assert after, f"the thumb never moved from {samples[0]}"
+        behind = [v for v in after if v < there - 1]
+        assert not behind, f"after the release at {there} the thumb showed at {after}"
         quit_viewer(viewer)
     finally:
         if viewer.process.poll() is None:
