@@ -47,6 +47,13 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
     return AfxMessageBox(strPrompt, nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
 }
 
+int AfxMessageBox(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT nType)
+{
+    if (CAfxOutputSink* pSink = g_pOutputSink.load())
+        return pSink->OnMessageBox(pszText, nType);
+    return ::MessageBoxW(hOwner ? hOwner : ActiveOwner(), pszText, pszCaption, nType);
+}
+
 void AfxOutputDebugString(LPCWSTR pszText)
 {
     if (CAfxOutputSink* pSink = g_pOutputSink.load()) {

@@ -28,5 +28,9 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast
 // of their own).
 void AfxOutputDebugString(LPCWSTR pszText);
 
+// A box with a caption of its own and its owner window (nullptr: the active
+// window), through the same sink; the sink sees its text and type.
+int AfxMessageBox(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT nType);
+
 // printf-style debug output, with the C runtime's wide rules.
 void AfxTrace(LPCWSTR pszFormat, ...);

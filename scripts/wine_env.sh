@@ -6,7 +6,9 @@
 _viewer_build=$(cd "$1" && pwd)
 export WINEARCH=win32
 export HOME=$_viewer_build/wine/home
-export WINEDEBUG=-all
+# A test that reads the programs' debug output asks for it in
+# VIEWER_WINEDEBUG (Wine's syntax; "warn+seh" shows each debug line).
+export WINEDEBUG=${VIEWER_WINEDEBUG:--all}
 # A test may add overrides of its own in VIEWER_WINE_DLL_OVERRIDES (Wine's
 # syntax, e.g. "ddraw=d": the display control's tests run once more with
 # DirectDraw disabled, to draw through GDI).

@@ -45,6 +45,8 @@ public:
     // Clamped to the range (a minimum above the maximum wins); posts nothing.
     void SetPos(uint64_t nPos);
     uint64_t GetPos() const { return m_nPosition; }
+    // Between the button going down on the control and coming up again.
+    bool IsDragging() const { return m_bDragging != FALSE; }
     void SetPageSize(uint64_t nPageSize) { m_nPageSize = nPageSize; }
     void EnableFocusRect(BOOL bEnable = TRUE, BOOL bRedraw = FALSE);
 

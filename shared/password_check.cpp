@@ -70,8 +70,6 @@ std::u16string TrimV1Password(const std::u16string& text)
 
 bool V2HasPassword(const BK_INFO_V2& info)
 {
-    if (info.StringFormat > FMT_UTF32)
-        return false;
     for (size_t i = 0; i < NO_PASSWORD_MARK_BYTES; ++i)
     {
         if (info.PasswordDigest[i] != 0)

@@ -43,6 +43,9 @@ bool MatchPasswordText(const std::u16string& typed, const std::u16string& stored
 // The part of an older header's password text that is compared.
 std::u16string TrimV1Password(const std::u16string& text);
 
-// Whether a newer header asks for a password: a StringFormat the recorders
-// write (0 to 3) and a digest that does not begin with the no-password mark.
+// Whether a newer header asks for a password: whenever its digest does not
+// begin with the no-password mark, whatever its StringFormat. A format with
+// no byte form can never match, so such a backup stays closed until the
+// operator cancels: opening protected evidence without its password would be
+// worse than not opening it.
 bool V2HasPassword(const BK_INFO_V2& info);

@@ -203,8 +203,9 @@ void CChannelPlayback::ResetChannelSync()
             m_ChannelQueue[nChannel].Clear();
             m_bKeySeen[nChannel] = 0;
         }
-        // Before the reader acts on a new state: a thread that reads that
-        // state reads this count changed too.
+        // After the queues are empty and before the reader acts on a new
+        // state: a thread that reads the count from now on takes only frames
+        // queued after the reset, and goes on from a key frame.
         ++m_nSyncResets;
     }
     {
@@ -563,6 +564,9 @@ void CChannelPlayback::RunChannel()
             m_state.WaitStop(CHANNEL_IDLE_MS);
             continue;
         }
+        // Read before the frame is taken: a frame taken before a reset and
+        // not yet drawn is dropped (see m_nSyncResets).
+        const uint32_t nTakenAfter = m_nSyncResets;
         FRAME_ITEM* pItem = queue.Pop();
         if (!pItem)
         {
@@ -662,6 +666,11 @@ void CChannelPlayback::RunChannel()
                 bStepping = bStep;
                 if (pace.nDelayMs > 0 && m_state.WaitStop(static_cast<DWORD>(pace.nDelayMs)))
                     bStopped = true;
+                else if (nTakenAfter != m_nSyncResets)
+                {
+                    // A seek or a resynchronisation came while this frame was
+                    // paced: it belongs to the old place.
+                }
                 else
                 {
                     m_pDraw->Draw(&picture);

@@ -112,7 +112,9 @@ public:
     std::atomic<int32_t> m_bResyncRequest;
     std::atomic<int32_t> m_bSeekArmed;
     // Counts the times the queues were emptied by ResetChannelSync: a channel
-    // thread that sees it change goes on only from a key frame.
+    // thread that sees it change goes on only from a key frame, and drops a
+    // frame it took before the reset and has not drawn yet, so no picture of
+    // the old place shows after a seek.
     std::atomic<uint32_t> m_nSyncResets;
     CHANNEL_STATS m_Stats;
 

@@ -10,7 +10,6 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
 #include "orvend_viewer/engine/thread_join.h"
-#include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "shared/device_types.h"
 
@@ -244,22 +243,16 @@ void CRingPlayback::SetWaitKeyFrames()
         bWait = 1;
 }
 
-int CRingPlayback::OnSliderMoved(int nControlId, CChannelPlayback* pChannelModel)
+void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
 {
-    if (!m_pFrameCtrl)
-        return 0;
-    if (nControlId == IDC_SLIDER_POS)
-    {
-        m_state.m_bEndOfData = 0;
-        m_state.m_bAudioAllowed = 1;
-        ClearRingIndices();
-        m_state.m_bRestartTiming = 1;
-        if (pChannelModel)
-            pChannelModel->ResetChannelSync();
-        if (m_state.m_hStepEvent)
-            ::SetEvent(m_state.m_hStepEvent);
-    }
-    return 0;
+    m_state.m_bEndOfData = 0;
+    m_state.m_bAudioAllowed = 1;
+    ClearRingIndices();
+    m_state.m_bRestartTiming = 1;
+    if (pChannelModel)
+        pChannelModel->ResetChannelSync();
+    if (m_state.m_hStepEvent)
+        ::SetEvent(m_state.m_hStepEvent);
 }
 
 const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture)

@@ -107,9 +107,12 @@ public:
     void RepositionForStep(uint64_t nPosition, int64_t nShownPosition);
     // Every channel of the bank waits for its next key frame.
     void SetWaitKeyFrames();
-    // The position slider's release: resumes both models after a seek. With
-    // no reader, 0 and nothing else: the caller puts the slider back to 0.
-    int OnSliderMoved(int nControlId, CChannelPlayback* pChannelModel);
+    // The position slider's release, once a backup is open: resumes either
+    // model after a seek (the per-channel model's queues are emptied and its
+    // timing starts again when pChannelModel is given). The caller decides
+    // whether there is anything to resume: in the per-channel model this
+    // object has no reader of its own.
+    void ResumeAfterSeek(CChannelPlayback* pChannelModel);
     // Decodes for the paused slider preview under the bank's lock, so it
     // never runs beside the decode thread's decoding; null when no picture.
     const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);

@@ -88,6 +88,25 @@ UI_RECT CreationVideoRect(int32_t cx, int32_t cy)
     return InsetClient(cx, cy, kCreationVideoTop);
 }
 
+CONTROL_PLACE FitLabel(const CONTROL_PLACE& place, int32_t nTextWidth, int32_t nRightLimit)
+{
+    // One column more than the text: the static control's text drawing wraps
+    // a word that only just fits onto a second, hidden line.
+    const int32_t nNeeded = nTextWidth + 1;
+    if (nNeeded <= place.nWidth)
+        return place;
+    CONTROL_PLACE fitted = place;
+    fitted.nWidth = nNeeded;
+    if (fitted.x + nNeeded > nRightLimit)
+        fitted.x = std::max<int32_t>(0, nRightLimit - nNeeded);
+    return fitted;
+}
+
+int32_t MarkLabelRightLimit(int32_t nButtonWidth)
+{
+    return 15 * (nButtonWidth + kPitchGap) + 20;
+}
+
 MAIN_LAYOUT LayoutMainWindow(int32_t cx, int32_t cy, int32_t nButtonWidth, int32_t nButtonHeight)
 {
     const int32_t W = nButtonWidth;
@@ -107,8 +126,8 @@ MAIN_LAYOUT LayoutMainWindow(int32_t cx, int32_t cy, int32_t nButtonWidth, int32
         c.push_back(Place(kBottomRowIds[k], BottomRowX(k, P), Y, W, H, true));
     c.push_back(Place(IDC_STATIC_START_LABEL, 14 * P + 15, Y - 8, P, 13, true));
     c.push_back(Place(IDC_STATIC_END_LABEL, 14 * P + 15, Y + 11, P, 13, true));
-    c.push_back(Place(IDC_STATIC_START, 15 * P + 20, Y - 8, 150, 17, true));
-    c.push_back(Place(IDC_STATIC_END, 15 * P + 20, Y + 11, 150, 17, true));
+    c.push_back(Place(IDC_STATIC_START, MarkLabelRightLimit(W), Y - 8, 150, 17, true));
+    c.push_back(Place(IDC_STATIC_END, MarkLabelRightLimit(W), Y + 11, 150, 17, true));
     c.push_back(MoveOnly(IDC_CHK_START, 20 * P + 26, Y - 6, false));
     c.push_back(MoveOnly(IDC_CHK_END, 20 * P + 26, Y + 14, false));
     c.push_back(Place(IDC_CHK_SOUND, cx - 253, Y - 8, W - 8, H, true));

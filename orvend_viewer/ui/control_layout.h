@@ -55,9 +55,18 @@ int ChannelIndicatorId(int nChannel);
 // The display control while a backup plays: 10 pixels in from the sides,
 // under the top strip, above the transport area.
 UI_RECT VideoRect(int32_t cx, int32_t cy);
-// Where the open sequence and the idle display create the control: two
-// pixels higher, until the next resize moves it to VideoRect.
+// Where the open sequence creates the control: two pixels higher, until the
+// next resize moves it to VideoRect. (The idle display goes to VideoRect at
+// once: nothing moves it out of the top strip later.)
 UI_RECT CreationVideoRect(int32_t cx, int32_t cy);
+
+// A text label's place made wide enough for its text (nTextWidth pixels, as
+// its font draws it): it grows to the right as far as nRightLimit (where the
+// next control begins) and, when that is not enough, moves left. A label
+// that has room keeps its place.
+CONTROL_PLACE FitLabel(const CONTROL_PLACE& place, int32_t nTextWidth, int32_t nRightLimit);
+// The controls the start and end labels must not run into: the time texts.
+int32_t MarkLabelRightLimit(int32_t nButtonWidth);
 
 // Raises a proposed window size to the minimum.
 void ApplyMinimumSize(int32_t& nWidth, int32_t& nHeight);

@@ -12,7 +12,6 @@ constexpr uint32_t kVkDelete = 0x2E;
 constexpr uint32_t kVkF4 = 0x73;
 
 constexpr int32_t kChannelCount = 20;
-constexpr uint32_t kRecordMask = ~uint32_t(31);
 constexpr int64_t kVolumeMax = 0xFFFF;
 
 } // namespace
@@ -59,9 +58,34 @@ SINGLE_VIEW_CHANGE ClassifySingleView(int32_t nChannel)
     return SINGLE_VIEW_NONE;
 }
 
-uint32_t SliderSeekTarget(uint32_t nSliderPos)
+uint64_t SliderSeekTarget(uint64_t nControlPos, uint32_t nReported)
 {
-    return nSliderPos & kRecordMask;
+    constexpr uint64_t kBlock = uint64_t(1) << 32;
+    const uint64_t nBase = (nControlPos & ~(kBlock - 1)) | nReported;
+    uint64_t nBest = nBase;
+    uint64_t nBestDistance = nBase > nControlPos ? nBase - nControlPos : nControlPos - nBase;
+    // The neighbouring blocks, where they exist without wrapping round.
+    const uint64_t candidates[2] = {nBase - kBlock, nBase + kBlock};
+    const bool valid[2] = {nBase >= kBlock, nBase <= ~uint64_t(0) - kBlock};
+    for (int i = 0; i < 2; ++i) {
+        if (!valid[i])
+            continue;
+        const uint64_t n = candidates[i];
+        const uint64_t nDistance = n > nControlPos ? n - nControlPos : nControlPos - n;
+        if (nDistance < nBestDistance) {
+            nBest = n;
+            nBestDistance = nDistance;
+        }
+    }
+    return nBest & ~uint64_t(31);
+}
+
+SLIDER_RELEASE DecideSliderRelease(bool bReaderOpen, bool bPositionSlider)
+{
+    SLIDER_RELEASE release {};
+    release.bSnapToStart = !bReaderOpen;
+    release.bResume = bReaderOpen && bPositionSlider;
+    return release;
 }
 
 uint32_t VolumeFromSlider(int64_t nSliderPos)

@@ -44,9 +44,26 @@ SINGLE_VIEW_CHANGE ClassifySingleView(int32_t nChannel);
 // ---------------------------------------------------------------------------
 // Sliders
 
-// The reader offset a position-slider drag seeks to: the slider reports the
-// low 32 bits of the position; frame records start on 32-byte boundaries.
-uint32_t SliderSeekTarget(uint32_t nSliderPos);
+// The reader offset a position-slider drag seeks to. The slider's message
+// carries only the low 32 bits of its position (nReported); the control
+// itself holds all 64 (nControlPos), but it may have moved on since it
+// posted the message. The target is the position with the reported low bits
+// nearest to the control's, so a backup beyond 4 GiB seeks where the thumb
+// is, and a message that crossed a 4 GiB boundary behind a quick drag is not
+// thrown 4 GiB off. Frame records start on 32-byte boundaries.
+uint64_t SliderSeekTarget(uint64_t nControlPos, uint32_t nReported);
+
+// What the release of a slider (WM_SLIDER_MOVED) does.
+struct SLIDER_RELEASE
+{
+    bool bSnapToStart;  // nothing to seek in: the position slider goes back to its start
+    bool bResume;       // the position slider: playback resumes and resynchronises
+};
+
+// bReaderOpen is the main window's own reader: the per-channel model has it
+// although the ring playback object is given none. Any release keeps the
+// thumb where the operator left it while a backup is open.
+SLIDER_RELEASE DecideSliderRelease(bool bReaderOpen, bool bPositionSlider);
 
 // The waveOut volume for the volume slider's position: the same level on the
 // left (low word) and right (high word) channel. A position outside the

@@ -209,13 +209,18 @@ BOOL COrvendViewerDlg::OnInitDialog()
     m_sliderVolume.SetPos(32767);
 
     MoveWindow(0, 0, MAIN_START_WIDTH, MAIN_START_HEIGHT);
-    DefaultScreen();
+    CreateIdleDisplay();
+    Invalidate(TRUE);
     DragAcceptFiles(TRUE);
 
     const CString strOwnPath = OwnPath();
     Log(strOwnPath);
     m_strVersion = FormatVersionCaption(GetFileVersionString(strOwnPath).GetString()).c_str();
 
+    // The status line and the position slider follow every backup opened
+    // later, also from the Open button when the program could not read its
+    // own file (a path too long for the system's buffer, a file locked away).
+    SetTimer(TIMER_STATUS, kStatusPeriodMs);
     CFile file;
     if (strOwnPath.IsEmpty() || !file.Open(strOwnPath, CFile::modeRead | CFile::shareDenyNone))
         return TRUE;
@@ -233,7 +238,6 @@ BOOL COrvendViewerDlg::OnInitDialog()
         ShowPlayList(true);
         m_stTitle.SetWindowText(m_strVersion);
         SetTimer(TIMER_CMS_OPEN, kStartTimerMs);
-        SetTimer(TIMER_STATUS, kStatusPeriodMs);
         Log(L"CMS Open");
     }
     else
@@ -243,7 +247,6 @@ BOOL COrvendViewerDlg::OnInitDialog()
         if (m_pPlayList)
             m_pPlayList->RefreshList();
         SetTimer(TIMER_EXECUTIVE_DATA, kStartTimerMs);
-        SetTimer(TIMER_STATUS, kStatusPeriodMs);
         Log(L"Custom Open");
     }
     return TRUE;
@@ -456,16 +459,24 @@ void COrvendViewerDlg::DefaultScreen()
         m_pDraw.reset();
         Log(L"delete m_pDraw");
     }
-    BK_INFO_V1 idle {};
-    std::unique_ptr<CDrawCtrl> pDraw(new CDrawCtrl(idle, 0));
     Log(L"m_pDraw = new CDrawCtrl");
-    CRect rcClient;
-    GetClientRect(&rcClient);
-    const RECT rc = ToRect(CreationVideoRect(rcClient.Width(), rcClient.Height()));
-    if (pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, 0))
-        m_pDraw = std::move(pDraw);
+    CreateIdleDisplay();
     Log(L"m_pDraw->Create");
     Invalidate(TRUE);
+}
+
+void COrvendViewerDlg::CreateIdleDisplay()
+{
+    // Where the layout keeps the video, under the title strip: nothing
+    // resizes the window after a failed open, so a control made higher
+    // would stay over the strip.
+    BK_INFO_V1 idle {};
+    std::unique_ptr<CDrawCtrl> pDraw(new CDrawCtrl(idle, 0));
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    const RECT rc = ToRect(VideoRect(rcClient.Width(), rcClient.Height()));
+    if (pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, 0))
+        m_pDraw = std::move(pDraw);
 }
 
 void COrvendViewerDlg::OnButtonQuit()
@@ -519,7 +530,14 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
     ::GetObjectW(hOpen, sizeof(bm), &bm);
     ::DeleteObject(hOpen);
 
-    const MAIN_LAYOUT layout = LayoutMainWindow(cx, cy, bm.bmWidth / 4, bm.bmHeight);
+    MAIN_LAYOUT layout = LayoutMainWindow(cx, cy, bm.bmWidth / 4, bm.bmHeight);
+    // The fonts a system substitutes for the template's draw "Start" wider
+    // than its place: the label takes the room its text needs.
+    for (CONTROL_PLACE& place : layout.controls)
+    {
+        if (place.nId == IDC_STATIC_START_LABEL || place.nId == IDC_STATIC_END_LABEL)
+            place = FitLabel(place, TextWidth(place.nId), MarkLabelRightLimit(bm.bmWidth / 4));
+    }
     for (const CONTROL_PLACE& place : layout.controls)
     {
         if (place.bHideWhileMoving)
@@ -551,6 +569,26 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
                             UiRectHeight(layout.rcVideo));
     m_stStatus.MoveWindow(layout.status.x, layout.status.y, layout.status.nWidth, layout.status.nHeight);
     m_stStatus.ShowWindow(SW_SHOW);
+}
+
+int32_t COrvendViewerDlg::TextWidth(int nId)
+{
+    const HWND hControl = ::GetDlgItem(GetSafeHwnd(), nId);
+    if (!hControl)
+        return 0;
+    WCHAR szText[64] = {};
+    const int nLength = ::GetWindowTextW(hControl, szText, 64);
+    HDC hDC = ::GetDC(hControl);
+    if (!hDC)
+        return 0;
+    const HGDIOBJ hFont = reinterpret_cast<HGDIOBJ>(::SendMessageW(hControl, WM_GETFONT, 0, 0));
+    const HGDIOBJ hOld = hFont ? ::SelectObject(hDC, hFont) : nullptr;
+    SIZE size {};
+    ::GetTextExtentPoint32W(hDC, szText, nLength, &size);
+    if (hOld)
+        ::SelectObject(hDC, hOld);
+    ::ReleaseDC(hControl, hDC);
+    return size.cx;
 }
 
 void COrvendViewerDlg::OnWindowPosChanging(WINDOWPOS* pPos)

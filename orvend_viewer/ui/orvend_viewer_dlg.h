@@ -72,6 +72,8 @@ public:
 
     // Replaces the display control by an idle one.
     void DefaultScreen();
+    // Makes the idle display control in the video area, without a word to the log.
+    void CreateIdleDisplay();
     CString GetFileVersionString(const CString& strPath) const;
 
 protected:
@@ -97,6 +99,8 @@ protected:
     afx_msg void OnButtonQuit();
     afx_msg void OnButtonOpen();
     void MoveControls(int cx, int cy);
+    // How wide a control's text draws in the control's own font, in pixels.
+    int32_t TextWidth(int nId);
 
     // Transport, sliders, marks, capture (orvend_viewer_dlg_transport.cpp).
     afx_msg void OnPause();
@@ -166,8 +170,8 @@ private:
     CString m_strStartFolder;    // "CMS Open" only
     int m_bCmsOpen = 0;
     int m_bMaximized = 0;
-    uint32_t m_nStartMark = 0;
-    uint32_t m_nEndMark = 0;
+    uint64_t m_nStartMark = 0;  // file positions of the marks, 0 = none
+    uint64_t m_nEndMark = 0;
     int32_t m_nSingleChannel = -1;
     // Non-zero while an open or a close runs: their modal boxes and the
     // password dialog dispatch messages, and a second open or close started

@@ -341,6 +341,10 @@ void COrvendViewerDlg::ReleaseBackup()
     m_state.m_bRun = 0;
     m_state.m_bFileOpen = 0;
     m_state.m_bSingleView = 0;
+    // The model belongs to the backup just released. Left set after a
+    // per-channel backup, a failed open would leave the buttons commanding
+    // threads that do not exist, and Play could not open the last backup again.
+    m_state.m_bChannelModel = 0;
 }
 
 int COrvendViewerDlg::CloseBackup()

@@ -55,6 +55,10 @@ void COrvendViewerDlg::UpdateStatusText()
         if (strNow != CString(pszText))
             m_stStatus.SetWindowText(pszText);
     }
+    // The thumb under the operator's mouse stays there: moved to the picture
+    // shown, it would jump away while the new place is still being chosen.
+    if (m_sliderPos.IsDragging())
+        return;
     int64_t nPos = m_state.m_nCurrentPos;
     if (m_state.m_bChannelModel)
         nPos = m_pDraw ? static_cast<int64_t>(m_pDraw->m_nShownPos) : 0;
@@ -173,7 +177,7 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
     }
     if (nControl != IDC_SLIDER_POS)
         return 0;
-    const uint32_t nTarget = SliderSeekTarget(static_cast<uint32_t>(lParam));
+    const uint64_t nTarget = SliderSeekTarget(m_sliderPos.GetPos(), static_cast<uint32_t>(lParam));
     if (!m_state.m_bChannelModel)
     {
         m_state.m_nCurrentPos = nTarget;
@@ -228,8 +232,12 @@ LRESULT COrvendViewerDlg::OnSliderMoved(WPARAM wParam, LPARAM)
 {
     if (IsBusy())
         return 0;
-    if (!m_ring.OnSliderMoved(static_cast<int>(wParam), m_state.m_bChannelModel ? &m_channels : nullptr))
+    const SLIDER_RELEASE release =
+        DecideSliderRelease(m_pFrameCtrl != nullptr, static_cast<int>(wParam) == IDC_SLIDER_POS);
+    if (release.bSnapToStart)
         m_sliderPos.SetPos(0);
+    if (release.bResume)
+        m_ring.ResumeAfterSeek(m_state.m_bChannelModel ? &m_channels : nullptr);
     return 0;
 }
 
@@ -388,6 +396,6 @@ void COrvendViewerDlg::OnCapture()
     ::CreateDirectoryW(paths.strCaptureFolder.c_str(), nullptr);
     const BOOL bSaved = m_pDraw->SaveBitmap(CString(paths.strFile));
     const CAPTURE_MESSAGE message = CaptureMessage(paths.strFile, bSaved != FALSE);
-    ::MessageBoxW(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,
+    AfxMessageBox(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,
                   MB_OK | (message.bError ? MB_ICONWARNING : MB_ICONINFORMATION));
 }

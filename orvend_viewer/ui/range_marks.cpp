@@ -34,13 +34,13 @@ MARK_DECISION DecideMark(const MARK_SOURCE& source)
             return decision;
         decision.nClock = ChannelModelClock(source.nDeviceType);
         decision.nTime = source.nShownTime;
-        decision.nMark = uint32_t(source.nShownPos);
+        decision.nMark = source.nShownPos;
     } else {
         if (source.nCurrentTime == 0)
             return decision;
         decision.nClock = RingModelClock(source.nDeviceType);
         decision.nTime = source.nCurrentTime;
-        decision.nMark = uint32_t(source.nCurrentPos);
+        decision.nMark = source.nCurrentPos;
     }
     decision.bSet = true;
     return decision;
@@ -58,14 +58,14 @@ std::wstring MarkText(MARK_CLOCK nClock, int32_t nTime, const RECORDER_TIME& loc
                           L'/', L' ', L':');
 }
 
-EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint32_t nStartMark, uint32_t nEndMark,
+EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint64_t nStartMark, uint64_t nEndMark,
                                uint64_t nRangeStart, uint64_t nRangeEnd)
 {
     EXPORT_RANGE range {};
     if ((!bFromDataStart && nStartMark == 0) || (!bToDataEnd && nEndMark == 0))
         return range;
-    range.nStart = bFromDataStart ? uint32_t(nRangeStart) : nStartMark;
-    range.nEnd = bToDataEnd ? uint32_t(nRangeEnd) : nEndMark;
+    range.nStart = bFromDataStart ? nRangeStart : nStartMark;
+    range.nEnd = bToDataEnd ? nRangeEnd : nEndMark;
     range.bValid = range.nStart < range.nEnd;
     return range;
 }

@@ -33,7 +33,8 @@ struct MARK_DECISION
     bool bSet;          // false: the click does nothing
     MARK_CLOCK nClock;  // how to read nTime
     int32_t nTime;      // the picture's time
-    uint32_t nMark;     // the value for m_nStartMark or m_nEndMark (0 means "no mark")
+    uint64_t nMark;     // the value for m_nStartMark or m_nEndMark (0 means "no mark"); the
+                        // whole file position, so a mark beyond 4 GiB keeps its place
 };
 
 MARK_DECISION DecideMark(const MARK_SOURCE& source);
@@ -47,14 +48,14 @@ std::wstring MarkText(MARK_CLOCK nClock, int32_t nTime, const RECORDER_TIME& loc
 struct EXPORT_RANGE
 {
     bool bValid;      // false: show kInvalidRangeMessage and export nothing
-    uint32_t nStart;  // start offset for the export dialog
-    uint32_t nEnd;    // end offset
+    uint64_t nStart;  // start offset for the export dialog
+    uint64_t nEnd;    // end offset
 };
 
 // bFromDataStart and bToDataEnd are the two check boxes, which stand in for
 // a missing mark. The range must not be empty or inverted, whichever way its
 // ends were chosen: the export would read nothing.
-EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint32_t nStartMark, uint32_t nEndMark,
+EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint64_t nStartMark, uint64_t nEndMark,
                                uint64_t nRangeStart, uint64_t nRangeEnd);
 
 // The program's own text, cut short as it always was.

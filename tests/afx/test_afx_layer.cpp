@@ -99,10 +99,14 @@ TEST(AfxOutputTest, CaptureTakesBoxesAndDebugLines)
     capture.AnswerBoxes({IDCANCEL});
     EXPECT_EQ(IDCANCEL, AfxMessageBox(L"open fail"));
     EXPECT_EQ(IDOK, AfxMessageBox(L"Invalid Password"));
+    // A box with a caption and owner of its own goes the same way.
+    EXPECT_EQ(IDOK, AfxMessageBox(nullptr, L"C:\\Viewer_1.bmp Still image save", L"Information",
+                                  MB_OK | MB_ICONINFORMATION));
     AfxOutputDebugString(L"FileControl Success\n");
     AfxTrace(L"alignbyte : [%d]", -3);
 
-    const std::vector<std::wstring> expectedBoxes {L"open fail", L"Invalid Password"};
+    const std::vector<std::wstring> expectedBoxes {L"open fail", L"Invalid Password",
+                                                   L"C:\\Viewer_1.bmp Still image save"};
     EXPECT_EQ(expectedBoxes, capture.Boxes());
     const std::vector<std::wstring> expectedLines {L"FileControl Success\n", L"alignbyte : [-3]"};
     EXPECT_EQ(expectedLines, capture.DebugLines());

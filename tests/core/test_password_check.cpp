@@ -131,7 +131,9 @@ TEST(PasswordCheck, NewerHeaderAsksOnlyWithoutTheNoPasswordMark)
         {"third_byte_set", FMT_UTF8, {0, 0, 1}, false, true},
         {"first_byte_set", FMT_UTF16, {0x80, 0, 0}, true, true},
         {"utf32_still_asks", FMT_UTF32, {1, 0, 0}, false, true},
-        {"unknown_format_never_asks", 4, {1, 2, 3}, true, false},
+        {"unknown_format_asks", 4, {1, 2, 3}, true, true},
+        {"unknown_format_high_asks", 0xFFFFFFFFu, {0, 0, 9}, false, true},
+        {"unknown_format_with_mark", 7, {0, 0, 0}, true, false},
     };
     for (const Case& c : cases)
     {

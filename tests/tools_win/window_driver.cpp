@@ -12,6 +12,17 @@
 //   window_driver rect HWND               window rectangle in screen pixels
 //   window_driver rects HWND              direct child windows: hwnd left top right bottom
 //   window_driver send HWND MSG WP LP     SendMessage with numeric arguments, prints the result
+//   window_driver fit HWND ID             how wide a dialog item's light text on a dark ground shows
+//                                         when the item has room, then the item's client width
+//   window_driver place HWND              window rectangle in the parent's client pixels
+//   window_driver thumb HWND              where a horizontal slider's thumb shows on screen: the x of
+//                                         its centre in client pixels (-1: none), then the client width
+//   window_driver watch SLIDER MS HWND MSG WP LP [HWND MSG WP LP ...]
+//                                         posts the messages in order, then reads SLIDER's thumb from
+//                                         the screen again and again for MS milliseconds: one x a line,
+//                                         each time it changes.
+//                                         A thumb that jumps for a moment is seen; a run per look
+//                                         would start too late.
 //
 // Commands are posted, never sent, where they can open a modal box: a sent
 // message would hold this program until someone answered the box. `send` is
@@ -19,9 +30,11 @@
 // a program that does not answer.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,8 +105,170 @@ BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: window_driver list|children|text|settext|command|post|rect|rects|send ...\n");
+    std::fprintf(stderr,
+                 "usage: window_driver list|children|text|settext|command|post|rect|rects|send|fit|place|thumb|watch ...\n");
     return 2;
+}
+
+// The screen pixels of a window's client area, 32 bits each, top-down.
+struct SCREEN_PIXELS
+{
+    int cx = 0;
+    int cy = 0;
+    std::vector<uint32_t> pixels;
+};
+
+SCREEN_PIXELS ReadClientPixels(HWND hWnd)
+{
+    SCREEN_PIXELS out;
+    RECT rc {};
+    ::GetClientRect(hWnd, &rc);
+    out.cx = rc.right - rc.left;
+    out.cy = rc.bottom - rc.top;
+    if (out.cx <= 0 || out.cy <= 0)
+        return out;
+    POINT origin {0, 0};
+    ::ClientToScreen(hWnd, &origin);
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hMem = ::CreateCompatibleDC(hScreen);
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = out.cx;
+    bmi.bmiHeader.biHeight = -out.cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = ::CreateDIBSection(hMem, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    if (hBitmap && pBits)
+    {
+        HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+        ::BitBlt(hMem, 0, 0, out.cx, out.cy, hScreen, origin.x, origin.y, SRCCOPY);
+        ::GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(pBits);
+        out.pixels.assign(p, p + static_cast<size_t>(out.cx) * out.cy);
+        ::SelectObject(hMem, hOld);
+    }
+    if (hBitmap)
+        ::DeleteObject(hBitmap);
+    ::DeleteDC(hMem);
+    ::ReleaseDC(nullptr, hScreen);
+    return out;
+}
+
+// One past the rightmost column with a light pixel: the end of light text on
+// a dark background.
+int LitWidth(const SCREEN_PIXELS& screen)
+{
+    int nWidth = 0;
+    for (int y = 0; y < screen.cy; ++y)
+        for (int x = 0; x < screen.cx; ++x)
+        {
+            const uint32_t c = screen.pixels[static_cast<size_t>(y) * screen.cx + x];
+            if (((c >> 16) & 0xFF) > 96 || ((c >> 8) & 0xFF) > 96 || (c & 0xFF) > 96)
+                nWidth = x + 1 > nWidth ? x + 1 : nWidth;
+        }
+    return nWidth;
+}
+
+// How wide the item's text really is, against its client width. A text cut at
+// the control's edge (or wrapped onto a hidden line) cannot be measured where
+// it is, and the item's font belongs to the other process; so the item is
+// widened for a moment, repainted by its own thread, read from the screen and
+// put back.
+int FitText(HWND hItem)
+{
+    RECT rcWindow {};
+    ::GetWindowRect(hItem, &rcWindow);
+    RECT rcClient {};
+    ::GetClientRect(hItem, &rcClient);
+    const int cxWindow = rcWindow.right - rcWindow.left;
+    const int cyWindow = rcWindow.bottom - rcWindow.top;
+    constexpr int kWide = 400;
+    ::SetWindowPos(hItem, nullptr, 0, 0, cxWindow + kWide, cyWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::RedrawWindow(hItem, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const int nText = LitWidth(ReadClientPixels(hItem));
+    ::SetWindowPos(hItem, nullptr, 0, 0, cxWindow, cyWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::RedrawWindow(hItem, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    std::printf("%d %ld\n", nText, rcClient.right - rcClient.left);
+    return 0;
+}
+
+// Reads the slider's client area back from the screen and finds the columns
+// of its middle row that differ from the row's most common colour (the
+// stretched track): the thumb.
+// The thumb's centre in client pixels, -1 when none shows, -2 when the
+// slider cannot be read.
+int ThumbX(HWND hSlider, int* pWidth)
+{
+    const SCREEN_PIXELS screen = ReadClientPixels(hSlider);
+    if (pWidth)
+        *pWidth = screen.cx;
+    if (screen.pixels.empty())
+        return -2;
+    const uint32_t* pRow = &screen.pixels[static_cast<size_t>(screen.cy / 2) * screen.cx];
+    const int cx = screen.cx;
+    // The track's colour: the one that most columns show.
+    uint32_t nTrack = pRow[0] & 0xFFFFFF;
+    int nBest = 0;
+    for (int x = 0; x < cx; x += 7)
+    {
+        int n = 0;
+        for (int i = 0; i < cx; ++i)
+            n += (pRow[i] & 0xFFFFFF) == (pRow[x] & 0xFFFFFF) ? 1 : 0;
+        if (n > nBest)
+        {
+            nBest = n;
+            nTrack = pRow[x] & 0xFFFFFF;
+        }
+    }
+    int nFirst = -1;
+    int nLast = -1;
+    for (int x = 0; x < cx; ++x)
+    {
+        if ((pRow[x] & 0xFFFFFF) != nTrack)
+        {
+            if (nFirst < 0)
+                nFirst = x;
+            nLast = x;
+        }
+    }
+    return nFirst < 0 ? -1 : (nFirst + nLast) / 2;
+}
+
+int FindThumb(HWND hSlider)
+{
+    int cx = 0;
+    const int x = ThumbX(hSlider, &cx);
+    if (x == -2)
+        return 1;
+    std::printf("%d %d\n", x, cx);
+    return 0;
+}
+
+int PostAndWatch(int argc, wchar_t** argv)
+{
+    const HWND hSlider = ParseHwnd(argv[2]);
+    const DWORD nWatchMs = static_cast<DWORD>(wcstoul(argv[3], nullptr, 0));
+    for (int i = 4; i + 3 < argc; i += 4)
+    {
+        const HWND hTarget = ParseHwnd(argv[i]);
+        const UINT nMessage = static_cast<UINT>(wcstoul(argv[i + 1], nullptr, 0));
+        const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[i + 2], nullptr, 0));
+        const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[i + 3], nullptr, 0));
+        if (!::PostMessageW(hTarget, nMessage, wParam, lParam))
+            return 1;
+    }
+    // Only the changes: the screen is read far more often than it changes.
+    const DWORD nStart = ::GetTickCount();
+    int nLast = -3;
+    do
+    {
+        const int x = ThumbX(hSlider, nullptr);
+        if (x != nLast)
+            std::printf("%d\n", x);
+        nLast = x;
+    } while (::GetTickCount() - nStart < nWatchMs);
+    return 0;
 }
 
 } // namespace
@@ -141,6 +316,18 @@ int wmain(int argc, wchar_t** argv)
         }
         return 0;
     }
+    if (command == L"place")
+    {
+        RECT rc {};
+        ::GetWindowRect(hWnd, &rc);
+        ::MapWindowPoints(nullptr, ::GetParent(hWnd), reinterpret_cast<POINT*>(&rc), 2);
+        std::printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
+        return 0;
+    }
+    if (command == L"thumb")
+        return FindThumb(hWnd);
+    if (command == L"watch" && argc >= 8)
+        return PostAndWatch(argc, argv);
     if (command == L"send" && argc >= 6)
     {
         const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
@@ -171,6 +358,8 @@ int wmain(int argc, wchar_t** argv)
         std::printf("\n");
         return 0;
     }
+    if (command == L"fit")
+        return hItem ? FitText(hItem) : 1;
     if (command == L"settext" && argc >= 5)
     {
         DWORD_PTR nResult = 0;

@@ -150,6 +150,36 @@ TEST(Layout, VideoRectanglesAndPlayListPlace)
     EXPECT_EQ((UI_RECT {890, 40, 1190, 820}), PlayListRect(UI_RECT {0, 40, 890, 820}));
 }
 
+TEST(Layout, MarkLabelsGrowToTheirText)
+{
+    // The start label's place with the 20-pixel Open frame: x 365, 25 wide,
+    // and the start time beginning at 395.
+    const CONTROL_PLACE label {IDC_STATIC_START_LABEL, 365, 708, 25, 13, false, true};
+    ASSERT_EQ(395, MarkLabelRightLimit(20));
+    struct Case
+    {
+        int32_t nTextWidth;
+        int32_t x;
+        int32_t nWidth;
+    };
+    const Case cases[] = {
+        {23, 365, 25},  // "End": fits as laid out
+        {24, 365, 25},  // one column to spare is enough
+        {25, 365, 26},  // exactly as wide: one more column, to the right
+        {29, 365, 30},  // up to the start time
+        {30, 364, 31},  // then it moves left instead of covering the time
+        {60, 334, 61},
+    };
+    for (const Case& c : cases) {
+        const CONTROL_PLACE fitted = FitLabel(label, c.nTextWidth, MarkLabelRightLimit(20));
+        EXPECT_EQ(c.x, fitted.x) << c.nTextWidth;
+        EXPECT_EQ(c.nWidth, fitted.nWidth) << c.nTextWidth;
+        EXPECT_EQ(label.y, fitted.y);
+        EXPECT_EQ(label.nHeight, fitted.nHeight);
+        EXPECT_LE(fitted.x + fitted.nWidth, MarkLabelRightLimit(20)) << c.nTextWidth;
+    }
+}
+
 TEST(Layout, MinimumSizeAndStartSize)
 {
     struct Case

@@ -107,10 +107,56 @@ TEST(MainSingleView, ReportValues)
     EXPECT_EQ(SINGLE_VIEW_NONE, ClassifySingleView(-2));
 }
 
-TEST(MainSliders, SeekTargetAndVolume)
+TEST(MainSliders, SeekTargetTakesTheWholePositionFromTheControl)
 {
-    EXPECT_EQ(0x12340u, SliderSeekTarget(0x1235F));
-    EXPECT_EQ(0xFFFFFFE0u, SliderSeekTarget(0xFFFFFFFF));
+    struct Case
+    {
+        uint64_t nControlPos;
+        uint32_t nReported;  // the message's low 32 bits
+        uint64_t nTarget;
+    };
+    const Case cases[] = {
+        // Below 4 GiB the message and the control agree; a record boundary.
+        {0x1235F, 0x1235F, 0x12340},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFE0u},
+        // Beyond 4 GiB the control gives the high bits the message lacks.
+        {UINT64_C(0x10000125F), 0x125F, UINT64_C(0x100001240)},
+        {UINT64_C(0x2FFFFFFF0), 0xFFFFFFF0u, UINT64_C(0x2FFFFFFE0)},
+        // The control moved on across a 4 GiB boundary before the message
+        // was handled: the reported place is the nearest with its low bits.
+        {UINT64_C(0x100000010), 0xFFFFFF00u, 0xFFFFFF00u},
+        {UINT64_C(0xFFFFFF00), 0x40, UINT64_C(0x100000040)},
+        // A message posted by hand with the control elsewhere in the same block.
+        {0x5000, 0x1240, 0x1240},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.nTarget, SliderSeekTarget(c.nControlPos, c.nReported)) << std::hex << c.nControlPos;
+}
+
+TEST(MainSliders, ReleaseKeepsTheThumbWhileABackupIsOpen)
+{
+    struct Case
+    {
+        bool bReaderOpen;
+        bool bPositionSlider;
+        bool bSnapToStart;
+        bool bResume;
+    };
+    const Case cases[] = {
+        {false, true, true, false},
+        {false, false, true, false},  // the volume slider's release too
+        {true, true, false, true},
+        {true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const SLIDER_RELEASE release = DecideSliderRelease(c.bReaderOpen, c.bPositionSlider);
+        EXPECT_EQ(c.bSnapToStart, release.bSnapToStart) << c.bReaderOpen << c.bPositionSlider;
+        EXPECT_EQ(c.bResume, release.bResume) << c.bReaderOpen << c.bPositionSlider;
+    }
+}
+
+TEST(MainSliders, Volume)
+{
     EXPECT_EQ(0u, VolumeFromSlider(0));
     EXPECT_EQ(0x7FFF7FFFu, VolumeFromSlider(32767));
     EXPECT_EQ(0xFFFFFFFFu, VolumeFromSlider(65535));

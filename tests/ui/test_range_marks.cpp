@@ -38,21 +38,22 @@ TEST(RangeMarks, ClockAndTextByModelAndDeviceType)
     {
         bool bChannelModel;
         int nDeviceType;
-        uint32_t nMark;
+        uint64_t nMark;
         const wchar_t* pText;
     };
     const Case cases[] = {
-        // Recorders: their own clock, no zone shift. The mark keeps the low 32 bits.
-        {false, 1, 0x1020, L"2009/02/13 23:31:30"},
-        {false, 17, 0x1020, L"2009/02/13 23:31:30"},
-        {false, 22, 0x1020, L"2009/02/13 23:31:30"},
+        // Recorders: their own clock, no zone shift. The mark keeps the whole
+        // position, also beyond 4 GiB.
+        {false, 1, UINT64_C(0x100001020), L"2009/02/13 23:31:30"},
+        {false, 17, UINT64_C(0x100001020), L"2009/02/13 23:31:30"},
+        {false, 22, UINT64_C(0x100001020), L"2009/02/13 23:31:30"},
         // IP cameras: the computer's local time of the stamp.
-        {false, 6, 0x1020, L"2024/03/05 07:08:09"},
-        {false, 18, 0x1020, L"2024/03/05 07:08:09"},
-        {false, 27, 0x1020, L"2024/03/05 07:08:09"},
+        {false, 6, UINT64_C(0x100001020), L"2024/03/05 07:08:09"},
+        {false, 18, UINT64_C(0x100001020), L"2024/03/05 07:08:09"},
+        {false, 27, UINT64_C(0x100001020), L"2024/03/05 07:08:09"},
         // No device: the mark is taken, its text is empty.
-        {false, 0, 0x1020, L""},
-        {false, 28, 0x1020, L""},
+        {false, 0, UINT64_C(0x100001020), L""},
+        {false, 28, UINT64_C(0x100001020), L""},
         // Per-channel model: the picture on screen, recorder clock.
         {true, 20, 0x2040, L"2000/02/29 00:00:00"},
         {true, 5, 0x2040, L""},
@@ -98,13 +99,13 @@ TEST(ExportRange, MarksAndCheckBoxes)
     {
         bool bFromStart;
         bool bToEnd;
-        uint32_t nStartMark;
-        uint32_t nEndMark;
+        uint64_t nStartMark;
+        uint64_t nEndMark;
         uint64_t nRangeStart;
         uint64_t nRangeEnd;
         bool bValid;
-        uint32_t nStart;
-        uint32_t nEnd;
+        uint64_t nStart;
+        uint64_t nEnd;
     };
     const Case cases[] = {
         {false, false, 100, 200, 32, 5000, true, 100, 200},
@@ -122,7 +123,14 @@ TEST(ExportRange, MarksAndCheckBoxes)
         // Whatever chose the ends, an empty or inverted range exports nothing.
         {true, true, 0, 0, 64, 64, false, 0, 0},
         {true, false, 0, 16, 32, 5000, false, 0, 0},
-        {false, true, 5000, 0, 32, UINT64_C(0x100000100), false, 0, 0},
+        // Beyond 4 GiB the ends are whole positions: a range across the
+        // boundary is in order, and one past it is not mistaken for its low bits.
+        {false, true, 5000, 0, 32, UINT64_C(0x100000100), true, 5000, UINT64_C(0x100000100)},
+        {false, false, 0xFFFFFF00u, UINT64_C(0x100000040), 32, UINT64_C(0x200000000), true, 0xFFFFFF00u,
+         UINT64_C(0x100000040)},
+        {false, false, UINT64_C(0x100000040), 0x1000, 32, UINT64_C(0x200000000), false, 0, 0},
+        {false, false, UINT64_C(0x100000000), UINT64_C(0x100000020), 32, UINT64_C(0x200000000), true,
+         UINT64_C(0x100000000), UINT64_C(0x100000020)},
     };
     for (const Case& c : cases) {
         const EXPORT_RANGE range =

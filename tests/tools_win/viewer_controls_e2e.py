@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""The main window's own controls end to end, on the real program under Wine.
+
+Drives OrvendViewer.exe through window_driver.exe like viewer_e2e.py (whose
+helpers it uses) and reads what the operator would see: the thumb of the
+position slider on screen, the status line, the title, the marks, the place
+of the display control, the width of a label's text, and the debug lines.
+
+    viewer_controls_e2e.py SCENARIO --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
+                                    --work DIR --documents DIR --fixtures DIR
+
+own_file_unreadable: started from a folder so deep that the program cannot
+read its own file, the window starts idle with its display control below the
+title strip and writes no lines of its own about it; a failed open puts the
+idle display in the same place; a backup opened from the Open button then
+plays, and the status line follows it.
+
+play_after_failed_open: after a backup of the per-channel model, an entry that
+is no backup fails to open; Play then opens the last backup again and plays.
+
+slider_release: ring model. The "Start" label shows its whole text. The
+position slider's thumb stays where a drag left it, also when the volume
+slider or a key is released; while the thumb is held, playback moves on and
+the thumb stays under the mouse.
+
+channel_seek: per-channel model. After a drag of the position slider the
+thumb never goes back behind the place it was released at: no picture of the
+old place is shown after the release.
+
+beyond_4gib: a sparse backup whose second half lies past 4 GiB; a drag of the
+position slider into it shows that half's pictures, not those 4 GiB earlier.
+
+Every wait polls a condition with a generous bound; the thumb is read from
+the screen as often as the driver can for a short span after a release, so
+that a jump that lasts one status tick is seen.
+"""
+
+import argparse
+import os
+import pathlib
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import viewer_e2e as ve  # noqa: E402
+from viewer_e2e import bw, mf, wait_for  # noqa: E402
+
+IDC_BTN_OPEN = 1005
+IDC_SLIDER_VOLUME = 1078
+IDC_STATIC_START_LABEL, IDC_STATIC_END_LABEL = 1074, 1075
+IDC_FILE_NAME = 1148  # the file name box of the system's Open dialog
+WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN = 0x0201, 0x0202, 0x0100
+MK_LBUTTON = 1
+VK_RIGHT = 0x27
+VIDEO_TOP = 27  # the layout keeps the display control this far down, under the top strip
+WATCH_MS = 900  # three status ticks: a jump of the thumb lasts until the next one
+DEADLINE_S = 40.0
+# Log lines the idle display's replacement writes; start-up writes none of them.
+REPLACEMENT_LINES = {"DefaultScreen", "delete m_pDraw", "m_pDraw = new CDrawCtrl", "m_pDraw->Create"}
+
+
+class LoggedViewer(ve.Viewer):
+    """A viewer whose debug output is kept, line by line."""
+
+    def __init__(self, args, command_line, log_path):
+        env = dict(os.environ)
+        env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
+        env["VIEWER_WINEDEBUG"] = "warn+seh"
+        self.driver = ve.Driver(args.wine, args.driver)
+        self.boxes = []
+        self.log_path = log_path
+        old_pids = self.driver.viewer_pids()
+        with open(log_path, "wb") as log:
+            self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=log)
+        self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
+
+    def debug_lines(self):
+        text = pathlib.Path(self.log_path).read_text(errors="replace")
+        return [ve.unquote(m) for m in re.findall(r':OutputDebugStringA "(.*)"$', text, re.M)]
+
+
+def child(viewer, item):
+    return next(c[0] for c in viewer.driver.children(viewer.main) if c[1] == item)
+
+
+def display_control(viewer):
+    """The display control: the largest direct child window without an id."""
+    driver = viewer.driver
+    rows = [line.split() for line in driver.run("rects", viewer.main)[1].splitlines()]
+    kids = {c[0] for c in driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"}
+    best = max((r for r in rows if r[0] in kids),
+               key=lambda r: (int(r[3]) - int(r[1])) * (int(r[4]) - int(r[2])))
+    return tuple(map(int, driver.run("place", best[0])[1].split()))
+
+
+def thumb(viewer, slider):
+    x, width = map(int, viewer.driver.run("thumb", slider)[1].split())
+    return x, width
+
+
+def watch(viewer, slider, *messages):
+    """Posts (hwnd, message, wparam, lparam) in order; the thumb's places from then on, in order."""
+    args = ["watch", slider, WATCH_MS]
+    for m in messages:
+        args += list(m)
+    rc, out = viewer.driver.run(*args)
+    assert rc == 0 and out.split(), (rc, out[-200:])
+    return [int(v) for v in out.split()]
+
+
+def assert_stays(before, samples, x, what):
+    """The thumb shows at x (within a pixel) from the release on. Only the
+    first look may still show where it was before (`before`): the window may
+    not have taken the messages yet."""
+    after = samples[1:] if samples[0] == before and abs(before - x) > 1 else samples
+    assert after, f"{what}: the thumb never moved from {before} to {x}"
+    away = [v for v in after if abs(v - x) > 1]
+    assert not away, f"{what}: after the release the thumb showed at {after}, not only at {x}"
+
+
+def mouse(x, y=2):
+    return (y << 16) | x
+
+
+def mark_seconds(viewer):
+    """The start mark's time of day in seconds, from the picture the window shows."""
+    text = viewer.start_mark() or ""
+    m = re.match(r"(\d{4})/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)$", text)
+    return (int(m.group(3)) * 86400 + int(m.group(4)) * 3600 + int(m.group(5)) * 60 + int(m.group(6))) if m else None
+
+
+def open_with_dialog(viewer, path):
+    """The Open button, and the system's Open dialog answered with a path."""
+    viewer.press(IDC_BTN_OPEN)
+    dialog = wait_for(lambda: next((w for w in viewer.driver.top_windows()
+                                    if w[1] == viewer.driver.pid and w[2] and w[4] == "Open"), None),
+                      "the Open dialog")[0]
+    combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
+                                   if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+    assert viewer.driver.run("settext", combo, IDC_FILE_NAME, "Z:" + str(path).replace("/", "\\"))[0] == 0
+    viewer.driver.command(dialog, ve.IDOK)
+    wait_for(lambda: all(w[0] != dialog or not w[2] for w in viewer.driver.top_windows()), "the Open dialog to close")
+
+
+def plain_backup(args, path, seconds, day=0):
+    """A plain 4-channel recorder backup of the ring model, its clock `day` days on."""
+    ctx = mf.Context(os.path.dirname(str(path)), bytes.fromhex(args.salt), args.streams, None)
+    backup = bw.Backup(mf.main_header(ctx, None), form="plain", device_type=5)
+    base = mf.BASE_TIME
+    mf.BASE_TIME = base + day * 86400
+    try:
+        mf.write_av(ctx, backup, b"NDA`", range(4), sizes={c: mf.MAIN for c in range(4)}, seconds=seconds)
+    finally:
+        mf.BASE_TIME = base
+    return backup.build(str(path), mf.expect(True, 5, 8))
+
+
+def quit_viewer(viewer):
+    ve.unexpected_boxes(viewer)
+    viewer.quit()
+
+
+def own_file_unreadable(args):
+    work = pathlib.Path(args.work)
+    deep = work
+    for i in range(6):
+        deep = deep / f"folder_{i}_{'x' * 40}"
+    deep.mkdir(parents=True, exist_ok=True)
+    exe = deep / "OrvendViewer.exe"
+    shutil.copyfile(args.viewer, exe)
+    # Beyond the 260 characters the program's own path may take.
+    assert len("Z:" + str(exe)) > 260
+    viewer = LoggedViewer(args, [str(exe)], str(work / "debug.log"))
+    try:
+        wait_for(lambda: "normal\n" in viewer.debug_lines(), "the start-up's debug lines")
+        assert viewer.status() == "Stop", viewer.status()
+        top = display_control(viewer)[1]
+        assert top == VIDEO_TOP, f"the idle display control starts at y {top}, in the top strip"
+        extra = REPLACEMENT_LINES & set(viewer.debug_lines())
+        assert not extra, f"start-up wrote {extra}"
+
+        # A failed open puts the idle display in the same place.
+        open_with_dialog(viewer, pathlib.Path(args.fixtures) / "fault_trailer_magic.exe")
+        wait_for(lambda: "DefaultScreen" in viewer.debug_lines(), "the idle display after the failed open")
+        wait_for(lambda: (viewer.title() or "").startswith("Ver") and "fault" not in viewer.title(),
+                 "the version title after the failed open")
+        assert display_control(viewer)[1] == VIDEO_TOP, display_control(viewer)
+
+        # A backup opened from the Open button plays, and the status line says so.
+        watch_status = ve.StatusWatch(viewer)
+        try:
+            open_with_dialog(viewer, pathlib.Path(args.fixtures) / "main_plain.rmv")
+            wait_for(lambda: (viewer.title() or "").endswith("main_plain.rmv"), "the backup to open")
+            wait_for(lambda: {"PLAY >", "PAUSE"} & set(watch_status.seen), "the status line to follow playback",
+                     DEADLINE_S)
+        finally:
+            watch_status.stop()
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def play_after_failed_open(args):
+    folder = pathlib.Path(args.work) / "entries"
+    folder.mkdir(parents=True, exist_ok=True)
+    ve.copy_as_exe(args, folder, "playback_ndap_6s.rmv", "a_channel.exe")
+    # No backup at all: the reader refuses it before it knows any model.
+    (folder / "b_no_backup.exe").write_bytes(random.Random(7).randbytes(65536))
+    viewer = ve.start_cms(args, folder)
+    try:
+        ve.double_click_entry(viewer, 0)
+        wait_for(lambda: (viewer.title() or "").endswith("a_channel.exe"), "the per-channel backup")
+        ve.double_click_entry(viewer, 1)
+
+        def failed():
+            viewer.answer_boxes()
+            return viewer.title() == ve.VERSION_TITLE
+        wait_for(failed, "the failed open")
+        watch_status = ve.StatusWatch(viewer)
+        try:
+            viewer.press(ve.IDC_BTN_PLAY)
+            wait_for(lambda: (viewer.title() or "").endswith("a_channel.exe"), "Play to open the last backup again",
+                     DEADLINE_S)
+            wait_for(lambda: "PLAY >" in watch_status.seen, "the backup to play")
+        finally:
+            watch_status.stop()
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def open_single(args, name, make):
+    folder = pathlib.Path(args.work) / name.split(".")[0]
+    folder.mkdir(parents=True, exist_ok=True)
+    make(folder / name)
+    viewer = ve.start_cms(args, folder)
+    watch_status = ve.StatusWatch(viewer)
+    try:
+        ve.double_click_entry(viewer, 0)
+        wait_for(lambda: (viewer.title() or "").endswith(name), f"{name} to open")
+        wait_for(lambda: "PLAY >" in watch_status.seen, f"{name} to play")
+    finally:
+        watch_status.stop()
+    return viewer
+
+
+def slider_release(args):
+    viewer = open_single(args, "ring_10s.exe", lambda path: plain_backup(args, path, 10))
+    try:
+        for label in (IDC_STATIC_START_LABEL, IDC_STATIC_END_LABEL):
+            text_width, client_width = map(int, viewer.driver.run("fit", viewer.main, label)[1].split())
+            assert 0 < text_width <= client_width, f"label {label}: text {text_width} px in {client_width} px"
+
+        viewer.press(ve.IDC_BTN_PAUSE)
+        viewer.wait_status("PAUSE")
+        slider = child(viewer, ve.IDC_SLIDER_POS)
+        volume = child(viewer, IDC_SLIDER_VOLUME)
+        before, width = thumb(viewer, slider)
+        here = width * 2 // 3
+        samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(here)),
+                        (slider, WM_LBUTTONUP, 0, mouse(here)))
+        assert_stays(before, samples, here, "position slider released")
+        # The status timer may have put the thumb a pixel beside the mouse.
+        here = samples[-1]
+        samples = watch(viewer, slider, (volume, WM_LBUTTONDOWN, MK_LBUTTON, mouse(10)),
+                        (volume, WM_LBUTTONUP, 0, mouse(10)))
+        assert_stays(here, samples, here, "volume slider released")
+        samples = watch(viewer, slider, (slider, WM_KEYDOWN, VK_RIGHT, 1))
+        assert_stays(here, samples, here, "a key on the position slider")
+
+        # Held: playback goes on from the new place, the thumb stays under the mouse.
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        held = width // 3
+        viewer.driver.post(slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(held))
+        first = wait_for(lambda: mark_seconds(viewer), "a start mark while the thumb is held")
+        wait_for(lambda: (mark_seconds(viewer) or 0) >= first + 2, "playback to move on while the thumb is held")
+        x, _ = thumb(viewer, slider)
+        viewer.driver.post(slider, WM_LBUTTONUP, 0, mouse(held))
+        assert abs(x - held) <= 1, f"the held thumb moved from {held} to {x}"
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def channel_seek(args):
+    fixture = pathlib.Path(args.fixtures) / "playback_ndap_6s.rmv"
+    viewer = open_single(args, "channel.exe", lambda path: shutil.copyfile(fixture, path))
+    try:
+        slider = child(viewer, ve.IDC_SLIDER_POS)
+        _, width = thumb(viewer, slider)
+        there = width * 3 // 4
+        samples = watch(viewer, slider, (slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(there)),
+                        (slider, WM_LBUTTONUP, 0, mouse(there)))
+        # The first look may show the old place (playback moves it on, so it
+        # is not read beforehand); from the release on, playback only moves
+        # the thumb forward from the new one.
+        after = samples[1:] if samples[0] < there - 1 else samples
+        assert after, f"the thumb never moved from {samples[0]}"
+        behind = [v for v in after if v < there - 1]
+        assert not behind, f"after the release at {there} the thumb showed at {after}"
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+FOUR_GIB = 1 << 32
+
+
+def sparse_backup(args, path):
+    """Two copies of a backup, the second with its clock a day on and its records
+    exactly 4 GiB later; a hole between them costs no disk."""
+    work = pathlib.Path(path).parent
+    first = plain_backup(args, work / "first_half.rmv", 30)
+    plain_backup(args, work / "second_half.rmv", 30, day=1)
+    a = (work / "first_half.rmv").read_bytes()
+    b = (work / "second_half.rmv").read_bytes()
+    start = first["header"]["data_start"]
+    with open(path, "wb") as f:
+        f.write(a)
+        f.seek(FOUR_GIB + start)
+        f.write(b[start:])
+    return start, len(b) - start
+
+
+def beyond_4gib(args):
+    made = {}
+
+    def make(path):
+        made["start"], made["length"] = sparse_backup(args, path)
+        made["size"] = os.path.getsize(path)
+
+    viewer = open_single(args, "sparse.exe", make)
+    try:
+        viewer.press(ve.IDC_BTN_PAUSE)
+        viewer.wait_status("PAUSE")
+        slider = child(viewer, ve.IDC_SLIDER_POS)
+        _, width = thumb(viewer, slider)
+        # The slider's own mapping (9-pixel thumb, no side margins): the pixel
+        # of the middle of the second half.
+        target = FOUR_GIB + made["start"] + made["length"] // 2
+        span = width - 9
+        x = int((target - made["start"]) / (made["size"] - made["start"]) * span) + 4
+        before = wait_for(lambda: viewer.start_mark(), "a start mark before the seek")
+        viewer.driver.post(slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(x))
+        viewer.driver.post(slider, WM_LBUTTONUP, 0, mouse(x))
+        after = wait_for(lambda: (viewer.start_mark() or before) != before and viewer.start_mark(),
+                         "the picture at the new place")
+        # A picture of the first half means the seek lost the position's top bits.
+        assert after.startswith("2024/03/02"), f"the seek showed {after}, from the first half"
+        # The mark itself keeps the whole position: the next one, of the same
+        # picture, reads the same.
+        assert viewer.start_mark() == after
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+SCENARIOS = {
+    "own_file_unreadable": own_file_unreadable,
+    "play_after_failed_open": play_after_failed_open,
+    "slider_release": slider_release,
+    "channel_seek": channel_seek,
+    "beyond_4gib": beyond_4gib,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=sorted(SCENARIOS))
+    for option in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents",
+                   "--fixtures"):
+        ap.add_argument(option, required=True)
+    args = ap.parse_args()
+    pathlib.Path(args.work).mkdir(parents=True, exist_ok=True)
+    SCENARIOS[args.scenario](args)
+
+
+if __name__ == "__main__":
+    main()
