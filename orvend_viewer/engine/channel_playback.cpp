@@ -664,7 +664,7 @@ void CChannelPlayback::RunChannel()
                 if (bStep && !bStepping)
                     ::ResetEvent(m_state.m_hStepEvent);
                 bStepping = bStep;
-                if (pace.nDelayMs > 0 && m_state.WaitStop(static_cast<DWORD>(pace.nDelayMs)))
+                if (pace.nDelayMs > 0 && !m_state.m_bUnpaced && m_state.WaitStop(static_cast<DWORD>(pace.nDelayMs)))
                     bStopped = true;
                 else if (nTakenAfter != m_nSyncResets)
                 {

@@ -79,16 +79,31 @@ bool CBgraScaler::NeedsRebuild(const AVFrame* pFrame) const
 
 bool CBgraScaler::Rebuild(const AVFrame* pFrame)
 {
+    return Rebuild(pFrame->width, pFrame->height, pFrame->format);
+}
+
+bool CBgraScaler::Rebuild(int nWidth, int nHeight, int nFormat)
+{
     Free();
-    m_pScaler = sws_getContext(pFrame->width, pFrame->height, static_cast<AVPixelFormat>(pFrame->format),
-                               pFrame->width, pFrame->height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr,
-                               nullptr);
+    m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nWidth, nHeight,
+                               AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_pScaler)
         return false;
-    m_nWidth = pFrame->width;
-    m_nHeight = pFrame->height;
-    m_nFormat = pFrame->format;
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_nFormat = nFormat;
     return true;
+}
+
+bool CBgraScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
+                                int nFormat, uint8_t* pFirstRow, int nStride)
+{
+    if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat)
+        && !Rebuild(nWidth, nHeight, nFormat))
+        return false;
+    uint8_t* const dst[4] = {pFirstRow, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {nStride, 0, 0, 0};
+    return sws_scale(m_pScaler, pPlanes, nPlaneStrides, 0, nHeight, dst, dstStride) > 0;
 }
 
 bool CBgraScaler::Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride)

@@ -59,9 +59,15 @@ public:
     // Converts the whole picture into nStride-byte rows starting at pFirstRow
     // (a negative stride writes the rows bottom-up). False on failure.
     bool Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride);
+    // The same for planes the caller lays out (a part of a picture): made
+    // again first when the size or format differs. False on failure.
+    bool ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
+                       int nFormat, uint8_t* pFirstRow, int nStride);
     void Free();
 
 private:
+    bool Rebuild(int nWidth, int nHeight, int nFormat);
+
     SwsContext* m_pScaler = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;

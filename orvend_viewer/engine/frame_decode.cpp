@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace {
 
 // The canned H.264 parameter sets of each video standard: start code, SPS
@@ -42,6 +44,11 @@ const CANNED_PARAMETER_SETS kParameterSets[] = {
 constexpr int MAX_PARAMETER_SETS = 22;
 constexpr uint32_t SCRATCH_SIZE = FRAME_BUFFER_SIZE + MAX_PARAMETER_SETS;
 constexpr int VIDEO_STANDARD_BYTE = 20;  // of the frame header
+
+// Device types that crop hand a picture of this size on without its last rows.
+constexpr int CROP_WIDTH = 480;
+constexpr int CROP_HEIGHT = 272;
+constexpr int CROPPED_HEIGHT = 264;
 
 // The byte of a camera payload that tells a P slice (high nibble 9) in the
 // camera-resync state: the sixth byte of the H.264 data.
@@ -180,6 +187,9 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
     bool bDecoded = false;
     bool bTried = false;
     const DEVICE_TRAITS& traits = GetDeviceTraits(m_nDeviceType);
+    BGRA_TARGET target = TargetFor(picture);
+    if (traits.video.bDeinterlace)
+        target.nAveragedFromHeight = INTERLACED_MIN_HEIGHT;
     if (traits.video.bCannedParameterSets && picture.nFrameType == FRAME_TYPE_I
         && pBuffer[VIDEO_STANDARD_BYTE] != m_nVideoStandard[nChannel]) {
         m_nVideoStandard[nChannel] = pBuffer[VIDEO_STANDARD_BYTE];
@@ -190,30 +200,44 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
             std::memcpy(m_pScratch, pSets->bytes, pSets->nLength);
             std::memcpy(m_pScratch + pSets->nLength, pBuffer + FILE_HEADER_SIZE, nPayloadLength);
             AfxOutputDebugString(pSets->pszLog);
-            bDecoded = pDecoder->DecodeRaw(m_pScratch, nPayloadLength + pSets->nLength);
+            bDecoded = pDecoder->DecodeRaw(m_pScratch, nPayloadLength + pSets->nLength, &target);
             bTried = true;
         }
     }
     if (!bTried)
-        bDecoded = pDecoder->Decode(pBuffer, nPayloadLength);
+        bDecoded = pDecoder->Decode(pBuffer, nPayloadLength, &target);
     if (!bDecoded)
         return nullptr;
 
     int nHeight = pDecoder->m_nHeight;
     if (traits.video.bDeinterlace && nHeight >= INTERLACED_MIN_HEIGHT)
-        Deinterlace(pDecoder->m_pOutput, pDecoder->m_nWidth, nHeight);
-    if (traits.video.bCrop480x272 && pDecoder->m_nWidth == 480 && nHeight == 272)
-        nHeight = 264;
-    return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, nHeight, nChannel, picture);
+        Deinterlace(pDecoder->m_pPicture, pDecoder->m_nWidth, nHeight);
+    if (traits.video.bCrop480x272 && pDecoder->m_nWidth == CROP_WIDTH && nHeight == CROP_HEIGHT)
+        nHeight = CROPPED_HEIGHT;
+    return Deliver(pDecoder->m_pPicture, pDecoder->m_nWidth, nHeight, nChannel, picture);
 }
 
 const uint8_t* CFrameDecode::DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel,
                                              PICTURE_INFO& picture)
 {
     CH264Decoder* pDecoder = m_pH264[nChannel];
-    if (!pDecoder || !pDecoder->DecodeReopen(pBuffer, nPayloadLength))
+    const BGRA_TARGET target = TargetFor(picture);
+    if (!pDecoder || !pDecoder->DecodeReopen(pBuffer, nPayloadLength, &target))
         return nullptr;
-    return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, pDecoder->m_nHeight, nChannel, picture);
+    return Deliver(pDecoder->m_pPicture, pDecoder->m_nWidth, pDecoder->m_nHeight, nChannel, picture);
+}
+
+BGRA_TARGET CFrameDecode::TargetFor(const PICTURE_INFO& picture) const
+{
+    BGRA_TARGET target;
+    target.pPixels = picture.pPixels;
+    target.nCapacity = m_nPictureCapacity;
+    // The rows a cropped picture leaves out stay as they were in the record.
+    if (GetDeviceTraits(m_nDeviceType).video.bCrop480x272) {
+        target.nOwnWidth = CROP_WIDTH;
+        target.nOwnHeight = CROP_HEIGHT;
+    }
+    return target;
 }
 
 const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture)
@@ -226,28 +250,68 @@ const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, 
     picture.nChannel = nChannel;
     picture.nWidth = nWidth;
     picture.nHeight = nHeight;
-    std::memcpy(picture.pPixels, pPixels, static_cast<size_t>(nBytes));
+    if (pPixels != picture.pPixels)
+        std::memcpy(picture.pPixels, pPixels, static_cast<size_t>(nBytes));
     picture.pDecoderPicture = pPixels;
     picture.nConstant = PICTURE_INFO_CONSTANT;
     return pPixels;
 }
 
+namespace {
+
+// Rounded-down byte averages of two rows of nBytes bytes into a third.
+// Four bytes at a time: (a >> 1) + (b >> 1) + (a & b & 1) is the average of
+// a and b per byte, without carries between them.
+void AverageRows(const uint8_t* pAbove, const uint8_t* pBelow, uint8_t* pMiddle, size_t nBytes)
+{
+    for (size_t i = 0; i + 4 <= nBytes; i += 4) {
+        uint32_t a;
+        uint32_t b;
+        std::memcpy(&a, pAbove + i, 4);
+        std::memcpy(&b, pBelow + i, 4);
+        const uint32_t nAverage = ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu) + (a & b & 0x01010101u);
+        std::memcpy(pMiddle + i, &nAverage, 4);
+    }
+}
+
+// The same sixteen bytes at a time. The processor's average rounds up:
+// (a + b + 1) >> 1 less the lowest bit of a ^ b is the rounded-down one.
+// The program targets processors without SSE2, so this function alone is
+// built for it and used only where the processor has it.
+__attribute__((target("sse2"))) void AverageRowsSse2(const uint8_t* pAbove, const uint8_t* pBelow, uint8_t* pMiddle,
+                                                     size_t nBytes)
+{
+    const __m128i nLowBits = _mm_set1_epi8(1);
+    size_t i = 0;
+    for (; i + 16 <= nBytes; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAbove + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBelow + i));
+        const __m128i nRoundedUp = _mm_avg_epu8(a, b);
+        const __m128i nAverage = _mm_sub_epi8(nRoundedUp, _mm_and_si128(_mm_xor_si128(a, b), nLowBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pMiddle + i), nAverage);
+    }
+    AverageRows(pAbove + i, pBelow + i, pMiddle + i, nBytes - i);
+}
+
+bool HasSse2()
+{
+    static const bool bSse2 = __builtin_cpu_supports("sse2");
+    return bSse2;
+}
+
+} // namespace
+
 void CFrameDecode::Deinterlace(uint8_t* pPixels, int nWidth, int nHeight)
 {
-    // Four bytes at a time: (a >> 1) + (b >> 1) + (a & b & 1) is the rounded-down
-    // average of a and b, done per byte without carries between them.
     const size_t nRow = static_cast<size_t>(nWidth) * 4;
+    const bool bSse2 = HasSse2();
     for (int nLine = 0; nLine < nHeight - 2; nLine += 2) {
         const uint8_t* pAbove = pPixels + nRow * nLine;
         uint8_t* pMiddle = pPixels + nRow * (nLine + 1);
         const uint8_t* pBelow = pPixels + nRow * (nLine + 2);
-        for (size_t i = 0; i < nRow; i += 4) {
-            uint32_t a;
-            uint32_t b;
-            std::memcpy(&a, pAbove + i, 4);
-            std::memcpy(&b, pBelow + i, 4);
-            const uint32_t nAverage = ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu) + (a & b & 0x01010101u);
-            std::memcpy(pMiddle + i, &nAverage, 4);
-        }
+        if (bSse2)
+            AverageRowsSse2(pAbove, pBelow, pMiddle, nRow);
+        else
+            AverageRows(pAbove, pBelow, pMiddle, nRow);
     }
 }

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "orvend_viewer/engine/frame_records.h"
+#include "orvend_viewer/engine/h264_decoder.h"
 #include "shared/backup_format.h"
 
 #include <cstdint>
 
-class CH264Decoder;
 class CXvidDecoder;
 
 // Video-standard codes of the frame header's byte 20 (device types 3 and 19).
@@ -59,7 +59,11 @@ private:
     const uint8_t* DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
     const uint8_t* DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
     const uint8_t* DecodeCameraPath(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
-    // Copies the decoder's picture into the record, or drops it when it does not fit.
+    // Where an H.264 decoder may put its picture: straight into the record's
+    // pixels, unless only part of the picture is handed on.
+    BGRA_TARGET TargetFor(const PICTURE_INFO& picture) const;
+    // Hands the decoder's picture on in the record: copied, unless the
+    // decoder put it there already; dropped when it does not fit.
     const uint8_t* Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture);
 
     int m_nDeviceType;

@@ -30,7 +30,7 @@ struct FRAME_INFO
 struct PICTURE_INFO
 {
     uint8_t* pPixels;
-    const void* pDecoderPicture;  // the decoder's own buffer the pixels came from
+    const void* pDecoderPicture;  // where the decoder put the pixels: its own buffer, or pPixels itself
     int32_t nChannel;
     int32_t nAudioLength;
     int32_t nTime;       // 0: no caption time

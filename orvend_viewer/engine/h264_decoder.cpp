@@ -6,11 +6,23 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixfmt.h>
 }
 
 #include <cstdio>
+
+namespace {
+
+void ReportNoConversion()
+{
+    std::fputs("Cannot initialize the conversion context!\n", stderr);
+    AfxOutputDebugString(L"Cannot initialize the conversion context!\n");
+}
+
+} // namespace
 
 bool CH264Decoder::Init(int nWidth, int nHeight)
 {
@@ -56,23 +68,24 @@ bool CH264Decoder::OpenContext(int nWidth, int nHeight)
     return true;
 }
 
-bool CH264Decoder::Decode(const uint8_t* pBuffer, int nLength)
+bool CH264Decoder::Decode(const uint8_t* pBuffer, int nLength, const BGRA_TARGET* pTarget)
 {
-    return pBuffer && DecodeData(pBuffer + FILE_HEADER_SIZE, nLength, false);
+    return pBuffer && DecodeData(pBuffer + FILE_HEADER_SIZE, nLength, false, pTarget);
 }
 
-bool CH264Decoder::DecodeRaw(const uint8_t* pData, int nLength)
+bool CH264Decoder::DecodeRaw(const uint8_t* pData, int nLength, const BGRA_TARGET* pTarget)
 {
-    return DecodeData(pData, nLength, false);
+    return DecodeData(pData, nLength, false, pTarget);
 }
 
-bool CH264Decoder::DecodeReopen(const uint8_t* pBuffer, int nLength)
+bool CH264Decoder::DecodeReopen(const uint8_t* pBuffer, int nLength, const BGRA_TARGET* pTarget)
 {
-    return pBuffer && DecodeData(pBuffer + FILE_HEADER_SIZE, nLength, true);
+    return pBuffer && DecodeData(pBuffer + FILE_HEADER_SIZE, nLength, true, pTarget);
 }
 
-bool CH264Decoder::DecodeData(const uint8_t* pData, int nLength, bool bReopenOnFailure)
+bool CH264Decoder::DecodeData(const uint8_t* pData, int nLength, bool bReopenOnFailure, const BGRA_TARGET* pTarget)
 {
+    m_pPicture = nullptr;
     // A decoder whose reopening failed stays closed until the next Init.
     if (!m_pContext || !m_pFrame)
         return false;
@@ -82,12 +95,12 @@ bool CH264Decoder::DecodeData(const uint8_t* pData, int nLength, bool bReopenOnF
             Reopen();
         return false;
     }
-    const bool bConverted = ConvertPicture();
+    const bool bConverted = ConvertPicture(pTarget);
     av_frame_unref(m_pFrame);
     return bConverted;
 }
 
-bool CH264Decoder::ConvertPicture()
+bool CH264Decoder::ConvertPicture(const BGRA_TARGET* pTarget)
 {
     if (m_scaler.NeedsRebuild(m_pFrame)) {
         av_freep(&m_pOutput);
@@ -96,23 +109,71 @@ bool CH264Decoder::ConvertPicture()
         const int nHeight = m_pFrame->height;
         if (nWidth <= 0 || nHeight <= 0 || nWidth > MAX_PICTURE_WIDTH || nHeight > MAX_PICTURE_HEIGHT)
             return false;
-        m_pOutput = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(nWidth) * nHeight * 4));
         // The stream's content must never end the program: a picture the
         // scaler cannot take is dropped.
-        if (!m_pOutput || !m_scaler.Rebuild(m_pFrame)) {
-            std::fputs("Cannot initialize the conversion context!\n", stderr);
-            AfxOutputDebugString(L"Cannot initialize the conversion context!\n");
-            av_freep(&m_pOutput);
+        if (!m_scaler.Rebuild(m_pFrame)) {
+            ReportNoConversion();
             return false;
         }
         m_nWidth = nWidth;
         m_nHeight = nHeight;
     }
-    if (!m_scaler.Convert(m_pFrame, m_pOutput, m_nWidth * 4)) {
+
+    const size_t nBytes = static_cast<size_t>(m_nWidth) * m_nHeight * 4;
+    uint8_t* pDestination = nullptr;
+    if (pTarget && pTarget->pPixels && nBytes <= pTarget->nCapacity
+        && !(m_nWidth == pTarget->nOwnWidth && m_nHeight == pTarget->nOwnHeight)) {
+        pDestination = pTarget->pPixels;
+    } else {
+        // The own buffer is made only for a picture that goes there.
+        if (!m_pOutput && !(m_pOutput = static_cast<uint8_t*>(av_malloc(nBytes)))) {
+            ReportNoConversion();
+            return false;
+        }
+        pDestination = m_pOutput;
+    }
+    const bool bEvenRows = pDestination != m_pOutput && pTarget->nAveragedFromHeight > 0
+                           && m_nHeight >= pTarget->nAveragedFromHeight && ConvertEvenRows(pDestination);
+    if (!bEvenRows && !m_scaler.Convert(m_pFrame, pDestination, m_nWidth * 4)) {
         AfxOutputDebugString(L"sws_scale Fail");
         return false;
     }
+    m_pPicture = pDestination;
     return true;
+}
+
+bool CH264Decoder::ConvertEvenRows(uint8_t* pDestination)
+{
+    // Row 2k of a 4:2:0 picture takes chroma row k, so the even rows alone
+    // form a 4:2:2 picture of half the height with the same chroma planes, and
+    // the converter computes each of its pixels as it does in the whole
+    // picture. That holds for FFmpeg's converters for processors with MMX
+    // and later, which take each row's own chroma row, on their path for
+    // rows of whole 16-pixel groups and an even number of rows; its plain C
+    // converter lets two rows of a 4:2:2 picture share one chroma row. Any
+    // other picture is converted whole.
+    const int nWidth = m_nWidth;
+    const int nHeight = m_nHeight;
+    static const bool bMmx = (av_get_cpu_flags() & AV_CPU_FLAG_MMX) != 0;
+    if (!bMmx || m_pFrame->format != AV_PIX_FMT_YUV420P || nWidth % 16 != 0 || nHeight % 4 != 0 || nHeight < 4
+        || m_pFrame->linesize[0] <= 0 || m_pFrame->linesize[1] <= 0 || m_pFrame->linesize[2] <= 0)
+        return false;
+    const int nRow = nWidth * 4;
+    const uint8_t* const evenRows[4] = {m_pFrame->data[0], m_pFrame->data[1], m_pFrame->data[2], nullptr};
+    const int evenStrides[4] = {m_pFrame->linesize[0] * 2, m_pFrame->linesize[1], m_pFrame->linesize[2], 0};
+    if (!m_evenRowScaler.ConvertPlanes(evenRows, evenStrides, nWidth, nHeight / 2, AV_PIX_FMT_YUV422P, pDestination,
+                                       nRow * 2))
+        return false;
+    // The last row is odd and stays as converted: the last two rows as a
+    // 4:2:0 picture of two rows.
+    const int nFirst = nHeight - 2;
+    const uint8_t* const lastRows[4] = {m_pFrame->data[0] + static_cast<size_t>(nFirst) * m_pFrame->linesize[0],
+                                        m_pFrame->data[1] + static_cast<size_t>(nFirst / 2) * m_pFrame->linesize[1],
+                                        m_pFrame->data[2] + static_cast<size_t>(nFirst / 2) * m_pFrame->linesize[2],
+                                        nullptr};
+    const int lastStrides[4] = {m_pFrame->linesize[0], m_pFrame->linesize[1], m_pFrame->linesize[2], 0};
+    return m_lastRowsScaler.ConvertPlanes(lastRows, lastStrides, nWidth, 2, AV_PIX_FMT_YUV420P,
+                                          pDestination + static_cast<size_t>(nFirst) * nRow, nRow);
 }
 
 void CH264Decoder::Reopen()
@@ -126,9 +187,12 @@ void CH264Decoder::Reopen()
 void CH264Decoder::Release()
 {
     CSingleLock lock(g_CodecLock);
+    m_pPicture = nullptr;
     av_freep(&m_pOutput);
     av_frame_free(&m_pFrame);
     m_scaler.Free();
+    m_evenRowScaler.Free();
+    m_lastRowsScaler.Free();
     m_input.Free();
     avcodec_free_context(&m_pContext);
     m_nWidth = m_nHeight = 0;

@@ -4,9 +4,26 @@
 
 #include "orvend_viewer/engine/decode_support.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct AVCodec;
+
+// A caller's buffer that a decode converts its picture into, in place of the
+// decoder's own: it saves copying every picture once more. A picture larger
+// than nCapacity bytes, or of exactly nOwnWidth x nOwnHeight (a size the caller
+// copies only part of), still goes to the decoder's own buffer.
+struct BGRA_TARGET
+{
+    uint8_t* pPixels = nullptr;
+    size_t nCapacity = 0;
+    int nOwnWidth = 0;
+    int nOwnHeight = 0;
+    // In pictures at least this tall (0: in none) the caller replaces every
+    // odd row but the last by the average of the rows around it: those rows
+    // need not be converted.
+    int nAveragedFromHeight = 0;
+};
 
 class CH264Decoder
 {
@@ -19,29 +36,38 @@ public:
     // Opens the decoder for an expected picture size; closes what was open first.
     bool Init(int nWidth, int nHeight);
     // The nLength payload bytes behind a 32-byte frame header at pBuffer.
-    bool Decode(const uint8_t* pBuffer, int nLength);
+    // With a target, the picture goes there when it fits (see BGRA_TARGET).
+    bool Decode(const uint8_t* pBuffer, int nLength, const BGRA_TARGET* pTarget = nullptr);
     // H.264 data without a frame header in front.
-    bool DecodeRaw(const uint8_t* pData, int nLength);
+    bool DecodeRaw(const uint8_t* pData, int nLength, const BGRA_TARGET* pTarget = nullptr);
     // As Decode; after a failure the decoder is closed and opened again.
-    bool DecodeReopen(const uint8_t* pBuffer, int nLength);
+    bool DecodeReopen(const uint8_t* pBuffer, int nLength, const BGRA_TARGET* pTarget = nullptr);
     void Release();
 
     // Valid after a successful decode until the next decode or Release.
     int m_nWidth = 0;
     int m_nHeight = 0;
     uint8_t* m_pOutput = nullptr;  // m_nWidth x m_nHeight x 4 bytes of BGRA
+    // Where the last successful decode put its picture: the target's pixels
+    // or m_pOutput.
+    uint8_t* m_pPicture = nullptr;
 
 private:
     // Opens a context for the given size; the caller holds g_CodecLock.
     bool OpenContext(int nWidth, int nHeight);
-    bool DecodeData(const uint8_t* pData, int nLength, bool bReopenOnFailure);
+    bool DecodeData(const uint8_t* pData, int nLength, bool bReopenOnFailure, const BGRA_TARGET* pTarget);
     void Reopen();
-    bool ConvertPicture();
+    bool ConvertPicture(const BGRA_TARGET* pTarget);
+    // Converts the even rows and the last row only; false when the picture
+    // is not of a kind this can be done for exactly (see the source).
+    bool ConvertEvenRows(uint8_t* pDestination);
 
     AVFrame* m_pFrame = nullptr;
     AVCodecContext* m_pContext = nullptr;
     const AVCodec* m_pCodec = nullptr;
     CDecoderInput m_input;
     CBgraScaler m_scaler;
+    CBgraScaler m_evenRowScaler;  // the even rows, seen as a picture of their own
+    CBgraScaler m_lastRowsScaler;  // the last two rows
     int m_nFrameCount = 0;
 };

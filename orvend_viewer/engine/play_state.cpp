@@ -29,7 +29,8 @@ CPlaybackState::CPlaybackState()
       m_bHeaderV2(0),
       m_bFileOpen(0),
       m_nRangeStart(0),
-      m_nRangeEnd(0)
+      m_nRangeEnd(0),
+      m_bUnpaced(0)
 {
 }
 

@@ -79,6 +79,10 @@ public:
     std::atomic<int32_t> m_bFileOpen;
     std::atomic<int64_t> m_nRangeStart;
     std::atomic<int64_t> m_nRangeEnd;
+    // 1: play draws every picture as soon as it is decoded, without the
+    // pacing waits of either model. The program never sets it; the playback
+    // benchmark does, to measure what drawing costs beside decoding.
+    std::atomic<int32_t> m_bUnpaced;
 
     // Held around every read and seek of the shared reader, so a seek from
     // the user-interface thread never falls between a frame's header and its payload.

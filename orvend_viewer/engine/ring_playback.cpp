@@ -722,7 +722,8 @@ void CRingPlayback::DisplayThread()
             if (delay.bToggleFlips)
                 nToggle ^= 1;
             bDrop = RingDropsPicture(nSpeed, delay.bToggleFlips, nToggle);
-            PaceDelay(delay.nMicroseconds);
+            if (!m_state.m_bUnpaced)
+                PaceDelay(delay.nMicroseconds);
             break;
         }
         case RING_DISPLAY_UNPACED:

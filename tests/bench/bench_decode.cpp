@@ -2,12 +2,17 @@
 //   bare          FFmpeg alone, send and receive then sws_scale at the same size:
 //                 the limit for the decoder classes
 //   h264_decoder  CH264Decoder::Decode on payloads behind a zeroed frame header
-//   frame_decode  the decoder bank CFrameDecode of the given device type
+//   frame_decode  the decoder bank CFrameDecode of the given device type, into
+//                 a picture record as the ring model's decode thread does
 //   channels20    twenty threads, each with its own CH264Decoder, all at once
-// Each opens its decoders and decodes the whole stream once before the clock
-// starts, then REPEAT times on the clock. One line per measurement:
-//   name fps ms_per_frame ratio_to_bare realtime_factor
-// ratio_to_bare is ms per frame over the bare loop's (1.05: 5 % slower);
+// The single-thread three are opened and decode the whole stream once before
+// any clock runs; then they take turns, one pass over the stream each per
+// round, REPEAT rounds, and each keeps its fastest pass: a turn that a busy
+// machine slowed down hurts every one alike, and the best pass shows what
+// the code itself costs. channels20 decodes REPEAT passes on one clock.
+// One line per measurement:
+//   name fps ms_per_frame speed_vs_bare realtime_factor
+// speed_vs_bare is fps over the bare loop's (0.950: 5 % slower);
 // realtime_factor is fps over 25 fps for every channel decoded at once.
 // Any payload that gives no picture ends the run with an error: a figure
 // measured over dropped frames would flatter the decoder.
@@ -35,6 +40,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -229,33 +235,48 @@ struct BARE_DECODER
     }
 };
 
-// One pass untimed first, so that no measurement pays for what the one
-// before it left cold (the scaler, the decoder's picture pool, the caches);
-// then nRepeat passes on the clock.
-template <typename PassFunction>
-void TimePasses(const PassFunction& decodePass, int nRepeat, RESULT& result)
-{
-    result.nWarmUpPictures = decodePass();
-    const CStopwatch clock;
-    for (int nPass = 0; nPass < nRepeat; ++nPass)
-        result.nPictures += decodePass();
-    result.fSeconds = clock.Seconds();
-}
+// One pass over the stream of one measurement: the pictures it gave.
+using DECODE_PASS = std::function<uint64_t()>;
 
-bool RunBare(const STREAM& stream, int nRepeat, RESULT& result)
+struct TURN
 {
-    BARE_DECODER decoder;
-    if (!decoder.Open(stream.frames.front().nWidth, stream.frames.front().nHeight)) {
-        std::fprintf(stderr, "bare: cannot open the H.264 decoder\n");
-        return false;
+    const char* pszName;
+    DECODE_PASS decodePass;
+    RESULT result;  // the fastest pass
+};
+
+// Every measurement decodes the stream once untimed first, so that none pays
+// for what another left cold (the scaler, the decoder's picture pool, the
+// caches); then they take turns, nRepeat rounds of one pass each. False, with
+// a message, when a pass gave fewer pictures than payloads.
+bool TakeTurns(std::vector<TURN>& turns, int nRepeat, uint64_t nPerPass)
+{
+    for (TURN& turn : turns) {
+        turn.result.nWarmUpPictures = turn.decodePass();
+        if (turn.result.nWarmUpPictures != nPerPass) {
+            std::fprintf(stderr, "%s: %llu pictures from %llu payloads in the warm-up\n", turn.pszName,
+                         static_cast<unsigned long long>(turn.result.nWarmUpPictures),
+                         static_cast<unsigned long long>(nPerPass));
+            return false;
+        }
     }
-    const auto decodePass = [&]() {
-        uint64_t nPictures = 0;
-        for (const FRAME& frame : stream.frames)
-            nPictures += decoder.Decode(stream.Payload(frame), frame) ? 1 : 0;
-        return nPictures;
-    };
-    TimePasses(decodePass, nRepeat, result);
+    for (int nRound = 0; nRound < nRepeat; ++nRound) {
+        for (TURN& turn : turns) {
+            const CStopwatch clock;
+            const uint64_t nPictures = turn.decodePass();
+            const double fSeconds = clock.Seconds();
+            if (nPictures != nPerPass) {
+                std::fprintf(stderr, "%s: %llu pictures from %llu payloads in round %d\n", turn.pszName,
+                             static_cast<unsigned long long>(nPictures), static_cast<unsigned long long>(nPerPass),
+                             nRound + 1);
+                return false;
+            }
+            if (turn.result.nPictures == 0 || fSeconds < turn.result.fSeconds) {
+                turn.result.nPictures = nPictures;
+                turn.result.fSeconds = fSeconds;
+            }
+        }
+    }
     return true;
 }
 
@@ -267,42 +288,36 @@ uint64_t DecodePass(CH264Decoder& decoder, const STREAM& stream)
     return nPictures;
 }
 
-bool RunH264Decoder(const STREAM& stream, int nRepeat, RESULT& result)
+// The bank decodes into one record, as the ring model's decode thread decodes
+// into a display-ring slot.
+class CBankRun
 {
-    CH264Decoder decoder;
-    if (!decoder.Init(stream.frames.front().nWidth, stream.frames.front().nHeight)) {
-        std::fprintf(stderr, "h264_decoder: Init failed\n");
-        return false;
+public:
+    CBankRun(const STREAM& stream, int nDeviceType)
+        : m_stream(stream), m_bank(nDeviceType),
+          m_pixels(new uint8_t[static_cast<size_t>(stream.frames.front().nWidth) * stream.frames.front().nHeight * 4])
+    {
     }
-    const auto decodePass = [&]() { return DecodePass(decoder, stream); };
-    TimePasses(decodePass, nRepeat, result);
-    return true;
-}
-
-bool RunFrameDecode(const STREAM& stream, int nRepeat, int nDeviceType, RESULT& result)
-{
-    const FRAME& first = stream.frames.front();
-    CFrameDecode bank(nDeviceType);
-    if (!bank.Init(first.nWidth, first.nHeight)) {
-        std::fprintf(stderr, "frame_decode: Init failed for device type %d\n", nDeviceType);
-        return false;
-    }
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[static_cast<size_t>(first.nWidth) * first.nHeight * 4]);
-    PICTURE_INFO picture;
-    const auto decodePass = [&]() {
+    bool Init() { return m_bank.Init(m_stream.frames.front().nWidth, m_stream.frames.front().nHeight) != 0; }
+    uint64_t Pass()
+    {
         uint64_t nPictures = 0;
-        for (const FRAME& frame : stream.frames) {
-            InitPictureInfo(picture);
-            picture.pPixels = pixels.get();
-            picture.nFrameType = frame.nType;
-            picture.bFilled = 1;
-            nPictures += bank.Decode(stream.Header(frame), frame.nLength, 0, picture) ? 1 : 0;
+        for (const FRAME& frame : m_stream.frames) {
+            InitPictureInfo(m_picture);
+            m_picture.pPixels = m_pixels.get();
+            m_picture.nFrameType = frame.nType;
+            m_picture.bFilled = 1;
+            nPictures += m_bank.Decode(m_stream.Header(frame), frame.nLength, 0, m_picture) ? 1 : 0;
         }
         return nPictures;
-    };
-    TimePasses(decodePass, nRepeat, result);
-    return true;
-}
+    }
+
+private:
+    const STREAM& m_stream;
+    CFrameDecode m_bank;
+    std::unique_ptr<uint8_t[]> m_pixels;
+    PICTURE_INFO m_picture;
+};
 
 // Holds every channel thread back until all have opened and warmed up their
 // decoders, so the clock measures decoding only.
@@ -412,9 +427,9 @@ bool CheckComplete(const char* pszName, const RESULT& result, uint64_t nPerPass,
 
 void PrintResult(const char* pszName, const RESULT& result, const RESULT& bare, int nChannels)
 {
-    const double fBareMs = bare.MillisecondsPerFrame();
-    const double fRatio = fBareMs > 0.0 ? result.MillisecondsPerFrame() / fBareMs : 0.0;
-    std::printf("%s %.1f %.3f %.3f %.2f\n", pszName, result.FramesPerSecond(), result.MillisecondsPerFrame(), fRatio,
+    const double fBareFps = bare.FramesPerSecond();
+    const double fSpeed = fBareFps > 0.0 ? result.FramesPerSecond() / fBareFps : 0.0;
+    std::printf("%s %.1f %.3f %.3f %.3f\n", pszName, result.FramesPerSecond(), result.MillisecondsPerFrame(), fSpeed,
                 result.FramesPerSecond() / (nChannels * REAL_TIME_FPS));
 }
 
@@ -461,31 +476,43 @@ int wmain(int argc, wchar_t** argv)
     const uint64_t nPerPass = stream.frames.size();
     std::printf("# %dx%d, %u frames x %d, device type %d\n", first.nWidth, first.nHeight,
                 static_cast<unsigned>(stream.frames.size()), nRepeat, nDeviceType);
-    std::printf("# name fps ms_per_frame ratio_to_bare realtime_factor\n");
+    std::printf("# name fps ms_per_frame speed_vs_bare realtime_factor\n");
     std::fflush(stdout);
 
-    RESULT bare;
-    if (!RunBare(stream, nRepeat, bare) || !CheckComplete("bare", bare, nPerPass, nRepeat))
+    BARE_DECODER bare;
+    if (!bare.Open(first.nWidth, first.nHeight)) {
+        std::fprintf(stderr, "bare: cannot open the H.264 decoder\n");
         return 1;
-    PrintResult("bare", bare, bare, 1);
-    std::fflush(stdout);
-
-    RESULT decoder;
-    if (!RunH264Decoder(stream, nRepeat, decoder) || !CheckComplete("h264_decoder", decoder, nPerPass, nRepeat))
+    }
+    CH264Decoder decoder;
+    if (!decoder.Init(first.nWidth, first.nHeight)) {
+        std::fprintf(stderr, "h264_decoder: Init failed\n");
         return 1;
-    PrintResult("h264_decoder", decoder, bare, 1);
-    std::fflush(stdout);
-
-    RESULT bank;
-    if (!RunFrameDecode(stream, nRepeat, nDeviceType, bank) || !CheckComplete("frame_decode", bank, nPerPass, nRepeat))
+    }
+    CBankRun bank(stream, nDeviceType);
+    if (!bank.Init()) {
+        std::fprintf(stderr, "frame_decode: Init failed for device type %d\n", nDeviceType);
         return 1;
-    PrintResult("frame_decode", bank, bare, 1);
+    }
+    std::vector<TURN> turns;
+    turns.push_back({"bare", [&]() {
+                         uint64_t nPictures = 0;
+                         for (const FRAME& frame : stream.frames)
+                             nPictures += bare.Decode(stream.Payload(frame), frame) ? 1 : 0;
+                         return nPictures;
+                     }, {}});
+    turns.push_back({"h264_decoder", [&]() { return DecodePass(decoder, stream); }, {}});
+    turns.push_back({"frame_decode", [&]() { return bank.Pass(); }, {}});
+    if (!TakeTurns(turns, nRepeat, nPerPass))
+        return 1;
+    for (const TURN& turn : turns)
+        PrintResult(turn.pszName, turn.result, turns.front().result, 1);
     std::fflush(stdout);
 
     RESULT channels;
     if (!RunChannels(stream, nRepeat, channels)
         || !CheckComplete("channels20", channels, nPerPass * CHANNEL_COUNT, nRepeat))
         return 1;
-    PrintResult("channels20", channels, bare, CHANNEL_COUNT);
+    PrintResult("channels20", channels, turns.front().result, CHANNEL_COUNT);
     return 0;
 }

@@ -4,20 +4,21 @@
 # baseline, no B-frames, a key frame with parameter sets every second, one
 # thread): 1920x1080 for device type 20 and 704x576 for device type 5, which
 # deinterlaces. Splits them into payloads and an index with the fixture
-# writer's splitter, times the Linux ffmpeg decoding each (one thread, no
-# conversion to BGRA) for context, runs bench_decode under Wine on each and
-# prints the figures with their ratios.
+# writer's splitter, times the Linux ffmpeg doing what the decoder classes do
+# (decode and convert each picture to BGRA at the same size with fast
+# bilinear filtering, one thread for each), runs bench_decode under Wine on
+# each and prints the figures with their ratios.
 # Assumes the Windows build with bench_decode exists: run scripts/run_tests.sh
 # first, or build the target in build/win.
 #
-# Usage: tests/bench/decode_bench.sh [REPEAT]   (default 5 passes over each stream)
+# Usage: tests/bench/decode_bench.sh [REPEAT]   (default 7 rounds over each stream)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${VIEWER_BUILD_DIR:-$root/build}
 win=$build/win
 work=$build/bench
-repeat=${1:-5}
+repeat=${1:-7}
 bench=$win/tests/bench_decode.exe
 seconds=10
 
@@ -49,17 +50,20 @@ print(path)
 EOF
 }
 
-# Frames per second of the Linux ffmpeg over REPEAT runs, by its own clock
-# (process start-up left out), after one warm-up run.
+# Frames per second of the Linux ffmpeg decoding and converting to BGRA on one
+# thread, by its own clock (process start-up left out): the fastest of REPEAT
+# runs after one warm-up run, as bench_decode keeps its fastest pass.
 linux_fps() {
-  local stream=$1 frames=$2 total=0 rtime run
+  local stream=$1 frames=$2 best=0 rtime run
   for ((run = 0; run <= repeat; run++)); do
-    rtime=$(ffmpeg -hide_banner -nostdin -benchmark -threads 1 -i "$stream" -f null - 2>&1 \
+    rtime=$(ffmpeg -hide_banner -nostdin -benchmark -threads 1 -i "$stream" -threads 1 -filter_threads 1 \
+              -sws_flags fast_bilinear -pix_fmt bgra -f null - 2>&1 \
             | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
     [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time for $stream" >&2; exit 1; }
-    ((run == 0)) || total=$(awk -v a="$total" -v b="$rtime" 'BEGIN { print a + b }')
+    ((run == 0)) && continue
+    best=$(awk -v a="$best" -v b="$rtime" 'BEGIN { print (a == 0 || b < a) ? b : a }')
   done
-  awk -v f="$frames" -v r="$repeat" -v t="$total" 'BEGIN { printf "%.1f", f * r / t }'
+  awk -v f="$frames" -v t="$best" 'BEGIN { printf "%.1f", f / t }'
 }
 
 declare -A linux_rate result
@@ -71,7 +75,7 @@ for size in 1920x1080:20 704x576:5; do
   base=$work/decode_$dims
   frames=$(wc -l <"$base.index")
   linux_rate[$dims]=$(linux_fps "$stream" "$frames")
-  echo "linux ffmpeg -threads 1: ${linux_rate[$dims]} fps ($frames frames x $repeat)"
+  echo "linux ffmpeg decode+bgra, 1 thread: ${linux_rate[$dims]} fps ($frames frames, best of $repeat)"
   # Wine sees the root of the host's file system as drive Z:.
   result[$dims]=$("$win/wine_run.sh" "$bench" "Z:${base//\//\\}.payloads" "Z:${base//\//\\}.index" \
                   "$repeat" --device "$device" | tr -d '\r')
@@ -82,15 +86,15 @@ field() {  # field SIZE NAME COLUMN
   awk -v n="$2" -v c="$3" '$1 == n { print $c }' <<<"${result[$1]}"
 }
 
-echo "== summary (class / bare: ms per frame; bare / linux: fps)"
-printf '%-10s %11s %10s %10s %13s %14s\n' "stream" "linux fps" "bare fps" "bare/linux" \
+echo "== summary (fps of the fastest pass; ratios are speeds: 1.000 = as fast)"
+printf '%-10s %11s %10s %11s %13s %14s\n' "stream" "linux fps" "bare fps" "bare/linux" \
   "h264_dec/bare" "frame_dec/bare"
 for dims in 1920x1080 704x576; do
-  printf '%-10s %11s %10s %10s %13s %14s\n' "$dims" "${linux_rate[$dims]}" "$(field "$dims" bare 2)" \
-    "$(awk -v b="$(field "$dims" bare 2)" -v l="${linux_rate[$dims]}" 'BEGIN { printf "%.2f", b / l }')" \
+  printf '%-10s %11s %10s %11s %13s %14s\n' "$dims" "${linux_rate[$dims]}" "$(field "$dims" bare 2)" \
+    "$(awk -v b="$(field "$dims" bare 2)" -v l="${linux_rate[$dims]}" 'BEGIN { printf "%.3f", b / l }')" \
     "$(field "$dims" h264_decoder 4)" "$(field "$dims" frame_decode 4)"
 done
 for dims in 1920x1080 704x576; do
   echo "20 channels at $dims: $(field "$dims" channels20 2) fps in all," \
-       "real-time factor $(field "$dims" channels20 5) (1.00: every channel at 25 fps)"
+       "real-time factor $(field "$dims" channels20 5) (1.000: every channel at 25 fps)"
 done

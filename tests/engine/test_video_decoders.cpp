@@ -418,6 +418,85 @@ TEST(FrameDecodeTest, CropAndOversizePictures)
     }
 }
 
+// The bank converts a picture straight into the caller's record, with no copy
+// from a buffer of its own in between, whenever the record takes the whole
+// picture; a picture handed on cropped still goes through the decoder's buffer.
+// Interlaced pictures come out as the whole picture converted and averaged
+// would, whatever rows the bank left unconverted before averaging.
+TEST(FrameDecodeTest, PicturesAreConvertedStraightIntoTheRecord)
+{
+    struct CASE
+    {
+        int nDeviceType;
+        const char* pszStream;
+        int nInitWidth;
+        int nInitHeight;
+        bool bStraight;
+    };
+    const CASE cases[] = {
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 720, 576, true},
+        {DEVTYPE_H264_ADPCM, "h264_352x288", 720, 576, true},
+        {DEVTYPE_H264_ADPCM, "h264_size_change", 720, 576, true},
+        {DEVTYPE_NETCAM_1200, "h264_704x576", 1920, 1100, true},
+        {DEVTYPE_NETCAM_1200, "h264_1920x1080", 1920, 1100, true},
+        {DEVTYPE_DVR_23000, "h264_480x272", 1920, 1100, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "device type " << c.nDeviceType << ", " << c.pszStream);
+        const VIDEO_REF ref = LoadVideoRef(c.pszStream);
+        ASSERT_FALSE(ref.frames.empty());
+        const bool bInterlacedType = GetDeviceTraits(c.nDeviceType).video.bDeinterlace;
+        CFrameDecode bank(c.nDeviceType);
+        ASSERT_EQ(1, bank.Init(c.nInitWidth, c.nInitHeight));
+        PictureSlot slot(static_cast<size_t>(c.nInitWidth) * c.nInitHeight * 4);
+        for (size_t i = 0; i < ref.frames.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            const VIDEO_REF_FRAME& f = ref.frames[i];
+            const std::vector<uint8_t> record = ref.Record(i);
+            slot.picture.nFrameType = f.nType;
+            ASSERT_NE(nullptr, bank.Decode(record.data(), f.nLength, 0, slot.picture));
+            EXPECT_EQ(c.bStraight, slot.picture.pDecoderPicture == slot.pixels.data());
+            std::vector<uint8_t> want = ReferenceBgra(ref, i);
+            if (bInterlacedType && f.nHeight >= INTERLACED_MIN_HEIGHT)
+                CFrameDecode::Deinterlace(want.data(), f.nWidth, f.nHeight);
+            const size_t nShown = static_cast<size_t>(slot.picture.nWidth) * slot.picture.nHeight * 4;
+            ASSERT_LE(nShown, want.size());
+            ASSERT_EQ(0, std::memcmp(want.data(), slot.pixels.data(), nShown));
+        }
+    }
+}
+
+// Rows of every length, with a tail shorter than the widest step of the
+// averaging, against the byte-wise rounded-down average itself.
+TEST(FrameDecodeTest, LineAveragingOfEveryRowLength)
+{
+    uint32_t nSeed = 12345;
+    const auto nextByte = [&nSeed] {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(nSeed >> 16);
+    };
+    for (const int nWidth : {1, 2, 3, 4, 5, 7, 8, 9, 17, 704}) {
+        SCOPED_TRACE(testing::Message() << "width " << nWidth);
+        const int nHeight = 7;
+        const size_t nRow = static_cast<size_t>(nWidth) * 4;
+        std::vector<uint8_t> pixels(nRow * nHeight);
+        for (uint8_t& byte : pixels)
+            byte = nextByte();
+        // Extremes side by side: 255 and 254 round down to 254, 0 and 1 to 0.
+        pixels[0] = 255;
+        pixels[2 * nRow] = 254;
+        pixels[1] = 0;
+        pixels[2 * nRow + 1] = 1;
+        std::vector<uint8_t> want = pixels;
+        for (int nLine = 1; nLine < nHeight - 1; nLine += 2)
+            for (size_t i = 0; i < nRow; ++i)
+                want[nLine * nRow + i] =
+                    static_cast<uint8_t>((want[(nLine - 1) * nRow + i] + want[(nLine + 1) * nRow + i]) >> 1);
+        CFrameDecode::Deinterlace(pixels.data(), nWidth, nHeight);
+        EXPECT_EQ(want, pixels);
+    }
+}
+
 TEST(H264DecoderTest, TwentyDecodersOnTwentyThreads)
 {
     const VIDEO_REF ref = LoadVideoRef("h264_352x288");

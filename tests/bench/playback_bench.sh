@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# End-to-end playback benchmark of the multi-device viewer (not a test).
+# Writes backups of 4, 16 and 20 channels of 704x576 and of 1920x1080 H.264
+# at 25 fps with IMA ADPCM sound, for the ring model (device type 5 for
+# 704x576, 22 for 1080p) and the per-channel model (device type 20), with the
+# fixture writer. Their frames are "NDAv" records, whose channel byte takes
+# all 20 channels (the packed layouts keep only 16). Then plays each under Wine on a private Xvfb through
+# bench_playback, once drawing through DirectDraw and once through GDI (Wine's
+# ddraw.dll disabled), and prints the pictures drawn per second beside the
+# decoding alone of the same frames.
+# Aims: drawn/decode at least 0.909 (drawing and pacing cost at most 10 % over
+# decoding); 16 channels of 704x576 at a real-time factor of at least 1.000.
+# Needs the Windows build (scripts/run_tests.sh makes it); run it while no
+# test run uses the same build folder: both use its display prefix.
+#
+# Usage: tests/bench/playback_bench.sh [ROUNDS] [SECONDS]
+#        (default 1 round of each run, backups of 2 seconds)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${VIEWER_BUILD_DIR:-$root/build}
+win=$build/win
+work=$build/bench/playback
+rounds=${1:-1}
+seconds=${2:-2}
+bench=$win/tests/bench_playback.exe
+
+[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive number" >&2; exit 2; }
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a positive number" >&2; exit 2; }
+salt=$(sed -n 's/^PASSWORD_SALT_HEX:INTERNAL=//p' "$win/CMakeCache.txt")
+[ -n "$salt" ] || { echo "no PASSWORD_SALT_HEX in $win/CMakeCache.txt" >&2; exit 1; }
+mkdir -p "$work/streams" "$work/runtime"
+
+echo "== backups ($seconds s each; the first run encodes the streams)"
+python3 - "$root" "$work" "$salt" "$seconds" <<'EOF'
+import os
+import sys
+
+root, work, salt, seconds = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), int(sys.argv[4])
+sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
+import backup_writer as bw  # noqa: E402
+import make_fixtures as mf  # noqa: E402
+
+ctx = mf.Context(work, salt, os.path.join(work, "streams"))
+for size, label in (((704, 576), "704x576"), ((1920, 1080), "1080p")):
+    for channels in (4, 16, 20):
+        mask = (1 << channels) - 1
+        names = ["CH%d" % (c + 1) for c in range(channels)]
+        # Ring model: type 5 by its model name for 704x576; type 22, which
+        # keeps 1080p pictures, by its device code in a self-playing backup.
+        if label == "704x576":
+            ring = bw.Backup(bw.Header(version=2, model_name="L4", channel_names=names, channel_mask=mask),
+                             device_type=5)
+        else:
+            ring = bw.Backup(bw.Header(version=2, device_code=23000, channel_names=names, channel_mask=mask),
+                             form="exe", device_type=22)
+        per_channel = bw.Backup(bw.Header(version=2, model_name="S4", channel_names=names, channel_mask=mask),
+                                device_type=20)
+        for model, backup, ext in (("ring", ring, "exe" if ring.form == "exe" else "rmv"),
+                                   ("channel", per_channel, "rmv")):
+            path = os.path.join(work, "%s_%dch_%s.%s" % (model, channels, label, ext))
+            mf.write_av(ctx, backup, b"NDAv", range(channels), audio="ima1",
+                        sizes={c: size for c in range(channels)}, seconds=seconds)
+            backup.build(path, mf.expect())
+            print(path)
+EOF
+
+pids=()
+cleanup() {
+  ( VIEWER_NEEDS_DISPLAY=1 && source "$root/scripts/wine_env.sh" "$win" && wineserver -k ) 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+source "$root/scripts/private_services.sh"
+start_xvfb "$work/runtime" 150 1600x1200
+
+results=()
+for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
+  case $backup in *.json) continue ;; esac
+  name=$(basename "${backup%.*}")
+  for mode in ddraw gdi; do
+    overrides=
+    [ "$mode" = gdi ] && overrides=ddraw=d
+    # Wine sees the root of the host's file system as drive Z:.
+    line=$(VIEWER_WINE_DLL_OVERRIDES=$overrides "$win/wine_run.sh" --display "$bench" "Z:${backup//\//\\}" \
+           "$name" "$rounds" | tr -d '\r' | grep -v '^#') || { echo "bench_playback failed on $name ($mode)" >&2; exit 1; }
+    echo "$line"
+    results+=("$line")
+  done
+done
+
+echo "== summary (drawn and decode-only pictures per second, all channels together)"
+printf '%s\n' "${results[@]}" | awk '
+  BEGIN { printf "%-22s %-8s %-6s %9s %11s %11s %13s %9s %8s\n", "backup", "model", "draw", "pictures",
+          "drawn fps", "decode fps", "drawn/decode", "realtime", "draw ms" }
+  { printf "%-22s %-8s %-6s %9d %11.1f %11.1f %13.3f %9.3f %8.2f\n", $1, $2, $3, $5, $6, $7, $8, $9, $10
+    if ($8 < 0.909) short_cost = short_cost " " $1 "/" $3
+    if ($4 == 16 && $1 ~ /704x576/ && $9 < 1.0) short_real = short_real " " $1 "/" $3 }
+  END {
+    print "aim drawn/decode >= 0.909 (at most 10 % over decoding): " (short_cost == "" ? "met" : "missed by" short_cost)
+    print "aim 16 channels of 704x576 in real time: " (short_real == "" ? "met" : "missed by" short_real) }'
