@@ -127,13 +127,6 @@ def mouse(x, y=2):
     return (y << 16) | x
 
 
-def mark_seconds(viewer):
-    """The start mark's time of day in seconds, from the picture the window shows."""
-    text = viewer.start_mark() or ""
-    m = re.match(r"(\d{4})/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)$", text)
-    return (int(m.group(3)) * 86400 + int(m.group(4)) * 3600 + int(m.group(5)) * 60 + int(m.group(6))) if m else None
-
-
 def open_with_dialog(viewer, path):
     """The Open button, and the system's Open dialog answered with a path."""
     viewer.press(IDC_BTN_OPEN)
@@ -280,8 +273,8 @@ def slider_release(args):
         viewer.wait_status("PLAY >")
         held = width // 3
         viewer.driver.post(slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(held))
-        first = wait_for(lambda: mark_seconds(viewer), "a start mark while the thumb is held")
-        wait_for(lambda: (mark_seconds(viewer) or 0) >= first + 2, "playback to move on while the thumb is held")
+        first = wait_for(lambda: viewer.start_mark_seconds(), "a start mark while the thumb is held")
+        wait_for(lambda: (viewer.start_mark_seconds() or 0) >= first + 2, "playback to move on while the thumb is held")
         x, _ = thumb(viewer, slider)
         viewer.driver.post(slider, WM_LBUTTONUP, 0, mouse(held))
         assert abs(x - held) <= 1, f"the held thumb moved from {held} to {x}"

@@ -231,6 +231,12 @@ class Viewer:
         self.driver.post(self.main, WM_COMMAND, (STN_CLICKED << 16) | IDC_STATIC_START, 0)
         return self.driver.text(self.main, IDC_STATIC_START)
 
+    def start_mark_seconds(self):
+        """The start mark's time of day in seconds, from the picture the window shows."""
+        text = self.start_mark() or ""
+        m = re.match(r"(\d{4})/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)$", text)
+        return (int(m.group(3)) * 86400 + int(m.group(4)) * 3600 + int(m.group(5)) * 60 + int(m.group(6))) if m else None
+
     def seek(self, position):
         self.driver.post(self.main, WM_SLIDER_MOVING, IDC_SLIDER_POS, position)
         self.driver.post(self.main, WM_SLIDER_MOVED, IDC_SLIDER_POS, position)
@@ -494,9 +500,13 @@ def channel_model(args):
         viewer.driver.post(listbox[0], WM_LBUTTONDBLCLK, 1, (4 << 16) | 8)
         wait_for(lambda: (viewer.title() or "").endswith("ndap_6s.exe"), "the backup to open")
         viewer.wait_status("PLAY >")
+        first = wait_for(viewer.start_mark_seconds, "the time of a picture")
         # This model doubles the speed from normal play, and rewinds at double speed.
         viewer.press(IDC_BTN_FF)
         viewer.wait_status("PLAY >>")
+        # Rewinding from a few seconds in lasts long enough to be seen before
+        # it pauses at the start of the data.
+        wait_for(lambda: (viewer.start_mark_seconds() or 0) >= first + 3, "fast play to move on three seconds")
         viewer.press(IDC_BTN_REW)
         viewer.wait_status("<< REW")
         viewer.press(IDC_BTN_PAUSE)
