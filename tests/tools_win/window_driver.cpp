@@ -12,12 +12,15 @@
 //   window_driver rect HWND               window rectangle in screen pixels
 //   window_driver rects HWND              direct child windows: hwnd left top right bottom
 //   window_driver send HWND MSG WP LP     SendMessage with numeric arguments, prints the result
+//   window_driver place HWND X Y W H      moves and sizes a window without waiting for its program
+//   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
 //
 // Commands are posted, never sent, where they can open a modal box: a sent
 // message would hold this program until someone answered the box. `send` is
 // for queries only (a count, a check state, an item height), and gives up on
 // a program that does not answer.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +95,34 @@ BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: window_driver list|children|text|settext|command|post|rect|rects|send ...\n");
+    std::fprintf(stderr,
+                 "usage: window_driver list|children|text|settext|command|post|rect|rects|send|place|memory ...\n");
     return 2;
+}
+
+// One line for a soak's log: what a leak would make grow.
+int PrintMemory(DWORD dwPid)
+{
+    const HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwPid);
+    if (!hProcess)
+    {
+        std::fprintf(stderr, "no such process\n");
+        return 1;
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters {};
+    counters.cb = sizeof(counters);
+    const BOOL bMemory = ::GetProcessMemoryInfo(hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                                sizeof(counters));
+    DWORD dwHandles = 0;
+    ::GetProcessHandleCount(hProcess, &dwHandles);
+    const DWORD dwGdiObjects = ::GetGuiResources(hProcess, GR_GDIOBJECTS);
+    ::CloseHandle(hProcess);
+    if (!bMemory)
+        return 1;
+    std::printf("private %lu working %lu handles %lu gdi %lu\n", static_cast<unsigned long>(counters.PrivateUsage),
+                static_cast<unsigned long>(counters.WorkingSetSize), static_cast<unsigned long>(dwHandles),
+                static_cast<unsigned long>(dwGdiObjects));
+    return 0;
 }
 
 } // namespace
@@ -110,6 +139,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (argc < 3)
         return Usage();
+    if (command == L"memory")
+        return PrintMemory(static_cast<DWORD>(wcstoul(argv[2], nullptr, 0)));
     const HWND hWnd = ParseHwnd(argv[2]);
     if (!::IsWindow(hWnd))
     {
@@ -151,6 +182,16 @@ int wmain(int argc, wchar_t** argv)
             return 1;
         std::printf("%ld\n", static_cast<long>(nResult));
         return 0;
+    }
+    if (command == L"place" && argc >= 7)
+    {
+        // Asynchronous: the move is queued to the window's own thread, so a
+        // program that has stopped answering cannot hold this one.
+        const int x = static_cast<int>(wcstol(argv[3], nullptr, 0));
+        const int y = static_cast<int>(wcstol(argv[4], nullptr, 0));
+        const int cx = static_cast<int>(wcstol(argv[5], nullptr, 0));
+        const int cy = static_cast<int>(wcstol(argv[6], nullptr, 0));
+        return ::SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_ASYNCWINDOWPOS | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
     }
     if (command == L"post" && argc >= 6)
     {
