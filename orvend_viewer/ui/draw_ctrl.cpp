@@ -8,6 +8,7 @@
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "shared/recorder_time.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -51,6 +52,7 @@ BEGIN_MESSAGE_MAP(CDrawCtrl, CWnd)
     ON_WM_SIZE()
     ON_WM_PAINT()
     ON_MESSAGE(WM_CHANNEL_REPAINT, &CDrawCtrl::OnRePaint)
+    ON_MESSAGE(WM_SHOW_HANDED_OVER, &CDrawCtrl::OnShowHandedOver)
 END_MESSAGE_MAP()
 
 CDrawCtrl::CDrawCtrl(BK_INFO_V1 info, int nDeviceType) : m_nDeviceType(nDeviceType)
@@ -100,6 +102,7 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
 {
     if (!CWnd::Create(pszClassName, pszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
+    m_dwWindowThread = ::GetCurrentThreadId();
     // Tiny until the first layout places them.
     const RECT rcChannel {0, 0, 10, 10};
     for (CChannelWnd& wnd : m_ChannelWnd)
@@ -129,7 +132,10 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     if (!pPicture || pPicture->nChannel < 0 || pPicture->nChannel >= MAX_CHANNELS)
         return 0;
     CSingleLock lock(m_Lock);
-    DrawPicture(pPicture);
+    if (m_nDrawMode == DRAW_DDRAW && ::GetCurrentThreadId() != m_dwWindowThread)
+        HandOver(*pPicture);
+    else
+        DrawPicture(pPicture);
 
     SHOWN_CHANNEL shown {m_nRefChannel, m_bRefChannelSet != 0};
     const SHOWN_UPDATE update = UpdateShownChannel(shown, pPicture->nChannel, pPicture->nTime, m_bSingle != 0,
@@ -150,6 +156,49 @@ void CDrawCtrl::DrawPicture(PICTURE_INFO* pPicture)
         DrawDDraw(pPicture);
     else
         DrawGdi(pPicture);
+}
+
+void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
+{
+    // A hidden channel of a page shows nothing: no copy.
+    RECT rcClient {};
+    CChannelWnd& wnd = m_ChannelWnd[picture.nChannel];
+    if (wnd.m_hWnd)
+        wnd.GetClientRect(&rcClient);
+    if (rcClient.right - rcClient.left < 20)
+        return;
+
+    HANDED_OVER& slot = m_HandedOver[picture.nChannel];
+    const uint8_t* const pOld = slot.pixels.data();
+    slot.info = picture;
+    slot.info.pPixels = nullptr;
+    if (picture.pPixels && picture.nWidth > 0 && picture.nHeight > 0) {
+        const size_t nBytes = size_t(picture.nWidth) * size_t(picture.nHeight) * 4;
+        if (slot.pixels.size() < nBytes)
+            slot.pixels.resize(nBytes);
+        std::memcpy(slot.pixels.data(), picture.pPixels, nBytes);
+        slot.info.pPixels = slot.pixels.data();
+    }
+    // A repaint must never meet the block just given up.
+    PICTURE_INFO& kept = m_KeptPicture[picture.nChannel];
+    if (pOld && kept.pPixels == pOld)
+        kept = slot.info;
+    slot.bWaiting = true;
+    if (!m_bShowPosted)
+        m_bShowPosted = PostMessage(WM_SHOW_HANDED_OVER) != FALSE;
+}
+
+LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
+{
+    CSingleLock lock(m_Lock);
+    m_bShowPosted = false;
+    for (HANDED_OVER& slot : m_HandedOver) {
+        if (!slot.bWaiting)
+            continue;
+        slot.bWaiting = false;
+        DrawPicture(&slot.info);
+    }
+    return 0;
 }
 
 BOOL CDrawCtrl::DrawGdi(PICTURE_INFO* pPicture)

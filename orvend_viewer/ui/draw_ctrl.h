@@ -11,6 +11,15 @@
 // around every whole draw and around ClearSurface, so the DirectDraw objects
 // are only ever re-created by one thread at a time. The values the other
 // side reads without the lock are atomics.
+//
+// In DirectDraw mode every DirectDraw call is made on the user-interface
+// thread: a playback thread's picture is copied and handed over, and the
+// window's thread shows it. DirectDraw finishes its blits to the screen on a
+// thread of its own; when that work overlapped a move or resize of the
+// windows, or a read of the screen, the window system could hang the whole
+// process. So each draw also waits until its blits are on the screen, and
+// the window's thread never moves a window or reads the screen while one is
+// under way.
 #pragma once
 
 #include "afx/ccritical_section.h"
@@ -26,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct IDirectDraw7;
 struct IDirectDrawSurface7;
@@ -121,6 +131,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg LRESULT OnRePaint(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowHandedOver(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -132,6 +143,24 @@ private:
     void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight);
     // Draws a picture without a lock or a bookkeeping of its own.
     void DrawPicture(PICTURE_INFO* pPicture);
+    // A playback thread's picture in DirectDraw mode: copied for the
+    // window's thread to show. With m_Lock held.
+    void HandOver(const PICTURE_INFO& picture);
+    // Returns once DirectDraw's blits from pSource to the screen are done.
+    void WaitForScreenBlits(IDirectDrawSurface7* pSource);
+
+    // The newest picture of each channel handed over and not yet shown, with
+    // its own copy of the pixels (kept between pictures, so a channel that
+    // keeps its size allocates nothing). Under m_Lock.
+    struct HANDED_OVER
+    {
+        PICTURE_INFO info {};
+        std::vector<uint8_t> pixels;
+        bool bWaiting = false;
+    };
+    HANDED_OVER m_HandedOver[MAX_CHANNELS];
+    bool m_bShowPosted = false;   // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
+    DWORD m_dwWindowThread = 0;   // the user-interface thread, set by Create
 };
 
 inline UI_RECT ToUiRect(const RECT& rc)
