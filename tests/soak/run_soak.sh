@@ -3,7 +3,7 @@
 # handles and GDI objects at intervals (see soak.py). Not part of the test
 # run. Needs a finished build (scripts/run_tests.sh builds one).
 #
-#   tests/soak/run_soak.sh [--minutes N] [--every S] [--modes ddraw,gdi]
+#   tests/soak/run_soak.sh [--minutes N] [--every S] [--modes ddraw,gdi] [--backup-seconds N]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -25,8 +25,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools_win"
 
 import viewer_e2e as e2e  # noqa: E402
 
-BACKUP_SECONDS = 8
-
 
 def host_anon_kb(backup):
     """RssAnon of the host process running the backup's program, or None."""
@@ -49,7 +47,7 @@ def soak_mode(args, mode):
     work.mkdir(parents=True, exist_ok=True)
     program = pathlib.Path(args.viewer).read_bytes()
     backup = str(work / f"soak_{mode}.exe")
-    e2e.write_backup(args, backup, BACKUP_SECONDS, program)
+    e2e.write_backup(args, backup, args.backup_seconds, program)
     viewer = e2e.Viewer(args, [backup], ddraw=(mode == "ddraw"))
     figures = []
     try:
@@ -87,6 +85,9 @@ def main():
     ap.add_argument("--minutes", type=float, default=30)
     ap.add_argument("--every", type=float, default=30, help="seconds between two figure lines")
     ap.add_argument("--modes", default="ddraw,gdi")
+    # Longer backups restart less often: a growth that follows the restarts
+    # slows down with them, one that follows the pictures does not.
+    ap.add_argument("--backup-seconds", type=int, default=8)
     for name in ("viewer", "driver", "wine", "salt", "streams", "work", "documents"):
         ap.add_argument("--" + name, required=True)
     args = ap.parse_args()
