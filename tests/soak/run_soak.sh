@@ -38,9 +38,12 @@ mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
 start_xvfb "$runtime" 490 1600x1200
 start_pulse "$runtime" viewer_soak
+# A server of an earlier soak may still be ending: wait for it first, or the
+# new one fails to start.
 (
   export VIEWER_NEEDS_DISPLAY=1
   source "$root/scripts/wine_env.sh" "$soak"
+  timeout 30 wineserver -w || wineserver -k
   wineserver -p
   wine wineboot </dev/null >/dev/null 2>&1
 )
