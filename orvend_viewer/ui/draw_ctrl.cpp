@@ -64,6 +64,7 @@ BEGIN_MESSAGE_MAP(CDrawCtrl, CWnd)
     ON_WM_SIZE()
     ON_WM_PAINT()
     ON_MESSAGE(WM_CHANNEL_REPAINT, &CDrawCtrl::OnRePaint)
+    ON_MESSAGE(WM_SHOW_HANDED_OVER, &CDrawCtrl::OnShowHandedOver)
 END_MESSAGE_MAP()
 
 CDrawCtrl::CDrawCtrl(BK_INFO_V1 info, int nDeviceType) : m_nDeviceType(nDeviceType)
@@ -104,6 +105,7 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
 {
     if (!CWnd::Create(pszClassName, pszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
+    m_dwWindowThread = ::GetCurrentThreadId();
     // Tiny until the first layout places them.
     const RECT rcChannel {0, 0, 10, 10};
     for (CChannelWnd& wnd : m_ChannelWnd)
@@ -133,8 +135,15 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     if (!pPicture || pPicture->nChannel < 0 || pPicture->nChannel >= MAX_CHANNELS)
         return 0;
     if (m_nDrawMode == DRAW_DDRAW) {
-        CSingleLock lock(m_Lock);
-        DrawDDraw(pPicture);
+        {
+            CSingleLock lock(m_Lock);
+            // Only the window's thread calls DirectDraw: another thread's
+            // picture is handed over to it.
+            if (::GetCurrentThreadId() != m_dwWindowThread)
+                HandOver(*pPicture);
+            else
+                DrawDDraw(pPicture);
+        }
         NoteDrawn(*pPicture, bRememberPos);
         return 1;
     }
@@ -176,6 +185,45 @@ void CDrawCtrl::KeepPicture(const PICTURE_INFO& picture)
     kept.pPixels = Reserve(canvas.pPixels, canvas.nCapacity, nBytes) ? canvas.pPixels.get() : nullptr;
     if (kept.pPixels)
         std::memcpy(kept.pPixels, picture.pPixels, nBytes);
+}
+
+void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
+{
+    // A hidden channel of a page shows nothing: no copy.
+    RECT rcClient {};
+    CChannelWnd& wnd = m_ChannelWnd[picture.nChannel];
+    if (wnd.m_hWnd)
+        wnd.GetClientRect(&rcClient);
+    if (rcClient.right - rcClient.left < 20)
+        return;
+
+    HANDED_OVER& slot = m_HandedOver[picture.nChannel];
+    slot.info = picture;
+    slot.info.pPixels = nullptr;
+    slot.info.pDecoderPicture = nullptr;
+    if (picture.pPixels && picture.nWidth > 0 && picture.nHeight > 0) {
+        const size_t nBytes = size_t(picture.nWidth) * size_t(picture.nHeight) * 4;
+        if (slot.pixels.size() < nBytes)
+            slot.pixels.resize(nBytes);
+        std::memcpy(slot.pixels.data(), picture.pPixels, nBytes);
+        slot.info.pPixels = slot.pixels.data();
+    }
+    slot.bWaiting = true;
+    if (!m_bShowPosted)
+        m_bShowPosted = PostMessage(WM_SHOW_HANDED_OVER) != FALSE;
+}
+
+LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
+{
+    CSingleLock lock(m_Lock);
+    m_bShowPosted = false;
+    for (HANDED_OVER& slot : m_HandedOver) {
+        if (!slot.bWaiting)
+            continue;
+        slot.bWaiting = false;
+        DrawDDraw(&slot.info);
+    }
+    return 0;
 }
 
 const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& blank)

@@ -17,6 +17,15 @@
 // its own scaler, and m_Lock covers only the bookkeeping. A thread that
 // holds a channel's lock never waits for m_Lock. The values the other side
 // reads without the lock are atomics.
+//
+// In DirectDraw mode every DirectDraw call is made on the user-interface
+// thread: a playback thread's picture is copied and handed over, and the
+// window's thread shows it. DirectDraw finishes its blits to the screen on a
+// thread of its own; when that work overlapped a move or resize of the
+// windows, or a read of the screen, the window system could hang the whole
+// process. So each draw also waits until its blits are on the screen, and
+// the window's thread never moves a window or reads the screen while one is
+// under way.
 #pragma once
 
 #include "afx/ccritical_section.h"
@@ -33,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct IDirectDraw7;
 struct IDirectDrawSurface7;
@@ -128,6 +138,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
     afx_msg LRESULT OnRePaint(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowHandedOver(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -161,8 +172,26 @@ private:
     void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter);
     // The shown positions and time after a picture was drawn; takes m_Lock.
     void NoteDrawn(const PICTURE_INFO& picture, int bRememberPos);
+    // A playback thread's picture in DirectDraw mode: copied for the
+    // window's thread to show. With m_Lock held.
+    void HandOver(const PICTURE_INFO& picture);
+    // Returns once DirectDraw's blits from pSource to the screen are done.
+    void WaitForScreenBlits(IDirectDrawSurface7* pSource);
 
     CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
+
+    // The newest picture of each channel handed over and not yet shown, with
+    // its own copy of the pixels (kept between pictures, so a channel that
+    // keeps its size allocates nothing). Under m_Lock.
+    struct HANDED_OVER
+    {
+        PICTURE_INFO info {};
+        std::vector<uint8_t> pixels;
+        bool bWaiting = false;
+    };
+    HANDED_OVER m_HandedOver[MAX_CHANNELS];
+    bool m_bShowPosted = false;   // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
+    DWORD m_dwWindowThread = 0;   // the user-interface thread, set by Create
 };
 
 inline UI_RECT ToUiRect(const RECT& rc)

@@ -188,6 +188,7 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
         RECT rcScreen {};
         wnd.GetWindowRect(&rcScreen);
         m_pPrimary->Blt(&rcScreen, m_pComposeSurface, &rcCompose, 0, nullptr);
+        WaitForScreenBlits(m_pComposeSurface);
         // A copy: the caller's buffer is refilled or freed once Draw returns.
         CSingleLock keep(m_Canvas[pPicture->nChannel].lock);
         if (pPicture->pPixels != m_KeptPicture[pPicture->nChannel].pPixels)
@@ -223,4 +224,16 @@ void CDrawCtrl::ClearSurface()
     RECT rcScreen {};
     GetWindowRect(&rcScreen);
     m_pPrimary->Blt(&rcScreen, m_pPictureSurface, &rcSource, 0, nullptr);
+    WaitForScreenBlits(m_pPictureSurface);
+}
+
+void CDrawCtrl::WaitForScreenBlits(IDirectDrawSurface7* pSource)
+{
+    // A drawing context of a surface is handed out only once the blits
+    // queued before it are done. (Under Wine a lock with DDLOCK_WAIT was seen
+    // to return while the copy of the primary surface onto the window was
+    // still under way.)
+    HDC hDC = nullptr;
+    if (pSource && SUCCEEDED(pSource->GetDC(&hDC)))
+        pSource->ReleaseDC(hDC);
 }

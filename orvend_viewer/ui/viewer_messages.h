@@ -13,3 +13,6 @@ constexpr UINT WM_PLAY_END = 0x7E9;
 constexpr UINT WM_SINGLE_VIEW = 0x7EA;
 // Sent by a channel window to the display control: lParam the channel.
 constexpr UINT WM_CHANNEL_REPAINT = 0xBD0;
+// Posted by the display control to itself: pictures handed over by the
+// playback threads are waiting to be shown.
+constexpr UINT WM_SHOW_HANDED_OVER = 0xBD1;

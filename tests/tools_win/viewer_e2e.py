@@ -11,6 +11,7 @@ box itself, and checks what the program shows and writes.
     viewer_e2e.py channel_model (the same options and --fixtures DIR)
     viewer_e2e.py open_division (the same options and --fixtures DIR)
     viewer_e2e.py open_failures (the same options and --fixtures DIR)
+    viewer_e2e.py ddraw_resize  (the same options as self_playing)
     viewer_e2e.py size --viewer EXE
 
 self_playing: a self-playing backup made from the program by the fixture writer
@@ -36,6 +37,11 @@ open_failures: backups whose trailer is damaged or points below their data
 fail to open without a message; a password dialog cancelled after a wrong
 entry fails the open with no second "Invalid Password" box; in between and
 afterwards a sound entry of the same list still opens.
+
+ddraw_resize: in the DirectDraw mode, the main window is resized back and forth
+between a large size and one below its minimum while a backup plays, then the
+still capture is taken repeatedly during play; after every step the window
+answers a message within a few seconds, and Quit ends the program.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
@@ -170,11 +176,13 @@ class Driver:
 
 
 class Viewer:
-    def __init__(self, args, command_line):
+    def __init__(self, args, command_line, ddraw=False):
         env = dict(os.environ)
         # Wine's DirectDraw presents black into this Xvfb's child windows; the
         # GDI path draws the same pictures and captions and can be read back.
-        env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
+        # Tests of the DirectDraw path itself keep it.
+        if not ddraw:
+            env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
         self.driver = Driver(args.wine, args.driver)
         self.boxes = []  # texts of every message box answered
         # A viewer another run left behind must not be taken for this one.
@@ -679,6 +687,58 @@ def open_failures(args):
             viewer.process.kill()
 
 
+# Sizes the main window alternates between while playing: larger than the
+# screen, and below the minimum the window keeps to.
+RESIZE_SIZES = ((1623, 1277), (400, 300))
+RESIZE_COUNT = 40
+CAPTURE_COUNT = 15
+# How long a window that is merely busy may take to answer a message.
+ANSWER_S = 5.0
+
+
+def answers(viewer):
+    """True when the main window handles a message within ANSWER_S (the driver's own limit)."""
+    rc, _ = viewer.driver.run("send", viewer.main, 0, 0, 0)  # WM_NULL
+    return rc == 0
+
+
+def keep_playing(viewer):
+    """Play again from the start whenever the backup has run out."""
+    if viewer.status() == "PAUSE":
+        viewer.seek(0)
+        viewer.press(IDC_BTN_PLAY)
+
+
+def ddraw_resize(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    backup = str(work / "ddraw_resize.exe")
+    write_backup(args, backup, 8, program)
+    viewer = Viewer(args, [backup], ddraw=True)
+    try:
+        viewer.enter_password(PASSWORD)
+        viewer.wait_status("PLAY >")
+        for i in range(RESIZE_COUNT):
+            width, height = RESIZE_SIZES[i % 2]
+            viewer.driver.run("move", viewer.main, 0, 0, width, height)
+            assert answers(viewer), f"no answer after resize {i + 1} to {width}x{height}"
+            keep_playing(viewer)
+        for i in range(CAPTURE_COUNT):
+            viewer.press(IDC_BTN_CAPTURE)
+            box = wait_for(lambda: next((d for d in viewer.driver.dialogs() if d[1] == "box"), None),
+                           f"the message of capture {i + 1}", ANSWER_S * 2)
+            viewer.driver.command(box[0], IDOK)
+            wait_for(lambda: not viewer.driver.dialogs(), "the capture message to close")
+            assert answers(viewer), f"no answer after capture {i + 1}"
+            keep_playing(viewer)
+        print(f"ok   {RESIZE_COUNT} resizes and {CAPTURE_COUNT} captures while playing in DirectDraw mode")
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert n < MAX_PROGRAM_SIZE, f"{args.viewer} is {n} bytes, the limit is {MAX_PROGRAM_SIZE}"
@@ -688,7 +748,7 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "open_division",
-                                         "open_failures", "size"])
+                                         "open_failures", "ddraw_resize", "size"])
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--driver")
     ap.add_argument("--wine")
@@ -699,7 +759,8 @@ def main():
     ap.add_argument("--fixtures")
     args = ap.parse_args()
     {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
-     "open_division": open_division, "open_failures": open_failures, "size": size}[args.scenario](args)
+     "open_division": open_division, "open_failures": open_failures, "ddraw_resize": ddraw_resize,
+     "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":

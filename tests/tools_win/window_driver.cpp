@@ -23,12 +23,15 @@
 //                                         each time it changes.
 //                                         A thumb that jumps for a moment is seen; a run per look
 //                                         would start too late.
+//   window_driver move HWND X Y W H       moves and sizes a window without waiting for its program
+//   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
 //
 // Commands are posted, never sent, where they can open a modal box: a sent
 // message would hold this program until someone answered the box. `send` is
 // for queries only (a count, a check state, an item height), and gives up on
 // a program that does not answer.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -106,7 +109,7 @@ BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: window_driver list|children|text|settext|command|post|rect|rects|send|fit|place|thumb|watch ...\n");
+                 "usage: window_driver list|children|text|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
     return 2;
 }
 
@@ -271,6 +274,31 @@ int PostAndWatch(int argc, wchar_t** argv)
     return 0;
 }
 
+// One line for a soak's log: what a leak would make grow.
+int PrintMemory(DWORD dwPid)
+{
+    const HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwPid);
+    if (!hProcess)
+    {
+        std::fprintf(stderr, "no such process\n");
+        return 1;
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters {};
+    counters.cb = sizeof(counters);
+    const BOOL bMemory = ::GetProcessMemoryInfo(hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                                sizeof(counters));
+    DWORD dwHandles = 0;
+    ::GetProcessHandleCount(hProcess, &dwHandles);
+    const DWORD dwGdiObjects = ::GetGuiResources(hProcess, GR_GDIOBJECTS);
+    ::CloseHandle(hProcess);
+    if (!bMemory)
+        return 1;
+    std::printf("private %lu working %lu handles %lu gdi %lu\n", static_cast<unsigned long>(counters.PrivateUsage),
+                static_cast<unsigned long>(counters.WorkingSetSize), static_cast<unsigned long>(dwHandles),
+                static_cast<unsigned long>(dwGdiObjects));
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -285,6 +313,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (argc < 3)
         return Usage();
+    if (command == L"memory")
+        return PrintMemory(static_cast<DWORD>(wcstoul(argv[2], nullptr, 0)));
     const HWND hWnd = ParseHwnd(argv[2]);
     if (!::IsWindow(hWnd))
     {
@@ -338,6 +368,16 @@ int wmain(int argc, wchar_t** argv)
             return 1;
         std::printf("%ld\n", static_cast<long>(nResult));
         return 0;
+    }
+    if (command == L"move" && argc >= 7)
+    {
+        // Asynchronous: the move is queued to the window's own thread, so a
+        // program that has stopped answering cannot hold this one.
+        const int x = static_cast<int>(wcstol(argv[3], nullptr, 0));
+        const int y = static_cast<int>(wcstol(argv[4], nullptr, 0));
+        const int cx = static_cast<int>(wcstol(argv[5], nullptr, 0));
+        const int cy = static_cast<int>(wcstol(argv[6], nullptr, 0));
+        return ::SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_ASYNCWINDOWPOS | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
     }
     if (command == L"post" && argc >= 6)
     {
