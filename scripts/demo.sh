@@ -34,13 +34,8 @@ fi
 # test driver, a screenshot once the status line shows playback, then quit.
 runtime=$build/demo/runtime
 mkdir -p "$runtime"
-pids=()
-cleanup() {
-  ( VIEWER_NEEDS_DISPLAY=1 VIEWER_TEST_DISPLAY=:0 && source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$build/win" "1"
 start_xvfb "$runtime" 500 1280x1024
 start_pulse "$runtime" demo
 python3 "$root/tests/tools_win/viewer_demo_shot.py" --wine "$build/win/wine_run.sh" \

@@ -2,6 +2,26 @@
 # Wine programs. Each appends its process id to the caller's `pids` array, so
 # the caller's clean-up stops exactly what was started.
 
+pids=()
+
+# stop_services_on_exit <build folder> <display kinds, e.g. "0 1">: at exit,
+# stops the Wine servers of the build's prefixes of those kinds (0: headless,
+# 1: the test display's) and every process started here.
+stop_services_on_exit() {
+  _services_build=$1
+  _services_kinds=$2
+  trap _stop_services EXIT
+}
+
+_stop_services() {
+  local root needs_display
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  for needs_display in $_services_kinds; do
+    ( VIEWER_NEEDS_DISPLAY=$needs_display && source "$root/scripts/wine_env.sh" "$_services_build" && wineserver -k ) 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
 # start_xvfb <runtime folder> <first display number> <size, e.g. 1600x1200>:
 # exports VIEWER_TEST_DISPLAY once the server accepts connections.
 start_xvfb() {

@@ -27,19 +27,10 @@ cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DFFMPEG_PREFIX="$ffmpeg_prefix" >/dev/null
 cmake --build "$build/win" -j"$jobs" >"$build/win-build.log" 2>&1 || { tail -50 "$build/win-build.log"; exit 1; }
 
-# Services for the window and sound tests, stopped by their own process ids.
-pids=()
-cleanup() {
-  for needs_display in 0 1; do
-    ( VIEWER_NEEDS_DISPLAY=$needs_display && source "$root/scripts/wine_env.sh" "$build/win" && wineserver -k ) 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
 runtime=$build/win/runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$build/win" "0 1"
 start_xvfb "$runtime" 90 1600x1200
 start_pulse "$runtime" viewer_test
 

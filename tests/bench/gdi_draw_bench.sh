@@ -17,15 +17,9 @@ repeat=${1:-40}
 [ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
 [[ $repeat =~ ^[1-9][0-9]+$ ]] || { echo "REPEAT must be a number of 10 or more" >&2; exit 2; }
 
-pids=()
-cleanup() {
-  ( VIEWER_NEEDS_DISPLAY=1 && source "$root/scripts/wine_env.sh" "$win" && wineserver -k ) 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
 runtime=$build/bench/gdi_draw_runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$win" "1"
 start_xvfb "$runtime" 500 1600x1200
 "$win/wine_run.sh" --display "$bench" "$repeat"

@@ -66,13 +66,8 @@ for size, label in (((704, 576), "704x576"), ((1920, 1080), "1080p")):
             print(path)
 EOF
 
-pids=()
-cleanup() {
-  ( VIEWER_NEEDS_DISPLAY=1 && source "$root/scripts/wine_env.sh" "$win" && wineserver -k ) 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$win" "1"
 start_xvfb "$work/runtime" 150 1600x1200
 
 results=()

@@ -30,18 +30,6 @@ std::vector<DRAWN_PICTURE> OfChannel(const std::vector<DRAWN_PICTURE>& drawn, in
     return kept;
 }
 
-void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn)
-{
-    for (const DRAWN_PICTURE& d : drawn)
-    {
-        if (!d.bPixels)
-            continue;
-        const auto it = ref.pictureAt.find(d.nPosition);
-        ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << d.nPosition;
-        EXPECT_EQ(it->second, d.nHash) << "picture of channel " << d.nChannel << " at " << d.nPosition;
-    }
-}
-
 bool IsKeyFrame(const BACKUP_REFERENCE& ref, int64_t nPosition)
 {
     for (const BACKUP_RECORD& r : ref.records)

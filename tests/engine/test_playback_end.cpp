@@ -53,18 +53,6 @@ bool SetDataEnd(CFrameCtrl& reader)
     return true;
 }
 
-void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn)
-{
-    for (const DRAWN_PICTURE& d : drawn)
-    {
-        if (!d.bPixels)
-            continue;
-        const auto it = ref.pictureAt.find(d.nPosition);
-        ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << d.nPosition;
-        EXPECT_EQ(it->second, d.nHash) << "picture at " << d.nPosition;
-    }
-}
-
 std::vector<DRAWN_PICTURE> From(const std::vector<DRAWN_PICTURE>& drawn, size_t nFirst, int nChannel = -1)
 {
     std::vector<DRAWN_PICTURE> kept;

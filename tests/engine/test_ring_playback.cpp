@@ -25,18 +25,6 @@ std::vector<DRAWN_PICTURE> From(const std::vector<DRAWN_PICTURE>& drawn, size_t 
                                       drawn.end());
 }
 
-// Every picture drawn is the one a straight decode gives at its position.
-void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn)
-{
-    for (const DRAWN_PICTURE& d : drawn)
-    {
-        ASSERT_TRUE(d.bPixels) << "at " << d.nPosition;
-        const auto it = ref.pictureAt.find(d.nPosition);
-        ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << d.nPosition;
-        EXPECT_EQ(it->second, d.nHash) << "picture at " << d.nPosition;
-    }
-}
-
 // The video record nSteps after the one at nPosition, in file order.
 int64_t VideoAfter(const BACKUP_REFERENCE& ref, int64_t nPosition, size_t nSteps)
 {
@@ -126,7 +114,7 @@ TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart
     ASSERT_TRUE(m_session.m_window.WaitForCount(1));
     const std::vector<DRAWN_PICTURE> first = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(video), Positions(first));
-    ExpectReferenceContent(m_ref, first);
+    ExpectReferenceContent(m_ref, first, true);
     EXPECT_EQ(PLAYSTATE_PAUSE, g_PlayState.load());
     EXPECT_EQ(video.back().nPosition, m_session.m_state.m_nLastVideoPos.load());
     EXPECT_TRUE(m_session.m_audio.Writes().empty());  // no channel shown alone
@@ -142,7 +130,7 @@ TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart
     ASSERT_TRUE(m_session.m_window.WaitForCount(2));
     const std::vector<DRAWN_PICTURE> second = From(m_session.m_target.Drawn(), first.size());
     EXPECT_EQ(Positions(video), Positions(second));
-    ExpectReferenceContent(m_ref, second);
+    ExpectReferenceContent(m_ref, second, true);
     ASSERT_TRUE(m_session.LetDisplayRun(3));
     EXPECT_EQ(2, m_session.m_window.Count());
 }
@@ -154,7 +142,7 @@ TEST_F(playback_ring, FastForwardShowsTheKeyFrames)
     ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(KeyFrames(m_ref)), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn);
+    ExpectReferenceContent(m_ref, drawn, true);
 }
 
 TEST_F(playback_ring, RewindShowsTheKeyFramesBackToTheStartThenPauses)
@@ -167,7 +155,7 @@ TEST_F(playback_ring, RewindShowsTheKeyFramesBackToTheStartThenPauses)
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     // Everything read is shown before the pause.
     EXPECT_EQ(Positions(keys), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn);
+    ExpectReferenceContent(m_ref, drawn, true);
     EXPECT_EQ(m_nEnds, m_session.m_window.Count());  // the start of the data is no end
 }
 
@@ -180,7 +168,7 @@ TEST_F(playback_ring, BackPlayShowsEachPictureBackwardDecodedFromItsKeyFrame)
     ASSERT_GT(expected.size(), 90u);
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(expected), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn);
+    ExpectReferenceContent(m_ref, drawn, true);
     EXPECT_EQ(m_nEnds, m_session.m_window.Count());
 }
 
@@ -202,7 +190,7 @@ TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
     }
     std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + kSteps)), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn);
+    ExpectReferenceContent(m_ref, drawn, true);
 
     // Step back: the first press goes back to the last picture drawn.
     size_t nLast = 0;
@@ -220,7 +208,7 @@ TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
     }
     drawn = From(m_session.m_target.Drawn(), kSteps);
     EXPECT_EQ(Positions(back), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn);
+    ExpectReferenceContent(m_ref, drawn, true);
 }
 
 struct StepAfterPlayCase
@@ -262,7 +250,7 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
                 const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
                 return g_PlayState == PLAYSTATE_PAUSE && drawn.back().nPosition == nExpected;
             })) << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected;
-            ExpectReferenceContent(m_ref, {m_session.m_target.Drawn().back()});
+            ExpectReferenceContent(m_ref, {m_session.m_target.Drawn().back()}, true);
             // Nothing more is read, decoded or drawn until the next press.
             const size_t nDrawn = m_session.m_target.Count();
             ASSERT_TRUE(m_session.Settle());
@@ -341,7 +329,7 @@ TEST(playback_ring_turns, PlayAfterReadingBackwardShowsWholePictures)
         session.m_target.SetGate(true);
         ASSERT_TRUE(session.m_window.WaitForCount(1));
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
-        ExpectReferenceContent(ref, drawn);
+        ExpectReferenceContent(ref, drawn, true);
         // Forward play went on to the end.
         EXPECT_EQ(ref.Video().back().nPosition, drawn.back().nPosition);
         EXPECT_EQ(0, session.m_ring.StopPlayThreads());
@@ -424,7 +412,7 @@ TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRing
     ASSERT_TRUE(session.m_window.WaitForCount(1));
     const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
     EXPECT_EQ(Positions(ref.Video(0)), Positions(drawn));
-    ExpectReferenceContent(ref, drawn);
+    ExpectReferenceContent(ref, drawn, true);
     EXPECT_EQ(0, session.m_ring.StopPlayThreads());
 }
 
@@ -478,7 +466,7 @@ TEST_F(playback_ring, SoundOfTheChannelShownAloneAtNormalSpeedOnly)
         // Shown alone, only that channel is decoded and drawn.
         const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
         EXPECT_EQ(Positions(c.bSingle ? m_ref.Video(1) : m_ref.Video()), Positions(drawn));
-        ExpectReferenceContent(m_ref, drawn);
+        ExpectReferenceContent(m_ref, drawn, true);
     }
 }
 
@@ -507,7 +495,7 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
     // Whatever was drawn meanwhile came whole from its own position.
     const std::vector<DRAWN_PICTURE> during = m_session.m_target.Drawn();
     EXPECT_GE(during.size(), kPictures);
-    ExpectReferenceContent(m_ref, during);
+    ExpectReferenceContent(m_ref, during, true);
 
     // Afterwards the rings work as new: empty once cleared, then a whole play.
     RestartAt(m_ref.nDataStart);
@@ -518,7 +506,7 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
     ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
     const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(video), Positions(after));
-    ExpectReferenceContent(m_ref, after);
+    ExpectReferenceContent(m_ref, after, true);
 }
 
 } // namespace

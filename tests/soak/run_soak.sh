@@ -26,16 +26,10 @@ exec wine "\$@"
 WRAPPER
 chmod +x "$wine_run"
 
-pids=()
-cleanup() {
-  ( VIEWER_NEEDS_DISPLAY=1 && source "$root/scripts/wine_env.sh" "$soak" && wineserver -k ) 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
 runtime=$soak/runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$soak" "1"
 start_xvfb "$runtime" 490 1600x1200
 start_pulse "$runtime" viewer_soak
 # A server of an earlier soak may still be ending: wait for it first, or the

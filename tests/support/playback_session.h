@@ -9,6 +9,8 @@
 #include "orvend_viewer/engine/ring_playback.h"
 #include "tests/support/playback_harness.h"
 
+#include <gtest/gtest.h>
+
 class CRingSession
 {
 public:
@@ -145,3 +147,21 @@ public:
     CRecordingAudio m_audio;
     CChannelPlayback m_model;
 };
+
+// Every picture drawn is the one a straight decode gives at its position.
+// A draw without pixels (a channel hidden behind the one shown alone) is
+// passed over, unless every draw must carry a picture.
+inline void ExpectReferenceContent(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PICTURE>& drawn,
+                                   bool bEveryDrawAPicture = false)
+{
+    for (const DRAWN_PICTURE& d : drawn)
+    {
+        if (bEveryDrawAPicture)
+            ASSERT_TRUE(d.bPixels) << "at " << d.nPosition;
+        else if (!d.bPixels)
+            continue;
+        const auto it = ref.pictureAt.find(d.nPosition);
+        ASSERT_NE(ref.pictureAt.end(), it) << "no video frame at " << d.nPosition;
+        EXPECT_EQ(it->second, d.nHash) << "picture of channel " << d.nChannel << " at " << d.nPosition;
+    }
+}

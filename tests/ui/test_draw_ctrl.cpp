@@ -54,14 +54,9 @@ bool ExpectGdi()
 }
 
 
-// What the screen shows in a rectangle of a window's client area, row by row.
-std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
+// A rectangle of a drawing context as colours, row by row.
+std::vector<COLORREF> AreaOf(HDC hSource, int x, int y, int nWidth, int nHeight)
 {
-    const int nWidth = rc.right - rc.left;
-    const int nHeight = rc.bottom - rc.top;
-    POINT origin {rc.left, rc.top};
-    ::ClientToScreen(hWnd, &origin);
-
     BITMAPINFO bmi {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = nWidth;
@@ -70,11 +65,10 @@ std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
     void* pBits = nullptr;
-    HDC hScreen = ::GetDC(nullptr);
-    HBITMAP hDib = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HDC hMem = ::CreateCompatibleDC(hScreen);
+    HBITMAP hDib = ::CreateDIBSection(hSource, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HDC hMem = ::CreateCompatibleDC(hSource);
     HGDIOBJ hOld = ::SelectObject(hMem, hDib);
-    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hScreen, origin.x, origin.y, SRCCOPY);
+    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hSource, x, y, SRCCOPY);
     ::GdiFlush();
     std::vector<COLORREF> pixels(size_t(nWidth) * nHeight);
     const auto* p = static_cast<const uint8_t*>(pBits);
@@ -83,6 +77,16 @@ std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
     ::SelectObject(hMem, hOld);
     ::DeleteDC(hMem);
     ::DeleteObject(hDib);
+    return pixels;
+}
+
+// What the screen shows in a rectangle of a window's client area, row by row.
+std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
+{
+    POINT origin {rc.left, rc.top};
+    ::ClientToScreen(hWnd, &origin);
+    HDC hScreen = ::GetDC(nullptr);
+    std::vector<COLORREF> pixels = AreaOf(hScreen, origin.x, origin.y, rc.right - rc.left, rc.bottom - rc.top);
     ::ReleaseDC(nullptr, hScreen);
     return pixels;
 }
@@ -91,29 +95,8 @@ std::vector<COLORREF> ScreenArea(HWND hWnd, const RECT& rc)
 // area: what was drawn into it, whether or not the screen shows it yet.
 std::vector<COLORREF> WindowArea(HWND hWnd, const RECT& rc)
 {
-    const int nWidth = rc.right - rc.left;
-    const int nHeight = rc.bottom - rc.top;
-    BITMAPINFO bmi {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = -nHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
     HDC hWindow = ::GetDC(hWnd);
-    HBITMAP hDib = ::CreateDIBSection(hWindow, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HDC hMem = ::CreateCompatibleDC(hWindow);
-    HGDIOBJ hOld = ::SelectObject(hMem, hDib);
-    ::BitBlt(hMem, 0, 0, nWidth, nHeight, hWindow, rc.left, rc.top, SRCCOPY);
-    ::GdiFlush();
-    std::vector<COLORREF> pixels(size_t(nWidth) * nHeight);
-    const auto* p = static_cast<const uint8_t*>(pBits);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
-    ::SelectObject(hMem, hOld);
-    ::DeleteDC(hMem);
-    ::DeleteObject(hDib);
+    std::vector<COLORREF> pixels = AreaOf(hWindow, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     ::ReleaseDC(hWnd, hWindow);
     return pixels;
 }
