@@ -35,7 +35,12 @@ function(viewer_add_gtest name)
     # Windows that must be shown run on the test command's Xvfb.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR};--display")
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    # The Windows programs' own main: see tests/support/thread_start.h.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} viewer_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   viewer_warnings(${name})
   # Hand every option but SOURCES and LIBS on.
