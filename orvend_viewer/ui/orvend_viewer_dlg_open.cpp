@@ -144,8 +144,8 @@ int COrvendViewerDlg::BkOpen(CString strPath)
     {
         if (!m_ring.CreateBuffers(nDeviceType))
         {
-            // The process used to end here; an open that cannot get its
-            // buffers is refused instead, and the viewer stays usable.
+            // An open that cannot get its buffers is refused, and the
+            // viewer stays usable for the next backup.
             AfxMessageBox(L"Memory alloc fail");
             ReleaseBackup();
             return 0;

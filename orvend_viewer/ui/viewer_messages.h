@@ -1,5 +1,5 @@
-// The multi-device viewer's private window messages. The numbers are the
-// ones the program has always used; none is registered.
+// The multi-device viewer's private window messages. The numbers are fixed
+// (the end-to-end driver posts WM_PLAY_END by value); none is registered.
 #pragma once
 
 #include <windows.h>
