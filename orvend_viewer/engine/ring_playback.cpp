@@ -7,10 +7,10 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/picture_target.h"
+#include "orvend_viewer/engine/play_end_message.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
 #include "orvend_viewer/engine/thread_join.h"
-#include "orvend_viewer/ui/viewer_messages.h"
 #include "shared/device_types.h"
 
 #include <algorithm>

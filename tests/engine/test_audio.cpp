@@ -265,7 +265,7 @@ int FrameOutput(int nType)
 // A CAudio on a scripted device, opened.
 struct AudioRig
 {
-    explicit AudioRig(int nType) : audio(nType, &device, &stream) { audio.Open(); }
+    explicit AudioRig(int nType) : audio(nType, &device, &stream) { nOpened = audio.Open(); }
 
     int WriteFrame(DWORD dwPosition)
     {
@@ -296,6 +296,7 @@ struct AudioRig
     CScriptedWaveDevice stream;
     COutputCapture output;
     CAudio audio;
+    int nOpened = -1;  // what Open returned
 };
 
 // ---------------------------------------------------------------------------
@@ -563,7 +564,7 @@ TEST(CAudio, TypeWithoutSoundOpensNothingAndIgnoresWrites)
     EXPECT_EQ(rig.audio.Pause(), 0);
 }
 
-TEST(CAudio, FailedOpenShowsTheErrorAndLeavesNoDeviceToTrust)
+TEST(CAudio, FailedOpenReportsItAndLeavesNoDeviceToTrust)
 {
     const struct
     {
@@ -585,9 +586,9 @@ TEST(CAudio, FailedOpenShowsTheErrorAndLeavesNoDeviceToTrust)
         device.m_writeResult = c.writeResult;
         COutputCapture output;
         CAudio audio(5, &device);
-        audio.Open();
-        const std::vector<std::wstring> want = {L"Sound Device Error\n"};
-        EXPECT_EQ(output.Boxes(), want);
+        // The failure is the caller's to show: the output shows no box.
+        EXPECT_EQ(audio.Open(), 0);
+        EXPECT_TRUE(output.Boxes().empty());
         EXPECT_FALSE(device.IsOpen());
         EXPECT_EQ(audio.Pause(), 0);
         EXPECT_EQ(audio.Restart(), 0);
@@ -606,7 +607,7 @@ TEST(CAudio, FailedOpenShowsTheErrorAndLeavesNoDeviceToTrust)
     }
 }
 
-TEST(CAudio, UnknownTypeHasNoFormatAndShowsTheError)
+TEST(CAudio, UnknownTypeHasNoFormatAndReportsTheError)
 {
     for (int nType : {0, 28})
     {
@@ -614,9 +615,8 @@ TEST(CAudio, UnknownTypeHasNoFormatAndShowsTheError)
         CScriptedWaveDevice device;
         COutputCapture output;
         CAudio audio(nType, &device);
-        audio.Open();
-        const std::vector<std::wstring> want = {L"Sound Device Error\n"};
-        EXPECT_EQ(output.Boxes(), want);
+        EXPECT_EQ(audio.Open(), 0);
+        EXPECT_TRUE(output.Boxes().empty());
         EXPECT_TRUE(device.Events().empty());
     }
 }
@@ -624,6 +624,8 @@ TEST(CAudio, UnknownTypeHasNoFormatAndShowsTheError)
 TEST(CAudio, VolumePauseRestartAndCloseActOnTheLoopingOutput)
 {
     AudioRig rig(17);
+    EXPECT_EQ(rig.nOpened, 1);
+    EXPECT_TRUE(rig.output.Boxes().empty());
     EXPECT_EQ(rig.audio.SetVolume(0x80008000), 1);
     EXPECT_EQ(rig.device.Volume(), 0x80008000u);
     EXPECT_EQ(rig.audio.Pause(), 1);

@@ -1,6 +1,7 @@
 #include "afx/afx_module.h"
 #include "afx/cfile.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/ui/open_messages.h"
 #include "shared/device_types.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
@@ -69,8 +70,8 @@ std::vector<FrameSeen> Filter(const std::vector<FrameSeen>& all, KEEP keep)
 struct OpenCase
 {
     const wchar_t* pszFixture;
-    int nResult;
-    std::vector<std::wstring> boxes;
+    READER_OPEN nResult;
+    std::vector<std::wstring> boxes;  // what the main window shows for the result
     const wchar_t* pszLogLine;  // one line that must be among the debug lines
     int nDeviceType;
     int nChannelCount;
@@ -85,8 +86,15 @@ TEST_P(FrameCtrlOpenTest, ResultMessagesAndDevice)
     const OpenCase& c = GetParam();
     COutputCapture capture;
     CFrameCtrl reader(FixturePath(c.pszFixture));
-    EXPECT_EQ(c.nResult, reader.Open());
-    EXPECT_EQ(c.boxes, capture.Boxes());
+    const READER_OPEN_RESULT opened = reader.Open();
+    EXPECT_EQ(c.nResult, opened.nResult);
+    EXPECT_EQ(c.nResult == READER_OPENED, static_cast<bool>(opened));
+    // The reader shows nothing itself; the window's text follows the result.
+    EXPECT_TRUE(capture.Boxes().empty());
+    std::vector<std::wstring> shown;
+    if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
+        shown.push_back(pszText);
+    EXPECT_EQ(c.boxes, shown);
     if (c.pszLogLine) {
         EXPECT_TRUE(capture.HasDebugLine(c.pszLogLine)) << "no debug line " << testing::PrintToString(c.pszLogLine);
     }
@@ -97,16 +105,16 @@ TEST_P(FrameCtrlOpenTest, ResultMessagesAndDevice)
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FrameCtrlOpenTest,
     ::testing::Values(
-        OpenCase {L"no_such_backup.rmv", 0, {L"open fail"}, nullptr, 0, 8},
-        OpenCase {L"main_exe.exe", 1, {}, L"ID : [64534B42]\n", DEVTYPE_H264_ADPCM, 8},
-        OpenCase {L"main_exe.exe", 1, {}, L"BKTYPE : BK_ODD\n", DEVTYPE_H264_ADPCM, 8},
-        OpenCase {L"main_ndap.rmv", 1, {}, L"String Format : FMT_UTF8\n", DEVTYPE_CHANNEL_ADPCM, 4},
-        OpenCase {L"dev_133_v1.exe", 1, {}, L"FW : [10203]\n", DEVTYPE_CHANNEL_ADPCM_7600, 8},
-        OpenCase {L"fault_exe_at_300000.exe", 0, {kFormatMismatch}, nullptr, 0, 8},
-        OpenCase {L"dev_unknown_exe.exe", 0, {}, L"Can Not Find Device\n", 0, 8},
-        OpenCase {L"dev_a9_v1.rmv", 0, {kFormatMismatch}, L"Can Not Find Bkinfo\n", 0, 8},
-        OpenCase {L"dev_gx.rmv", 0, {}, nullptr, 0, 8},
-        OpenCase {L"fault_truncated_header.exe", 0, {}, L"File Read Fail", 0, 8}));
+        OpenCase {L"no_such_backup.rmv", READER_FILE_NOT_OPENED, {L"open fail"}, nullptr, 0, 8},
+        OpenCase {L"main_exe.exe", READER_OPENED, {}, L"ID : [64534B42]\n", DEVTYPE_H264_ADPCM, 8},
+        OpenCase {L"main_exe.exe", READER_OPENED, {}, L"BKTYPE : BK_ODD\n", DEVTYPE_H264_ADPCM, 8},
+        OpenCase {L"main_ndap.rmv", READER_OPENED, {}, L"String Format : FMT_UTF8\n", DEVTYPE_CHANNEL_ADPCM, 4},
+        OpenCase {L"dev_133_v1.exe", READER_OPENED, {}, L"FW : [10203]\n", DEVTYPE_CHANNEL_ADPCM_7600, 8},
+        OpenCase {L"fault_exe_at_300000.exe", READER_FORMAT_MISMATCH, {kFormatMismatch}, nullptr, 0, 8},
+        OpenCase {L"dev_unknown_exe.exe", READER_REFUSED, {}, L"Can Not Find Device\n", 0, 8},
+        OpenCase {L"dev_a9_v1.rmv", READER_FORMAT_MISMATCH, {kFormatMismatch}, L"Can Not Find Bkinfo\n", 0, 8},
+        OpenCase {L"dev_gx.rmv", READER_REFUSED, {}, nullptr, 0, 8},
+        OpenCase {L"fault_truncated_header.exe", READER_REFUSED, {}, L"File Read Fail", 0, 8}));
 
 // The header's secret in the forms a debug line could carry it: the digest
 // as hex either case, and the V1 text as stored.
@@ -146,7 +154,7 @@ TEST(FrameCtrlTest, OpenLogsWhetherAPasswordIsSetButNeverIt)
         SCOPED_TRACE(testing::PrintToString(c.pszFixture));
         COutputCapture capture;
         CFrameCtrl reader(FixturePath(c.pszFixture));
-        ASSERT_EQ(1, reader.Open());
+        ASSERT_TRUE(reader.Open());
         EXPECT_TRUE(capture.HasDebugLine(c.pszLine));
         if (std::wstring(c.pszLine).find(L"none") != std::wstring::npos)
             continue;
@@ -165,7 +173,7 @@ TEST(FrameCtrlTest, EveryOpenStartsFromAClearState)
     EXPECT_EQ(0, reader.m_nDeviceType);
     EXPECT_EQ(8, reader.m_nChannelCount);
     EXPECT_EQ(0u, reader.m_nLastRecordSize);
-    ASSERT_EQ(1, reader.Open());
+    ASSERT_TRUE(reader.Open());
     EXPECT_EQ(4, reader.m_nChannelCount);
     EXPECT_STREQ(L"main_ndap.rmv", reader.GetFileName());
 
@@ -173,7 +181,7 @@ TEST(FrameCtrlTest, EveryOpenStartsFromAClearState)
     ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(slot.frame));
     reader.m_bDataEndSet = 1;
     reader.m_nDataEnd = 100;
-    ASSERT_EQ(1, reader.Open());
+    ASSERT_TRUE(reader.Open());
     EXPECT_EQ(0, reader.m_bDataEndSet);
     EXPECT_EQ(0u, reader.m_nLastRecordSize);
     EXPECT_EQ(0u, reader.m_nPaddedLength);
@@ -188,7 +196,7 @@ protected:
     void OpenFixture(const wchar_t* pszName)
     {
         m_pReader.reset(new CFrameCtrl(FixturePath(pszName)));
-        ASSERT_EQ(1, m_pReader->Open());
+        ASSERT_TRUE(m_pReader->Open());
     }
 
     std::vector<FrameSeen> ReadForward()
@@ -392,7 +400,7 @@ TEST_F(LargeBackupTest, RecordsBeyondFourGibibytesReadBothWays)
 {
     COutputCapture capture;
     CFrameCtrl reader(m_strPath);
-    ASSERT_EQ(1, reader.Open());
+    ASSERT_TRUE(reader.Open());
     FrameSlot slot;
     FRAME_INFO& frame = slot.frame;
 

@@ -11,7 +11,7 @@
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/picture_target.h"
-#include "orvend_viewer/ui/viewer_messages.h"
+#include "orvend_viewer/engine/play_end_message.h"
 #include "shared/device_types.h"
 #include "tests/support/fixture_path.h"
 

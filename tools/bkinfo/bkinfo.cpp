@@ -10,6 +10,7 @@
 #include "afx/afx_output.h"
 #include "afx/cstring.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/ui/open_messages.h"
 #include "shared/backup_format.h"
 #include "shared/device_types.h"
 #include "shared/sha256.h"
@@ -142,9 +143,11 @@ void ListFrames(CFrameCtrl& reader, bool bBackward)
 int Describe(LPCWSTR pszPath, bool bFrames, bool bBackward)
 {
     CFrameCtrl reader(pszPath);
-    const int bOpened = reader.Open();
+    const READER_OPEN_RESULT opened = reader.Open();
+    if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
+        std::printf("message: %s\n", ToUtf8(pszText).c_str());
     std::printf("form: %s\n", reader.m_bSelfPlaying ? "exe" : "plain");
-    if (!bOpened) {
+    if (!opened) {
         std::printf("result: fail\n");
         return 1;
     }
