@@ -129,8 +129,6 @@ private:
     // the read position before it and the record size.
     template <typename READ>
     int ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize);
-    // The reader's own pause: PLAYSTATE_PAUSE unless a command came meanwhile.
-    bool PauseFrom(int32_t nState);
     void ClearReadFrame();
     // Takes the resynchronisation a hidden channel asked for; true when it did.
     bool Resynchronise();

@@ -6,6 +6,12 @@
 
 std::atomic<int32_t> g_PlayState {PLAYSTATE_READY};
 
+bool PauseFrom(int32_t nState)
+{
+    int32_t nExpected = nState;
+    return g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
+}
+
 CPlaybackState::CPlaybackState()
     : m_nSpeed(1),
       m_nLastCommand(PLAYSTATE_READY),

@@ -1,7 +1,7 @@
 #include "orvend_viewer/engine/ring_playback.h"
 
 #include "afx/afx_output.h"
-#include "afx/cwinthread.h"
+#include "afx/afx_joinable_thread.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
@@ -10,7 +10,6 @@
 #include "orvend_viewer/engine/play_end_message.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "orvend_viewer/engine/thread_join.h"
 #include "shared/device_types.h"
 
 #include <algorithm>
@@ -137,18 +136,6 @@ void CRingPlayback::DeleteDecoderBank()
     m_pFrameDecode = nullptr;
 }
 
-CWinThread* CRingPlayback::BeginThread(UINT(__cdecl* pfnProc)(LPVOID))
-{
-    // Suspended until auto-deletion is off: the object must outlive the
-    // thread so the stop can wait on its handle.
-    CWinThread* pThread = AfxBeginThread(pfnProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!pThread)
-        return nullptr;
-    pThread->m_bAutoDelete = FALSE;
-    pThread->ResumeThread();
-    return pThread;
-}
-
 int CRingPlayback::StartPlayThreads()
 {
     if (!m_pFrameCtrl || !m_pDraw || !m_pFrameDecode || !m_FrameRing[0].pBuffer || !m_PictureRing[0].pPixels)
@@ -165,11 +152,11 @@ int CRingPlayback::StartPlayThreads()
         ::ResetEvent(m_state.m_hStopEvent);
     ClearRingIndices();
 
-    m_pRingReadThread = BeginThread(RingReadThreadProc);
+    m_pRingReadThread = AfxBeginJoinableThread(RingReadThreadProc, this);
     if (m_pRingReadThread)
-        m_pRingDecodeThread = BeginThread(RingDecodeThreadProc);
+        m_pRingDecodeThread = AfxBeginJoinableThread(RingDecodeThreadProc, this);
     if (m_pRingDecodeThread)
-        m_pDisplayThread = BeginThread(DisplayThreadProc);
+        m_pDisplayThread = AfxBeginJoinableThread(DisplayThreadProc, this);
     if (!m_pDisplayThread)
     {
         AfxOutputDebugString(L"CRingPlayback : a playback thread could not be started\n");
@@ -179,18 +166,6 @@ int CRingPlayback::StartPlayThreads()
     return 1;
 }
 
-bool CRingPlayback::JoinThread(CWinThread*& pThread, LPCWSTR pszName)
-{
-    if (!pThread)
-        return true;
-    const bool bEnded = JoinPlaybackThread(pThread->m_hThread, PLAYBACK_JOIN_BOUND_MS, pszName);
-    if (!bEnded)
-        ++m_Stats.nTerminated;
-    delete pThread;
-    pThread = nullptr;
-    return bEnded;
-}
-
 int CRingPlayback::StopPlayThreads()
 {
     int nTerminated = 0;
@@ -198,9 +173,13 @@ int CRingPlayback::StopPlayThreads()
     {
         m_state.m_bRun = 0;
         m_state.SignalAll();
-        nTerminated += JoinThread(m_pDisplayThread, L"CRingPlayback display thread") ? 0 : 1;
-        nTerminated += JoinThread(m_pRingDecodeThread, L"CRingPlayback decode thread") ? 0 : 1;
-        nTerminated += JoinThread(m_pRingReadThread, L"CRingPlayback read thread") ? 0 : 1;
+        const auto join = [&](CWinThread*& pThread, LPCWSTR pszName) {
+            if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, pszName, &m_Stats.nTerminated))
+                ++nTerminated;
+        };
+        join(m_pDisplayThread, L"CRingPlayback display thread");
+        join(m_pRingDecodeThread, L"CRingPlayback decode thread");
+        join(m_pRingReadThread, L"CRingPlayback read thread");
     }
     m_timerResolution.reset();
     return nTerminated;
@@ -280,14 +259,6 @@ UINT CRingPlayback::DisplayThreadProc(LPVOID pParam)
 {
     static_cast<CRingPlayback*>(pParam)->DisplayThread();
     return 1;
-}
-
-void CRingPlayback::PauseFrom(int32_t nState)
-{
-    // Only the state this thread acted on turns into pause: a command the
-    // user gave meanwhile stands.
-    int32_t nExpected = nState;
-    g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
 }
 
 void CRingPlayback::HaltAt(int32_t nState)

@@ -170,8 +170,6 @@ private:
     bool PublishFrame(const RING_TICKET& ticket);
     // The next frame slot of the same generation, waiting while it is not free.
     bool NextFrameSlot(RING_TICKET& ticket);
-    // A playback thread's own pause: PLAYSTATE_PAUSE unless a command came meanwhile.
-    static void PauseFrom(int32_t nState);
     // The reader found no further frame in nState (the start of the data
     // backward, the end in a step).
     void HaltAt(int32_t nState);
@@ -190,8 +188,6 @@ private:
     // passed over; returns the position of the last one handled.
     int64_t TakeFollowingAudio(bool bWriteEach, int64_t nPassPosition);
 
-    CWinThread* BeginThread(UINT(__cdecl* pfnProc)(LPVOID));
-    bool JoinThread(CWinThread*& pThread, LPCWSTR pszName);
 
     CPlaybackState& m_state;
     CFrameCtrl* m_pFrameCtrl;
