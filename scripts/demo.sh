@@ -17,7 +17,7 @@ cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer window_driver >"$build/win-build.log" 2>&1 \
   || { tail -50 "$build/win-build.log"; exit 1; }
 
-salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
+salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/core/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
 demo=$build/demo/demo_backup.exe
 mkdir -p "$build/demo"
 python3 "$root/tools/fixtures/make_fixtures.py" --demo "$demo" --salt "$salt" \

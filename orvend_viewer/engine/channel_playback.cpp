@@ -7,7 +7,7 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_state.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <cstring>

@@ -26,7 +26,7 @@
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/timer_resolution.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 
 #include "afx/afx_output.h"
-#include "shared/device_types.h"
-#include "shared/file_byte_source.h"
-#include "shared/password_check.h"
+#include "orvend_viewer/core/device_types.h"
+#include "shared/window/file_byte_source.h"
+#include "shared/core/password_check.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "afx/cfile.h"
 #include "afx/cstring.h"
 #include "orvend_viewer/engine/frame_records.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "afx/afx_output.h"
 #include "orvend_viewer/engine/codec_lock.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

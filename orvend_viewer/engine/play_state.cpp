@@ -2,7 +2,7 @@
 
 #include "afx/cfile.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 std::atomic<int32_t> g_PlayState {PLAYSTATE_READY};
 

@@ -10,7 +10,7 @@
 #include "orvend_viewer/engine/play_end_message.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <cstring>

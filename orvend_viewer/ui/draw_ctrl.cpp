@@ -6,7 +6,7 @@
 #include "afx/cfile.h"
 #include "afx/cpaintdc.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/recorder_time.h"
+#include "shared/core/recorder_time.h"
 
 #include <cstring>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "orvend_viewer/ui/draw_layout.h"
 
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <cwchar>

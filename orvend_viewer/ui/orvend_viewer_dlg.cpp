@@ -9,7 +9,7 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/control_layout.h"
-#include "orvend_viewer/ui/dialog_frame.h"
+#include "shared/window/dialog_frame.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/main_window_logic.h"
 #include "orvend_viewer/ui/play_end.h"

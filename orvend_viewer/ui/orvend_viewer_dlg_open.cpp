@@ -13,7 +13,7 @@
 #include "orvend_viewer/ui/open_messages.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <new>
 #include <string>

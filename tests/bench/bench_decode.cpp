@@ -23,8 +23,8 @@
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "shared/backup_format.h"
-#include "shared/device_types.h"
+#include "shared/core/backup_format.h"
+#include "orvend_viewer/core/device_types.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -24,7 +24,7 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <gtest/gtest.h>
 

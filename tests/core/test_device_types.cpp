@@ -1,4 +1,4 @@
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <gtest/gtest.h>
 

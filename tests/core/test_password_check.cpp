@@ -1,9 +1,9 @@
 // The password bytes each string format hashes, the salted digest they are
 // compared through, the older headers' 8-character compare and the
 // no-password mark of the newer headers.
-#include "shared/password_check.h"
-#include "shared/password_salt.h"
-#include "shared/sha256.h"
+#include "shared/core/password_check.h"
+#include "shared/core/password_salt.h"
+#include "shared/core/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "afx/cfile.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/ui/open_messages.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
 

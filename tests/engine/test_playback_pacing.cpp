@@ -4,7 +4,7 @@
 #include "orvend_viewer/engine/channel_pacing.h"
 #include "orvend_viewer/engine/play_transitions.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <gtest/gtest.h>
 

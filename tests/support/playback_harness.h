@@ -12,7 +12,7 @@
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_end_message.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 #include "tests/support/fixture_path.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "afx/cbitmap.h"
 #include "afx/cdialog.h"
 #include "orvend_viewer/ui/image_button.h"
-#include "shared/bitmap_slider.h"
-#include "shared/mem_dc.h"
+#include "shared/window/bitmap_slider.h"
+#include "shared/window/mem_dc.h"
 #include "tests/support/window_wait.h"
 #include "tests/ui/test_controls_res.h"
 

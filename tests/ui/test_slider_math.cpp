@@ -1,7 +1,7 @@
 // The slider's arithmetic without a window: the thumb's pixel for a position
 // and back, the drag's clamps, the keys, and the ranges that would divide by
 // zero or wrap.
-#include "shared/slider_math.h"
+#include "shared/core/slider_math.h"
 
 #include <gtest/gtest.h>
 

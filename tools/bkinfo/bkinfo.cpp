@@ -11,9 +11,9 @@
 #include "afx/cstring.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/ui/open_messages.h"
-#include "shared/backup_format.h"
-#include "shared/device_types.h"
-#include "shared/sha256.h"
+#include "shared/core/backup_format.h"
+#include "orvend_viewer/core/device_types.h"
+#include "shared/core/sha256.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "shared/sha256.h"
+#include "shared/core/sha256.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // codes packed least significant bit first, eight codes in three bytes.
 #pragma once
 
-#include "shared/audio_decoder.h"
+#include "shared/core/audio_decoder.h"
 
 // "723A" read as a little-endian 32-bit value.
 constexpr int G723_CODEC_ID = 0x41333237;

@@ -1,4 +1,4 @@
-#include "orvend_viewer/ui/dialog_frame.h"
+#include "shared/window/dialog_frame.h"
 
 BOOL EraseBackgroundBlack(CWnd& wnd, CDC* pDC)
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "afx/cfile.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 class CFileByteSource : public IByteSource
 {

@@ -1,4 +1,4 @@
-#include "shared/recorder_time.h"
+#include "shared/core/recorder_time.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "shared/file_byte_source.h"
+#include "shared/window/file_byte_source.h"
 
 uint32_t CFileByteSource::ReadAt(uint64_t nPos, void* pBuf, uint32_t nCount)
 {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 enum DeviceType : int
 {

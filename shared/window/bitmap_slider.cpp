@@ -1,7 +1,7 @@
-#include "shared/bitmap_slider.h"
+#include "shared/window/bitmap_slider.h"
 
 #include "afx/cpaintdc.h"
-#include "shared/mem_dc.h"
+#include "shared/window/mem_dc.h"
 
 using slider_math::SliderKey;
 

@@ -1,4 +1,4 @@
-#include "shared/g723_decoder.h"
+#include "orvend_viewer/core/g723_decoder.h"
 
 #include <cstdlib>
 

@@ -11,7 +11,7 @@
 
 #include "afx/cbitmap.h"
 #include "afx/cstatic.h"
-#include "shared/slider_math.h"
+#include "shared/core/slider_math.h"
 
 #include <cstdint>
 

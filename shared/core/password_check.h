@@ -3,7 +3,7 @@
 // both programs and the host build share it.
 #pragma once
 
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <cstddef>
 #include <cstdint>

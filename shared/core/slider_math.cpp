@@ -1,4 +1,4 @@
-#include "shared/slider_math.h"
+#include "shared/core/slider_math.h"
 
 namespace slider_math {
 

@@ -1,7 +1,7 @@
-#include "shared/password_check.h"
+#include "shared/core/password_check.h"
 
-#include "shared/password_salt.h"
-#include "shared/sha256.h"
+#include "shared/core/password_salt.h"
+#include "shared/core/sha256.h"
 
 int HashPassword(const uint8_t* pPassword, size_t nLength, uint8_t* pDigest)
 {

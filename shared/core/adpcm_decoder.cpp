@@ -1,4 +1,4 @@
-#include "shared/adpcm_decoder.h"
+#include "shared/core/adpcm_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shared/mem_dc.h"
+#include "shared/window/mem_dc.h"
 
 namespace cutommem {
 
