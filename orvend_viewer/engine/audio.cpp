@@ -1,6 +1,6 @@
 #include "orvend_viewer/engine/audio.h"
 
-#include "orvend_viewer/engine/wave_out.h"
+#include "media/wave_out.h"
 #include "shared/core/adpcm_decoder.h"
 #include "shared/core/backup_format.h"
 #include "orvend_viewer/core/g723_decoder.h"

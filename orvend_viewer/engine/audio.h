@@ -15,7 +15,7 @@
 
 #include "afx/ccritical_section.h"
 #include "orvend_viewer/engine/audio_output.h"
-#include "orvend_viewer/engine/wave_device.h"
+#include "media/wave_device.h"
 #include "orvend_viewer/core/device_types.h"
 
 #include <atomic>

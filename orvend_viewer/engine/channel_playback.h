@@ -25,7 +25,7 @@
 #include "orvend_viewer/engine/channel_queue.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "orvend_viewer/engine/timer_resolution.h"
+#include "media/timer_resolution.h"
 #include "shared/core/backup_format.h"
 
 #include <atomic>

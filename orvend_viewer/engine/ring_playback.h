@@ -25,8 +25,8 @@
 #include "afx/ccritical_section.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/ring_status.h"
-#include "orvend_viewer/engine/sock_delay.h"
-#include "orvend_viewer/engine/timer_resolution.h"
+#include "media/sock_delay.h"
+#include "media/timer_resolution.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // scripted device: the test sets the play position, the device records what
 // is written to it and hands blocks back when told to.
 #include "orvend_viewer/engine/audio.h"
-#include "orvend_viewer/engine/wave_out.h"
+#include "media/wave_out.h"
 #include "tests/support/output_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Closing from every state a playback thread can wait in: each stop ends all
 // threads on their own, within the join bound, and none is terminated.
 #include "afx/cwinthread.h"
-#include "orvend_viewer/engine/timer_resolution.h"
+#include "media/timer_resolution.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>

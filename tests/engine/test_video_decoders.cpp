@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/decode_support.h"
+#include "media/decode_support.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/xvid_decoder.h"
@@ -32,7 +32,7 @@ std::vector<uint8_t> ReferenceBgra(const VIDEO_REF& ref, size_t nFrame)
     av_image_fill_arrays(pFrame->data, pFrame->linesize, ref.yuv.data() + ref.YuvOffset(nFrame), AV_PIX_FMT_YUV420P,
                          f.nWidth, f.nHeight, 1);
     std::vector<uint8_t> bgra(static_cast<size_t>(f.nWidth) * f.nHeight * 4);
-    CBgraScaler scaler;
+    CPackedScaler scaler(PACKED_BGRA);
     if (!scaler.Rebuild(pFrame) || !scaler.Convert(pFrame, bgra.data(), f.nWidth * 4))
         bgra.clear();
     av_frame_free(&pFrame);

@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/decode_support.h"
+#include "media/decode_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -72,21 +72,22 @@ void CDecoderInput::Free()
     av_packet_free(&m_pPacket);
 }
 
-bool CBgraScaler::NeedsRebuild(const AVFrame* pFrame) const
+bool CPackedScaler::NeedsRebuild(const AVFrame* pFrame) const
 {
     return !m_pScaler || pFrame->width != m_nWidth || pFrame->height != m_nHeight || pFrame->format != m_nFormat;
 }
 
-bool CBgraScaler::Rebuild(const AVFrame* pFrame)
+bool CPackedScaler::Rebuild(const AVFrame* pFrame)
 {
     return Rebuild(pFrame->width, pFrame->height, pFrame->format);
 }
 
-bool CBgraScaler::Rebuild(int nWidth, int nHeight, int nFormat)
+bool CPackedScaler::Rebuild(int nWidth, int nHeight, int nFormat)
 {
     Free();
-    m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nWidth, nHeight,
-                               AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixelFormat nOutput = m_nOutput == PACKED_YUYV422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGRA;
+    m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nWidth, nHeight, nOutput,
+                               SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_pScaler)
         return false;
     m_nWidth = nWidth;
@@ -95,7 +96,7 @@ bool CBgraScaler::Rebuild(int nWidth, int nHeight, int nFormat)
     return true;
 }
 
-bool CBgraScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
+bool CPackedScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
                                 int nFormat, uint8_t* pFirstRow, int nStride)
 {
     if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat)
@@ -106,7 +107,7 @@ bool CBgraScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlan
     return sws_scale(m_pScaler, pPlanes, nPlaneStrides, 0, nHeight, dst, dstStride) > 0;
 }
 
-bool CBgraScaler::Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride)
+bool CPackedScaler::Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride)
 {
     if (!m_pScaler)
         return false;
@@ -115,7 +116,7 @@ bool CBgraScaler::Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride
     return sws_scale(m_pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, dst, dstStride) > 0;
 }
 
-void CBgraScaler::Free()
+void CPackedScaler::Free()
 {
     sws_freeContext(m_pScaler);
     m_pScaler = nullptr;

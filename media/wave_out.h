@@ -9,7 +9,7 @@
 #pragma once
 
 #include "afx/ccritical_section.h"
-#include "orvend_viewer/engine/wave_device.h"
+#include "media/wave_device.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/wave_out.h"
+#include "media/wave_out.h"
 
 #include "afx/afx_output.h"
 

@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/wave_device.h"
+#include "media/wave_device.h"
 
 CWinmmWaveDevice::~CWinmmWaveDevice()
 {

@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/timer_resolution.h"
+#include "media/timer_resolution.h"
 
 #include "afx/afx_windows.h"
 

@@ -1,7 +1,7 @@
 // What both video decoders need around an FFmpeg decoder context: the payload
 // copied into an input with the zeroed padding FFmpeg may read past its end
 // (frame buffers and queued payloads have no such slack), one send-and-receive
-// step, and the conversion of a decoded picture to 32-bit BGRA.
+// step, and the conversion of a decoded picture to one packed pixel format.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +43,21 @@ private:
     AVPacket* m_pPacket = nullptr;
 };
 
-class CBgraScaler
+// The packed formats a picture is converted to: BGRA for GDI and DirectDraw
+// surfaces, YUYV 4:2:2 for a video processor's input.
+enum PACKED_FORMAT
+{
+    PACKED_BGRA,     // 4 bytes a pixel
+    PACKED_YUYV422,  // 2 bytes a pixel, Y0 U Y1 V for each pair
+};
+
+class CPackedScaler
 {
 public:
-    CBgraScaler() = default;
-    ~CBgraScaler() { Free(); }
-    CBgraScaler(const CBgraScaler&) = delete;
-    CBgraScaler& operator=(const CBgraScaler&) = delete;
+    explicit CPackedScaler(PACKED_FORMAT nOutput) : m_nOutput(nOutput) {}
+    ~CPackedScaler() { Free(); }
+    CPackedScaler(const CPackedScaler&) = delete;
+    CPackedScaler& operator=(const CPackedScaler&) = delete;
 
     // Whether the scaler must be made again for this picture: its width,
     // height or pixel format changed, or none was made yet.
@@ -68,6 +76,7 @@ public:
 private:
     bool Rebuild(int nWidth, int nHeight, int nFormat);
 
+    PACKED_FORMAT m_nOutput;
     SwsContext* m_pScaler = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;

@@ -1,4 +1,4 @@
-#include "orvend_viewer/engine/sock_delay.h"
+#include "media/sock_delay.h"
 
 #include <gtest/gtest.h>
 
