@@ -16,6 +16,7 @@
 #include "orvend_viewer/ui/status_text.h"
 #include "orvend_viewer/ui/still_capture.h"
 #include "orvend_viewer/ui/wheel_zoom.h"
+#include "shared/window/local_time.h"
 
 #include <shlobj.h>
 
@@ -27,18 +28,7 @@ namespace {
 RECORDER_TIME LocalFields(int64_t t)
 {
     RECORDER_TIME fields {};
-    const __time64_t value = t;
-    struct tm local {};
-    if (_localtime64_s(&local, &value) == 0)
-    {
-        fields.nYear = local.tm_year + 1900;
-        fields.nMonth = local.tm_mon + 1;
-        fields.nDay = local.tm_mday;
-        fields.nHour = local.tm_hour;
-        fields.nMinute = local.tm_min;
-        fields.nSecond = local.tm_sec;
-        fields.nWeekday = local.tm_wday;
-    }
+    LocalTimeFields(t, fields);
     return fields;
 }
 
