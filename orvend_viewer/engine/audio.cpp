@@ -1,9 +1,9 @@
 #include "orvend_viewer/engine/audio.h"
 
 #include "media/wave_out.h"
+#include "orvend_viewer/core/g723_decoder.h"
 #include "shared/core/adpcm_decoder.h"
 #include "shared/core/backup_format.h"
-#include "orvend_viewer/core/g723_decoder.h"
 
 #include <algorithm>
 #include <cstring>

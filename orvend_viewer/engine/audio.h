@@ -14,9 +14,9 @@
 #pragma once
 
 #include "afx/ccritical_section.h"
-#include "orvend_viewer/engine/audio_output.h"
 #include "media/wave_device.h"
 #include "orvend_viewer/core/device_types.h"
+#include "orvend_viewer/engine/audio_output.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "orvend_viewer/engine/channel_playback.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "afx/cfile.h"
-#include "afx/afx_joinable_thread.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_state.h"
-#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <cstring>

@@ -21,11 +21,11 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
+#include "media/timer_resolution.h"
 #include "orvend_viewer/engine/channel_pacing.h"
 #include "orvend_viewer/engine/channel_queue.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "media/timer_resolution.h"
 #include "shared/core/backup_format.h"
 
 #include <atomic>

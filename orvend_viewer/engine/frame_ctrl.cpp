@@ -2,8 +2,8 @@
 
 #include "afx/afx_output.h"
 #include "orvend_viewer/core/device_types.h"
-#include "shared/window/file_byte_source.h"
 #include "shared/core/password_check.h"
+#include "shared/window/file_byte_source.h"
 
 #include <algorithm>
 #include <cstring>

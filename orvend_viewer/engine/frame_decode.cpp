@@ -1,9 +1,9 @@
 #include "orvend_viewer/engine/frame_decode.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/xvid_decoder.h"
-#include "orvend_viewer/core/device_types.h"
 
 #include <cstring>
 #include <new>

@@ -1,8 +1,8 @@
 #include "orvend_viewer/engine/play_state.h"
 
 #include "afx/cfile.h"
-#include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/core/device_types.h"
+#include "orvend_viewer/engine/frame_ctrl.h"
 
 std::atomic<int32_t> g_PlayState {PLAYSTATE_READY};
 

@@ -1,7 +1,8 @@
 #include "orvend_viewer/engine/ring_playback.h"
 
-#include "afx/afx_output.h"
 #include "afx/afx_joinable_thread.h"
+#include "afx/afx_output.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
@@ -10,7 +11,6 @@
 #include "orvend_viewer/engine/play_end_message.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <cstring>

@@ -23,10 +23,10 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
-#include "orvend_viewer/engine/frame_records.h"
-#include "orvend_viewer/engine/ring_status.h"
 #include "media/sock_delay.h"
 #include "media/timer_resolution.h"
+#include "orvend_viewer/engine/frame_records.h"
+#include "orvend_viewer/engine/ring_status.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,20 +1,20 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
-#include "afx/cwinapp.h"
 #include "afx/cfile.h"
 #include "afx/cfiledialog.h"
 #include "afx/cpaintdc.h"
+#include "afx/cwinapp.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/control_layout.h"
-#include "shared/window/dialog_frame.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/main_window_logic.h"
 #include "orvend_viewer/ui/play_end.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/window/dialog_frame.h"
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
@@ -13,7 +14,6 @@
 #include "orvend_viewer/ui/open_messages.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "orvend_viewer/core/device_types.h"
 
 #include <new>
 #include <string>

@@ -9,10 +9,10 @@
 // Exit code 0 when the backup opens, 1 when it does not, 2 on bad usage.
 #include "afx/afx_output.h"
 #include "afx/cstring.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/ui/open_messages.h"
 #include "shared/core/backup_format.h"
-#include "orvend_viewer/core/device_types.h"
 #include "shared/core/sha256.h"
 
 #include <cstdio>

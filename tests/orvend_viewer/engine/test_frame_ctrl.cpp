@@ -1,8 +1,8 @@
 #include "afx/afx_module.h"
 #include "afx/cfile.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/ui/open_messages.h"
-#include "orvend_viewer/core/device_types.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
 

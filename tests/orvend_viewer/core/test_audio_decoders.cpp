@@ -1,8 +1,8 @@
 // The two audio decoders: hand-worked cases for the IMA block headers and
 // the clamps, the G.723 bit reservoir and flags, and both against the host
 // ffmpeg's decode of streams made by tools/fixtures/audio_refs.py.
-#include "shared/core/adpcm_decoder.h"
 #include "orvend_viewer/core/g723_decoder.h"
+#include "shared/core/adpcm_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/res/dialog_template.h"
+#include "tests/orvend_viewer/res/dialog_template.h"
 
 #include <cstring>
 #include <cwctype>

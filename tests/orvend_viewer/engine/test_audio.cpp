@@ -1,8 +1,8 @@
 // CAudio's cursors and decoding, and CWaveOut's block queue, against a
 // scripted device: the test sets the play position, the device records what
 // is written to it and hands blocks back when told to.
-#include "orvend_viewer/engine/audio.h"
 #include "media/wave_out.h"
+#include "orvend_viewer/engine/audio.h"
 #include "tests/support/output_capture.h"
 
 #include <gtest/gtest.h>

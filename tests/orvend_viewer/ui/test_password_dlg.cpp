@@ -6,9 +6,9 @@
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/password_dlg.h"
 #include "shared/window/file_byte_source.h"
+#include "tests/orvend_viewer/ui/dialog_test_support.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
-#include "tests/ui/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The playback threads' decisions, called directly: the ring display's delay
 // per picture and its rate measurement, the per-channel delays and rate
 // measurement, and what each thread does in each play state.
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/channel_pacing.h"
 #include "orvend_viewer/engine/play_transitions.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "orvend_viewer/core/device_types.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "tests/ui/dialog_test_support.h"
+#include "tests/orvend_viewer/ui/dialog_test_support.h"
 
 #include <gtest/gtest.h>
 

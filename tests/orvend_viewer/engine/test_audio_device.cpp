@@ -1,7 +1,7 @@
 // CAudio and CWaveOut on the real waveOut device. Under Wine the test command
 // provides one: a PulseAudio null sink, reached through PULSE_SERVER.
-#include "orvend_viewer/engine/audio.h"
 #include "media/wave_out.h"
+#include "orvend_viewer/engine/audio.h"
 #include "tests/support/output_capture.h"
 #include "tests/tools_win/ima_tone.h"
 

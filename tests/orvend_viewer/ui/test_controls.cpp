@@ -7,8 +7,8 @@
 #include "orvend_viewer/ui/image_button.h"
 #include "shared/window/bitmap_slider.h"
 #include "shared/window/mem_dc.h"
+#include "tests/orvend_viewer/ui/test_controls_res.h"
 #include "tests/support/window_wait.h"
-#include "tests/ui/test_controls_res.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "media/decode_support.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/xvid_decoder.h"
-#include "orvend_viewer/core/device_types.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/video_refs.h"
 

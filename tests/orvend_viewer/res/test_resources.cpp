@@ -4,7 +4,7 @@
 #include "afx/cbitmap.h"
 #include "afx/cstring.h"
 #include "orvend_viewer/res/resource.h"
-#include "tests/res/dialog_template.h"
+#include "tests/orvend_viewer/res/dialog_template.h"
 
 #include <gtest/gtest.h>
 
