@@ -226,21 +226,22 @@ constexpr AUDIO_TRAITS kAudioAdpcmV1 = {AUDIO_CODEC_ADPCM_V1, 0, 160, 0, 8000, 1
 constexpr AUDIO_TRAITS kAudioAdpcmV1At7600 = {AUDIO_CODEC_ADPCM_V1, 0, 160, 0, 7600, 16, false};
 constexpr AUDIO_TRAITS kAudioPcm16WaveOut = {AUDIO_CODEC_PCM16, 0, 0, 0, 8000, 16, true};
 
-// display: decode size, ring, play model, channel decoder size, stamp pacing, view, caption, fonts.
+// display: decode size, ring, play model, channel decoder size, stamp pacing, view, caption, fonts,
+// UTC stamps.
 constexpr DISPLAY_TRAITS kDisplayDvr =
-    {720, 576, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true};
+    {720, 576, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
 constexpr DISPLAY_TRAITS kDisplayCameraTitle =
-    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_TITLE_ONLY, true};
+    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_TITLE_ONLY, true, true};
 constexpr DISPLAY_TRAITS kDisplayCamera =
-    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_CHANNEL_TIME_TITLE, true};
+    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_CHANNEL_TIME_TITLE, true, true};
 constexpr DISPLAY_TRAITS kDisplayChannelG723 =
-    {720, 576, 50, PLAY_MODEL_PER_CHANNEL, 704, 480, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true};
+    {720, 576, 50, PLAY_MODEL_PER_CHANNEL, 704, 480, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
 constexpr DISPLAY_TRAITS kDisplayChannelAdpcm =
-    {1920, 1100, 15, PLAY_MODEL_PER_CHANNEL, 1920, 1100, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true};
+    {1920, 1100, 15, PLAY_MODEL_PER_CHANNEL, 1920, 1100, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
 constexpr DISPLAY_TRAITS kDisplayChannel7600 =
-    {960, 576, 50, PLAY_MODEL_PER_CHANNEL, 960, 576, true, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true};
+    {960, 576, 50, PLAY_MODEL_PER_CHANNEL, 960, 576, true, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
 constexpr DISPLAY_TRAITS kDisplayDvr23000 =
-    {1920, 1100, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, false};
+    {1920, 1100, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, false, false};
 
 const DEVICE_TRAITS kTraits[DEVTYPE_COUNT] = {
     {DEVTYPE_NONE, kVideoNone, kAudioNone, kDisplayDvr},

@@ -119,8 +119,6 @@ enum CAPTION_STYLE
     CAPTION_TITLE_ONLY,
 };
 
-// Deinterlacing (line averaging) applies to pictures taller than this.
-constexpr int DEINTERLACE_MIN_HEIGHT = 301;
 // IP cameras put this header in front of the H.264 data of each payload.
 constexpr uint32_t CAMERA_HEADER_SIZE = 159;
 
@@ -160,6 +158,7 @@ struct DISPLAY_TRAITS
     VIEW_RULE nView;
     CAPTION_STYLE nCaption;
     bool bCaptionFonts;       // false: captions use the context's default font
+    bool bStampsUtc;          // stamps are UTC seconds (cameras), not the recorder's own wall clock
 };
 
 struct DEVICE_TRAITS

@@ -66,6 +66,20 @@ TEST(RangeMarks, ClockAndTextByModelAndDeviceType)
     }
 }
 
+// Every type's clock: cameras (types 6 to 16, 18, 23 to 27) stamp UTC, read in
+// the local zone; the other recorders stamp their own clock; in the
+// per-channel model only its own types (19 to 21) read one.
+TEST(RangeMarks, EveryDeviceTypeReadsItsOwnClock)
+{
+    const auto isCamera = [](int n) { return (n >= 6 && n <= 16) || n == 18 || (n >= 23 && n <= 27); };
+    for (int nType = 1; nType <= 27; ++nType) {
+        const MARK_CLOCK nRing = DecideMark(Source(false, nType)).nClock;
+        EXPECT_EQ(isCamera(nType) ? MARK_CLOCK_LOCAL : MARK_CLOCK_RECORDER, nRing) << nType;
+        const MARK_CLOCK nChannel = DecideMark(Source(true, nType)).nClock;
+        EXPECT_EQ(nType >= 19 && nType <= 21 ? MARK_CLOCK_RECORDER : MARK_CLOCK_NONE, nChannel) << nType;
+    }
+}
+
 TEST(RangeMarks, NothingWithoutAPictureOrPlayback)
 {
     MARK_SOURCE noReader = Source(false, 3);
