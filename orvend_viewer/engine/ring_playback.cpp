@@ -234,6 +234,27 @@ void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
         ::SetEvent(m_state.m_hStepEvent);
 }
 
+PICTURE_INFO* CRingPlayback::PreviewKeyFrame()
+{
+    FRAME_INFO& frame = m_FrameRing[m_FrameRingIndices.GetWriteIndex()];
+    PICTURE_INFO& picture = m_PictureRing[m_PictureRingIndices.GetWriteIndex()];
+    if (!m_pFrameCtrl || !frame.pBuffer)
+        return nullptr;
+    int nRead = FRAME_READ_END;
+    {
+        CSingleLock lock(m_state.m_ReaderLock);
+        nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
+    }
+    if (nRead != FRAME_READ_OK || !picture.pPixels)
+        return nullptr;
+    picture.nTime = frame.nTime;
+    picture.nPosition = frame.nHeaderOffset;
+    picture.nFrameType = frame.nFrameType;
+    picture.bFilled = frame.bFilled;
+    picture.nChannel = frame.nChannel;
+    return DecodePreview(frame, picture) ? &picture : nullptr;
+}
+
 const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture)
 {
     if (!m_pFrameDecode || !frame.pBuffer)

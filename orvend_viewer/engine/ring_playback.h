@@ -113,9 +113,11 @@ public:
     // whether there is anything to resume: in the per-channel model this
     // object has no reader of its own.
     void ResumeAfterSeek(CChannelPlayback* pChannelModel);
-    // Decodes for the paused slider preview under the bank's lock, so it
-    // never runs beside the decode thread's decoding; null when no picture.
-    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+    // The paused slider's preview: the next key frame from the reader's
+    // position, read and decoded into the slots at the write indices (the
+    // paused threads do not touch them, and the indices stay). The picture,
+    // or null when none could be read or decoded.
+    PICTURE_INFO* PreviewKeyFrame();
 
     static UINT __cdecl RingReadThreadProc(LPVOID pParam);
     static UINT __cdecl RingDecodeThreadProc(LPVOID pParam);
@@ -137,6 +139,10 @@ public:
     RING_STATS m_Stats;
 
 private:
+    // Decodes for the preview under the bank's lock, so it never runs beside
+    // the decode thread's decoding; null when no picture.
+    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+
     void RingReadThread();
     void RingDecodeThread();
     void DisplayThread();

@@ -177,29 +177,11 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
         m_state.m_bAudioAllowed = 0;
         if (g_PlayState == PLAYSTATE_PAUSE && m_pDraw)
         {
-            // One picture at the new place, in the slots at the write
-            // indices; the paused threads do not touch them, and the indices stay.
-            FRAME_INFO& frame = m_ring.m_FrameRing[m_ring.m_FrameRingIndices.GetWriteIndex()];
-            PICTURE_INFO& picture = m_ring.m_PictureRing[m_ring.m_PictureRingIndices.GetWriteIndex()];
-            int nRead = FRAME_READ_END;
-            if (frame.pBuffer)
+            if (PICTURE_INFO* pPicture = m_ring.PreviewKeyFrame())
             {
-                CSingleLock lock(m_state.m_ReaderLock);
-                nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
-            }
-            if (nRead == FRAME_READ_OK && picture.pPixels)
-            {
-                picture.nTime = frame.nTime;
-                picture.nPosition = frame.nHeaderOffset;
-                picture.nFrameType = frame.nFrameType;
-                picture.bFilled = frame.bFilled;
-                picture.nChannel = frame.nChannel;
-                if (m_ring.DecodePreview(frame, picture))
-                {
-                    m_state.m_nCurrentTime = picture.nTime;
-                    m_state.m_nLastVideoPos = picture.nPosition;
-                    m_pDraw->Draw(&picture);
-                }
+                m_state.m_nCurrentTime = pPicture->nTime;
+                m_state.m_nLastVideoPos = pPicture->nPosition;
+                m_pDraw->Draw(pPicture);
             }
         }
         m_state.m_bRestartTiming = 1;
