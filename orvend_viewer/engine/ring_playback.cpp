@@ -46,7 +46,6 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
       m_pRingReadThread(nullptr),
       m_pRingDecodeThread(nullptr),
       m_pDisplayThread(nullptr),
-      m_pFrameDecode(nullptr),
       m_state(state),
       m_pFrameCtrl(nullptr),
       m_pDraw(nullptr),
@@ -123,7 +122,7 @@ void CRingPlayback::FreeBuffers()
 int CRingPlayback::CreateDecoderBank(int nDeviceType)
 {
     DeleteDecoderBank();
-    m_pFrameDecode = new (std::nothrow) CFrameDecode(nDeviceType);
+    m_pFrameDecode.reset(new (std::nothrow) CFrameDecode(nDeviceType));
     if (!m_pFrameDecode)
         return 0;
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
@@ -132,8 +131,7 @@ int CRingPlayback::CreateDecoderBank(int nDeviceType)
 
 void CRingPlayback::DeleteDecoderBank()
 {
-    delete m_pFrameDecode;
-    m_pFrameDecode = nullptr;
+    m_pFrameDecode.reset();
 }
 
 int CRingPlayback::StartPlayThreads()

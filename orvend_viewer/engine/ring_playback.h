@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class CChannelPlayback;
@@ -135,7 +136,7 @@ public:
     CWinThread* m_pRingDecodeThread;
     CWinThread* m_pDisplayThread;
     CSockDelay m_SockDelay;
-    CFrameDecode* m_pFrameDecode;
+    std::unique_ptr<CFrameDecode> m_pFrameDecode;
     RING_STATS m_Stats;
 
 private:
