@@ -6,13 +6,8 @@
 # ctest run, so `run_tests.sh -R draw_` runs only the tests named so.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${VIEWER_BUILD_DIR:-$root/build}
+source "$(dirname "${BASH_SOURCE[0]}")/build_env.sh"
 jobs=$(nproc)
-
-mkdir -p "$build"
-bash "$root/scripts/setup.sh" >"$build/setup.log" 2>&1 || { tail -50 "$build/setup.log"; exit 1; }
-ffmpeg_prefix=$(bash "$root/scripts/build_ffmpeg.sh" | tail -n 1)
 
 echo "== host build (pure core, sanitizers)"
 cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -23,8 +18,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$build/fuzz" -j"$jobs" >"$build/fuzz-build.log" 2>&1 || { tail -50 "$build/fuzz-build.log"; exit 1; }
 
 echo "== Windows build"
-cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DFFMPEG_PREFIX="$ffmpeg_prefix" >/dev/null
+configure_windows_build
 cmake --build "$build/win" -j"$jobs" >"$build/win-build.log" 2>&1 || { tail -50 "$build/win-build.log"; exit 1; }
 
 runtime=$build/win/runtime

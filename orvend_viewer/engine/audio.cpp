@@ -1,10 +1,9 @@
 #include "orvend_viewer/engine/audio.h"
 
-#include "afx/afx_output.h"
-#include "orvend_viewer/engine/wave_out.h"
-#include "shared/adpcm_decoder.h"
-#include "shared/backup_format.h"
-#include "shared/g723_decoder.h"
+#include "media/wave_out.h"
+#include "orvend_viewer/core/g723_decoder.h"
+#include "shared/core/adpcm_decoder.h"
+#include "shared/core/backup_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,7 +94,7 @@ CAudio::~CAudio()
     Release();
 }
 
-void CAudio::Open()
+int CAudio::Open()
 {
     bool bFailed = false;
     {
@@ -103,7 +102,7 @@ void CAudio::Open()
         const bool bKnownType = m_nDeviceType > DEVTYPE_NONE && m_nDeviceType < DEVTYPE_COUNT;
         const AUDIO_TRAITS& audio = GetDeviceTraits(m_nDeviceType).audio;
         if ((bKnownType && audio.nCodec == AUDIO_CODEC_NONE) || m_pLoopDevice->IsOpen())
-            return;
+            return 1;
         std::memset(m_pRing.get(), m_nSilence, AUDIO_RING_SIZE);
 
         // An unknown type has no format, so no device will take it.
@@ -142,14 +141,7 @@ void CAudio::Open()
             }
         }
     }
-    // Outside the lock: the box is modal.
-    if (bFailed)
-        ShowDeviceError();
-}
-
-void CAudio::ShowDeviceError()
-{
-    AfxMessageBox(L"Sound Device Error\n", 0);
+    return bFailed ? 0 : 1;
 }
 
 int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)

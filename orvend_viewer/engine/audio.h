@@ -14,9 +14,9 @@
 #pragma once
 
 #include "afx/ccritical_section.h"
+#include "media/wave_device.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
-#include "orvend_viewer/engine/wave_device.h"
-#include "shared/device_types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,8 +46,10 @@ public:
     CAudio(const CAudio&) = delete;
     CAudio& operator=(const CAudio&) = delete;
 
-    // Starts the silent looping output; "Sound Device Error\n" when it cannot.
-    void Open();
+    // Starts the silent looping output. 0 when the device cannot play it
+    // (playback then goes on silent); 1 when it plays, was playing already,
+    // or the type has no sound.
+    int Open();
     // pRecord: in the ring model the frame's 32-byte header and its payload,
     // in the per-channel model the payload alone; nLength is the payload's.
     // 1 = samples went into the ring; 0 = nothing did (no sound for this
@@ -83,7 +85,6 @@ private:
     // Fills from m_nLastPlayCursor up to nTo, wrapping.
     void SilencePlayed(int nTo);
     void CopyIntoRing(const uint8_t* pBytes, int nCount);
-    void ShowDeviceError();
 
     CCriticalSection m_lock;
     int m_nDeviceType;

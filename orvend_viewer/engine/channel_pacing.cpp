@@ -1,7 +1,7 @@
 #include "orvend_viewer/engine/channel_pacing.h"
 
-#include "shared/backup_format.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
+#include "shared/core/backup_format.h"
 
 namespace
 {

@@ -1,14 +1,13 @@
 #include "orvend_viewer/engine/channel_playback.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "afx/cfile.h"
-#include "afx/cwinthread.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_state.h"
-#include "orvend_viewer/engine/thread_join.h"
-#include "shared/device_types.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,11 +122,9 @@ int CChannelPlayback::StartPlayThreads()
     m_nChannelThreadCount = 0;
 
     bool bStarted = false;
-    m_pQueueReadThread = AfxBeginThread(QueueReadThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    m_pQueueReadThread = AfxBeginJoinableThread(QueueReadThreadProc, this);
     if (m_pQueueReadThread)
     {
-        m_pQueueReadThread->m_bAutoDelete = FALSE;
-        m_pQueueReadThread->ResumeThread();
         bStarted = true;
         for (int nChannel = 0; nChannel < MAX_CHANNELS && bStarted; ++nChannel)
         {
@@ -154,8 +151,7 @@ int CChannelPlayback::WaitThreadEnd(HANDLE* phThread)
 {
     if (!phThread || !*phThread)
         return 0;
-    if (!JoinPlaybackThread(*phThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback channel thread"))
-        ++m_Stats.nTerminated;
+    AfxJoinThread(*phThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback channel thread", &m_Stats.nTerminated);
     const int nResult = ::CloseHandle(*phThread) ? 1 : 0;
     *phThread = nullptr;
     return nResult;
@@ -175,13 +171,8 @@ int CChannelPlayback::StopPlayThreads()
     const uint32_t nTerminatedBefore = m_Stats.nTerminated;
     m_state.m_bRun = 0;
     m_state.SignalAll();
-    if (m_pQueueReadThread)
-    {
-        if (!JoinPlaybackThread(m_pQueueReadThread->m_hThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback reader thread"))
-            ++m_Stats.nTerminated;
-        delete m_pQueueReadThread;
-        m_pQueueReadThread = nullptr;
-    }
+    AfxEndJoinableThread(m_pQueueReadThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback reader thread",
+                         &m_Stats.nTerminated);
     for (HANDLE& hThread : m_hChannelThread)
         WaitThreadEnd(&hThread);
     for (CChannelQueue& queue : m_ChannelQueue)
@@ -255,12 +246,6 @@ UINT CChannelPlayback::QueueReadThreadProc(LPVOID pParam)
 {
     static_cast<CChannelPlayback*>(pParam)->QueueReadThread();
     return 0;
-}
-
-bool CChannelPlayback::PauseFrom(int32_t nState)
-{
-    int32_t nExpected = nState;
-    return g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
 }
 
 void CChannelPlayback::ClearReadFrame()

@@ -21,12 +21,12 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
+#include "media/timer_resolution.h"
 #include "orvend_viewer/engine/channel_pacing.h"
 #include "orvend_viewer/engine/channel_queue.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "orvend_viewer/engine/timer_resolution.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>
@@ -129,8 +129,6 @@ private:
     // the read position before it and the record size.
     template <typename READ>
     int ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize);
-    // The reader's own pause: PLAYSTATE_PAUSE unless a command came meanwhile.
-    bool PauseFrom(int32_t nState);
     void ClearReadFrame();
     // Takes the resynchronisation a hidden channel asked for; true when it did.
     bool Resynchronise();

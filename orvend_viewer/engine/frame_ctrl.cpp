@@ -1,9 +1,9 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 
 #include "afx/afx_output.h"
-#include "shared/device_types.h"
-#include "shared/file_byte_source.h"
-#include "shared/password_check.h"
+#include "orvend_viewer/core/device_types.h"
+#include "shared/core/password_check.h"
+#include "shared/window/file_byte_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,6 @@
 std::atomic<int> g_nUnknownHeaderRun {0};
 
 namespace {
-
-constexpr LPCWSTR FORMAT_MISMATCH_TEXT =
-    L"File format does not fit or does not support the version of the backup files.";
 
 // The largest padded payload that fits a frame buffer behind its header.
 constexpr uint32_t MAX_PADDED_LENGTH = FRAME_BUFFER_SIZE - FILE_HEADER_SIZE;
@@ -75,16 +72,14 @@ uint32_t CFrameCtrl::HeaderSize() const
     return GetDeviceTraits(m_nDeviceType).video.nFrameHeaderRead;
 }
 
-int CFrameCtrl::Open()
+READER_OPEN_RESULT CFrameCtrl::Open()
 {
     m_file.Close();
     // A reader opened again must not keep anything of the backup before.
     ResetState();
 
-    if (!m_file.Open(m_strPath, CFile::modeRead | CFile::shareDenyNone)) {
-        AfxMessageBox(L"open fail");
-        return 0;
-    }
+    if (!m_file.Open(m_strPath, CFile::modeRead | CFile::shareDenyNone))
+        return {READER_FILE_NOT_OPENED};
 
     CFileByteSource source(m_file);
     BK_HEADER_LOCATION location;
@@ -92,11 +87,10 @@ int CFrameCtrl::Open()
     m_bSelfPlaying = location.bSelfPlaying;
     if (location.nResult == HEADER_LOCATE_READ_FAILED) {
         AfxOutputDebugString(L"File Read Fail");
-        return 0;
+        return {READER_REFUSED};
     }
     if (location.nResult == HEADER_LOCATE_NOT_FOUND) {
-        AfxMessageBox(FORMAT_MISMATCH_TEXT);
-        return 0;
+        return {READER_FORMAT_MISMATCH};
     }
     m_bHeaderV2 = location.nResult == HEADER_LOCATE_V2;
     m_nHeaderOffset = location.nHeaderOffset;
@@ -118,7 +112,7 @@ int CFrameCtrl::Open()
         logIdentity();
         if (!match.bMatched) {
             AfxOutputDebugString(L"Can Not Find Device\n");
-            return 0;
+            return {READER_REFUSED};
         }
         if (match.bByCode) {
             const uint32_t nCode = m_bHeaderV2 ? m_BkInfoV2.DeviceCode : m_BkInfoV1.DeviceCode;
@@ -127,10 +121,10 @@ int CFrameCtrl::Open()
     } else {
         if (!match.bMatched) {
             if (!m_bHeaderV2) {
-                AfxMessageBox(FORMAT_MISMATCH_TEXT);
                 AfxOutputDebugString(L"Can Not Find Bkinfo\n");
+                return {READER_FORMAT_MISMATCH};
             }
-            return 0;
+            return {READER_REFUSED};
         }
         logIdentity();
     }
@@ -169,8 +163,8 @@ int CFrameCtrl::Open()
     // Reading starts right after the header; what lies before the first frame
     // is stepped over by the forward read.
     if (Seek(static_cast<LONGLONG>(nHeaderEnd), CFile::begin) != nHeaderEnd)
-        return 0;
-    return 1;
+        return {READER_REFUSED};
+    return {READER_OPENED};
 }
 
 ULONGLONG CFrameCtrl::Seek(LONGLONG nOffset, UINT nFrom)

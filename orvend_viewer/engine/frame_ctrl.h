@@ -13,7 +13,7 @@
 #include "afx/cfile.h"
 #include "afx/cstring.h"
 #include "orvend_viewer/engine/frame_records.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +36,24 @@ extern std::atomic<int> g_nUnknownHeaderRun;
 // larger than the window is read straight into the caller's buffer.
 constexpr uint32_t READ_WINDOW_SIZE = 0x100000;
 
+// Why Open refused a backup. The reader shows nothing itself: the main
+// window tells the user about the refusals that have a text, and the others
+// are in the debug output.
+enum READER_OPEN
+{
+    READER_OPENED,
+    READER_FILE_NOT_OPENED,   // the file itself cannot be opened
+    READER_FORMAT_MISMATCH,   // no header, or a V1 header of no known device
+    READER_REFUSED,           // anything else: a short read, an unknown self-playing device
+};
+
+// Open's result; true when the backup can be read.
+struct READER_OPEN_RESULT
+{
+    READER_OPEN nResult;
+    explicit operator bool() const { return nResult == READER_OPENED; }
+};
+
 class CFrameCtrl
 {
 public:
@@ -43,8 +61,8 @@ public:
     CFrameCtrl(const CFrameCtrl&) = delete;
     CFrameCtrl& operator=(const CFrameCtrl&) = delete;
 
-    // 1 when a header was found and the device recognised, else 0.
-    int Open();
+    // READER_OPENED when a header was found and the device recognised.
+    READER_OPEN_RESULT Open();
 
     // The new position, or CFile::SEEK_FAILED (the position is then
     // unchanged): no file open, an unknown origin, or a position below 0.

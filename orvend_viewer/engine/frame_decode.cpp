@@ -1,9 +1,9 @@
 #include "orvend_viewer/engine/frame_decode.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/xvid_decoder.h"
-#include "shared/device_types.h"
 
 #include <cstring>
 #include <new>
@@ -75,23 +75,18 @@ CFrameDecode::CFrameDecode(int nDeviceType) : m_nDeviceType(nDeviceType)
                                                               : VIDEO_CODEC_NONE;
     for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
         if (nCodec == VIDEO_CODEC_MPEG4)
-            m_pXvid[nChannel] = new (std::nothrow) CXvidDecoder;
+            m_pXvid[nChannel].reset(new (std::nothrow) CXvidDecoder);
         else if (nCodec == VIDEO_CODEC_H264)
-            m_pH264[nChannel] = new (std::nothrow) CH264Decoder;
+            m_pH264[nChannel].reset(new (std::nothrow) CH264Decoder);
         m_bWaitKeyFrame[nChannel] = 1;
         m_nVideoStandard[nChannel] = -1;
     }
-    m_pScratch = new (std::nothrow) uint8_t[SCRATCH_SIZE];
+    m_pScratch.reset(new (std::nothrow) uint8_t[SCRATCH_SIZE]);
 }
 
 CFrameDecode::~CFrameDecode()
 {
     Close();
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
-        delete m_pXvid[nChannel];
-        delete m_pH264[nChannel];
-    }
-    delete[] m_pScratch;
 }
 
 int CFrameDecode::Init(int nWidth, int nHeight, uint32_t nPictureCapacity)
@@ -170,7 +165,7 @@ const uint8_t* CFrameDecode::DecodeCameraPath(const uint8_t* pBuffer, int nPaylo
 
 const uint8_t* CFrameDecode::DecodeXvid(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
 {
-    CXvidDecoder* pDecoder = m_pXvid[nChannel];
+    CXvidDecoder* pDecoder = m_pXvid[nChannel].get();
     if (!pDecoder || !pDecoder->Decode(pBuffer + FILE_HEADER_SIZE, nPayloadLength))
         return nullptr;
     if (pDecoder->m_nHeight >= INTERLACED_MIN_HEIGHT)
@@ -180,7 +175,7 @@ const uint8_t* CFrameDecode::DecodeXvid(const uint8_t* pBuffer, int nPayloadLeng
 
 const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
 {
-    CH264Decoder* pDecoder = m_pH264[nChannel];
+    CH264Decoder* pDecoder = m_pH264[nChannel].get();
     if (!pDecoder)
         return nullptr;
 
@@ -197,10 +192,10 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
         // Put together in the bank's own scratch: the caller's buffer has no
         // room in front of its payload.
         if (pSets && m_pScratch && nPayloadLength > 0 && nPayloadLength <= static_cast<int>(FRAME_BUFFER_SIZE)) {
-            std::memcpy(m_pScratch, pSets->bytes, pSets->nLength);
-            std::memcpy(m_pScratch + pSets->nLength, pBuffer + FILE_HEADER_SIZE, nPayloadLength);
+            std::memcpy(m_pScratch.get(), pSets->bytes, pSets->nLength);
+            std::memcpy(m_pScratch.get() + pSets->nLength, pBuffer + FILE_HEADER_SIZE, nPayloadLength);
             AfxOutputDebugString(pSets->pszLog);
-            bDecoded = pDecoder->DecodeRaw(m_pScratch, nPayloadLength + pSets->nLength, &target);
+            bDecoded = pDecoder->DecodeRaw(m_pScratch.get(), nPayloadLength + pSets->nLength, &target);
             bTried = true;
         }
     }
@@ -220,7 +215,7 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
 const uint8_t* CFrameDecode::DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel,
                                              PICTURE_INFO& picture)
 {
-    CH264Decoder* pDecoder = m_pH264[nChannel];
+    CH264Decoder* pDecoder = m_pH264[nChannel].get();
     const BGRA_TARGET target = TargetFor(picture);
     if (!pDecoder || !pDecoder->DecodeReopen(pBuffer, nPayloadLength, &target))
         return nullptr;

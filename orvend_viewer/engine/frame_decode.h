@@ -8,9 +8,10 @@
 
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <cstdint>
+#include <memory>
 
 class CXvidDecoder;
 
@@ -67,11 +68,11 @@ private:
     const uint8_t* Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture);
 
     int m_nDeviceType;
-    CXvidDecoder* m_pXvid[MAX_CHANNELS] = {};
-    CH264Decoder* m_pH264[MAX_CHANNELS] = {};
+    std::unique_ptr<CXvidDecoder> m_pXvid[MAX_CHANNELS];
+    std::unique_ptr<CH264Decoder> m_pH264[MAX_CHANNELS];
     const uint8_t* m_pLastResult = nullptr;
     int m_nVideoStandard[MAX_CHANNELS];
-    uint8_t* m_pScratch = nullptr;  // parameter sets and a payload, put together
+    std::unique_ptr<uint8_t[]> m_pScratch;  // parameter sets and a payload, put together
     int m_bCameraResync = 0;
     uint32_t m_nPictureCapacity = 0;
 };

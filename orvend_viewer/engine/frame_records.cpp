@@ -1,6 +1,6 @@
 #include "orvend_viewer/engine/frame_records.h"
 
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <cstring>
 #include <new>

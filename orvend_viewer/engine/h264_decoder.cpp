@@ -1,8 +1,8 @@
 #include "orvend_viewer/engine/h264_decoder.h"
 
 #include "afx/afx_output.h"
-#include "orvend_viewer/engine/codec_lock.h"
-#include "shared/backup_format.h"
+#include "media/codec_lock.h"
+#include "shared/core/backup_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -2,7 +2,7 @@
 // to bottom, at the size the stream carries.
 #pragma once
 
-#include "orvend_viewer/engine/decode_support.h"
+#include "media/decode_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +66,8 @@ private:
     AVCodecContext* m_pContext = nullptr;
     const AVCodec* m_pCodec = nullptr;
     CDecoderInput m_input;
-    CBgraScaler m_scaler;
-    CBgraScaler m_evenRowScaler;  // the even rows, seen as a picture of their own
-    CBgraScaler m_lastRowsScaler;  // the last two rows
+    CPackedScaler m_scaler {PACKED_BGRA};
+    CPackedScaler m_evenRowScaler {PACKED_BGRA};  // the even rows, seen as a picture of their own
+    CPackedScaler m_lastRowsScaler {PACKED_BGRA};  // the last two rows
     int m_nFrameCount = 0;
 };

@@ -1,10 +1,16 @@
 #include "orvend_viewer/engine/play_state.h"
 
 #include "afx/cfile.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
-#include "shared/device_types.h"
 
 std::atomic<int32_t> g_PlayState {PLAYSTATE_READY};
+
+bool PauseFrom(int32_t nState)
+{
+    int32_t nExpected = nState;
+    return g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
+}
 
 CPlaybackState::CPlaybackState()
     : m_nSpeed(1),

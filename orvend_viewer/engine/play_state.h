@@ -24,6 +24,16 @@ class CFrameCtrl;
 // playback threads after a step, at the start and at the end of the data.
 extern std::atomic<int32_t> g_PlayState;
 
+// A playback thread's own pause: PLAYSTATE_PAUSE only if the state is still
+// nState, so that a command the user gave meanwhile stands. True when it paused.
+bool PauseFrom(int32_t nState);
+
+// How long a stop waits for a playback thread that was told to stop (run
+// flag cleared, every event set): far more than any pass takes (one read, one
+// decode, one draw or a 20 ms slice of a wait). Only a thread stuck where no
+// stop reaches it is still running then; it is terminated and counted.
+constexpr DWORD PLAYBACK_JOIN_BOUND_MS = 10000;
+
 class CPlaybackState
 {
 public:

@@ -1,6 +1,6 @@
 #include "orvend_viewer/engine/ring_pacing.h"
 
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
 
 #include <algorithm>
 #include <iterator>

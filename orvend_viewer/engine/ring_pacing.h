@@ -3,7 +3,7 @@
 // Free of Windows headers.
 #pragma once
 
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <cstdint>
 

@@ -1,17 +1,16 @@
 #include "orvend_viewer/engine/ring_playback.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
-#include "afx/cwinthread.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/picture_target.h"
+#include "orvend_viewer/engine/play_end_message.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_pacing.h"
-#include "orvend_viewer/engine/thread_join.h"
-#include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/device_types.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +46,6 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
       m_pRingReadThread(nullptr),
       m_pRingDecodeThread(nullptr),
       m_pDisplayThread(nullptr),
-      m_pFrameDecode(nullptr),
       m_state(state),
       m_pFrameCtrl(nullptr),
       m_pDraw(nullptr),
@@ -124,7 +122,7 @@ void CRingPlayback::FreeBuffers()
 int CRingPlayback::CreateDecoderBank(int nDeviceType)
 {
     DeleteDecoderBank();
-    m_pFrameDecode = new (std::nothrow) CFrameDecode(nDeviceType);
+    m_pFrameDecode.reset(new (std::nothrow) CFrameDecode(nDeviceType));
     if (!m_pFrameDecode)
         return 0;
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
@@ -133,20 +131,7 @@ int CRingPlayback::CreateDecoderBank(int nDeviceType)
 
 void CRingPlayback::DeleteDecoderBank()
 {
-    delete m_pFrameDecode;
-    m_pFrameDecode = nullptr;
-}
-
-CWinThread* CRingPlayback::BeginThread(UINT(__cdecl* pfnProc)(LPVOID))
-{
-    // Suspended until auto-deletion is off: the object must outlive the
-    // thread so the stop can wait on its handle.
-    CWinThread* pThread = AfxBeginThread(pfnProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!pThread)
-        return nullptr;
-    pThread->m_bAutoDelete = FALSE;
-    pThread->ResumeThread();
-    return pThread;
+    m_pFrameDecode.reset();
 }
 
 int CRingPlayback::StartPlayThreads()
@@ -165,11 +150,11 @@ int CRingPlayback::StartPlayThreads()
         ::ResetEvent(m_state.m_hStopEvent);
     ClearRingIndices();
 
-    m_pRingReadThread = BeginThread(RingReadThreadProc);
+    m_pRingReadThread = AfxBeginJoinableThread(RingReadThreadProc, this);
     if (m_pRingReadThread)
-        m_pRingDecodeThread = BeginThread(RingDecodeThreadProc);
+        m_pRingDecodeThread = AfxBeginJoinableThread(RingDecodeThreadProc, this);
     if (m_pRingDecodeThread)
-        m_pDisplayThread = BeginThread(DisplayThreadProc);
+        m_pDisplayThread = AfxBeginJoinableThread(DisplayThreadProc, this);
     if (!m_pDisplayThread)
     {
         AfxOutputDebugString(L"CRingPlayback : a playback thread could not be started\n");
@@ -179,18 +164,6 @@ int CRingPlayback::StartPlayThreads()
     return 1;
 }
 
-bool CRingPlayback::JoinThread(CWinThread*& pThread, LPCWSTR pszName)
-{
-    if (!pThread)
-        return true;
-    const bool bEnded = JoinPlaybackThread(pThread->m_hThread, PLAYBACK_JOIN_BOUND_MS, pszName);
-    if (!bEnded)
-        ++m_Stats.nTerminated;
-    delete pThread;
-    pThread = nullptr;
-    return bEnded;
-}
-
 int CRingPlayback::StopPlayThreads()
 {
     int nTerminated = 0;
@@ -198,9 +171,13 @@ int CRingPlayback::StopPlayThreads()
     {
         m_state.m_bRun = 0;
         m_state.SignalAll();
-        nTerminated += JoinThread(m_pDisplayThread, L"CRingPlayback display thread") ? 0 : 1;
-        nTerminated += JoinThread(m_pRingDecodeThread, L"CRingPlayback decode thread") ? 0 : 1;
-        nTerminated += JoinThread(m_pRingReadThread, L"CRingPlayback read thread") ? 0 : 1;
+        const auto join = [&](CWinThread*& pThread, LPCWSTR pszName) {
+            if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, pszName, &m_Stats.nTerminated))
+                ++nTerminated;
+        };
+        join(m_pDisplayThread, L"CRingPlayback display thread");
+        join(m_pRingDecodeThread, L"CRingPlayback decode thread");
+        join(m_pRingReadThread, L"CRingPlayback read thread");
     }
     m_timerResolution.reset();
     return nTerminated;
@@ -255,6 +232,27 @@ void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
         ::SetEvent(m_state.m_hStepEvent);
 }
 
+PICTURE_INFO* CRingPlayback::PreviewKeyFrame()
+{
+    FRAME_INFO& frame = m_FrameRing[m_FrameRingIndices.GetWriteIndex()];
+    PICTURE_INFO& picture = m_PictureRing[m_PictureRingIndices.GetWriteIndex()];
+    if (!m_pFrameCtrl || !frame.pBuffer)
+        return nullptr;
+    int nRead = FRAME_READ_END;
+    {
+        CSingleLock lock(m_state.m_ReaderLock);
+        nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
+    }
+    if (nRead != FRAME_READ_OK || !picture.pPixels)
+        return nullptr;
+    picture.nTime = frame.nTime;
+    picture.nPosition = frame.nHeaderOffset;
+    picture.nFrameType = frame.nFrameType;
+    picture.bFilled = frame.bFilled;
+    picture.nChannel = frame.nChannel;
+    return DecodePreview(frame, picture) ? &picture : nullptr;
+}
+
 const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture)
 {
     if (!m_pFrameDecode || !frame.pBuffer)
@@ -280,14 +278,6 @@ UINT CRingPlayback::DisplayThreadProc(LPVOID pParam)
 {
     static_cast<CRingPlayback*>(pParam)->DisplayThread();
     return 1;
-}
-
-void CRingPlayback::PauseFrom(int32_t nState)
-{
-    // Only the state this thread acted on turns into pause: a command the
-    // user gave meanwhile stands.
-    int32_t nExpected = nState;
-    g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE);
 }
 
 void CRingPlayback::HaltAt(int32_t nState)

@@ -23,13 +23,14 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
+#include "media/sock_delay.h"
+#include "media/timer_resolution.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/ring_status.h"
-#include "orvend_viewer/engine/sock_delay.h"
-#include "orvend_viewer/engine/timer_resolution.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class CChannelPlayback;
@@ -113,9 +114,11 @@ public:
     // whether there is anything to resume: in the per-channel model this
     // object has no reader of its own.
     void ResumeAfterSeek(CChannelPlayback* pChannelModel);
-    // Decodes for the paused slider preview under the bank's lock, so it
-    // never runs beside the decode thread's decoding; null when no picture.
-    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+    // The paused slider's preview: the next key frame from the reader's
+    // position, read and decoded into the slots at the write indices (the
+    // paused threads do not touch them, and the indices stay). The picture,
+    // or null when none could be read or decoded.
+    PICTURE_INFO* PreviewKeyFrame();
 
     static UINT __cdecl RingReadThreadProc(LPVOID pParam);
     static UINT __cdecl RingDecodeThreadProc(LPVOID pParam);
@@ -133,10 +136,14 @@ public:
     CWinThread* m_pRingDecodeThread;
     CWinThread* m_pDisplayThread;
     CSockDelay m_SockDelay;
-    CFrameDecode* m_pFrameDecode;
+    std::unique_ptr<CFrameDecode> m_pFrameDecode;
     RING_STATS m_Stats;
 
 private:
+    // Decodes for the preview under the bank's lock, so it never runs beside
+    // the decode thread's decoding; null when no picture.
+    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+
     void RingReadThread();
     void RingDecodeThread();
     void DisplayThread();
@@ -170,8 +177,6 @@ private:
     bool PublishFrame(const RING_TICKET& ticket);
     // The next frame slot of the same generation, waiting while it is not free.
     bool NextFrameSlot(RING_TICKET& ticket);
-    // A playback thread's own pause: PLAYSTATE_PAUSE unless a command came meanwhile.
-    static void PauseFrom(int32_t nState);
     // The reader found no further frame in nState (the start of the data
     // backward, the end in a step).
     void HaltAt(int32_t nState);
@@ -190,8 +195,6 @@ private:
     // passed over; returns the position of the last one handled.
     int64_t TakeFollowingAudio(bool bWriteEach, int64_t nPassPosition);
 
-    CWinThread* BeginThread(UINT(__cdecl* pfnProc)(LPVOID));
-    bool JoinThread(CWinThread*& pThread, LPCWSTR pszName);
 
     CPlaybackState& m_state;
     CFrameCtrl* m_pFrameCtrl;

@@ -1,6 +1,6 @@
 #include "orvend_viewer/engine/xvid_decoder.h"
 
-#include "orvend_viewer/engine/codec_lock.h"
+#include "media/codec_lock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -6,7 +6,7 @@
 // channel's first key frame twice for that reason.
 #pragma once
 
-#include "orvend_viewer/engine/decode_support.h"
+#include "media/decode_support.h"
 
 #include <cstdint>
 
@@ -41,5 +41,5 @@ private:
     AVCodecContext* m_pContext = nullptr;
     AVFrame* m_pFrame = nullptr;
     CDecoderInput m_input;
-    CBgraScaler m_scaler;
+    CPackedScaler m_scaler {PACKED_BGRA};
 };

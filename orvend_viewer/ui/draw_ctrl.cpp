@@ -6,7 +6,8 @@
 #include "afx/cfile.h"
 #include "afx/cpaintdc.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/recorder_time.h"
+#include "shared/core/recorder_time.h"
+#include "shared/window/local_time.h"
 
 #include <cstring>
 #include <ctime>
@@ -24,14 +25,8 @@ void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
         SecondsToDateTime(nTime, time);
         return;
     }
-    const __time64_t nSeconds = static_cast<uint32_t>(nTime);
-    struct tm local {};
-    if (_localtime64_s(&local, &nSeconds) != 0) {
+    if (!LocalTimeFields(static_cast<uint32_t>(nTime), time))
         time = RECORDER_TIME {0, 0, 0, -1, -1, -1, 0};
-        return;
-    }
-    time = RECORDER_TIME {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min,         local.tm_sec,      local.tm_wday};
 }
 
 // A buffer of at least nBytes, grown when needed; false when memory ran out

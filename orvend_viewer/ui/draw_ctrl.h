@@ -37,7 +37,7 @@
 #include "orvend_viewer/ui/channel_wnd.h"
 #include "orvend_viewer/ui/draw_layout.h"
 #include "orvend_viewer/ui/picture_scaler.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "orvend_viewer/ui/draw_layout.h"
 
-#include "shared/device_types.h"
+#include "orvend_viewer/core/device_types.h"
+#include "orvend_viewer/ui/text_format.h"
 
 #include <algorithm>
-#include <cwchar>
 
 namespace {
 
@@ -183,13 +183,14 @@ void PanZoomRect(UI_RECT& rcZoom, const UI_RECT& rcPicture, int32_t nMouseDx, in
 std::wstring FormatCaption(int nChannel, bool bHasTime, int nYear, int nMonth, int nDay, int nHour, int nMinute,
                            int nSecond)
 {
-    wchar_t szText[64];
+    // "CH%-2d": the number left-aligned in two characters.
+    std::wstring text = L"CH";
+    AppendDecimal(text, nChannel + 1);
+    while (text.size() < 4)
+        text += L' ';
     if (bHasTime)
-        std::swprintf(szText, 64, L"CH%-2d %04d/%02d/%02d %02d:%02d:%02d", nChannel + 1, nYear, nMonth, nDay, nHour,
-                      nMinute, nSecond);
-    else
-        std::swprintf(szText, 64, L"CH%-2d", nChannel + 1);
-    return szText;
+        text += L' ' + FormatCalendar(nYear, nMonth, nDay, nHour, nMinute, nSecond, L'/', L' ', L':');
+    return text;
 }
 
 std::wstring FrameTypeLetter(int32_t nFrameType)

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "orvend_viewer/ui/ui_rect.h"
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 // ---------------------------------------------------------------------------
 // Pictures and surfaces by device type

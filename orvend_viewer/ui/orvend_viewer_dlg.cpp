@@ -1,20 +1,21 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
-#include "afx/cwinapp.h"
 #include "afx/cfile.h"
 #include "afx/cfiledialog.h"
 #include "afx/cpaintdc.h"
+#include "afx/cwinapp.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/control_layout.h"
-#include "orvend_viewer/ui/dialog_frame.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/main_window_logic.h"
 #include "orvend_viewer/ui/play_end.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/window/dialog_frame.h"
+#include "shared/window/file_version.h"
 
 #include <string>
 #include <vector>
@@ -158,18 +159,11 @@ CString COrvendViewerDlg::OwnPath() const
 
 CString COrvendViewerDlg::GetFileVersionString(const CString& strPath) const
 {
-    DWORD dwHandle = 0;
-    const DWORD nSize = ::GetFileVersionInfoSizeW(strPath, &dwHandle);
-    if (nSize == 0)
+    uint32_t nVersionMS = 0;
+    uint32_t nVersionLS = 0;
+    if (!GetFixedFileVersion(strPath, nVersionMS, nVersionLS))
         return CString();
-    std::vector<BYTE> data(nSize);
-    VS_FIXEDFILEINFO* pInfo = nullptr;
-    UINT nInfoSize = 0;
-    if (!::GetFileVersionInfoW(strPath, 0, nSize, data.data()) ||
-        !::VerQueryValueW(data.data(), L"\\", reinterpret_cast<LPVOID*>(&pInfo), &nInfoSize) || pInfo == nullptr ||
-        nInfoSize < sizeof(VS_FIXEDFILEINFO))
-        return CString();
-    return CString(FormatFileVersion(pInfo->dwFileVersionMS, pInfo->dwFileVersionLS).c_str());
+    return CString(FormatFileVersion(nVersionMS, nVersionLS).c_str());
 }
 
 BOOL COrvendViewerDlg::OnInitDialog()

@@ -29,7 +29,7 @@
 #include "orvend_viewer/ui/password_dlg.h"
 #include "orvend_viewer/ui/play_list_box.h"
 #include "orvend_viewer/ui/transport_logic.h"
-#include "shared/bitmap_slider.h"
+#include "shared/window/bitmap_slider.h"
 
 #include <cstdint>
 #include <memory>

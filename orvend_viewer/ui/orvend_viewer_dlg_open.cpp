@@ -5,14 +5,15 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/control_layout.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
+#include "orvend_viewer/ui/open_messages.h"
 #include "orvend_viewer/ui/play_list.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/device_types.h"
 
 #include <new>
 #include <string>
@@ -116,8 +117,16 @@ int COrvendViewerDlg::BkOpen(CString strPath)
         return 0;
 
     std::unique_ptr<CFrameCtrl> pReader(new (std::nothrow) CFrameCtrl(strPath));
-    if (!pReader || !pReader->Open())
+    if (!pReader)
     {
+        ReleaseBackup();
+        return 0;
+    }
+    const READER_OPEN_RESULT opened = pReader->Open();
+    if (!opened)
+    {
+        if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
+            AfxMessageBox(pszText);
         ReleaseBackup();
         return 0;
     }
@@ -144,8 +153,8 @@ int COrvendViewerDlg::BkOpen(CString strPath)
     {
         if (!m_ring.CreateBuffers(nDeviceType))
         {
-            // The process used to end here; an open that cannot get its
-            // buffers is refused instead, and the viewer stays usable.
+            // An open that cannot get its buffers is refused, and the
+            // viewer stays usable for the next backup.
             AfxMessageBox(L"Memory alloc fail");
             ReleaseBackup();
             return 0;
@@ -164,8 +173,9 @@ int COrvendViewerDlg::BkOpen(CString strPath)
         ReleaseBackup();
         return 0;
     }
-    // A device that cannot be opened says so itself; playback goes on silent.
-    m_pAudio->Open();
+    // A device that cannot be opened is reported; playback goes on silent.
+    if (!m_pAudio->Open())
+        AfxMessageBox(SOUND_DEVICE_ERROR_TEXT, 0);
     Log(L"Audio Success\n");
 
     if (!OpenDisplay(bHeaderV2))

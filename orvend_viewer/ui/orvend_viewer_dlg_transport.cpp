@@ -16,6 +16,7 @@
 #include "orvend_viewer/ui/status_text.h"
 #include "orvend_viewer/ui/still_capture.h"
 #include "orvend_viewer/ui/wheel_zoom.h"
+#include "shared/window/local_time.h"
 
 #include <shlobj.h>
 
@@ -27,18 +28,7 @@ namespace {
 RECORDER_TIME LocalFields(int64_t t)
 {
     RECORDER_TIME fields {};
-    const __time64_t value = t;
-    struct tm local {};
-    if (_localtime64_s(&local, &value) == 0)
-    {
-        fields.nYear = local.tm_year + 1900;
-        fields.nMonth = local.tm_mon + 1;
-        fields.nDay = local.tm_mday;
-        fields.nHour = local.tm_hour;
-        fields.nMinute = local.tm_min;
-        fields.nSecond = local.tm_sec;
-        fields.nWeekday = local.tm_wday;
-    }
+    LocalTimeFields(t, fields);
     return fields;
 }
 
@@ -187,29 +177,11 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
         m_state.m_bAudioAllowed = 0;
         if (g_PlayState == PLAYSTATE_PAUSE && m_pDraw)
         {
-            // One picture at the new place, in the slots at the write
-            // indices; the paused threads do not touch them, and the indices stay.
-            FRAME_INFO& frame = m_ring.m_FrameRing[m_ring.m_FrameRingIndices.GetWriteIndex()];
-            PICTURE_INFO& picture = m_ring.m_PictureRing[m_ring.m_PictureRingIndices.GetWriteIndex()];
-            int nRead = FRAME_READ_END;
-            if (frame.pBuffer)
+            if (PICTURE_INFO* pPicture = m_ring.PreviewKeyFrame())
             {
-                CSingleLock lock(m_state.m_ReaderLock);
-                nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
-            }
-            if (nRead == FRAME_READ_OK && picture.pPixels)
-            {
-                picture.nTime = frame.nTime;
-                picture.nPosition = frame.nHeaderOffset;
-                picture.nFrameType = frame.nFrameType;
-                picture.bFilled = frame.bFilled;
-                picture.nChannel = frame.nChannel;
-                if (m_ring.DecodePreview(frame, picture))
-                {
-                    m_state.m_nCurrentTime = picture.nTime;
-                    m_state.m_nLastVideoPos = picture.nPosition;
-                    m_pDraw->Draw(&picture);
-                }
+                m_state.m_nCurrentTime = pPicture->nTime;
+                m_state.m_nLastVideoPos = pPicture->nPosition;
+                m_pDraw->Draw(pPicture);
             }
         }
         m_state.m_bRestartTiming = 1;

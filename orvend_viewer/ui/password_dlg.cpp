@@ -2,7 +2,7 @@
 
 #include "afx/afx_output.h"
 #include "orvend_viewer/res/resource.h"
-#include "orvend_viewer/ui/dialog_frame.h"
+#include "shared/window/dialog_frame.h"
 
 #include <cstring>
 #include <vector>

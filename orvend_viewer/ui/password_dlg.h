@@ -8,8 +8,8 @@
 #include "afx/cdialog.h"
 #include "afx/cedit.h"
 #include "afx/cfont.h"
-#include "shared/backup_format.h"
-#include "shared/password_check.h"
+#include "shared/core/backup_format.h"
+#include "shared/core/password_check.h"
 
 class CPasswordDlg : public CDialog
 {

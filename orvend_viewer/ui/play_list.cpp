@@ -5,9 +5,9 @@
 #include "afx/cfolderdialog.h"
 #include "afx/cfont.h"
 #include "orvend_viewer/res/resource.h"
-#include "orvend_viewer/ui/dialog_frame.h"
 #include "orvend_viewer/ui/play_list_logic.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/window/dialog_frame.h"
 
 #include <algorithm>
 

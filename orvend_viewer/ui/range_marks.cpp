@@ -1,24 +1,26 @@
 #include "orvend_viewer/ui/range_marks.h"
 
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/ui/text_format.h"
 
 namespace {
 
-// Recorders stamp their own wall-clock time, shown as it is; IP cameras
-// (types 6 to 16, 18, 23 to 27) stamp seconds since 1970, shown in the
-// computer's time zone.
+// Recorders stamp their own wall-clock time, shown as it is; cameras stamp
+// UTC seconds since 1970, shown in the computer's time zone.
 MARK_CLOCK RingModelClock(int nDeviceType)
 {
-    if ((nDeviceType >= 1 && nDeviceType <= 5) || nDeviceType == 17 || (nDeviceType >= 19 && nDeviceType <= 22))
-        return MARK_CLOCK_RECORDER;
-    if ((nDeviceType >= 6 && nDeviceType <= 16) || nDeviceType == 18 || (nDeviceType >= 23 && nDeviceType <= 27))
-        return MARK_CLOCK_LOCAL;
-    return MARK_CLOCK_NONE;
+    if (nDeviceType <= DEVTYPE_NONE || nDeviceType >= DEVTYPE_COUNT)
+        return MARK_CLOCK_NONE;
+    return GetDeviceTraits(nDeviceType).display.bStampsUtc ? MARK_CLOCK_LOCAL : MARK_CLOCK_RECORDER;
 }
 
+// Only the per-channel recorders' marks read a clock.
 MARK_CLOCK ChannelModelClock(int nDeviceType)
 {
-    return nDeviceType >= 19 && nDeviceType <= 21 ? MARK_CLOCK_RECORDER : MARK_CLOCK_NONE;
+    if (nDeviceType <= DEVTYPE_NONE || nDeviceType >= DEVTYPE_COUNT)
+        return MARK_CLOCK_NONE;
+    return GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL ? MARK_CLOCK_RECORDER
+                                                                                      : MARK_CLOCK_NONE;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/recorder_time.h"
+#include "shared/core/recorder_time.h"
 
 // Which clock a mark's time text is read on.
 enum MARK_CLOCK

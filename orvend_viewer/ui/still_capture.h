@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shared/recorder_time.h"
+#include "shared/core/recorder_time.h"
 
 struct CAPTURE_PATHS
 {

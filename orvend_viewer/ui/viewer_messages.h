@@ -1,13 +1,14 @@
-// The multi-device viewer's private window messages. The numbers are the
-// ones the program has always used; none is registered.
+// The multi-device viewer's private window messages. The numbers are fixed
+// (the end-to-end driver posts WM_PLAY_END by value); none is registered.
 #pragma once
+
+#include "orvend_viewer/engine/play_end_message.h"
 
 #include <windows.h>
 
+// WM_PLAY_END (0x7E9) is the engine's: the ring model posts it.
 // wParam: pointer to a CString path, valid during the call.
 constexpr UINT WM_OPEN_BACKUP = 0x7E8;
-// Posted by the ring model at the end of the data.
-constexpr UINT WM_PLAY_END = 0x7E9;
 // Posted by the display control at every layout: wParam the channel shown
 // alone 0..19, or -1 for a grid.
 constexpr UINT WM_SINGLE_VIEW = 0x7EA;

@@ -1,6 +1,7 @@
 // The window layer under Wine with a display: message maps, Default(),
 // attaching and detaching objects, dialogs driven by posted messages, threads
 // and message boxes by string id.
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "afx/afx_thread_state.h"
 #include "afx/cbitmap.h"
@@ -653,6 +654,42 @@ TEST(WindowLayerThreadTest, JoinsThroughTheHandleWithAutoDeleteOff)
     EXPECT_EQ(42u, dwExitCode);
     EXPECT_EQ(1, nRuns.load());
     delete pThread;
+}
+
+UINT __cdecl WaitForEvent(LPVOID pParam)
+{
+    ::WaitForSingleObject(static_cast<HANDLE>(pParam), INFINITE);
+    return 0;
+}
+
+// A joinable thread is waited for through its handle; one that a stop cannot
+// reach is ended after the bound, named in the debug output and counted.
+TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsForcedAndCounted)
+{
+    COutputCapture capture;
+    std::atomic<uint32_t> nForced {0};
+    const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, hRelease);
+
+    CWinThread* pThread = AfxBeginJoinableThread(WaitForEvent, hRelease);
+    ASSERT_NE(nullptr, pThread);
+    ::SetEvent(hRelease);
+    EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"released thread", &nForced));
+    EXPECT_EQ(nullptr, pThread);
+    EXPECT_EQ(0u, nForced.load());
+
+    ::ResetEvent(hRelease);
+    pThread = AfxBeginJoinableThread(WaitForEvent, hRelease);
+    ASSERT_NE(nullptr, pThread);
+    EXPECT_FALSE(AfxEndJoinableThread(pThread, 50, L"stuck thread", &nForced));
+    EXPECT_EQ(nullptr, pThread);
+    EXPECT_EQ(1u, nForced.load());
+    EXPECT_TRUE(capture.HasDebugLine(L"stuck thread did not end within 50 ms: terminated\n"));
+
+    CWinThread* pNone = nullptr;
+    EXPECT_TRUE(AfxEndJoinableThread(pNone, 50, L"no thread", &nForced));
+    EXPECT_EQ(1u, nForced.load());
+    ::CloseHandle(hRelease);
 }
 
 TEST(WindowLayerThreadTest, AnExceptionEndsOnlyTheThread)

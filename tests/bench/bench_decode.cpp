@@ -20,11 +20,11 @@
 // Usage: bench_decode.exe PAYLOADS INDEX REPEAT [--device 20|5]
 // PAYLOADS holds the payloads back to back; INDEX one line per frame:
 // "offset length type width height", type 1 key or 2 other.
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
-#include "shared/backup_format.h"
-#include "shared/device_types.h"
+#include "shared/core/backup_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -17,6 +17,7 @@
 // Usage: bench_playback.exe BACKUP NAME [ROUNDS]   (default 2 rounds; NAME
 // only labels the line)
 #include "afx/cwnd.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
@@ -24,7 +25,6 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
-#include "shared/device_types.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Measures how closely CSockDelay::Delay keeps the requested time.
 // Prints one line per request: requested and measured microseconds and their ratio.
-#include "orvend_viewer/engine/sock_delay.h"
+#include "media/sock_delay.h"
 
 #include <windows.h>
 

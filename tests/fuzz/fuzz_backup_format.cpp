@@ -3,7 +3,7 @@
 // run locates the header, checks the trailer rule, decodes the header's text
 // fields and walks the bytes for frame records the way the reader does.
 // A broken invariant traps, so libFuzzer keeps the input as a crash.
-#include "shared/backup_format.h"
+#include "shared/core/backup_format.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "afx/cfile.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/picture_target.h"
-#include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/device_types.h"
+#include "orvend_viewer/engine/play_end_message.h"
 #include "tests/support/fixture_path.h"
 
 #include <atomic>

@@ -9,10 +9,11 @@
 // Exit code 0 when the backup opens, 1 when it does not, 2 on bad usage.
 #include "afx/afx_output.h"
 #include "afx/cstring.h"
+#include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
-#include "shared/backup_format.h"
-#include "shared/device_types.h"
-#include "shared/sha256.h"
+#include "orvend_viewer/ui/open_messages.h"
+#include "shared/core/backup_format.h"
+#include "shared/core/sha256.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -142,9 +143,11 @@ void ListFrames(CFrameCtrl& reader, bool bBackward)
 int Describe(LPCWSTR pszPath, bool bFrames, bool bBackward)
 {
     CFrameCtrl reader(pszPath);
-    const int bOpened = reader.Open();
+    const READER_OPEN_RESULT opened = reader.Open();
+    if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
+        std::printf("message: %s\n", ToUtf8(pszText).c_str());
     std::printf("form: %s\n", reader.m_bSelfPlaying ? "exe" : "plain");
-    if (!bOpened) {
+    if (!opened) {
         std::printf("result: fail\n");
         return 1;
     }

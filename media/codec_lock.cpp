@@ -1,0 +1,3 @@
+#include "media/codec_lock.h"
+
+CCriticalSection g_CodecLock;

@@ -1,0 +1,88 @@
+// What both video decoders need around an FFmpeg decoder context: the payload
+// copied into an input with the zeroed padding FFmpeg may read past its end
+// (frame buffers and queued payloads have no such slack), one send-and-receive
+// step, and the conversion of a decoded picture to one packed pixel format.
+#pragma once
+
+#include <cstdint>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// The outcome of one payload.
+enum DECODE_STEP
+{
+    DECODE_PICTURE,     // a picture is in the frame
+    DECODE_NO_PICTURE,  // the payload gave no picture
+    DECODE_ERROR,       // the decoder refused it, the picture is damaged, or it refers to pictures never decoded
+};
+
+class CDecoderInput
+{
+public:
+    CDecoderInput() = default;
+    ~CDecoderInput() { Free(); }
+    CDecoderInput(const CDecoderInput&) = delete;
+    CDecoderInput& operator=(const CDecoderInput&) = delete;
+
+    // Sends the payload and receives the picture it finishes into pFrame.
+    // Never sends an empty packet: that would start draining the decoder.
+    DECODE_STEP Decode(AVCodecContext* pContext, AVFrame* pFrame, const uint8_t* pData, int nLength);
+    // A new decoder context: no intra picture decoded on it yet.
+    void Restart() { m_bIntraSeen = false; }
+    void Free();
+
+private:
+    // An intra picture was decoded since the context was opened, so the
+    // pictures that follow it have every picture they refer to.
+    bool m_bIntraSeen = false;
+    uint8_t* m_pInput = nullptr;
+    int m_nCapacity = 0;
+    AVPacket* m_pPacket = nullptr;
+};
+
+// The packed formats a picture is converted to: BGRA for GDI and DirectDraw
+// surfaces, YUYV 4:2:2 for a video processor's input.
+enum PACKED_FORMAT
+{
+    PACKED_BGRA,     // 4 bytes a pixel
+    PACKED_YUYV422,  // 2 bytes a pixel, Y0 U Y1 V for each pair
+};
+
+class CPackedScaler
+{
+public:
+    explicit CPackedScaler(PACKED_FORMAT nOutput) : m_nOutput(nOutput) {}
+    ~CPackedScaler() { Free(); }
+    CPackedScaler(const CPackedScaler&) = delete;
+    CPackedScaler& operator=(const CPackedScaler&) = delete;
+
+    // Whether the scaler must be made again for this picture: its width,
+    // height or pixel format changed, or none was made yet.
+    bool NeedsRebuild(const AVFrame* pFrame) const;
+    // False when FFmpeg cannot convert this picture.
+    bool Rebuild(const AVFrame* pFrame);
+    // Converts the whole picture into nStride-byte rows starting at pFirstRow
+    // (a negative stride writes the rows bottom-up). False on failure.
+    bool Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride);
+    // The same for planes the caller lays out (a part of a picture): made
+    // again first when the size or format differs. False on failure.
+    bool ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
+                       int nFormat, uint8_t* pFirstRow, int nStride);
+    void Free();
+
+private:
+    bool Rebuild(int nWidth, int nHeight, int nFormat);
+
+    PACKED_FORMAT m_nOutput;
+    SwsContext* m_pScaler = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nFormat = -1;
+};
+
+// The largest picture a decoder allocates for, whatever a stream announces.
+constexpr int MAX_PICTURE_WIDTH = 4096;
+constexpr int MAX_PICTURE_HEIGHT = 2304;

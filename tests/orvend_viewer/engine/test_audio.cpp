@@ -1,0 +1,828 @@
+// CAudio's cursors and decoding, and CWaveOut's block queue, against a
+// scripted device: the test sets the play position, the device records what
+// is written to it and hands blocks back when told to.
+#include "media/wave_out.h"
+#include "orvend_viewer/engine/audio.h"
+#include "tests/support/output_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+class CScriptedWaveDevice : public IWaveDevice
+{
+public:
+    // Results the next calls give.
+    MMRESULT m_openResult = MMSYSERR_NOERROR;
+    MMRESULT m_prepareResult = MMSYSERR_NOERROR;
+    MMRESULT m_writeResult = MMSYSERR_NOERROR;
+    // Reset hands every queued block back, as winmm does; false: it keeps them.
+    bool m_bReturnOnReset = true;
+
+    MMRESULT Open(UINT, const WAVEFORMATEX& format, WaveOutProc pCallback, DWORD_PTR dwInstance) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log("open");
+        if (m_openResult != MMSYSERR_NOERROR)
+            return m_openResult;
+        m_format = format;
+        m_pCallback = pCallback;
+        m_dwInstance = dwInstance;
+        m_bOpen = true;
+        return MMSYSERR_NOERROR;
+    }
+    bool IsOpen() const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bOpen;
+    }
+    MMRESULT PrepareHeader(WAVEHDR* pHeader) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log("prepare");
+        if (m_prepareResult == MMSYSERR_NOERROR)
+            pHeader->dwFlags |= WHDR_PREPARED;
+        return m_prepareResult;
+    }
+    MMRESULT Write(WAVEHDR* pHeader) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log("write");
+        if (m_writeResult != MMSYSERR_NOERROR)
+            return m_writeResult;
+        pHeader->dwFlags &= ~WHDR_DONE;
+        m_writes.emplace_back(pHeader->lpData, pHeader->lpData + pHeader->dwBufferLength);
+        m_written.push_back(pHeader);
+        m_queued.push_back(pHeader);
+        return MMSYSERR_NOERROR;
+    }
+    MMRESULT UnprepareHeader(WAVEHDR* pHeader) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log("unprepare");
+        if (std::find(m_queued.begin(), m_queued.end(), pHeader) != m_queued.end())
+            return WAVERR_STILLPLAYING;
+        pHeader->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+    MMRESULT GetPosition(DWORD& dwBytes) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nPositionReads;
+        dwBytes = m_dwPosition;
+        return MMSYSERR_NOERROR;
+    }
+    MMRESULT Pause() override { return Simple("pause"); }
+    MMRESULT Restart() override { return Simple("restart"); }
+    MMRESULT Reset() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Log("reset");
+        }
+        m_resetSeen.notify_all();
+        if (m_bReturnOnReset)
+            ReturnBlocks(QueuedCount());
+        return MMSYSERR_NOERROR;
+    }
+    MMRESULT SetVolume(DWORD dwVolume) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_dwVolume = dwVolume;
+        Log("volume");
+        return MMSYSERR_NOERROR;
+    }
+    MMRESULT Close() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log("close");
+        m_bOpen = false;
+        return MMSYSERR_NOERROR;
+    }
+
+    // Hands back the oldest nCount queued blocks, as the device's thread would.
+    void ReturnBlocks(size_t nCount)
+    {
+        for (size_t i = 0; i < nCount; ++i)
+        {
+            WAVEHDR* pHeader = nullptr;
+            WaveOutProc pCallback = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queued.empty())
+                    return;
+                pHeader = m_queued.front();
+                m_queued.pop_front();
+                pHeader->dwFlags |= WHDR_DONE;
+                pCallback = m_pCallback;
+                Log("done");
+            }
+            if (pCallback)
+                pCallback(nullptr, MM_WOM_DONE, m_dwInstance, reinterpret_cast<DWORD_PTR>(pHeader), 0);
+        }
+    }
+
+    void WaitForReset()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_resetSeen.wait(lock, [this] {
+            return std::find(m_events.begin(), m_events.end(), "reset") != m_events.end();
+        });
+    }
+
+    void SetPosition(DWORD dwBytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_dwPosition = dwBytes;
+    }
+    size_t QueuedCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queued.size();
+    }
+    std::vector<std::string> Events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    std::vector<std::vector<uint8_t>> Writes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_writes;
+    }
+    std::vector<WAVEHDR*> WrittenHeaders() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_written;
+    }
+    int PositionReads() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nPositionReads;
+    }
+    DWORD Volume() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dwVolume;
+    }
+    WAVEFORMATEX Format() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_format;
+    }
+
+private:
+    void Log(const char* pszEvent) { m_events.emplace_back(pszEvent); }
+    MMRESULT Simple(const char* pszEvent)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Log(pszEvent);
+        return MMSYSERR_NOERROR;
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_resetSeen;
+    bool m_bOpen = false;
+    WAVEFORMATEX m_format = {};
+    WaveOutProc m_pCallback = nullptr;
+    DWORD_PTR m_dwInstance = 0;
+    DWORD m_dwPosition = 0;
+    int m_nPositionReads = 0;
+    DWORD m_dwVolume = 0;
+    std::deque<WAVEHDR*> m_queued;
+    std::vector<WAVEHDR*> m_written;
+    std::vector<std::vector<uint8_t>> m_writes;
+    std::vector<std::string> m_events;
+};
+
+constexpr int RECORD_HEADER = 32;
+// A variant-1 block from predictor 1000 with zero codes decodes to 320
+// samples of 1000 (the smallest step adds nothing): a mark easy to find in the ring.
+constexpr int16_t MARK_SAMPLE = 1000;
+constexpr int ADPCM_FRAME_OUTPUT = 640;
+// 300 bytes of G.723 hold 800 three-bit codes: 1600 bytes of output.
+constexpr int G723_PAYLOAD = 300;
+constexpr int G723_FRAME_OUTPUT = 1600;
+constexpr int PCM8_FRAME_OUTPUT = 2016;
+
+bool IsRingModel(int nType)
+{
+    return GetDeviceTraits(nType).display.nPlayModel == PLAY_MODEL_RING;
+}
+
+// One record as the engine hands it to CAudio::Write: in the ring model
+// behind a 32-byte header of junk that must never be taken for sound.
+std::vector<uint8_t> MakeRecord(int nType, const std::vector<uint8_t>& payload)
+{
+    const size_t nHeader = IsRingModel(nType) ? RECORD_HEADER : 0;
+    std::vector<uint8_t> record(nHeader + payload.size(), 0xEE);
+    std::copy(payload.begin(), payload.end(), record.begin() + static_cast<std::ptrdiff_t>(nHeader));
+    return record;
+}
+
+std::vector<uint8_t> MarkPayload(int nType)
+{
+    const AUDIO_CODEC nCodec = GetDeviceTraits(nType).audio.nCodec;
+    if (nCodec == AUDIO_CODEC_G723_24)
+        return std::vector<uint8_t>(G723_PAYLOAD, 0x5A);
+    if (nCodec == AUDIO_CODEC_PCM8)
+    {
+        std::vector<uint8_t> payload(32, 0xEE);
+        payload.resize(32 + PCM8_FRAME_OUTPUT, 0x11);
+        return payload;
+    }
+    std::vector<uint8_t> block(4 + 160, 0);
+    block[0] = static_cast<uint8_t>(MARK_SAMPLE & 0xFF);
+    block[1] = static_cast<uint8_t>(MARK_SAMPLE >> 8);
+    return block;
+}
+
+int FrameOutput(int nType)
+{
+    switch (GetDeviceTraits(nType).audio.nCodec)
+    {
+    case AUDIO_CODEC_G723_24:
+        return G723_FRAME_OUTPUT;
+    case AUDIO_CODEC_PCM8:
+        return PCM8_FRAME_OUTPUT;
+    default:
+        return ADPCM_FRAME_OUTPUT;
+    }
+}
+
+// A CAudio on a scripted device, opened.
+struct AudioRig
+{
+    explicit AudioRig(int nType) : audio(nType, &device, &stream) { nOpened = audio.Open(); }
+
+    int WriteFrame(DWORD dwPosition)
+    {
+        device.SetPosition(dwPosition);
+        const std::vector<uint8_t> payload = MarkPayload(audio.GetDeviceType());
+        const std::vector<uint8_t> record = MakeRecord(audio.GetDeviceType(), payload);
+        return audio.Write(record.data(), 0, static_cast<int>(payload.size()));
+    }
+
+    // Offsets of the ring that hold something other than silence, as runs.
+    std::vector<std::pair<int, int>> SoundRuns(uint8_t nSilence = 0) const
+    {
+        std::vector<std::pair<int, int>> runs;
+        const uint8_t* pRing = audio.GetRing();
+        for (int i = 0; i < AUDIO_RING_SIZE; ++i)
+        {
+            if (pRing[i] == nSilence)
+                continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+        return runs;
+    }
+
+    CScriptedWaveDevice device;
+    CScriptedWaveDevice stream;
+    COutputCapture output;
+    CAudio audio;
+    int nOpened = -1;  // what Open returned
+};
+
+// ---------------------------------------------------------------------------
+// The lead control
+
+struct LeadCase
+{
+    const char* pszName;  // the case's test name
+    int nType;
+    DWORD dwFirstPosition;  // position at the writes that go before
+    int nWritesBefore;
+    DWORD dwPosition;  // position at the write under test
+    int nLanding;      // where the write under test puts its first byte
+    int nCorrection;   // m_nDriftCorrection after it
+};
+
+constexpr DWORD RING = AUDIO_RING_SIZE;
+
+const LeadCase kLeadCases[] = {
+    {"FirstWrite4096Ahead", 5, 0, 0, 10000, 14096, 0},
+    {"FirstWrite4096AheadG723", 2, 0, 0, 10000, 14096, 0},
+    {"OddPositionRoundedDown", 5, 0, 0, 10001, 14096, 0},
+    {"PositionTakenModuloTheRing", 5, 0, 0, 3 * RING + 10000, 14096, 0},
+    {"SteadyLeadUnchanged", 5, 0, 1, 2000, 4096 + 640, 0},
+    {"BehindJumpsTo1600Plus500", 5, 0, 1, 4000, 5600, 500},
+    {"BehindJumpsTo1600Plus200ForG723", 2, 0, 1, 5000, 6600, 200},
+    {"BehindJumpsTo1600Plus200ForType19", 19, 0, 1, 5000, 6600, 200},
+    {"BehindJumpsTo1600Plus500ForPcm8", 1, 0, 1, 6000, 7600, 500},
+    {"TooFarPulledBackTo16000Minus100", 5, 0, 19, 0, 16000, -100},
+    {"FarLead32768ForG723", 3, 0, 18, 0, 32768, -100},
+    {"G723Within32768Stays", 3, 0, 17, 0, 4096 + 17 * 1600, 0},
+    {"FarLead16000ForType20", 20, 0, 19, 0, 16000, -100},
+    {"FarLead4000ForType21EvenOnTheFirstWrite", 21, 0, 0, 0, 4000, -100},
+    {"WrappedAheadOfAPlayCursorNearTheEndStays", 5, RING - 3000, 1, RING - 2000, 1736, 0},
+    {"BehindAWrappedPlayCursorIsBehindNotFarAhead", 5, RING - 4736 - 300, 1, RING + 100, 1700, 500},
+};
+
+void PrintTo(const LeadCase& c, std::ostream* pStream)
+{
+    *pStream << "type " << c.nType;
+}
+
+class CAudioLead : public testing::TestWithParam<LeadCase>
+{
+};
+
+TEST_P(CAudioLead, WriteCursorStaysBetweenNearPointAndFarLead)
+{
+    const LeadCase& c = GetParam();
+    AudioRig rig(c.nType);
+    for (int i = 0; i < c.nWritesBefore; ++i)
+        ASSERT_EQ(rig.WriteFrame(c.dwFirstPosition), 1);
+    const int nBefore = rig.audio.m_nDriftCorrection;
+    ASSERT_EQ(rig.WriteFrame(c.dwPosition), 1);
+    EXPECT_EQ(rig.audio.GetWriteCursor(), (c.nLanding + FrameOutput(c.nType)) % AUDIO_RING_SIZE);
+    // G.723's output is whatever the codes decode to; the others' first byte is a mark.
+    if (GetDeviceTraits(c.nType).audio.nCodec != AUDIO_CODEC_G723_24)
+    {
+        const uint8_t* pRing = rig.audio.GetRing();
+        EXPECT_NE(pRing[c.nLanding], pRing[(c.nLanding + AUDIO_RING_SIZE - 1) % AUDIO_RING_SIZE]);
+    }
+    EXPECT_EQ(rig.audio.m_nDriftCorrection - nBefore, c.nCorrection);
+    EXPECT_EQ(rig.audio.m_bCursorPlaced, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CAudioLead, testing::ValuesIn(kLeadCases),
+                         [](const testing::TestParamInfo<LeadCase>& param) { return std::string(param.param.pszName); });
+
+TEST(CAudio, SettingCursorPlacedToZeroPlacesItAgainAndClearsTheCorrection)
+{
+    AudioRig rig(5);
+    ASSERT_EQ(rig.WriteFrame(0), 1);
+    ASSERT_EQ(rig.WriteFrame(4000), 1);
+    ASSERT_EQ(rig.audio.m_nDriftCorrection, 500);
+    rig.audio.m_bCursorPlaced = 0;
+    ASSERT_EQ(rig.WriteFrame(50000), 1);
+    EXPECT_EQ(rig.audio.GetWriteCursor(), 50000 + 4096 + ADPCM_FRAME_OUTPUT);
+    EXPECT_EQ(rig.audio.m_nDriftCorrection, 0);
+}
+
+// ---------------------------------------------------------------------------
+// What goes into the ring
+
+TEST(CAudio, FrameStraddlingTheRingsEndIsSplit)
+{
+    AudioRig rig(5);
+    ASSERT_EQ(rig.WriteFrame(AUDIO_RING_SIZE - 4096 - 320), 1);
+    const std::vector<std::pair<int, int>> want = {{0, 320}, {AUDIO_RING_SIZE - 320, AUDIO_RING_SIZE}};
+    EXPECT_EQ(rig.SoundRuns(), want);
+    const int16_t* pSamples = reinterpret_cast<const int16_t*>(rig.audio.GetRing());
+    EXPECT_EQ(pSamples[0], MARK_SAMPLE);
+    EXPECT_EQ(pSamples[159], MARK_SAMPLE);
+    EXPECT_EQ(pSamples[(AUDIO_RING_SIZE - 320) / 2], MARK_SAMPLE);
+    EXPECT_EQ(rig.audio.GetWriteCursor(), 320);
+}
+
+TEST(CAudio, WhatWasPlayedIsSilenced)
+{
+    // The second frame lands 1600 ahead of 4400; [0, 4400) was played.
+    AudioRig forward(5);
+    ASSERT_EQ(forward.WriteFrame(0), 1);
+    ASSERT_EQ(forward.WriteFrame(4400), 1);
+    const std::vector<std::pair<int, int>> wantForward = {{4400, 4736}, {6000, 6640}};
+    EXPECT_EQ(forward.SoundRuns(), wantForward);
+
+    // The play cursor wrapped: silence runs to the ring's end and on from 0.
+    AudioRig wrapped(5);
+    ASSERT_EQ(wrapped.WriteFrame(AUDIO_RING_SIZE - 5000), 1);
+    ASSERT_EQ(wrapped.SoundRuns().size(), 1u);
+    ASSERT_EQ(wrapped.WriteFrame(AUDIO_RING_SIZE + 200), 1);
+    const std::vector<std::pair<int, int>> wantWrapped = {{1800, 2440}};
+    EXPECT_EQ(wrapped.SoundRuns(), wantWrapped);
+}
+
+TEST(CAudio, SilenceRingFillsWithTheTypesSilence)
+{
+    const struct
+    {
+        int nType;
+        uint8_t nSilence;
+    } cases[] = {{1, 0x80}, {2, 0}, {5, 0}, {21, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nType);
+        AudioRig rig(c.nType);
+        EXPECT_TRUE(rig.SoundRuns(c.nSilence).empty()) << "the ring starts silent";
+        ASSERT_EQ(rig.WriteFrame(0), 1);
+        rig.audio.SilenceRing();
+        EXPECT_TRUE(rig.SoundRuns(c.nSilence).empty());
+    }
+}
+
+struct DecodeCase
+{
+    int nType;
+    int nPayload;
+    int nBytes;  // decoded into the ring; 0: the write is refused
+};
+
+// Offsets and sizes are those of the payload; ring-model records carry the
+// 32-byte header in front.
+const DecodeCase kDecodeCases[] = {
+    {1, 32 + 2016, 2016},
+    {1, 32 + 3000, 2016},   // at most 2016
+    {1, 32 + 100, 100},     // at most what the record holds
+    {1, 32, 0},
+    {1, 10, 0},
+    {4, 16 + 10, 40},       // (length - 16) data bytes behind the 8-byte prefix and the block header
+    {4, 16 + 5000, 16384},  // output cut to the buffer
+    {4, 16, 0},
+    {4, 15, 0},
+    {4, 3, 0},
+    {5, 164, 640},
+    {5, 400, 640},          // 160 data bytes at most
+    {5, 100, 384},          // only the data bytes present
+    {5, 5, 4},
+    {5, 4, 0},              // the block header alone
+    {5, 3, 0},              // not even that
+    {20, 164, 640},
+    {21, 50, 184},
+    {2, 30, 160},           // eight 3-bit codes in three bytes
+    {3, 2000, 4096},        // the G.723 output buffer
+    {19, 30, 160},
+    {10, 164, 0},           // no sound for this type
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* pStream)
+{
+    *pStream << "type " << c.nType << ", " << c.nPayload << " payload bytes";
+}
+
+class CAudioDecode : public testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(CAudioDecode, TakesOnlyTheBytesTheRecordHolds)
+{
+    const DecodeCase& c = GetParam();
+    AudioRig rig(c.nType);
+    const std::vector<uint8_t> record = MakeRecord(c.nType, std::vector<uint8_t>(static_cast<size_t>(c.nPayload), 0x5A));
+    rig.device.SetPosition(1000);
+    EXPECT_EQ(rig.audio.Write(record.data(), 0, c.nPayload), c.nBytes > 0 ? 1 : 0);
+    if (c.nBytes > 0)
+    {
+        // Type 21's far lead is below the first write's 4096.
+        EXPECT_EQ(rig.audio.GetWriteCursor(), 1000 + std::min(AUDIO_FIRST_LEAD, CAudio::FarLead(c.nType)) + c.nBytes);
+    }
+    else
+    {
+        // Nothing changes: no position read, no cursor placed, nothing silenced or written.
+        EXPECT_EQ(rig.device.PositionReads(), 0);
+        EXPECT_EQ(rig.audio.m_bCursorPlaced, 0);
+        EXPECT_TRUE(rig.SoundRuns(c.nType == 1 ? 0x80 : 0).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CAudioDecode, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& param) {
+                             return "Type" + std::to_string(param.param.nType) + "Payload" +
+                                    std::to_string(param.param.nPayload);
+                         });
+
+TEST(CAudio, PcmAndAdpcmComeFromBehindTheRecordHeader)
+{
+    // The ring model's header is 0xEE junk; the per-channel record has none.
+    for (int nType : {1, 5, 20})
+    {
+        SCOPED_TRACE(nType);
+        AudioRig rig(nType);
+        ASSERT_EQ(rig.WriteFrame(0), 1);
+        const uint8_t* pRing = rig.audio.GetRing();
+        for (int i = 4096; i < 4096 + FrameOutput(nType); i += 2)
+        {
+            if (nType == 1)
+                ASSERT_EQ(pRing[i], 0x11) << i;
+            else
+                ASSERT_EQ(pRing[i] | pRing[i + 1] << 8, MARK_SAMPLE) << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The device
+
+TEST(CAudio, OpensTheLoopingOutputInTheTypesFormat)
+{
+    const struct
+    {
+        int nType;
+        DWORD nRate;
+        WORD nBits;
+    } cases[] = {{1, 8000, 8}, {2, 15800, 16}, {4, 8000, 16}, {17, 8000, 16}, {19, 15800, 16}, {21, 7600, 16}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nType);
+        AudioRig rig(c.nType);
+        const std::vector<std::string> want = {"open", "prepare", "write"};
+        EXPECT_EQ(rig.device.Events(), want);
+        const WAVEFORMATEX format = rig.device.Format();
+        EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(format.nChannels, 1);
+        EXPECT_EQ(format.nSamplesPerSec, c.nRate);
+        EXPECT_EQ(format.wBitsPerSample, c.nBits);
+        EXPECT_EQ(format.nBlockAlign, c.nBits / 8);
+        EXPECT_EQ(format.nAvgBytesPerSec, c.nRate * c.nBits / 8);
+        const std::vector<WAVEHDR*> headers = rig.device.WrittenHeaders();
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_EQ(headers[0]->dwBufferLength, static_cast<DWORD>(AUDIO_RING_SIZE));
+        EXPECT_EQ(headers[0]->dwFlags & (WHDR_BEGINLOOP | WHDR_ENDLOOP), DWORD {WHDR_BEGINLOOP | WHDR_ENDLOOP});
+        EXPECT_EQ(headers[0]->dwLoops, 0x0FFFFFFFu);
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(headers[0]->lpData), rig.audio.GetRing());
+        EXPECT_TRUE(rig.output.Boxes().empty());
+    }
+}
+
+TEST(CAudio, TypeWithoutSoundOpensNothingAndIgnoresWrites)
+{
+    AudioRig rig(10);
+    EXPECT_TRUE(rig.device.Events().empty());
+    EXPECT_TRUE(rig.output.Boxes().empty());
+    EXPECT_EQ(rig.WriteFrame(1000), 0);
+    EXPECT_EQ(rig.device.PositionReads(), 0);
+    EXPECT_EQ(rig.audio.m_bCursorPlaced, 0);
+    EXPECT_EQ(rig.audio.GetWriteCursor(), 0);
+    EXPECT_EQ(rig.audio.Pause(), 0);
+}
+
+TEST(CAudio, FailedOpenReportsItAndLeavesNoDeviceToTrust)
+{
+    const struct
+    {
+        const char* pszName;
+        MMRESULT openResult;
+        MMRESULT prepareResult;
+        MMRESULT writeResult;
+    } cases[] = {
+        {"open fails", MMSYSERR_BADDEVICEID, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {"prepare fails", MMSYSERR_NOERROR, MMSYSERR_NOMEM, MMSYSERR_NOERROR},
+        {"write fails", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_ERROR},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CScriptedWaveDevice device;
+        device.m_openResult = c.openResult;
+        device.m_prepareResult = c.prepareResult;
+        device.m_writeResult = c.writeResult;
+        COutputCapture output;
+        CAudio audio(5, &device);
+        // The failure is the caller's to show: the output shows no box.
+        EXPECT_EQ(audio.Open(), 0);
+        EXPECT_TRUE(output.Boxes().empty());
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(audio.Pause(), 0);
+        EXPECT_EQ(audio.Restart(), 0);
+        EXPECT_EQ(audio.SetVolume(0xFFFFFFFF), 0);
+
+        // Writes fill the ring at a play cursor that stays put, and with no
+        // clock to follow they report no correction.
+        device.SetPosition(10000);
+        const std::vector<uint8_t> record = MakeRecord(5, MarkPayload(5));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(audio.Write(record.data(), 0, 164), 1);
+        EXPECT_EQ(device.PositionReads(), 0);
+        EXPECT_EQ(audio.GetPlayCursor(), 0);
+        EXPECT_EQ(audio.m_nDriftCorrection, 0);
+        EXPECT_EQ(audio.GetWriteCursor(), 16000 + ADPCM_FRAME_OUTPUT);
+    }
+}
+
+TEST(CAudio, UnknownTypeHasNoFormatAndReportsTheError)
+{
+    for (int nType : {0, 28})
+    {
+        SCOPED_TRACE(nType);
+        CScriptedWaveDevice device;
+        COutputCapture output;
+        CAudio audio(nType, &device);
+        EXPECT_EQ(audio.Open(), 0);
+        EXPECT_TRUE(output.Boxes().empty());
+        EXPECT_TRUE(device.Events().empty());
+    }
+}
+
+TEST(CAudio, VolumePauseRestartAndCloseActOnTheLoopingOutput)
+{
+    AudioRig rig(17);
+    EXPECT_EQ(rig.nOpened, 1);
+    EXPECT_TRUE(rig.output.Boxes().empty());
+    EXPECT_EQ(rig.audio.SetVolume(0x80008000), 1);
+    EXPECT_EQ(rig.device.Volume(), 0x80008000u);
+    EXPECT_EQ(rig.audio.Pause(), 1);
+    EXPECT_EQ(rig.audio.Restart(), 1);
+    rig.audio.Close();
+    const std::vector<std::string> want = {"open",    "prepare", "write", "volume",    "pause",
+                                           "restart", "reset",   "done",  "unprepare", "close"};
+    EXPECT_EQ(rig.device.Events(), want);
+    EXPECT_EQ(rig.audio.Pause(), 0);
+    // The stream is not the looping output.
+    const std::vector<std::string> wantStream = {"open"};
+    EXPECT_EQ(rig.stream.Events(), wantStream);
+}
+
+TEST(CAudio, Type17HandsThePayloadToTheStream)
+{
+    AudioRig rig(17);
+    std::vector<uint8_t> payload(3000);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7);
+    const std::vector<uint8_t> record = MakeRecord(17, payload);
+    EXPECT_EQ(rig.audio.Write(record.data(), 0, 3000), 0);
+
+    const std::vector<std::vector<uint8_t>> writes = rig.stream.Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].size(), 1024u);
+    EXPECT_EQ(writes[1].size(), 1024u);
+    EXPECT_EQ(writes[2].size(), 952u);
+    std::vector<uint8_t> played;
+    for (const std::vector<uint8_t>& block : writes)
+        played.insert(played.end(), block.begin(), block.end());
+    EXPECT_EQ(played, payload) << "the header is not sound";
+    const WAVEFORMATEX format = rig.stream.Format();
+    EXPECT_EQ(format.nSamplesPerSec, 8000u);
+    EXPECT_EQ(format.wBitsPerSample, 16);
+    EXPECT_EQ(format.nChannels, 1);
+    // The looping output only plays its silent ring.
+    EXPECT_EQ(rig.device.PositionReads(), 0);
+    EXPECT_TRUE(rig.SoundRuns().empty());
+
+    rig.audio.Release();
+    EXPECT_EQ(rig.audio.GetDeviceType(), 0);
+    EXPECT_FALSE(rig.stream.IsOpen());
+    EXPECT_EQ(rig.audio.Write(record.data(), 0, 3000), 0);
+    EXPECT_EQ(rig.stream.Writes().size(), 3u);
+}
+
+TEST(CAudio, ReleaseEndsWritesIntoTheRing)
+{
+    AudioRig rig(5);
+    ASSERT_EQ(rig.WriteFrame(0), 1);
+    rig.audio.Release();
+    EXPECT_EQ(rig.audio.GetDeviceType(), 0);
+    EXPECT_EQ(rig.WriteFrame(1000), 0);
+}
+
+TEST(CAudio, QuarterIsTheFirstMarkNotBelowTheCursor)
+{
+    const std::pair<int, int> cases[] = {{0, 131072},      {1, 131072},      {131072, 131072}, {131073, 262144},
+                                         {393216, 393216}, {393217, 524288}, {524286, 524288}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CAudio::Quarter(c.first), c.second) << c.first;
+}
+
+// ---------------------------------------------------------------------------
+// CWaveOut
+
+struct WaveOutRig
+{
+    WaveOutRig() : waveOut(&device) { EXPECT_EQ(waveOut.Open(WAVE_FORMAT_PCM, 1, 16, 8000), 1); }
+
+    int Write(int nLength)
+    {
+        const std::vector<BYTE> bytes(static_cast<size_t>(nLength), 0x42);
+        return waveOut.Write(bytes.data(), nLength);
+    }
+
+    std::vector<size_t> BlockSizes() const
+    {
+        std::vector<size_t> sizes;
+        for (const std::vector<uint8_t>& block : device.Writes())
+            sizes.push_back(block.size());
+        return sizes;
+    }
+
+    CScriptedWaveDevice device;
+    COutputCapture output;
+    CWaveOut waveOut;
+};
+
+TEST(CWaveOut, WriteQueuesBlocksOfAtMost1024Bytes)
+{
+    const struct
+    {
+        int nLength;
+        std::vector<size_t> blocks;
+    } cases[] = {{0, {}}, {1, {1}}, {1024, {1024}}, {2048, {1024, 1024}}, {3000, {1024, 1024, 952}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nLength);
+        WaveOutRig rig;
+        EXPECT_EQ(rig.Write(c.nLength), 1);
+        EXPECT_EQ(rig.BlockSizes(), c.blocks);
+        EXPECT_EQ(rig.waveOut.GetFreeBlocks(), WAVE_OUT_BLOCK_COUNT - static_cast<int>(c.blocks.size()));
+    }
+}
+
+TEST(CWaveOut, WithoutAFreeBlockTheRestIsDropped)
+{
+    WaveOutRig rig;
+    EXPECT_EQ(rig.Write(WAVE_OUT_BLOCK_COUNT * WAVE_OUT_BLOCK_SIZE + 500), 0);
+    EXPECT_EQ(rig.device.Writes().size(), static_cast<size_t>(WAVE_OUT_BLOCK_COUNT));
+    EXPECT_EQ(rig.waveOut.GetFreeBlocks(), 0);
+    EXPECT_EQ(rig.Write(10), 0);
+
+    // The first block comes back and is the one used next, unprepared first.
+    rig.device.ReturnBlocks(1);
+    EXPECT_EQ(rig.waveOut.GetFreeBlocks(), 1);
+    EXPECT_EQ(rig.Write(100), 1);
+    const std::vector<WAVEHDR*> headers = rig.device.WrittenHeaders();
+    ASSERT_EQ(headers.size(), static_cast<size_t>(WAVE_OUT_BLOCK_COUNT + 1));
+    EXPECT_EQ(headers.back(), headers.front());
+    EXPECT_EQ(headers.back()->dwBufferLength, 100u);
+    const std::vector<std::string> events = rig.device.Events();
+    const std::vector<std::string> tail(events.end() - 4, events.end());
+    const std::vector<std::string> want = {"done", "unprepare", "prepare", "write"};
+    EXPECT_EQ(tail, want);
+}
+
+TEST(CWaveOut, FailedDeviceWriteDoesNotUseUpABlock)
+{
+    WaveOutRig rig;
+    rig.device.m_writeResult = MMSYSERR_NOMEM;
+    EXPECT_EQ(rig.Write(500), 0);
+    EXPECT_EQ(rig.waveOut.GetFreeBlocks(), WAVE_OUT_BLOCK_COUNT);
+    rig.device.m_writeResult = MMSYSERR_NOERROR;
+    EXPECT_EQ(rig.Write(WAVE_OUT_BLOCK_COUNT * WAVE_OUT_BLOCK_SIZE), 1) << "every block is still there";
+    EXPECT_EQ(rig.waveOut.GetFreeBlocks(), 0);
+}
+
+TEST(CWaveOut, FailedOpenRefusesWrites)
+{
+    CScriptedWaveDevice device;
+    device.m_openResult = MMSYSERR_BADDEVICEID;
+    CWaveOut waveOut(&device);
+    EXPECT_EQ(waveOut.Open(WAVE_FORMAT_PCM, 1, 16, 8000), 0);
+    EXPECT_EQ(waveOut.IsOpen(), 0);
+    const BYTE bytes[10] = {};
+    EXPECT_EQ(waveOut.Write(bytes, 10), 0);
+    EXPECT_TRUE(device.Writes().empty());
+}
+
+size_t IndexOf(const std::vector<std::string>& events, const std::string& event, size_t nFrom = 0)
+{
+    return static_cast<size_t>(std::find(events.begin() + static_cast<std::ptrdiff_t>(nFrom), events.end(), event) -
+                               events.begin());
+}
+
+TEST(CWaveOut, CloseResetsThenWaitsForEveryBlock)
+{
+    WaveOutRig rig;
+    rig.device.m_bReturnOnReset = false;
+    ASSERT_EQ(rig.Write(3000), 1);
+    // The device's thread hands the blocks back one by one, after the reset.
+    std::thread deviceThread([&rig] {
+        rig.device.WaitForReset();
+        for (int i = 0; i < 3; ++i)
+        {
+            std::this_thread::yield();
+            rig.device.ReturnBlocks(1);
+        }
+    });
+    rig.waveOut.Close();
+    deviceThread.join();
+
+    const std::vector<std::string> events = rig.device.Events();
+    const size_t nReset = IndexOf(events, "reset");
+    ASSERT_LT(nReset, events.size());
+    const std::vector<std::string> closing(events.begin() + static_cast<std::ptrdiff_t>(nReset), events.end());
+    const std::vector<std::string> want = {"reset", "done", "done", "done", "unprepare", "unprepare", "unprepare",
+                                           "close"};
+    EXPECT_EQ(closing, want);
+    EXPECT_EQ(rig.waveOut.GetFreeBlocks(), WAVE_OUT_BLOCK_COUNT);
+    EXPECT_EQ(rig.waveOut.IsOpen(), 0);
+    EXPECT_TRUE(rig.output.DebugLines().empty());
+}
+
+TEST(CWaveOut, CloseGivesUpOnBlocksThatNeverComeBack)
+{
+    WaveOutRig rig;
+    rig.device.m_bReturnOnReset = false;
+    ASSERT_EQ(rig.Write(3000), 1);
+    rig.waveOut.Close();
+    EXPECT_TRUE(rig.output.HasDebugLine(L"CWaveOut::Close: blocks not returned by the device, closing anyway\n"));
+    EXPECT_FALSE(rig.device.IsOpen());
+    EXPECT_EQ(rig.waveOut.IsOpen(), 0);
+    EXPECT_EQ(rig.Write(10), 0);
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+#include "afx/afx_module.h"
+#include "afx/cfile.h"
+#include "orvend_viewer/core/device_types.h"
+#include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/ui/open_messages.h"
+#include "tests/support/fixture_path.h"
+#include "tests/support/output_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::wstring kFormatMismatch =
+    L"File format does not fit or does not support the version of the backup files.";
+
+// A reader's frame record with a buffer of its own.
+struct FrameSlot
+{
+    FrameSlot() : buffer(new uint8_t[FRAME_BUFFER_SIZE]), frame {} { frame.pBuffer = buffer.get(); }
+    std::unique_ptr<uint8_t[]> buffer;
+    FRAME_INFO frame;
+};
+
+struct FrameSeen
+{
+    int64_t nOffset;
+    int nChannel;
+    int nType;
+    bool operator==(const FrameSeen& other) const
+    {
+        return nOffset == other.nOffset && nChannel == other.nChannel && nType == other.nType;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameSeen& seen)
+{
+    return out << "{" << seen.nOffset << ", ch " << seen.nChannel << ", type " << seen.nType << "}";
+}
+
+FrameSeen Seen(const FRAME_INFO& frame)
+{
+    return {frame.nHeaderOffset, frame.nChannel, frame.nFrameType};
+}
+
+// Every record a read function hands out until the end.
+template <typename READ>
+std::vector<FrameSeen> ReadAll(FRAME_INFO& frame, READ read)
+{
+    std::vector<FrameSeen> seen;
+    while (read(frame) == FRAME_READ_OK)
+        seen.push_back(Seen(frame));
+    return seen;
+}
+
+template <typename KEEP>
+std::vector<FrameSeen> Filter(const std::vector<FrameSeen>& all, KEEP keep)
+{
+    std::vector<FrameSeen> kept;
+    for (const FrameSeen& seen : all)
+        if (keep(seen))
+            kept.push_back(seen);
+    return kept;
+}
+
+struct OpenCase
+{
+    const wchar_t* pszFixture;
+    READER_OPEN nResult;
+    std::vector<std::wstring> boxes;  // what the main window shows for the result
+    const wchar_t* pszLogLine;  // one line that must be among the debug lines
+    int nDeviceType;
+    int nChannelCount;
+};
+
+class FrameCtrlOpenTest : public ::testing::TestWithParam<OpenCase>
+{
+};
+
+TEST_P(FrameCtrlOpenTest, ResultMessagesAndDevice)
+{
+    const OpenCase& c = GetParam();
+    COutputCapture capture;
+    CFrameCtrl reader(FixturePath(c.pszFixture));
+    const READER_OPEN_RESULT opened = reader.Open();
+    EXPECT_EQ(c.nResult, opened.nResult);
+    EXPECT_EQ(c.nResult == READER_OPENED, static_cast<bool>(opened));
+    // The reader shows nothing itself; the window's text follows the result.
+    EXPECT_TRUE(capture.Boxes().empty());
+    std::vector<std::wstring> shown;
+    if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
+        shown.push_back(pszText);
+    EXPECT_EQ(c.boxes, shown);
+    if (c.pszLogLine) {
+        EXPECT_TRUE(capture.HasDebugLine(c.pszLogLine)) << "no debug line " << testing::PrintToString(c.pszLogLine);
+    }
+    EXPECT_EQ(c.nDeviceType, reader.m_nDeviceType);
+    EXPECT_EQ(c.nChannelCount, reader.m_nChannelCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FrameCtrlOpenTest,
+    ::testing::Values(
+        OpenCase {L"no_such_backup.rmv", READER_FILE_NOT_OPENED, {L"open fail"}, nullptr, 0, 8},
+        OpenCase {L"main_exe.exe", READER_OPENED, {}, L"ID : [64534B42]\n", DEVTYPE_H264_ADPCM, 8},
+        OpenCase {L"main_exe.exe", READER_OPENED, {}, L"BKTYPE : BK_ODD\n", DEVTYPE_H264_ADPCM, 8},
+        OpenCase {L"main_ndap.rmv", READER_OPENED, {}, L"String Format : FMT_UTF8\n", DEVTYPE_CHANNEL_ADPCM, 4},
+        OpenCase {L"dev_133_v1.exe", READER_OPENED, {}, L"FW : [10203]\n", DEVTYPE_CHANNEL_ADPCM_7600, 8},
+        OpenCase {L"fault_exe_at_300000.exe", READER_FORMAT_MISMATCH, {kFormatMismatch}, nullptr, 0, 8},
+        OpenCase {L"dev_unknown_exe.exe", READER_REFUSED, {}, L"Can Not Find Device\n", 0, 8},
+        OpenCase {L"dev_a9_v1.rmv", READER_FORMAT_MISMATCH, {kFormatMismatch}, L"Can Not Find Bkinfo\n", 0, 8},
+        OpenCase {L"dev_gx.rmv", READER_REFUSED, {}, nullptr, 0, 8},
+        OpenCase {L"fault_truncated_header.exe", READER_REFUSED, {}, L"File Read Fail", 0, 8}));
+
+// The header's secret in the forms a debug line could carry it: the digest
+// as hex either case, and the V1 text as stored.
+std::vector<std::wstring> SecretForms(const CFrameCtrl& reader)
+{
+    std::vector<std::wstring> forms;
+    if (reader.m_bHeaderV2) {
+        std::wstring upper, lower;
+        for (uint8_t b : reader.m_BkInfoV2.PasswordDigest) {
+            wchar_t sz[3];
+            swprintf(sz, 3, L"%02X", b);
+            upper += sz;
+            swprintf(sz, 3, L"%02x", b);
+            lower += sz;
+        }
+        forms = {upper, lower, upper.substr(0, 16), lower.substr(0, 16)};
+    } else {
+        const char* pszText = reinterpret_cast<const char*>(reader.m_BkInfoV1.PasswordText);
+        forms.push_back(std::wstring(pszText, pszText + strnlen(pszText, sizeof(reader.m_BkInfoV1.PasswordText))));
+    }
+    return forms;
+}
+
+TEST(FrameCtrlTest, OpenLogsWhetherAPasswordIsSetButNeverIt)
+{
+    const struct
+    {
+        const wchar_t* pszFixture;
+        const wchar_t* pszLine;
+    } cases[] = {
+        {L"main_exe.exe", L"Password : [set]\n"},     // V2 digest of "1234"
+        {L"magic_dncs.rmv", L"Password : [set]\n"},   // V2, UTF-16 texts
+        {L"magic_cnbs.rmv", L"Password : [set]\n"},   // V1 plain text
+        {L"main_plain.rmv", L"Password : [none]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.pszFixture));
+        COutputCapture capture;
+        CFrameCtrl reader(FixturePath(c.pszFixture));
+        ASSERT_TRUE(reader.Open());
+        EXPECT_TRUE(capture.HasDebugLine(c.pszLine));
+        if (std::wstring(c.pszLine).find(L"none") != std::wstring::npos)
+            continue;
+        for (const std::wstring& secret : SecretForms(reader)) {
+            ASSERT_FALSE(secret.empty());
+            for (const std::wstring& line : capture.DebugLines())
+                EXPECT_EQ(std::wstring::npos, line.find(secret)) << "debug line " << testing::PrintToString(line);
+        }
+    }
+}
+
+TEST(FrameCtrlTest, EveryOpenStartsFromAClearState)
+{
+    COutputCapture capture;
+    CFrameCtrl reader(FixturePath(L"main_ndap.rmv"));
+    EXPECT_EQ(0, reader.m_nDeviceType);
+    EXPECT_EQ(8, reader.m_nChannelCount);
+    EXPECT_EQ(0u, reader.m_nLastRecordSize);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(4, reader.m_nChannelCount);
+    EXPECT_STREQ(L"main_ndap.rmv", reader.GetFileName());
+
+    FrameSlot slot;
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(slot.frame));
+    reader.m_bDataEndSet = 1;
+    reader.m_nDataEnd = 100;
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(0, reader.m_bDataEndSet);
+    EXPECT_EQ(0u, reader.m_nLastRecordSize);
+    EXPECT_EQ(0u, reader.m_nPaddedLength);
+    // Reading starts again after the header.
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(slot.frame));
+    EXPECT_EQ(static_cast<int64_t>(reader.m_nDataStart), slot.frame.nHeaderOffset);
+}
+
+class FrameCtrlReadTest : public ::testing::Test
+{
+protected:
+    void OpenFixture(const wchar_t* pszName)
+    {
+        m_pReader.reset(new CFrameCtrl(FixturePath(pszName)));
+        ASSERT_TRUE(m_pReader->Open());
+    }
+
+    std::vector<FrameSeen> ReadForward()
+    {
+        return ReadAll(m_slot.frame, [this](FRAME_INFO& f) { return m_pReader->ReadNextFrame(f); });
+    }
+
+    COutputCapture m_capture;
+    std::unique_ptr<CFrameCtrl> m_pReader;
+    FrameSlot m_slot;
+};
+
+TEST_F(FrameCtrlReadTest, BackwardStepsReturnTheRecordsBeforeTheLast)
+{
+    OpenFixture(L"main_plain.rmv");
+    FRAME_INFO& frame = m_slot.frame;
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadNextFrame(frame));
+    EXPECT_EQ(FRAME_READ_END, m_pReader->ReadPrevFrame(frame)) << "nothing lies before the first record";
+
+    OpenFixture(L"main_plain.rmv");
+    std::vector<FrameSeen> forward;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadNextFrame(frame));
+        forward.push_back(Seen(frame));
+    }
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(frame));
+    EXPECT_EQ(forward[1], Seen(frame));
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(frame));
+    EXPECT_EQ(forward[0], Seen(frame));
+    EXPECT_EQ(FRAME_READ_END, m_pReader->ReadPrevFrame(frame));
+}
+
+TEST_F(FrameCtrlReadTest, SearchesFindWhatTheForwardReadHolds)
+{
+    OpenFixture(L"main_plain.rmv");
+    const std::vector<FrameSeen> all = ReadForward();
+    ASSERT_GT(all.size(), 100u);
+    const auto isVideo = [](const FrameSeen& s) { return s.nType == FRAME_TYPE_I || s.nType == FRAME_TYPE_P; };
+    ASSERT_FALSE(Filter(all, [](const FrameSeen& s) { return s.nChannel == 3 && s.nType == FRAME_TYPE_AUDIO; }).empty())
+        << "the fixture must hold audio of channel 3 for the channel search to skip";
+
+    FRAME_INFO& frame = m_slot.frame;
+    OpenFixture(L"main_plain.rmv");
+    EXPECT_EQ(Filter(all, [](const FrameSeen& s) { return s.nType == FRAME_TYPE_I; }),
+              ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadNextKeyFrame(f); }));
+    EXPECT_EQ(FRAME_READ_END, m_pReader->m_nLastResult);
+
+    OpenFixture(L"main_plain.rmv");
+    EXPECT_EQ(Filter(all, [&](const FrameSeen& s) { return s.nChannel == 3 && isVideo(s); }),
+              ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadNextChannelFrame(f, 3); }));
+
+    OpenFixture(L"main_plain.rmv");
+    EXPECT_EQ(Filter(all, [](const FrameSeen& s) { return s.nChannel == 2 && s.nType == FRAME_TYPE_I; }),
+              ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadNextChannelKeyFrame(f, 2); }));
+
+    // Backward, from the end of the last record: everything before it, reversed.
+    std::vector<FrameSeen> before(all.begin(), all.end() - 1);
+    std::reverse(before.begin(), before.end());
+    const auto seekToEnd = [&]() {
+        OpenFixture(L"main_plain.rmv");
+        ReadForward();
+        m_pReader->Seek(all.back().nOffset + m_pReader->m_nLastRecordSize, CFile::begin);
+    };
+    seekToEnd();
+    EXPECT_EQ(Filter(before, [](const FrameSeen& s) { return s.nType == FRAME_TYPE_I; }),
+              ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadPrevKeyFrame(f); }));
+    seekToEnd();
+    EXPECT_EQ(Filter(before, [&](const FrameSeen& s) { return s.nChannel == 1 && isVideo(s); }),
+              ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadPrevChannelFrame(f, 1); }));
+}
+
+TEST_F(FrameCtrlReadTest, ForgettingTheLastRecordAfterASeek)
+{
+    OpenFixture(L"main_plain.rmv");
+    const std::vector<FrameSeen> all = ReadForward();
+    ASSERT_GT(all.size(), 20u);
+
+    // After a seek to the start of record 10, the next backward step must give
+    // record 9, not step back by the size of a record read before the seek.
+    m_pReader->Seek(all[10].nOffset, CFile::begin);
+    m_pReader->ForgetLastRecord();
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(m_slot.frame));
+    EXPECT_EQ(all[9], Seen(m_slot.frame));
+}
+
+TEST_F(FrameCtrlReadTest, GarbageRunLimitEndsTheReadAndResetsTheCount)
+{
+    OpenFixture(L"fault_garbage_163840.rmv");
+    const std::vector<FrameSeen> within = ReadForward();
+
+    OpenFixture(L"fault_garbage_163841.rmv");
+    const std::vector<FrameSeen> beyond = ReadForward();
+    ASSERT_LT(beyond.size(), within.size());
+    EXPECT_EQ(0, g_nUnknownHeaderRun.load());
+    // The records before the garbage are the same in both; the record right
+    // after the longer run is found by the next read, with the count started again.
+    EXPECT_EQ(std::vector<FrameSeen>(within.begin(), within.begin() + beyond.size()), beyond);
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadNextFrame(m_slot.frame));
+    EXPECT_GT(m_slot.frame.nHeaderOffset, beyond.back().nOffset + 163841 * 32);
+}
+
+TEST_F(FrameCtrlReadTest, DataEndInsideARecordEndsTheRead)
+{
+    OpenFixture(L"fault_trailer_mid_record.exe");
+    uint8_t trailer[8];
+    ASSERT_NE(CFile::SEEK_FAILED, m_pReader->Seek(-8, CFile::end));
+    ASSERT_EQ(8u, m_pReader->ReadData(trailer, sizeof(trailer)));
+    uint64_t nEnd = 0;
+    ASSERT_TRUE(ParseExeTrailer(trailer, nEnd));
+    m_pReader->m_nDataEnd = nEnd;
+    m_pReader->m_bDataEndSet = 1;
+    m_pReader->Seek(static_cast<LONGLONG>(m_pReader->m_nDataStart), CFile::begin);
+
+    const std::vector<FrameSeen> read = ReadForward();
+    ASSERT_FALSE(read.empty());
+    const uint64_t nLastEnd = static_cast<uint64_t>(read.back().nOffset) + m_pReader->m_nLastRecordSize;
+    EXPECT_LE(nLastEnd, nEnd);
+    // The record that straddles the end was read and refused; the reader
+    // stands behind the last record it returned, where backward reading
+    // goes on from.
+    EXPECT_EQ(nLastEnd, m_pReader->Seek(0, CFile::current));
+    ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(m_slot.frame));
+    EXPECT_EQ(read[read.size() - 2], Seen(m_slot.frame));
+}
+
+TEST_F(FrameCtrlReadTest, ACorruptDataStartCannotSendBackwardReadsIntoTheHeader)
+{
+    for (const wchar_t* pszName : {L"fault_datastart_inside_header.rmv", L"fault_datastart_zero.rmv",
+                                   L"fault_datastart_negative_v1.rmv"}) {
+        SCOPED_TRACE(testing::PrintToString(pszName));
+        OpenFixture(pszName);
+        const uint64_t nHeaderEnd = m_pReader->m_bHeaderV2 ? sizeof(BK_INFO_V2) : sizeof(BK_INFO_V1);
+        EXPECT_EQ(nHeaderEnd, m_pReader->m_nDataStart);
+        const std::vector<FrameSeen> all = ReadForward();
+        ASSERT_GT(all.size(), 2u);
+        m_pReader->Seek(all[1].nOffset, CFile::begin);
+        m_pReader->ForgetLastRecord();
+        ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadPrevFrame(m_slot.frame));
+        EXPECT_EQ(all[0], Seen(m_slot.frame));
+        EXPECT_EQ(FRAME_READ_END, m_pReader->ReadPrevFrame(m_slot.frame));
+    }
+}
+
+// A plain backup larger than 4 GiB: a header, filler records of 2 MiB whose
+// payloads are holes of the sparse file, then three frames of channel 1.
+class LargeBackupTest : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t FILLER_UNITS = 0xFFFF;  // "NDA`" units of 32 bytes: just under 2 MiB
+    static constexpr uint64_t FILLER_RECORD = 32 + FILLER_UNITS * 32ULL;
+
+    void SetUp() override
+    {
+        WCHAR szDir[MAX_PATH];
+        ASSERT_NE(0u, ::GetTempPathW(MAX_PATH, szDir));
+        m_strPath.Format(L"%slarge_backup_%lu.rmv", szDir, ::GetCurrentProcessId());
+
+        CFile file;
+        ASSERT_TRUE(file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite));
+        BK_INFO_V2 info;
+        InitBkInfoV2(info);
+        info.ID = BK_INFO_V2_MAGIC;
+        info.BKVer = 1;
+        info.DataStart = sizeof(BK_INFO_V2);
+        std::memcpy(info.ModelName, "L4", 2);
+        ASSERT_EQ(sizeof(info), file.Write(&info, sizeof(info)));
+
+        uint64_t nPos = sizeof(BK_INFO_V2);
+        while (nPos < (4ULL << 30) + (64 << 20)) {
+            WriteHeader(file, nPos, 0, FRAME_TYPE_P, FILLER_UNITS, 0);
+            nPos += FILLER_RECORD;
+        }
+        for (int i = 0; i < 3; ++i) {
+            m_nFrameOffsets.push_back(nPos);
+            WriteHeader(file, nPos, 1, i == 0 ? FRAME_TYPE_I : FRAME_TYPE_P, 2, 60);
+            uint8_t payload[64];
+            std::memset(payload, 0xA0 + i, sizeof(payload));
+            ASSERT_EQ(sizeof(payload), file.Write(payload, sizeof(payload)));
+            nPos += 32 + 64;
+        }
+    }
+
+    void TearDown() override { ::DeleteFileW(m_strPath); }
+
+    static void WriteHeader(CFile& file, uint64_t nPos, int nChannel, int nType, uint16_t nUnits, uint32_t nPayload)
+    {
+        uint8_t header[32] = {'N', 'D', 'A', '`'};
+        header[8] = static_cast<uint8_t>((nType << 4) | nChannel);
+        header[9] = 25;
+        std::memcpy(header + 12, &nUnits, 2);
+        std::memcpy(header + 16, &nPayload, 4);
+        ASSERT_EQ(nPos, file.Seek(static_cast<LONGLONG>(nPos), CFile::begin));
+        ASSERT_EQ(sizeof(header), file.Write(header, sizeof(header)));
+    }
+
+    CString m_strPath;
+    std::vector<uint64_t> m_nFrameOffsets;
+};
+
+TEST_F(LargeBackupTest, RecordsBeyondFourGibibytesReadBothWays)
+{
+    COutputCapture capture;
+    CFrameCtrl reader(m_strPath);
+    ASSERT_TRUE(reader.Open());
+    FrameSlot slot;
+    FRAME_INFO& frame = slot.frame;
+
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextChannelKeyFrame(frame, 1));
+    EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[0]), frame.nHeaderOffset);
+    EXPECT_EQ(60, frame.nPayloadLength);
+    EXPECT_EQ(0xA0, frame.pBuffer[32]);
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(frame));
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextFrame(frame));
+    EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[2]), frame.nHeaderOffset);
+    EXPECT_EQ(0xA2, frame.pBuffer[32 + 59]);
+    EXPECT_EQ(FRAME_READ_END, reader.ReadNextFrame(frame));
+
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadPrevFrame(frame));
+    EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[1]), frame.nHeaderOffset);
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadPrevFrame(frame));
+    EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[0]), frame.nHeaderOffset);
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadPrevFrame(frame));
+    EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[0] - FILLER_RECORD), frame.nHeaderOffset);
+}
+
+TEST(ModuleFileTest, TheRunningProgramOpensItself)
+{
+    const CString strPath = AfxGetModuleFileName();
+    ASSERT_FALSE(strPath.IsEmpty());
+    CFile file;
+    ASSERT_TRUE(file.Open(strPath, CFile::modeRead | CFile::shareDenyNone));
+    char mz[2] = {};
+    ASSERT_EQ(2u, file.Read(mz, 2));
+    EXPECT_EQ('M', mz[0]);
+    EXPECT_EQ('Z', mz[1]);
+}
+
+} // namespace
