@@ -13,14 +13,19 @@ extern "C" {
 
 namespace {
 
+// The scaler's vector code reads and writes whole blocks past the end of
+// a row as small as these: every buffer has room behind it, as a decoder's
+// and a surface's have.
+constexpr size_t kSlack = 64;
+
 // A 4x2 YUV 4:2:0 picture: luma 16, 80, 160, 235 across each row, no colour.
 struct GreyPicture
 {
     static constexpr int kWidth = 4;
     static constexpr int kHeight = 2;
-    uint8_t luma[kWidth * kHeight] = {16, 80, 160, 235, 16, 80, 160, 235};
-    uint8_t blue[kWidth / 2] = {128, 128};  // one chroma row for both luma rows
-    uint8_t red[kWidth / 2] = {128, 128};
+    uint8_t luma[kWidth * kHeight + kSlack] = {16, 80, 160, 235, 16, 80, 160, 235};
+    uint8_t blue[kWidth / 2 + kSlack] = {128, 128};  // one chroma row for both luma rows
+    uint8_t red[kWidth / 2 + kSlack] = {128, 128};
     const uint8_t* planes[4] = {luma, blue, red, nullptr};
     int strides[4] = {kWidth, kWidth / 2, kWidth / 2, 0};
 };
@@ -30,15 +35,15 @@ TEST(PackedScaler, ConvertsToTheFormatItWasMadeFor)
     GreyPicture picture;
 
     CPackedScaler yuyv(PACKED_YUYV422);
-    std::vector<uint8_t> packed(GreyPicture::kWidth * GreyPicture::kHeight * 2);
+    std::vector<uint8_t> packed(GreyPicture::kWidth * GreyPicture::kHeight * 2 + kSlack);
     ASSERT_TRUE(yuyv.ConvertPlanes(picture.planes, picture.strides, GreyPicture::kWidth, GreyPicture::kHeight,
                                    AV_PIX_FMT_YUV420P, packed.data(), GreyPicture::kWidth * 2));
     const std::vector<uint8_t> wantRow = {16, 128, 80, 128, 160, 128, 235, 128};
     EXPECT_EQ(wantRow, std::vector<uint8_t>(packed.begin(), packed.begin() + 8));
-    EXPECT_EQ(wantRow, std::vector<uint8_t>(packed.begin() + 8, packed.end()));
+    EXPECT_EQ(wantRow, std::vector<uint8_t>(packed.begin() + 8, packed.begin() + 16));
 
     CPackedScaler bgra(PACKED_BGRA);
-    std::vector<uint8_t> pixels(GreyPicture::kWidth * GreyPicture::kHeight * 4);
+    std::vector<uint8_t> pixels(GreyPicture::kWidth * GreyPicture::kHeight * 4 + kSlack);
     ASSERT_TRUE(bgra.ConvertPlanes(picture.planes, picture.strides, GreyPicture::kWidth, GreyPicture::kHeight,
                                    AV_PIX_FMT_YUV420P, pixels.data(), GreyPicture::kWidth * 4));
     // Grey stays grey, darkest to lightest, and the luma range is stretched
