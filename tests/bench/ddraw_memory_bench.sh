@@ -25,16 +25,10 @@ modes=("$@")
 [ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
 [[ $pictures =~ ^[1-9][0-9]*$ && $step =~ ^[1-9][0-9]*$ ]] || { echo "PICTURES and STEP must be positive numbers" >&2; exit 2; }
 
-pids=()
-cleanup() {
-  ( VIEWER_NEEDS_DISPLAY=1 && source "$root/scripts/wine_env.sh" "$win" && wineserver -k ) 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
 runtime=$build/bench/ddraw_memory_runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
+stop_services_on_exit "$win" "1"
 start_xvfb "$runtime" 500 1600x1200
 for mode in "${modes[@]}"; do
   "$win/wine_run.sh" --display "$bench" "$pictures" "$step" "$mode"
