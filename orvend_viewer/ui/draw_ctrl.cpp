@@ -182,28 +182,27 @@ void CDrawCtrl::KeepPicture(const PICTURE_INFO& picture)
         std::memcpy(kept.pPixels, picture.pPixels, nBytes);
 }
 
-void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
+bool CDrawCtrl::IsChannelHidden(int nChannel)
 {
-    // A hidden channel of a page shows nothing: no copy.
+    // A hidden channel of a page has a window too small to show anything.
     RECT rcClient {};
-    CChannelWnd& wnd = m_ChannelWnd[picture.nChannel];
+    CChannelWnd& wnd = m_ChannelWnd[nChannel];
     if (wnd.m_hWnd)
         wnd.GetClientRect(&rcClient);
-    if (rcClient.right - rcClient.left < 20)
-        return;
+    return rcClient.right - rcClient.left < 20;
+}
 
-    HANDED_OVER& slot = m_HandedOver[picture.nChannel];
-    slot.info = picture;
-    slot.info.pPixels = nullptr;
-    slot.info.pDecoderPicture = nullptr;
-    if (picture.pPixels && picture.nWidth > 0 && picture.nHeight > 0) {
-        const size_t nBytes = size_t(picture.nWidth) * size_t(picture.nHeight) * 4;
-        if (slot.pixels.size() < nBytes)
-            slot.pixels.resize(nBytes);
-        std::memcpy(slot.pixels.data(), picture.pPixels, nBytes);
-        slot.info.pPixels = slot.pixels.data();
+void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
+{
+    // Straight into the channel's kept picture, which the window's thread
+    // shows next: a picture without pixels would show nothing.
+    if (!picture.pPixels || IsChannelHidden(picture.nChannel))
+        return;
+    {
+        CSingleLock keep(m_Canvas[picture.nChannel].lock);
+        KeepPicture(picture);
     }
-    slot.bWaiting = true;
+    m_bShowWaiting[picture.nChannel] = true;
     if (!m_bShowPosted)
         m_bShowPosted = PostMessage(WM_SHOW_HANDED_OVER) != FALSE;
 }
@@ -212,11 +211,17 @@ LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
 {
     CSingleLock lock(m_Lock);
     m_bShowPosted = false;
-    for (HANDED_OVER& slot : m_HandedOver) {
-        if (!slot.bWaiting)
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+        if (!m_bShowWaiting[nChannel])
             continue;
-        slot.bWaiting = false;
-        DrawDDraw(&slot.info);
+        m_bShowWaiting[nChannel] = false;
+        // The kept picture itself: DrawDDraw copies nothing.
+        PICTURE_INFO picture;
+        {
+            CSingleLock keep(m_Canvas[nChannel].lock);
+            picture = m_KeptPicture[nChannel];
+        }
+        DrawDDraw(&picture);
     }
     return 0;
 }

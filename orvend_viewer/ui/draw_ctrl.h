@@ -42,7 +42,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 struct IDirectDraw7;
 struct IDirectDrawSurface7;
@@ -172,24 +171,20 @@ private:
     void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter);
     // The shown positions and time after a picture was drawn; takes m_Lock.
     void NoteDrawn(const PICTURE_INFO& picture, int bRememberPos);
-    // A playback thread's picture in DirectDraw mode: copied for the
-    // window's thread to show. With m_Lock held.
+    // Whether the channel's window is too small to show anything (a
+    // channel off the page).
+    bool IsChannelHidden(int nChannel);
+    // A playback thread's picture in DirectDraw mode: kept for the window's
+    // thread to show. With m_Lock held.
     void HandOver(const PICTURE_INFO& picture);
     // Returns once DirectDraw's blits from pSource to the screen are done.
     void WaitForScreenBlits(IDirectDrawSurface7* pSource);
 
     CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
 
-    // The newest picture of each channel handed over and not yet shown, with
-    // its own copy of the pixels (kept between pictures, so a channel that
-    // keeps its size allocates nothing). Under m_Lock.
-    struct HANDED_OVER
-    {
-        PICTURE_INFO info {};
-        std::vector<uint8_t> pixels;
-        bool bWaiting = false;
-    };
-    HANDED_OVER m_HandedOver[MAX_CHANNELS];
+    // Channels whose kept picture was handed over and is not shown yet.
+    // Under m_Lock.
+    bool m_bShowWaiting[MAX_CHANNELS] = {};
     bool m_bShowPosted = false;   // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
     DWORD m_dwWindowThread = 0;   // the user-interface thread, set by Create
 };

@@ -130,13 +130,12 @@ BOOL CDrawCtrl::ReleaseDirectDraw()
 
 BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
 {
+    // A hidden channel of a page: nothing to see.
+    if (IsChannelHidden(pPicture->nChannel))
+        return 1;
     CChannelWnd& wnd = m_ChannelWnd[pPicture->nChannel];
     RECT rcClient {};
-    if (wnd.m_hWnd)
-        wnd.GetClientRect(&rcClient);
-    // A hidden channel of a page: nothing to see.
-    if (rcClient.right - rcClient.left < 20)
-        return 1;
+    wnd.GetClientRect(&rcClient);
 
     if (!m_pPictureSurface) {
         InitDirectDraw(m_hWnd);
