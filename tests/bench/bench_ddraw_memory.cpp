@@ -28,6 +28,7 @@
 //        (default 20000 pictures, a figure every 2000, "control", type 5)
 #include "afx/cwnd.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
+#include "tests/bench/bench_picture.h"
 
 #include <ddraw.h>
 #include <psapi.h>
@@ -118,20 +119,6 @@ long long PrivateBytes()
                                 sizeof(counters)))
         return 0;
     return static_cast<long long>(counters.PrivateUsage);
-}
-
-std::vector<uint8_t> MakePicture()
-{
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
-            p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-            p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-            p[2] = static_cast<uint8_t>(((x / 32) ^ (y / 32)) & 1 ? 220 : 30);
-            p[3] = 0xFF;
-        }
-    return pixels;
 }
 
 // The control's per-picture DirectDraw calls, made one by one.
@@ -286,7 +273,7 @@ int wmain(int argc, wchar_t** argv)
     }
     PumpMessages();
 
-    const std::vector<uint8_t> pixels = MakePicture();
+    const std::vector<uint8_t> pixels = MakeBenchPicture(kWidth, kHeight);
     PICTURE_INFO info {};
     InitPictureInfo(info);
     info.pPixels = const_cast<uint8_t*>(pixels.data());

@@ -9,6 +9,7 @@
 // Usage: bench_gdi_draw [REPEAT]   (default 40 pictures a figure the new way,
 // a tenth of that the old way)
 #include "orvend_viewer/ui/picture_scaler.h"
+#include "tests/bench/bench_picture.h"
 
 #include <windows.h>
 
@@ -49,21 +50,6 @@ double NowMs()
     LARGE_INTEGER t;
     ::QueryPerformanceCounter(&t);
     return double(t.QuadPart) / fPerMs;
-}
-
-// A decoded picture's stand-in: gradients and blocks, top-down BGRA rows.
-std::vector<uint8_t> MakePicture()
-{
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
-            p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-            p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-            p[2] = static_cast<uint8_t>(((x / 32) ^ (y / 32)) & 1 ? 220 : 30);
-            p[3] = 0xFF;
-        }
-    return pixels;
 }
 
 BITMAPINFO Header(int nWidth, int nHeight)
@@ -139,7 +125,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "REPEAT must be 10 or more\n");
         return 2;
     }
-    const std::vector<uint8_t> picture = MakePicture();
+    const std::vector<uint8_t> picture = MakeBenchPicture(kWidth, kHeight);
     HWND hWnd = MakeWindow(0, 0, 1001, 601);
     if (!hWnd) {
         std::fprintf(stderr, "no window: is there a display?\n");
