@@ -1,5 +1,6 @@
 #include "orvend_viewer/engine/audio.h"
 
+#include "media/looping_wave_out.h"
 #include "media/wave_out.h"
 #include "orvend_viewer/core/g723_decoder.h"
 #include "shared/core/adpcm_decoder.h"
@@ -17,9 +18,6 @@ constexpr int RING_RECORD_HEADER_SIZE = static_cast<int>(FILE_HEADER_SIZE);
 constexpr int G723_OUTPUT_SIZE = 4096;
 constexpr int ADPCM_V0_BLOCK_HEADER_SIZE = 8;
 constexpr int ADPCM_V1_BLOCK_HEADER_SIZE = 4;
-// The device loops the ring as good as for ever (about 97 days at 16 kB/s).
-constexpr DWORD RING_LOOPS = 0x0FFFFFFF;
-
 constexpr int FAR_LEAD_G723 = 32768;
 constexpr int FAR_LEAD_7600 = 4000;
 constexpr int FAR_LEAD_OTHER = 16000;
@@ -59,13 +57,11 @@ CAudio::CAudio(int nDeviceType, IWaveDevice* pLoopDevice, IWaveDevice* pStreamDe
     : m_bCursorPlaced(0),
       m_nDriftCorrection(0),
       m_nDeviceType(nDeviceType),
-      m_pOwnedLoopDevice(pLoopDevice ? nullptr : new CWinmmWaveDevice),
-      m_pLoopDevice(pLoopDevice ? pLoopDevice : m_pOwnedLoopDevice.get()),
-      m_pStreamDevice(pStreamDevice),
-      m_pRing(new uint8_t[AUDIO_RING_SIZE]())
+      m_pLoop(new CLoopingWaveOut(AUDIO_RING_SIZE, pLoopDevice)),
+      m_pStreamDevice(pStreamDevice)
 {
     const AUDIO_TRAITS& audio = GetDeviceTraits(nDeviceType).audio;
-    m_nSilence = audio.nBitsPerSample == 8 ? 0x80 : 0;
+    m_pLoop->SetSilence(audio.nBitsPerSample == 8 ? 0x80 : 0);
     switch (audio.nCodec)
     {
     case AUDIO_CODEC_G723_24:
@@ -96,52 +92,25 @@ CAudio::~CAudio()
 
 int CAudio::Open()
 {
-    bool bFailed = false;
+    CSingleLock lock(m_lock);
+    const bool bKnownType = m_nDeviceType > DEVTYPE_NONE && m_nDeviceType < DEVTYPE_COUNT;
+    const AUDIO_TRAITS& audio = GetDeviceTraits(m_nDeviceType).audio;
+    if ((bKnownType && audio.nCodec == AUDIO_CODEC_NONE) || m_pLoop->IsOpen())
+        return 1;
+    // An unknown type has no format, so no device will take it.
+    if (!bKnownType)
     {
-        CSingleLock lock(m_lock);
-        const bool bKnownType = m_nDeviceType > DEVTYPE_NONE && m_nDeviceType < DEVTYPE_COUNT;
-        const AUDIO_TRAITS& audio = GetDeviceTraits(m_nDeviceType).audio;
-        if ((bKnownType && audio.nCodec == AUDIO_CODEC_NONE) || m_pLoopDevice->IsOpen())
-            return 1;
-        std::memset(m_pRing.get(), m_nSilence, AUDIO_RING_SIZE);
-
-        // An unknown type has no format, so no device will take it.
-        bFailed = !bKnownType;
-        if (!bFailed)
-        {
-            m_format = {};
-            m_format.wFormatTag = WAVE_FORMAT_PCM;
-            m_format.nChannels = 1;
-            m_format.nSamplesPerSec = audio.nSampleRate;
-            m_format.wBitsPerSample = static_cast<WORD>(audio.nBitsPerSample);
-            m_format.nBlockAlign = static_cast<WORD>(audio.nBitsPerSample / 8);
-            m_format.nAvgBytesPerSec = m_format.nBlockAlign * audio.nSampleRate;
-
-            m_header = {};
-            m_header.lpData = reinterpret_cast<LPSTR>(m_pRing.get());
-            m_header.dwBufferLength = AUDIO_RING_SIZE;
-            m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-            m_header.dwLoops = RING_LOOPS;
-
-            bFailed = m_pLoopDevice->Open(0, m_format, nullptr, 0) != MMSYSERR_NOERROR;
-            if (!bFailed)
-            {
-                m_bHeaderPrepared = m_pLoopDevice->PrepareHeader(&m_header) == MMSYSERR_NOERROR;
-                bFailed = !m_bHeaderPrepared || m_pLoopDevice->Write(&m_header) != MMSYSERR_NOERROR;
-                // A device that cannot play the ring is no device: close it,
-                // so that nothing trusts its position.
-                if (bFailed)
-                {
-                    m_pLoopDevice->Reset();
-                    if (m_bHeaderPrepared)
-                        m_pLoopDevice->UnprepareHeader(&m_header);
-                    m_bHeaderPrepared = false;
-                    m_pLoopDevice->Close();
-                }
-            }
-        }
+        m_pLoop->Silence();
+        return 0;
     }
-    return bFailed ? 0 : 1;
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = audio.nSampleRate;
+    format.wBitsPerSample = static_cast<WORD>(audio.nBitsPerSample);
+    format.nBlockAlign = static_cast<WORD>(audio.nBitsPerSample / 8);
+    format.nAvgBytesPerSec = format.nBlockAlign * audio.nSampleRate;
+    return m_pLoop->Open(format, audio.nBitsPerSample == 8 ? 0x80 : 0);
 }
 
 int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)
@@ -163,13 +132,12 @@ int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)
 
     // Without a device there is no position to read and no clock to follow:
     // the play cursor stays, and no correction is reported.
-    const bool bPlaying = m_pLoopDevice->IsOpen();
-    DWORD dwPlayed = 0;
-    if (bPlaying && m_pLoopDevice->GetPosition(dwPlayed) == MMSYSERR_NOERROR)
-        m_nPlayCursor = static_cast<int>(dwPlayed % AUDIO_RING_SIZE) & ~1;
+    const bool bPlaying = m_pLoop->IsOpen();
+    if (bPlaying)
+        m_pLoop->GetPlayPosition(m_nPlayCursor);
     const int nPlay = m_nPlayCursor;
 
-    SilencePlayed(nPlay);
+    m_pLoop->Silence(m_nLastPlayCursor, nPlay);
     m_nLastPlayCursor = nPlay;
     m_nPlayQuarter = Quarter(nPlay);
 
@@ -198,7 +166,7 @@ int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)
     if (bPlaying)
         m_nDriftCorrection += nCorrection;
 
-    CopyIntoRing(reinterpret_cast<const uint8_t*>(m_decodeBuffer), nCount);
+    m_pLoop->CopyIn(m_nWriteCursor, reinterpret_cast<const uint8_t*>(m_decodeBuffer), nCount);
     m_nWriteCursor = (m_nWriteCursor + nCount) % AUDIO_RING_SIZE;
     m_nWriteQuarter = Quarter(m_nWriteCursor);
     return 1;
@@ -242,63 +210,39 @@ int CAudio::Decode(const AUDIO_TRAITS& audio, const uint8_t* pPayload, int nLeng
     }
 }
 
-void CAudio::SilencePlayed(int nTo)
+const uint8_t* CAudio::GetRing() const
 {
-    const int nFrom = m_nLastPlayCursor;
-    uint8_t* pRing = m_pRing.get();
-    if (nFrom < nTo)
-    {
-        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(nTo - nFrom));
-    }
-    else if (nFrom > nTo)
-    {
-        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(AUDIO_RING_SIZE - nFrom));
-        std::memset(pRing, m_nSilence, static_cast<size_t>(nTo));
-    }
-}
-
-void CAudio::CopyIntoRing(const uint8_t* pBytes, int nCount)
-{
-    const int nFirst = std::min(nCount, AUDIO_RING_SIZE - m_nWriteCursor);
-    std::memcpy(m_pRing.get() + m_nWriteCursor, pBytes, static_cast<size_t>(nFirst));
-    if (nCount > nFirst)
-        std::memcpy(m_pRing.get(), pBytes + nFirst, static_cast<size_t>(nCount - nFirst));
+    return m_pLoop->GetRing();
 }
 
 void CAudio::SilenceRing()
 {
     CSingleLock lock(m_lock);
-    std::memset(m_pRing.get(), m_nSilence, AUDIO_RING_SIZE);
+    m_pLoop->Silence();
 }
 
 int CAudio::SetVolume(DWORD dwVolume)
 {
     CSingleLock lock(m_lock);
-    return m_pLoopDevice->IsOpen() && m_pLoopDevice->SetVolume(dwVolume) == MMSYSERR_NOERROR ? 1 : 0;
+    return m_pLoop->SetVolume(dwVolume);
 }
 
 int CAudio::Pause()
 {
     CSingleLock lock(m_lock);
-    return m_pLoopDevice->IsOpen() && m_pLoopDevice->Pause() == MMSYSERR_NOERROR ? 1 : 0;
+    return m_pLoop->Pause();
 }
 
 int CAudio::Restart()
 {
     CSingleLock lock(m_lock);
-    return m_pLoopDevice->IsOpen() && m_pLoopDevice->Restart() == MMSYSERR_NOERROR ? 1 : 0;
+    return m_pLoop->Restart();
 }
 
 void CAudio::Close()
 {
     CSingleLock lock(m_lock);
-    if (!m_pLoopDevice->IsOpen())
-        return;
-    m_pLoopDevice->Reset();
-    if (m_bHeaderPrepared)
-        m_pLoopDevice->UnprepareHeader(&m_header);
-    m_bHeaderPrepared = false;
-    m_pLoopDevice->Close();
+    m_pLoop->Close();
 }
 
 void CAudio::Release()

@@ -23,6 +23,7 @@
 #include <memory>
 
 class CADPCM_Decoder;
+class CLoopingWaveOut;
 class Cls_R2G723d24;
 class CWaveOut;
 
@@ -74,7 +75,7 @@ public:
     int GetDeviceType() const { return m_nDeviceType; }
     int GetPlayCursor() const { return m_nPlayCursor; }
     int GetWriteCursor() const { return m_nWriteCursor; }
-    const uint8_t* GetRing() const { return m_pRing.get(); }
+    const uint8_t* GetRing() const;
 
     std::atomic<int> m_bCursorPlaced;
     std::atomic<int> m_nDriftCorrection;  // microseconds
@@ -82,20 +83,11 @@ public:
 private:
     // Bytes decoded into m_decodeBuffer; 0 when the record holds nothing playable.
     int Decode(const AUDIO_TRAITS& audio, const uint8_t* pPayload, int nLength);
-    // Fills from m_nLastPlayCursor up to nTo, wrapping.
-    void SilencePlayed(int nTo);
-    void CopyIntoRing(const uint8_t* pBytes, int nCount);
 
     CCriticalSection m_lock;
     int m_nDeviceType;
-    std::unique_ptr<IWaveDevice> m_pOwnedLoopDevice;
-    IWaveDevice* m_pLoopDevice;
+    std::unique_ptr<CLoopingWaveOut> m_pLoop;
     IWaveDevice* m_pStreamDevice;  // handed to m_pWaveOut; null: winmm
-    std::unique_ptr<uint8_t[]> m_pRing;
-    WAVEFORMATEX m_format = {};
-    WAVEHDR m_header = {};
-    bool m_bHeaderPrepared = false;
-    uint8_t m_nSilence;
 
     int m_nPlayCursor = 0;
     int m_nLastPlayCursor = 0;

@@ -21,6 +21,7 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
+#include "afx/cwinthread.h"
 #include "media/timer_resolution.h"
 #include "orvend_viewer/engine/channel_pacing.h"
 #include "orvend_viewer/engine/channel_queue.h"
@@ -34,7 +35,6 @@
 
 class CFrameCtrl;
 class CPlaybackState;
-class CWinThread;
 class IAudioOutput;
 class IPictureTarget;
 
@@ -99,6 +99,18 @@ public:
     static UINT __cdecl QueueReadThreadProc(LPVOID pParam);
     static unsigned __stdcall ChannelThread(void* pParam);
 
+    // For watching the threads: each one's handle (null when it is not
+    // running), and the queue length the reader keeps to.
+    HANDLE GetQueueReadThreadHandle() const { return m_pQueueReadThread ? m_pQueueReadThread->m_hThread : nullptr; }
+    HANDLE GetChannelThreadHandle(int nChannel) const { return m_hChannelThread[nChannel]; }
+    int GetQueueThreshold() const { return m_nQueueThreshold; }
+    // The next change of reading direction seeks again (after the slider
+    // moved the reader).
+    void DisarmSeek() { m_bSeekArmed = 0; }
+
+    CHANNEL_STATS m_Stats;
+
+private:
     CChannelQueue m_ChannelQueue[MAX_CHANNELS];
     CH264Decoder m_H264Decoder[MAX_CHANNELS];
     FRAME_INFO m_ReadFrame;
@@ -116,9 +128,7 @@ public:
     // frame it took before the reset and has not drawn yet, so no picture of
     // the old place shows after a seek.
     std::atomic<uint32_t> m_nSyncResets;
-    CHANNEL_STATS m_Stats;
 
-private:
     void QueueReadThread();
     void ForwardPass(int32_t nState);
     void BackwardPass(int32_t nState);

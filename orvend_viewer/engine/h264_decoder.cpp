@@ -2,6 +2,7 @@
 
 #include "afx/afx_output.h"
 #include "media/codec_lock.h"
+#include "media/decoder_context.h"
 #include "shared/core/backup_format.h"
 
 extern "C" {
@@ -32,8 +33,7 @@ bool CH264Decoder::Init(int nWidth, int nHeight)
     m_pFrame = av_frame_alloc();
     if (!m_pFrame)
         return false;
-    m_pCodec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!m_pCodec || !OpenContext(nWidth, nHeight)) {
+    if (!OpenContext(nWidth, nHeight)) {
         av_frame_free(&m_pFrame);
         return false;
     }
@@ -45,25 +45,22 @@ bool CH264Decoder::Init(int nWidth, int nHeight)
 
 bool CH264Decoder::OpenContext(int nWidth, int nHeight)
 {
-    m_pContext = avcodec_alloc_context3(m_pCodec);
+    DECODER_OPTIONS options;
+    options.nCodecId = AV_CODEC_ID_H264;
+    options.nWidth = nWidth;
+    options.nHeight = nHeight;
+    options.nWorkaroundBugs = FF_BUG_AUTODETECT;
+    options.nErrorConcealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
+    options.nPixelFormat = AV_PIX_FMT_YUV420P;
+    // One payload in, its picture out: the recorders write no B-frames, and
+    // a payload that finishes no picture counts as a failure. Without
+    // OUTPUT_CORRUPT the pictures before the stream's first IDR picture or
+    // recovery point are withheld; the input judges them (CDecoderInput).
+    options.nFlags = AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    options.nThreadCount = 1;
+    m_pContext = OpenDecoderContext(options);
     if (!m_pContext)
         return false;
-    m_pContext->width = nWidth;
-    m_pContext->height = nHeight;
-    m_pContext->workaround_bugs = FF_BUG_AUTODETECT;
-    m_pContext->error_concealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
-    m_pContext->pix_fmt = AV_PIX_FMT_YUV420P;
-    // One payload in, its picture out: the recorders write no B-frames, and
-    // a payload that finishes no picture counts as a failure.
-    m_pContext->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    // Without it the pictures before the stream's first IDR picture or
-    // recovery point are withheld; the input judges them (CDecoderInput).
-    m_pContext->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
-    m_pContext->thread_count = 1;
-    if (avcodec_open2(m_pContext, m_pCodec, nullptr) < 0) {
-        avcodec_free_context(&m_pContext);
-        return false;
-    }
     m_input.Restart();
     return true;
 }
@@ -179,7 +176,7 @@ bool CH264Decoder::ConvertEvenRows(uint8_t* pDestination)
 void CH264Decoder::Reopen()
 {
     CSingleLock lock(g_CodecLock);
-    avcodec_free_context(&m_pContext);
+    CloseDecoderContext(m_pContext);
     if (!OpenContext(m_nWidth, m_nHeight))
         av_frame_free(&m_pFrame);
 }
@@ -194,6 +191,6 @@ void CH264Decoder::Release()
     m_evenRowScaler.Free();
     m_lastRowsScaler.Free();
     m_input.Free();
-    avcodec_free_context(&m_pContext);
+    CloseDecoderContext(m_pContext);
     m_nWidth = m_nHeight = 0;
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct AVCodec;
 
 // A caller's buffer that a decode converts its picture into, in place of the
 // decoder's own: it saves copying every picture once more. A picture larger
@@ -53,7 +52,7 @@ public:
     uint8_t* m_pPicture = nullptr;
 
 private:
-    // Opens a context for the given size; the caller holds g_CodecLock.
+    // Opens a context for the given size.
     bool OpenContext(int nWidth, int nHeight);
     bool DecodeData(const uint8_t* pData, int nLength, bool bReopenOnFailure, const BGRA_TARGET* pTarget);
     void Reopen();
@@ -64,7 +63,6 @@ private:
 
     AVFrame* m_pFrame = nullptr;
     AVCodecContext* m_pContext = nullptr;
-    const AVCodec* m_pCodec = nullptr;
     CDecoderInput m_input;
     CPackedScaler m_scaler {PACKED_BGRA};
     CPackedScaler m_evenRowScaler {PACKED_BGRA};  // the even rows, seen as a picture of their own

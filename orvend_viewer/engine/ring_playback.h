@@ -23,6 +23,7 @@
 
 #include "afx/afx_windows.h"
 #include "afx/ccritical_section.h"
+#include "afx/cwinthread.h"
 #include "media/sock_delay.h"
 #include "media/timer_resolution.h"
 #include "orvend_viewer/engine/frame_records.h"
@@ -37,7 +38,6 @@ class CChannelPlayback;
 class CFrameCtrl;
 class CFrameDecode;
 class CPlaybackState;
-class CWinThread;
 class IAudioOutput;
 class IPictureTarget;
 
@@ -124,6 +124,20 @@ public:
     static UINT __cdecl RingDecodeThreadProc(LPVOID pParam);
     static UINT __cdecl DisplayThreadProc(LPVOID pParam);
 
+    // For watching the rings and threads: the indices, the number of picture
+    // slots, and each thread's handle (null when it is not running).
+    const CRingStatus& GetFrameRingIndices() const { return m_FrameRingIndices; }
+    const CRingStatus& GetPictureRingIndices() const { return m_PictureRingIndices; }
+    int GetPictureRingSize() const { return m_nPictureRingSize; }
+    HANDLE GetReadThreadHandle() const { return ThreadHandle(m_pRingReadThread); }
+    HANDLE GetDecodeThreadHandle() const { return ThreadHandle(m_pRingDecodeThread); }
+    HANDLE GetDisplayThreadHandle() const { return ThreadHandle(m_pDisplayThread); }
+
+    RING_STATS m_Stats;
+
+private:
+    static HANDLE ThreadHandle(const CWinThread* pThread) { return pThread ? pThread->m_hThread : nullptr; }
+
     FRAME_INFO m_FrameRing[FRAME_RING_SIZE];
     // Bytes each frame slot's read really filled: header and padded payload.
     uint32_t m_nFrameRecordSize[FRAME_RING_SIZE];
@@ -137,9 +151,7 @@ public:
     CWinThread* m_pDisplayThread;
     CSockDelay m_SockDelay;
     std::unique_ptr<CFrameDecode> m_pFrameDecode;
-    RING_STATS m_Stats;
 
-private:
     // Decodes for the preview under the bank's lock, so it never runs beside
     // the decode thread's decoding; null when no picture.
     const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);

@@ -1,6 +1,7 @@
 #include "orvend_viewer/engine/xvid_decoder.h"
 
 #include "media/codec_lock.h"
+#include "media/decoder_context.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,17 +23,13 @@ bool CXvidDecoder::Init(int nReserved, int nWidth, int nHeight, int nBytesPerPix
     AllocOutput(nWidth, nHeight, nBytesPerPixel);
 
     CSingleLock lock(g_CodecLock);
-    const AVCodec* pCodec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
     m_pFrame = av_frame_alloc();
-    m_pContext = pCodec ? avcodec_alloc_context3(pCodec) : nullptr;
-    if (!m_pFrame || !m_pContext) {
-        Destroy();
-        return false;
-    }
+    DECODER_OPTIONS options;
+    options.nCodecId = AV_CODEC_ID_MPEG4;
     // One payload, one picture: the recorders write no B-frames.
-    m_pContext->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    m_pContext->thread_count = 1;
-    if (avcodec_open2(m_pContext, pCodec, nullptr) < 0) {
+    options.nFlags = AV_CODEC_FLAG_LOW_DELAY;
+    m_pContext = m_pFrame ? OpenDecoderContext(options) : nullptr;
+    if (!m_pContext) {
         Destroy();
         return false;
     }
@@ -85,7 +82,7 @@ bool CXvidDecoder::Decode(const uint8_t* pData, int nLength)
 void CXvidDecoder::Destroy()
 {
     CSingleLock lock(g_CodecLock);
-    avcodec_free_context(&m_pContext);
+    CloseDecoderContext(m_pContext);
     av_frame_free(&m_pFrame);
     m_scaler.Free();
     m_input.Free();

@@ -6,6 +6,7 @@
 #include "afx/cfile.h"
 #include "afx/cpaintdc.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/core/bmp_headers.h"
 #include "shared/core/recorder_time.h"
 #include "shared/window/local_time.h"
 

@@ -175,14 +175,3 @@ struct SHOWN_UPDATE
 // The bookkeeping of one drawn picture; a picture without a time moves no position.
 SHOWN_UPDATE UpdateShownChannel(SHOWN_CHANNEL& state, int nChannel, int32_t nTime, bool bSingle, int nSingleChannel,
                                 bool bRememberPos);
-
-// ---------------------------------------------------------------------------
-// Still image file
-
-constexpr size_t BMP_HEADERS_SIZE = 54;
-
-// Bytes per 24-bit row, padded to 4.
-uint64_t BmpStride(int32_t nWidth);
-// The file and information headers of a bottom-up 24-bit image; false when
-// the size is empty or the file would pass 4 GiB.
-bool BuildBmpHeaders(int32_t nWidth, int32_t nHeight, uint8_t (&headers)[BMP_HEADERS_SIZE]);

@@ -17,8 +17,7 @@
 #include "orvend_viewer/ui/still_capture.h"
 #include "orvend_viewer/ui/wheel_zoom.h"
 #include "shared/window/local_time.h"
-
-#include <shlobj.h>
+#include "shared/window/output_folders.h"
 
 #include <ctime>
 
@@ -194,7 +193,7 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
         m_state.m_bEndOfData = 0;
         m_state.m_nSpeed = 1;
         m_state.m_bAudioAllowed = 0;
-        m_channels.m_bSeekArmed = 0;
+        m_channels.DisarmSeek();
         g_PlayState = PLAYSTATE_PLAY;
     }
     return 0;
@@ -360,12 +359,11 @@ void COrvendViewerDlg::OnMakeAvi()
 
 void COrvendViewerDlg::OnCapture()
 {
-    WCHAR szDocuments[MAX_PATH] = {};
-    if (!m_pDraw || !::SHGetSpecialFolderPathW(GetSafeHwnd(), szDocuments, CSIDL_PERSONAL, FALSE))
+    std::wstring strDocuments;
+    if (!m_pDraw || !GetDocumentsFolder(GetSafeHwnd(), strDocuments))
         return;
-    const CAPTURE_PATHS paths = BuildCapturePaths(szDocuments, LocalFields(static_cast<int64_t>(::time(nullptr))));
-    ::CreateDirectoryW(paths.strCmsFolder.c_str(), nullptr);
-    ::CreateDirectoryW(paths.strCaptureFolder.c_str(), nullptr);
+    const CAPTURE_PATHS paths = BuildCapturePaths(strDocuments, LocalFields(static_cast<int64_t>(::time(nullptr))));
+    CreateCmsFolder(strDocuments, L"Capture");
     const BOOL bSaved = m_pDraw->SaveBitmap(CString(paths.strFile));
     const CAPTURE_MESSAGE message = CaptureMessage(paths.strFile, bSaved != FALSE);
     AfxMessageBox(GetSafeHwnd(), message.strText.c_str(), kCaptureMessageCaption,

@@ -13,8 +13,6 @@ namespace
 // Sixteen characters are what the recorders let an operator set.
 constexpr int PASSWORD_MAX_CHARS = 16;
 
-constexpr COLORREF BUTTON_FACE = RGB(100, 100, 100);
-
 std::u16string ToU16(const CString& str)
 {
     const std::wstring& text = str.Str();
@@ -147,16 +145,10 @@ HBRUSH CPasswordDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
     SetWhiteOnBlack(pDC);
     const int nID = pWnd != nullptr && pWnd != this ? pWnd->GetDlgCtrlID() : 0;
-    if (nID == IDOK || nID == IDCANCEL)
-    {
-        CRect rcFace;
-        pWnd->GetClientRect(rcFace);
-        pDC->FillSolidRect(rcFace, BUTTON_FACE);
-        if (nID == IDOK)
-            pDC->TextOut(45, 9, CString(L"OK"));
-        else
-            pDC->TextOut(33, 9, CString(L"Cancel"));
-    }
+    if (nID == IDOK)
+        PaintButtonFace(pDC, *pWnd, L"OK", CPoint(45, 9));
+    else if (nID == IDCANCEL)
+        PaintButtonFace(pDC, *pWnd, L"Cancel", CPoint(33, 9));
     return m_brBlack;
 }
 

@@ -14,6 +14,14 @@ void SetWhiteOnBlack(CDC* pDC)
     pDC->SetTextColor(RGB(255, 255, 255));
 }
 
+void PaintButtonFace(CDC* pDC, CWnd& button, const wchar_t* pszCaption, CPoint ptText)
+{
+    CRect rcFace;
+    button.GetClientRect(rcFace);
+    pDC->FillSolidRect(rcFace, RGB(100, 100, 100));
+    pDC->TextOut(ptText.x, ptText.y, CString(pszCaption));
+}
+
 void BeginCaptionDrag(CWnd& wnd, CPoint ptClient)
 {
     POINT ptScreen = ptClient;

@@ -185,7 +185,7 @@ TEST(playback_channel, EachStepShowsOnePicturePerChannelAndTheReaderHoldsBack)
     }));
     ASSERT_TRUE(session.Settle());
     // The threshold is the backup's channel count (4) times 30 frames.
-    EXPECT_EQ(120, session.m_model.m_nQueueThreshold.load());
+    EXPECT_EQ(120, session.m_model.GetQueueThreshold());
 
     for (int nStep = 1; nStep <= 3; ++nStep)
     {

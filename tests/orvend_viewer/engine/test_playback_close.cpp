@@ -48,8 +48,8 @@ TEST(playback_close, RingModelFromEveryState)
         ASSERT_TRUE(c.reach(session));
         EXPECT_EQ(0, session.m_ring.StopPlayThreads());
         EXPECT_EQ(0u, session.m_ring.m_Stats.nTerminated.load());
-        EXPECT_EQ(nullptr, session.m_ring.m_pRingReadThread);
-        EXPECT_EQ(nullptr, session.m_ring.m_pDisplayThread);
+        EXPECT_EQ(nullptr, session.m_ring.GetReadThreadHandle());
+        EXPECT_EQ(nullptr, session.m_ring.GetDisplayThreadHandle());
     }
 }
 
@@ -72,12 +72,12 @@ TEST(playback_close, RingReaderWaitingForRoomInABackwardGroup)
     session.Rewind(session.m_reader.GetLength());
     session.Command(PLAYSTATE_BACKPLAY, 0);
     ASSERT_TRUE(WaitUntil([&] {
-        return session.m_ring.m_Stats.nGroupFullWaits > 10 && session.m_ring.m_FrameRingIndices.IsFull()
-               && session.m_ring.m_PictureRingIndices.IsFull();
+        return session.m_ring.m_Stats.nGroupFullWaits > 10 && session.m_ring.GetFrameRingIndices().IsFull()
+               && session.m_ring.GetPictureRingIndices().IsFull();
     }));
 
-    const HANDLE hReader = Duplicate(session.m_ring.m_pRingReadThread->m_hThread);
-    const HANDLE hDecoder = Duplicate(session.m_ring.m_pRingDecodeThread->m_hThread);
+    const HANDLE hReader = Duplicate(session.m_ring.GetReadThreadHandle());
+    const HANDLE hDecoder = Duplicate(session.m_ring.GetDecodeThreadHandle());
     int nTerminated = -1;
     std::thread closer([&] { nTerminated = session.m_ring.StopPlayThreads(); });
     // The reader and the decoder end on the stop while the display still draws.
@@ -135,9 +135,9 @@ TEST(playback_close, ChannelModelFromEveryState)
         ASSERT_TRUE(c.reach(session));
         EXPECT_EQ(0, session.m_model.StopPlayThreads());
         EXPECT_EQ(0u, session.m_model.m_Stats.nTerminated.load());
-        EXPECT_EQ(nullptr, session.m_model.m_pQueueReadThread);
-        for (HANDLE hThread : session.m_model.m_hChannelThread)
-            EXPECT_EQ(nullptr, hThread);
+        EXPECT_EQ(nullptr, session.m_model.GetQueueReadThreadHandle());
+        for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+            EXPECT_EQ(nullptr, session.m_model.GetChannelThreadHandle(nChannel)) << nChannel;
         EXPECT_EQ(0, session.m_model.GetQueuedCount());
     }
 }

@@ -97,8 +97,8 @@ void StepToTheEnd(CRingSession& session, const BACKUP_REFERENCE& ref)
         const size_t nBefore = session.m_target.Count();
         session.PressStep(PLAYSTATE_STEP);
         ASSERT_TRUE(WaitUntil([&] {
-            return g_PlayState == PLAYSTATE_PAUSE && session.m_ring.m_FrameRingIndices.IsEmpty()
-                   && session.m_ring.m_PictureRingIndices.IsEmpty();
+            return g_PlayState == PLAYSTATE_PAUSE && session.m_ring.GetFrameRingIndices().IsEmpty()
+                   && session.m_ring.GetPictureRingIndices().IsEmpty();
         }));
         ASSERT_TRUE(session.LetDisplayRun(2));
         if (session.m_target.Count() == nBefore)

@@ -254,8 +254,8 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
             // Nothing more is read, decoded or drawn until the next press.
             const size_t nDrawn = m_session.m_target.Count();
             ASSERT_TRUE(m_session.Settle());
-            EXPECT_TRUE(m_session.m_ring.m_FrameRingIndices.IsEmpty());
-            EXPECT_TRUE(m_session.m_ring.m_PictureRingIndices.IsEmpty());
+            EXPECT_TRUE(m_session.m_ring.GetFrameRingIndices().IsEmpty());
+            EXPECT_TRUE(m_session.m_ring.GetPictureRingIndices().IsEmpty());
             EXPECT_EQ(nDrawn, m_session.m_target.Count());
             // The wait pressed no button: the next press repeats the step.
             m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
@@ -272,7 +272,7 @@ bool BackPlayHeld(CRingSession& s)
     // Held until both rings are full, so that Play comes while they hold
     // backward work and the reader stands in the middle of a group.
     return s.m_target.WaitForCount(12) && HoldDisplay(s) && WaitUntil([&] {
-               return s.m_ring.m_FrameRingIndices.IsFull() && s.m_ring.m_PictureRingIndices.IsFull();
+               return s.m_ring.GetFrameRingIndices().IsFull() && s.m_ring.GetPictureRingIndices().IsFull();
            });
 }
 
@@ -486,10 +486,10 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
         const std::vector<BACKUP_RECORD>& targets = random() % 4 ? keys : m_ref.records;
         m_session.Rewind(static_cast<uint64_t>(targets[random() % targets.size()].nPosition));
         g_PlayState = PLAYSTATE_PLAY;
-        const int nFrames = m_session.m_ring.m_FrameRingIndices.GetCount();
-        const int nPictures = m_session.m_ring.m_PictureRingIndices.GetCount();
+        const int nFrames = m_session.m_ring.GetFrameRingIndices().GetCount();
+        const int nPictures = m_session.m_ring.GetPictureRingIndices().GetCount();
         ASSERT_LT(nFrames, FRAME_RING_SIZE);
-        ASSERT_LT(nPictures, m_session.m_ring.m_nPictureRingSize);
+        ASSERT_LT(nPictures, m_session.m_ring.GetPictureRingSize());
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
     // Whatever was drawn meanwhile came whole from its own position.
@@ -500,8 +500,8 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
     // Afterwards the rings work as new: empty once cleared, then a whole play.
     RestartAt(m_ref.nDataStart);
     ASSERT_TRUE(m_session.LetDisplayRun(2));
-    EXPECT_TRUE(m_session.m_ring.m_FrameRingIndices.IsEmpty());
-    EXPECT_TRUE(m_session.m_ring.m_PictureRingIndices.IsEmpty());
+    EXPECT_TRUE(m_session.m_ring.GetFrameRingIndices().IsEmpty());
+    EXPECT_TRUE(m_session.m_ring.GetPictureRingIndices().IsEmpty());
     m_session.Command(PLAYSTATE_PLAY, 3);
     ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
     const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();

@@ -1,0 +1,25 @@
+// Opening and closing an FFmpeg video decoder context. Both happen under
+// g_CodecLock: the channels' decoders are opened and closed from several
+// threads at once. What differs between the programs' decoders (thread count,
+// flags, bug workarounds, concealment) is a parameter.
+#pragma once
+
+struct AVCodecContext;
+
+struct DECODER_OPTIONS
+{
+    int nCodecId = 0;           // an AVCodecID
+    int nWidth = 0;             // the expected picture size; 0: what the stream says
+    int nHeight = 0;
+    int nThreadCount = 1;
+    int nFlags = 0;             // AV_CODEC_FLAG_*
+    int nFlags2 = 0;            // AV_CODEC_FLAG2_*
+    int nWorkaroundBugs = 1;    // FF_BUG_AUTODETECT
+    int nErrorConcealment = 3;  // FFmpeg's default: guess motion vectors, deblock
+    int nPixelFormat = -1;      // an AVPixelFormat the stream is expected in; -1: none
+};
+
+// Null when FFmpeg has no such decoder or refuses to open it.
+AVCodecContext* OpenDecoderContext(const DECODER_OPTIONS& options);
+// Frees the context, if any; it becomes null.
+void CloseDecoderContext(AVCodecContext*& pContext);

@@ -1,0 +1,112 @@
+#include "media/looping_wave_out.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// The device loops the ring as good as for ever (about 97 days at 16 kB/s).
+constexpr DWORD RING_LOOPS = 0x0FFFFFFF;
+
+} // namespace
+
+CLoopingWaveOut::CLoopingWaveOut(int nRingSize, IWaveDevice* pDevice)
+    : m_nRingSize(nRingSize),
+      m_pOwnedDevice(pDevice ? nullptr : new CWinmmWaveDevice),
+      m_pDevice(pDevice ? pDevice : m_pOwnedDevice.get()),
+      m_pRing(new uint8_t[static_cast<size_t>(nRingSize)]())
+{
+}
+
+CLoopingWaveOut::~CLoopingWaveOut()
+{
+    Close();
+}
+
+int CLoopingWaveOut::Open(const WAVEFORMATEX& format, uint8_t nSilence)
+{
+    if (m_pDevice->IsOpen())
+        return 1;
+    m_nSilence = nSilence;
+    Silence();
+
+    m_format = format;
+    m_header = {};
+    m_header.lpData = reinterpret_cast<LPSTR>(m_pRing.get());
+    m_header.dwBufferLength = static_cast<DWORD>(m_nRingSize);
+    m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    m_header.dwLoops = RING_LOOPS;
+
+    if (m_pDevice->Open(0, m_format, nullptr, 0) != MMSYSERR_NOERROR)
+        return 0;
+    m_bHeaderPrepared = m_pDevice->PrepareHeader(&m_header) == MMSYSERR_NOERROR;
+    if (m_bHeaderPrepared && m_pDevice->Write(&m_header) == MMSYSERR_NOERROR)
+        return 1;
+    // A device that cannot play the ring is no device: close it, so that
+    // nothing trusts its position.
+    Close();
+    return 0;
+}
+
+void CLoopingWaveOut::Close()
+{
+    if (!m_pDevice->IsOpen())
+        return;
+    m_pDevice->Reset();
+    if (m_bHeaderPrepared)
+        m_pDevice->UnprepareHeader(&m_header);
+    m_bHeaderPrepared = false;
+    m_pDevice->Close();
+}
+
+int CLoopingWaveOut::SetVolume(DWORD dwVolume)
+{
+    return m_pDevice->IsOpen() && m_pDevice->SetVolume(dwVolume) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int CLoopingWaveOut::Pause()
+{
+    return m_pDevice->IsOpen() && m_pDevice->Pause() == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int CLoopingWaveOut::Restart()
+{
+    return m_pDevice->IsOpen() && m_pDevice->Restart() == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+bool CLoopingWaveOut::GetPlayPosition(int& nPosition)
+{
+    DWORD dwPlayed = 0;
+    if (!m_pDevice->IsOpen() || m_pDevice->GetPosition(dwPlayed) != MMSYSERR_NOERROR)
+        return false;
+    nPosition = static_cast<int>(dwPlayed % static_cast<DWORD>(m_nRingSize)) & ~1;
+    return true;
+}
+
+void CLoopingWaveOut::Silence()
+{
+    std::memset(m_pRing.get(), m_nSilence, static_cast<size_t>(m_nRingSize));
+}
+
+void CLoopingWaveOut::Silence(int nFrom, int nTo)
+{
+    uint8_t* pRing = m_pRing.get();
+    if (nFrom < nTo)
+    {
+        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(nTo - nFrom));
+    }
+    else if (nFrom > nTo)
+    {
+        std::memset(pRing + nFrom, m_nSilence, static_cast<size_t>(m_nRingSize - nFrom));
+        std::memset(pRing, m_nSilence, static_cast<size_t>(nTo));
+    }
+}
+
+void CLoopingWaveOut::CopyIn(int nAt, const uint8_t* pBytes, int nCount)
+{
+    const int nFirst = std::min(nCount, m_nRingSize - nAt);
+    std::memcpy(m_pRing.get() + nAt, pBytes, static_cast<size_t>(nFirst));
+    if (nCount > nFirst)
+        std::memcpy(m_pRing.get(), pBytes + nFirst, static_cast<size_t>(nCount - nFirst));
+}
