@@ -44,8 +44,11 @@ inline int Triangle(int n)
 // occur and no two neighbouring pictures are alike. The top left corner
 // is dark and the bottom right light, so a picture written upside down or
 // mirrored cannot pass for the source.
-inline Picture MakePicture(int nWidth, int nHeight, int nFrame)
+// A detailed picture has the band of grain over the top half: the share of
+// detailed blocks a camera picture of foliage or a crowd has.
+inline Picture MakePicture(int nWidth, int nHeight, int nFrame, bool bDetailed = false)
 {
+    const int nGrainEnd = bDetailed ? nHeight / 2 : nHeight / 4;
     Picture picture;
     picture.nWidth = nWidth;
     picture.nHeight = nHeight;
@@ -60,7 +63,7 @@ inline Picture MakePicture(int nWidth, int nHeight, int nFrame)
             int red = 255 * (x + y) / (nWidth + nHeight);
             int green = Triangle(y * 255 / nHeight + nFrame * 3);
             int blue = Triangle(x * 255 / nWidth + nFrame * 5);
-            if (y > nHeight / 8 && y < nHeight / 4) {
+            if (y > nHeight / 8 && y < nGrainEnd) {
                 // Textured band: grain on a mid grey.
                 const int grain = static_cast<int>(Hash(static_cast<uint32_t>(y * nWidth + x) + nGrain) & 0x3F);
                 red = green = blue = 96 + grain;
