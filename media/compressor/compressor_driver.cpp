@@ -90,7 +90,18 @@ extern "C" LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hDriver, UINT n
                                      LPARAM lParam2)
 {
     switch (nMessage) {
-    case DRV_LOAD:
+    case DRV_LOAD: {
+        // The driver manager unloads the DLL when its last open closes, and
+        // loads it again for the next. The thread runtime linked into it keeps
+        // per-thread clean-up hooks for the strip threads it started, which
+        // must not outlive its code: pinned, the DLL stays loaded for the
+        // life of the process, as a program exporting file after file
+        // would keep it anyway.
+        HMODULE hModule = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&DriverProc), &hModule);
+        return DRV_OK;
+    }
     case DRV_FREE:
     case DRV_ENABLE:
     case DRV_DISABLE:

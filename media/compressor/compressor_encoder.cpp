@@ -45,7 +45,7 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
         End();
         return false;
     }
-    m_pFrame->format = m_pContext->pix_fmt;
+    m_pFrame->format = nKind == COMPRESSOR_VIDEO1 ? AV_PIX_FMT_RGB555LE : m_pContext->pix_fmt;
     m_pFrame->width = layout.nWidth;
     m_pFrame->height = layout.nHeight;
     // MS Video 1's input is converted row by row here (see RowToRgb555).
@@ -64,20 +64,9 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
 
 bool CCompressorEncoder::OpenVideo1()
 {
-    const AVCodec* pCodec = avcodec_find_encoder(AV_CODEC_ID_MSVIDEO1);
-    if (!pCodec || !(m_pContext = avcodec_alloc_context3(pCodec)))
+    if (!m_strips.Open(m_layout.nWidth, m_layout.nHeight, static_cast<int>(m_settings.nRate),
+                       static_cast<int>(m_settings.nScale), CVideo1Strips::StripsForThisMachine()))
         return false;
-    m_pContext->width = m_layout.nWidth;
-    m_pContext->height = m_layout.nHeight;
-    m_pContext->pix_fmt = AV_PIX_FMT_RGB555LE;
-    m_pContext->time_base = AVRational {static_cast<int>(m_settings.nScale), static_cast<int>(m_settings.nRate)};
-    // The encoder makes a key picture when its count of pictures since the
-    // last one reaches keyint_min, read at every picture: Encode sets it to 0
-    // for a key picture and to the largest count for any other.
-    m_pContext->keyint_min = 0;
-    if (avcodec_open2(m_pContext, pCodec, nullptr) < 0)
-        return false;
-
     const uint64_t nBytesPerFrame =
         static_cast<uint64_t>(m_settings.nBytesPerSecond) * m_settings.nScale / m_settings.nRate;
     m_budget.Start(static_cast<uint32_t>(std::min<uint64_t>(nBytesPerFrame, UINT32_MAX)), m_settings.nQuality);
@@ -221,16 +210,19 @@ int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint8
         nQuality = m_settings.nQuality;
     bKey = bKey || m_nNextPts == 0 || (m_settings.nKeyRate > 0 && m_nSinceKey >= m_settings.nKeyRate);
 
+    m_pFrame->pts = m_nNextPts++;
     if (m_nKind == COMPRESSOR_VIDEO1) {
         SimplifyBlocks(nQuality);
-        m_pContext->keyint_min = bKey ? 0 : INT_MAX;
-        m_pFrame->pict_type = AV_PICTURE_TYPE_NONE;
-    } else {
-        m_pFrame->pict_type = bKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        m_pFrame->quality = m_settings.nBytesPerSecond != 0 ? 0 : FF_QP2LAMBDA * QuantiserForQuality(nQuality);
+        const int nBytes = m_strips.Encode(m_pFrame, bKey, pOutput, nCapacity, pbKey);
+        if (nBytes < 0)
+            return -1;
+        m_nSinceKey = *pbKey ? 1 : m_nSinceKey + 1;
+        m_budget.Account(m_nFlattened, m_vDetail.size(), static_cast<size_t>(nBytes));
+        return nBytes;
     }
-    m_pFrame->pts = m_nNextPts++;
 
+    m_pFrame->pict_type = bKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    m_pFrame->quality = m_settings.nBytesPerSecond != 0 ? 0 : FF_QP2LAMBDA * QuantiserForQuality(nQuality);
     if (avcodec_send_frame(m_pContext, m_pFrame) < 0)
         return -1;
     av_packet_unref(m_pPacket);
@@ -242,8 +234,6 @@ int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint8
     std::memcpy(pOutput, m_pPacket->data, nSize);
     *pbKey = (m_pPacket->flags & AV_PKT_FLAG_KEY) != 0;
     m_nSinceKey = *pbKey ? 1 : m_nSinceKey + 1;
-    if (m_nKind == COMPRESSOR_VIDEO1)
-        m_budget.Account(m_nFlattened, m_vDetail.size(), nSize);
     return static_cast<int>(nSize);
 }
 
@@ -254,4 +244,5 @@ void CCompressorEncoder::End()
     av_packet_free(&m_pPacket);
     av_frame_free(&m_pFrame);
     avcodec_free_context(&m_pContext);
+    m_strips.Close();
 }

@@ -5,6 +5,7 @@
 
 #include "media/compressor/compressor_formats.h"
 #include "media/compressor/compressor_rate.h"
+#include "media/compressor/compressor_strips.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,7 +34,7 @@ public:
     CCompressorEncoder& operator=(const CCompressorEncoder&) = delete;
 
     bool Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout, const COMPRESS_SETTINGS& settings);
-    bool Started() const { return m_pContext != nullptr; }
+    bool Started() const { return m_pFrame != nullptr; }
     // Codes one input picture into pOutput (nCapacity bytes). nQuality is
     // the picture's own quality (negative: the run's). Returns the bytes
     // written, or -1; *pbKey tells whether the picture is a key picture.
@@ -50,7 +51,8 @@ private:
     COMPRESSOR_KIND m_nKind = COMPRESSOR_VIDEO1;
     INPUT_LAYOUT m_layout;
     COMPRESS_SETTINGS m_settings;
-    AVCodecContext* m_pContext = nullptr;
+    AVCodecContext* m_pContext = nullptr;  // MPEG-4's encoder
+    CVideo1Strips m_strips;                // MS Video 1's encoders
     AVFrame* m_pFrame = nullptr;
     AVPacket* m_pPacket = nullptr;
     SwsContext* m_pScaler = nullptr;

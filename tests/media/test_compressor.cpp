@@ -223,6 +223,71 @@ const InputCase kInputCases[] = {
 INSTANTIATE_TEST_SUITE_P(Layouts, CompressorMessages, testing::ValuesIn(kInputCases),
                          [](const testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
 
+// A picture large enough to be coded in strips on several threads comes out
+// as one MS Video 1 picture: one end code, every block in its place, key
+// pictures only when every strip is one, and pictures that refer to the last
+// one where they are alike.
+TEST(Compressor, Video1StripsJoinIntoOnePicture)
+{
+    constexpr int kLargeWidth = 352;
+    constexpr int kLargeHeight = 288;
+    UniqueHic hic = OpenCompressor(kMsvc);
+    ASSERT_TRUE(hic);
+    DibHeader input = MakeHeader(kBgrx32, kLargeWidth, kLargeHeight, false);
+    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+    BITMAPINFOHEADER output {};
+    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    CDecodedSequence decoded(kMsvc);
+    // The same picture twice (the second all references), then another.
+    const int kFrames[] = {0, 0, 30};
+    const bool kWantKey[] = {true, false, false};
+    std::vector<DWORD> vSizes;
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE("picture " + std::to_string(n));
+        const Picture source = MakePicture(kLargeWidth, kLargeHeight, kFrames[n], true);
+        std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
+        DWORD ckid = 0;
+        DWORD dwFlags = 0;
+        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), 0, &output, vCoded.data(), &input.header, vBits.data(), &ckid,
+                                       &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        EXPECT_EQ(kWantKey[n] ? static_cast<DWORD>(AVIIF_KEYFRAME) : 0u, dwFlags);
+        vSizes.push_back(output.biSizeImage);
+        Picture back;
+        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kLargeWidth, kLargeHeight, &back));
+        EXPECT_GE(Psnr(source, back), kVideo1PsnrFloor);
+    }
+    // Only skip codes: a few bytes a strip.
+    EXPECT_LT(vSizes[1], 64u);
+    ICCompressEnd(hic.get());
+}
+
+// An export closes the compressor after each file and opens it again for the
+// next: the driver manager may unload the DLL in between, after its strip
+// threads have come and gone, and the next file's threads must still run.
+TEST(Compressor, OpensAgainAfterClosingWhenThreadsHaveRun)
+{
+    const Picture source = MakePicture(352, 288, 5, true);
+    std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
+    for (int nFile = 0; nFile < 3; ++nFile) {
+        SCOPED_TRACE("file " + std::to_string(nFile));
+        UniqueHic hic = OpenCompressor(kMsvc);
+        ASSERT_TRUE(hic);
+        DibHeader input = MakeHeader(kBgrx32, source.nWidth, source.nHeight, false);
+        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+        BITMAPINFOHEADER output {};
+        ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+        ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+        std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+        DWORD ckid = 0;
+        DWORD dwFlags = 0;
+        EXPECT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
+                                       vBits.data(), &ckid, &dwFlags, 0, 0, kFullQuality, nullptr, nullptr));
+        EXPECT_EQ(ICERR_OK, ICCompressEnd(hic.get()));
+    }
+}
+
 struct RefusedCase
 {
     const char* name;
