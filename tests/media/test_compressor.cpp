@@ -371,6 +371,32 @@ TEST(Compressor, AnswersTheQuestionsAroundCompressing)
     EXPECT_EQ(nullptr, ICOpen(ICTYPE_VIDEO, kXvid, ICMODE_DECOMPRESS));
 }
 
+// MS Video 1 has two drivers in the prefix: compressing picks the project's,
+// and a decoder is still found for MS Video 1 pictures (Wine's own, listed
+// under another name when the compressor is installed).
+TEST(Compressor, CompressingPicksItAndDecodingStillFindsADecoder)
+{
+    UniqueHic compressor = OpenCompressor(kMsvc);
+    ASSERT_TRUE(compressor);
+    ICINFO info {};
+    ASSERT_EQ(sizeof(info), ICGetInfo(compressor.get(), &info, sizeof(info)));
+    EXPECT_NE(std::wstring::npos, std::wstring(info.szDriver).find(L"vfwenc.dll")) << "driver " << info.szDriver;
+
+    BITMAPINFOHEADER coded {};
+    coded.biSize = sizeof(coded);
+    coded.biWidth = kWidth;
+    coded.biHeight = kHeight;
+    coded.biPlanes = 1;
+    coded.biBitCount = 16;
+    coded.biCompression = kMsvc;
+    coded.biSizeImage = kWidth * kHeight * 2;
+    UniqueHic decoder(ICLocate(ICTYPE_VIDEO, 0, &coded, nullptr, ICMODE_DECOMPRESS));
+    ASSERT_TRUE(decoder) << "no decoder of MS Video 1 pictures is found";
+    ICINFO decoderInfo {};
+    ICGetInfo(decoder.get(), &decoderInfo, sizeof(decoderInfo));
+    EXPECT_EQ(std::wstring::npos, std::wstring(decoderInfo.szDriver).find(L"vfwenc.dll"));
+}
+
 // Lower qualities give smaller pictures when no data rate is set: MS Video 1
 // flattens more of its blocks to one colour, MPEG-4 quantises more coarsely.
 TEST(Compressor, LowerQualityGivesSmallerPictures)
