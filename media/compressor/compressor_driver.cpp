@@ -6,11 +6,13 @@
 #include "media/compressor/compressor_instance.h"
 
 #include <windows.h>
+
 #include <vfw.h>
 
 #include <new>
 
-namespace {
+namespace
+{
 
 // The driver manager opens a driver once without ICOPEN before the first real
 // open (its session instance) and fails the real open when that one is
@@ -30,7 +32,8 @@ LRESULT Open(ICOPEN* pOpen)
     if (!pOpen)
         return kSessionId;
     COMPRESSOR_KIND nKind;
-    if (pOpen->fccType != ICTYPE_VIDEO || !KindFromHandler(pOpen->fccHandler, &nKind) || !ModeServed(pOpen->dwFlags)) {
+    if (pOpen->fccType != ICTYPE_VIDEO || !KindFromHandler(pOpen->fccHandler, &nKind) || !ModeServed(pOpen->dwFlags))
+    {
         pOpen->dwError = ICERR_UNSUPPORTED;
         return 0;
     }
@@ -41,7 +44,8 @@ LRESULT Open(ICOPEN* pOpen)
 
 LRESULT InstanceMessage(CCompressorInstance& instance, UINT nMessage, LPARAM lParam1, LPARAM lParam2)
 {
-    switch (nMessage) {
+    switch (nMessage)
+    {
     case ICM_GETINFO:
         return instance.GetInfo(reinterpret_cast<ICINFO*>(lParam1), static_cast<DWORD>(lParam2));
     case ICM_GETDEFAULTQUALITY:
@@ -86,11 +90,12 @@ LRESULT InstanceMessage(CCompressorInstance& instance, UINT nMessage, LPARAM lPa
 
 } // namespace
 
-extern "C" LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hDriver, UINT nMessage, LPARAM lParam1,
-                                     LPARAM lParam2)
+extern "C" LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hDriver, UINT nMessage, LPARAM lParam1, LPARAM lParam2)
 {
-    switch (nMessage) {
-    case DRV_LOAD: {
+    switch (nMessage)
+    {
+    case DRV_LOAD:
+    {
         // The driver manager unloads the DLL when its last open closes, and
         // loads it again for the next. The thread runtime linked into it keeps
         // per-thread clean-up hooks for the strip threads it started, which
@@ -128,9 +133,12 @@ extern "C" LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hDriver, UINT n
         return ICERR_BADHANDLE;
     CCompressorInstance* pInstance = reinterpret_cast<CCompressorInstance*>(dwDriverId);
     // No exception may unwind into the driver manager.
-    try {
+    try
+    {
         return InstanceMessage(*pInstance, nMessage, lParam1, lParam2);
-    } catch (...) {
+    }
+    catch (...)
+    {
         return ICERR_INTERNAL;
     }
 }

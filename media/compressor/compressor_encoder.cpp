@@ -1,6 +1,7 @@
 #include "media/compressor/compressor_encoder.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -10,7 +11,8 @@ extern "C" {
 #include <climits>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // MPEG-4's quantiser range: 2 is the finest the encoder allows, 31 the coarsest.
 constexpr int kFinestQuantiser = 2;
@@ -30,18 +32,21 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
     m_nKind = nKind;
     m_layout = layout;
     m_settings = settings;
-    if (m_settings.nRate == 0 || m_settings.nScale == 0) {
+    if (m_settings.nRate == 0 || m_settings.nScale == 0)
+    {
         m_settings.nRate = 25;
         m_settings.nScale = 1;
     }
     const bool bOpened = nKind == COMPRESSOR_VIDEO1 ? OpenVideo1() : OpenMpeg4();
-    if (!bOpened) {
+    if (!bOpened)
+    {
         End();
         return false;
     }
     m_pFrame = av_frame_alloc();
     m_pPacket = av_packet_alloc();
-    if (!m_pFrame || !m_pPacket) {
+    if (!m_pFrame || !m_pPacket)
+    {
         End();
         return false;
     }
@@ -50,10 +55,11 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
     m_pFrame->height = layout.nHeight;
     // MS Video 1's input is converted row by row here (see RowToRgb555).
     if (nKind == COMPRESSOR_MPEG4)
-        m_pScaler = sws_getContext(layout.nWidth, layout.nHeight, static_cast<AVPixelFormat>(layout.nPixelFormat),
-                                   layout.nWidth, layout.nHeight, m_pContext->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
-                                   nullptr);
-    if (av_frame_get_buffer(m_pFrame, 0) < 0 || (nKind == COMPRESSOR_MPEG4 && !m_pScaler)) {
+        m_pScaler =
+            sws_getContext(layout.nWidth, layout.nHeight, static_cast<AVPixelFormat>(layout.nPixelFormat),
+                           layout.nWidth, layout.nHeight, m_pContext->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (av_frame_get_buffer(m_pFrame, 0) < 0 || (nKind == COMPRESSOR_MPEG4 && !m_pScaler))
+    {
         End();
         return false;
     }
@@ -93,20 +99,24 @@ bool CCompressorEncoder::OpenMpeg4()
     m_pContext->gop_size = m_settings.nKeyRate > 0 ? m_settings.nKeyRate : 300;
     m_pContext->qmin = kFinestQuantiser;
     m_pContext->qmax = kCoarsestQuantiser;
-    if (m_settings.nBytesPerSecond != 0) {
+    if (m_settings.nBytesPerSecond != 0)
+    {
         m_pContext->bit_rate = static_cast<int64_t>(m_settings.nBytesPerSecond) * 8;
         // One second of slack: pictures of more detail may take more as long
         // as the second they are in stays near the rate.
         m_pContext->rc_buffer_size = static_cast<int>(std::min<int64_t>(m_pContext->bit_rate, INT_MAX));
         m_pContext->rc_max_rate = m_pContext->bit_rate * 3 / 2;
-    } else {
+    }
+    else
+    {
         m_pContext->flags |= AV_CODEC_FLAG_QSCALE;
         m_pContext->global_quality = FF_QP2LAMBDA * QuantiserForQuality(m_settings.nQuality);
     }
     return avcodec_open2(m_pContext, pCodec, nullptr) >= 0;
 }
 
-namespace {
+namespace
+{
 
 // An 8-bit channel to the nearest of the 32 levels a 5-bit channel has.
 inline uint16_t To5Bits(uint8_t n)
@@ -119,16 +129,19 @@ inline uint16_t To5Bits(uint8_t n)
 // colours a block on.
 void RowToRgb555(const uint8_t* pInput, int nFormat, int nWidth, uint16_t* pOutput)
 {
-    switch (nFormat) {
+    switch (nFormat)
+    {
     case AV_PIX_FMT_BGR0:
-    case AV_PIX_FMT_BGR24: {
+    case AV_PIX_FMT_BGR24:
+    {
         const int nStep = nFormat == AV_PIX_FMT_BGR0 ? 4 : 3;
         for (int x = 0; x < nWidth; ++x, pInput += nStep)
             pOutput[x] = static_cast<uint16_t>(To5Bits(pInput[2]) << 10 | To5Bits(pInput[1]) << 5 | To5Bits(pInput[0]));
         break;
     }
     case AV_PIX_FMT_RGB565LE:
-        for (int x = 0; x < nWidth; ++x) {
+        for (int x = 0; x < nWidth; ++x)
+        {
             const uint16_t n = static_cast<uint16_t>(pInput[2 * x] | pInput[2 * x + 1] << 8);
             // Green keeps its top 5 of 6 bits, rounded.
             const uint16_t nGreen = static_cast<uint16_t>(std::min(((n >> 5) & 0x3F) + 1, 0x3F) >> 1);
@@ -150,15 +163,18 @@ bool CCompressorEncoder::Convert(const void* pBits)
         return false;
     const uint8_t* pFirst = static_cast<const uint8_t*>(pBits);
     int nStride = m_layout.nStride;
-    if (m_layout.bBottomUp) {
+    if (m_layout.bBottomUp)
+    {
         // The frame is filled from the top row of the picture.
         pFirst += static_cast<ptrdiff_t>(m_layout.nHeight - 1) * m_layout.nStride;
         nStride = -nStride;
     }
-    if (m_nKind == COMPRESSOR_VIDEO1) {
+    if (m_nKind == COMPRESSOR_VIDEO1)
+    {
         for (int y = 0; y < m_layout.nHeight; ++y)
-            RowToRgb555(pFirst + static_cast<ptrdiff_t>(y) * nStride, m_layout.nPixelFormat, m_layout.nWidth,
-                        reinterpret_cast<uint16_t*>(m_pFrame->data[0] + static_cast<ptrdiff_t>(y) * m_pFrame->linesize[0]));
+            RowToRgb555(
+                pFirst + static_cast<ptrdiff_t>(y) * nStride, m_layout.nPixelFormat, m_layout.nWidth,
+                reinterpret_cast<uint16_t*>(m_pFrame->data[0] + static_cast<ptrdiff_t>(y) * m_pFrame->linesize[0]));
         return true;
     }
     const uint8_t* const planes[4] = {pFirst, nullptr, nullptr, nullptr};
@@ -174,24 +190,30 @@ void CCompressorEncoder::SimplifyBlocks(int nQuality)
     const int nBlocksWide = m_layout.nWidth / 4;
     const int nBlocksHigh = m_layout.nHeight / 4;
     uint32_t nThreshold;
-    if (m_budget.HasBudget()) {
+    if (m_budget.HasBudget())
+    {
         for (int by = 0; by < nBlocksHigh; ++by)
             for (int bx = 0; bx < nBlocksWide; ++bx)
                 m_vDetail[by * nBlocksWide + bx] = BlockDetail(pPixels + by * 4 * nPixelStride + bx * 4, nPixelStride);
         std::vector<uint32_t> vOrder(m_vDetail);
         nThreshold = m_budget.ChooseThreshold(vOrder);
-    } else {
+    }
+    else
+    {
         nThreshold = CBlockBudget::QualityThreshold(nQuality);
     }
     m_nFlattened = 0;
     if (nThreshold == 0)
         return;
-    for (int by = 0; by < nBlocksHigh; ++by) {
-        for (int bx = 0; bx < nBlocksWide; ++bx) {
+    for (int by = 0; by < nBlocksHigh; ++by)
+    {
+        for (int bx = 0; bx < nBlocksWide; ++bx)
+        {
             uint16_t* pBlock = pPixels + by * 4 * nPixelStride + bx * 4;
             const uint32_t nDetail =
                 m_budget.HasBudget() ? m_vDetail[by * nBlocksWide + bx] : BlockDetail(pBlock, nPixelStride);
-            if (nDetail <= nThreshold) {
+            if (nDetail <= nThreshold)
+            {
                 FlattenBlock(pBlock, nPixelStride);
                 ++m_nFlattened;
             }
@@ -211,7 +233,8 @@ int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint8
     bKey = bKey || m_nNextPts == 0 || (m_settings.nKeyRate > 0 && m_nSinceKey >= m_settings.nKeyRate);
 
     m_pFrame->pts = m_nNextPts++;
-    if (m_nKind == COMPRESSOR_VIDEO1) {
+    if (m_nKind == COMPRESSOR_VIDEO1)
+    {
         SimplifyBlocks(nQuality);
         const int nBytes = m_strips.Encode(m_pFrame, bKey, pOutput, nCapacity, pbKey);
         if (nBytes < 0)

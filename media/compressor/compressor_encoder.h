@@ -18,11 +18,11 @@ struct SwsContext;
 // What the caller asked of a run of pictures.
 struct COMPRESS_SETTINGS
 {
-    int nQuality = 7500;           // 0..10000, used when no data rate is set
-    uint32_t nBytesPerSecond = 0;  // 0: no data rate
-    uint32_t nRate = 25;           // pictures per second = nRate / nScale
+    int nQuality = 7500;          // 0..10000, used when no data rate is set
+    uint32_t nBytesPerSecond = 0; // 0: no data rate
+    uint32_t nRate = 25;          // pictures per second = nRate / nScale
     uint32_t nScale = 1;
-    int nKeyRate = 0;              // a key picture at least every so many; 0: only when asked
+    int nKeyRate = 0; // a key picture at least every so many; 0: only when asked
 };
 
 class CCompressorEncoder
@@ -51,14 +51,14 @@ private:
     COMPRESSOR_KIND m_nKind = COMPRESSOR_VIDEO1;
     INPUT_LAYOUT m_layout;
     COMPRESS_SETTINGS m_settings;
-    AVCodecContext* m_pContext = nullptr;  // MPEG-4's encoder
-    CVideo1Strips m_strips;                // MS Video 1's encoders
+    AVCodecContext* m_pContext = nullptr; // MPEG-4's encoder
+    CVideo1Strips m_strips;               // MS Video 1's encoders
     AVFrame* m_pFrame = nullptr;
     AVPacket* m_pPacket = nullptr;
     SwsContext* m_pScaler = nullptr;
     int64_t m_nNextPts = 0;
-    int m_nSinceKey = 0;  // pictures coded since the last key picture
+    int m_nSinceKey = 0; // pictures coded since the last key picture
     CBlockBudget m_budget;
-    std::vector<uint32_t> m_vDetail;  // per block of the picture being coded
+    std::vector<uint32_t> m_vDetail; // per block of the picture being coded
     size_t m_nFlattened = 0;
 };

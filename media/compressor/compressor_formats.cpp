@@ -1,6 +1,7 @@
 #include "media/compressor/compressor_formats.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/pixfmt.h>
 }
 
@@ -8,7 +9,8 @@ extern "C" {
 
 bool KindFromHandler(DWORD fccHandler, COMPRESSOR_KIND* pKind)
 {
-    switch (fccHandler) {
+    switch (fccHandler)
+    {
     case MAKEFOURCC('M', 'S', 'V', 'C'):
     case MAKEFOURCC('m', 's', 'v', 'c'):
     case MAKEFOURCC('C', 'R', 'A', 'M'):
@@ -29,7 +31,8 @@ DWORD OutputFourcc(COMPRESSOR_KIND nKind)
     return nKind == COMPRESSOR_VIDEO1 ? MAKEFOURCC('M', 'S', 'V', 'C') : MAKEFOURCC('X', 'V', 'I', 'D');
 }
 
-namespace {
+namespace
+{
 
 // The colour masks that follow a BI_BITFIELDS header.
 bool MasksAre(const BITMAPINFOHEADER* pHeader, DWORD nRed, DWORD nGreen, DWORD nBlue)
@@ -42,8 +45,10 @@ bool MasksAre(const BITMAPINFOHEADER* pHeader, DWORD nRed, DWORD nGreen, DWORD n
 
 int InputPixelFormat(const BITMAPINFOHEADER* pHeader)
 {
-    if (pHeader->biCompression == BI_RGB) {
-        switch (pHeader->biBitCount) {
+    if (pHeader->biCompression == BI_RGB)
+    {
+        switch (pHeader->biBitCount)
+        {
         case 32:
             return AV_PIX_FMT_BGR0;
         case 24:
@@ -54,7 +59,8 @@ int InputPixelFormat(const BITMAPINFOHEADER* pHeader)
             return AV_PIX_FMT_NONE;
         }
     }
-    if (pHeader->biCompression == BI_BITFIELDS) {
+    if (pHeader->biCompression == BI_BITFIELDS)
+    {
         if (pHeader->biBitCount == 16 && MasksAre(pHeader, 0xF800, 0x07E0, 0x001F))
             return AV_PIX_FMT_RGB565LE;
         if (pHeader->biBitCount == 16 && MasksAre(pHeader, 0x7C00, 0x03E0, 0x001F))
@@ -111,13 +117,13 @@ bool OutputMatches(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout, const BITM
 {
     COMPRESSOR_KIND nOutputKind;
     return pOutput->biSize >= sizeof(BITMAPINFOHEADER) && KindFromHandler(pOutput->biCompression, &nOutputKind) &&
-           nOutputKind == nKind && pOutput->biWidth == layout.nWidth &&
-           std::labs(pOutput->biHeight) == layout.nHeight;
+           nOutputKind == nKind && pOutput->biWidth == layout.nWidth && std::labs(pOutput->biHeight) == layout.nHeight;
 }
 
 DWORD MaxFrameBytes(COMPRESSOR_KIND nKind, int nWidth, int nHeight)
 {
-    if (nKind == COMPRESSOR_VIDEO1) {
+    if (nKind == COMPRESSOR_VIDEO1)
+    {
         // At worst every block has eight colours (20 bytes) and a skip count
         // (2 bytes) before it; then a last skip count and the end code.
         const DWORD nBlocks = static_cast<DWORD>(nWidth / 4) * static_cast<DWORD>(nHeight / 4);

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <cstdint>
 
 enum COMPRESSOR_KIND
 {
-    COMPRESSOR_VIDEO1,  // MS Video 1: 16-bit colours in 4x4 blocks
-    COMPRESSOR_MPEG4,   // MPEG-4 Part 2, written under the XVID code
+    COMPRESSOR_VIDEO1, // MS Video 1: 16-bit colours in 4x4 blocks
+    COMPRESSOR_MPEG4,  // MPEG-4 Part 2, written under the XVID code
 };
 
 // The compressor a handler code names; false for a code it does not serve.
@@ -22,10 +23,10 @@ DWORD OutputFourcc(COMPRESSOR_KIND nKind);
 struct INPUT_LAYOUT
 {
     int nWidth = 0;
-    int nHeight = 0;           // always positive
-    bool bBottomUp = true;     // a positive biHeight: the last row comes first
-    int nStride = 0;           // bytes a row, rounded up to 4 as every DIB row
-    int nPixelFormat = -1;     // AVPixelFormat
+    int nHeight = 0;       // always positive
+    bool bBottomUp = true; // a positive biHeight: the last row comes first
+    int nStride = 0;       // bytes a row, rounded up to 4 as every DIB row
+    int nPixelFormat = -1; // AVPixelFormat
 };
 
 // Reads an input header: 32 or 24 bits BI_RGB, 16 bits BI_RGB (5:5:5) or

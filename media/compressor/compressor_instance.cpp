@@ -2,7 +2,8 @@
 
 #include <cwchar>
 
-namespace {
+namespace
+{
 
 HMODULE OwnModule()
 {
@@ -35,10 +36,13 @@ LRESULT CCompressorInstance::GetInfo(ICINFO* pInfo, DWORD nSize) const
     pInfo->dwFlags = VIDCF_QUALITY | VIDCF_CRUNCH | VIDCF_TEMPORAL | VIDCF_FASTTEMPORALC | VIDCF_COMPRESSFRAMES;
     pInfo->dwVersion = 0x00010000;
     pInfo->dwVersionICM = ICVERSION;
-    if (m_nKind == COMPRESSOR_VIDEO1) {
+    if (m_nKind == COMPRESSOR_VIDEO1)
+    {
         wcscpy(pInfo->szName, L"Video1");
         wcscpy(pInfo->szDescription, L"Video 1 (16-bit colours in 4x4 blocks)");
-    } else {
+    }
+    else
+    {
         wcscpy(pInfo->szName, L"MPEG-4");
         wcscpy(pInfo->szDescription, L"MPEG-4 Part 2 video");
     }
@@ -84,7 +88,8 @@ LRESULT CCompressorInstance::FramesInfo(const ICCOMPRESSFRAMES* pFrames, DWORD n
         m_settings.nQuality = pFrames->lQuality;
     m_settings.nBytesPerSecond = pFrames->lDataRate > 0 ? static_cast<uint32_t>(pFrames->lDataRate) : 0;
     m_settings.nKeyRate = pFrames->lKeyRate > 0 ? pFrames->lKeyRate : 0;
-    if (pFrames->dwRate != 0 && pFrames->dwScale != 0) {
+    if (pFrames->dwRate != 0 && pFrames->dwScale != 0)
+    {
         m_settings.nRate = pFrames->dwRate;
         m_settings.nScale = pFrames->dwScale;
     }

@@ -8,6 +8,7 @@
 #include "media/compressor/compressor_formats.h"
 
 #include <windows.h>
+
 #include <vfw.h>
 
 class CCompressorInstance

@@ -48,7 +48,8 @@ void CBlockBudget::Account(size_t nFlattened, size_t nBlocks, size_t nBytes)
         return;
     const double dLimit = static_cast<double>(m_nBytesPerFrame) * kCatchUpFrames;
     m_dBalance = std::clamp(m_dBalance + m_nBytesPerFrame - static_cast<double>(nBytes), -dLimit, dLimit);
-    if (nFlattened < nBlocks) {
+    if (nFlattened < nBlocks)
+    {
         const double dKept = static_cast<double>(nBlocks - nFlattened);
         const double dMeasured = (static_cast<double>(nBytes) - kFlatBlockBytes * nFlattened - kEndBytes) / dKept;
         // Half the way to what was measured: one odd picture does not swing it.
@@ -56,7 +57,8 @@ void CBlockBudget::Account(size_t nFlattened, size_t nBlocks, size_t nBytes)
     }
 }
 
-namespace {
+namespace
+{
 
 // The three 5-bit channels of an RGB 5:5:5 pixel.
 inline void Channels(uint16_t nPixel, int channels[3])
@@ -72,12 +74,15 @@ uint32_t BlockDetail(const uint16_t* pFirstRow, ptrdiff_t nPixelStride)
 {
     int sums[3] = {0, 0, 0};
     int squares = 0;
-    for (int y = 0; y < 4; ++y) {
+    for (int y = 0; y < 4; ++y)
+    {
         const uint16_t* pRow = pFirstRow + y * nPixelStride;
-        for (int x = 0; x < 4; ++x) {
+        for (int x = 0; x < 4; ++x)
+        {
             int channels[3];
             Channels(pRow[x], channels);
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 sums[c] += channels[c];
                 squares += channels[c] * channels[c];
             }
@@ -93,9 +98,11 @@ uint32_t BlockDetail(const uint16_t* pFirstRow, ptrdiff_t nPixelStride)
 void FlattenBlock(uint16_t* pFirstRow, ptrdiff_t nPixelStride)
 {
     int sums[3] = {0, 0, 0};
-    for (int y = 0; y < 4; ++y) {
+    for (int y = 0; y < 4; ++y)
+    {
         const uint16_t* pRow = pFirstRow + y * nPixelStride;
-        for (int x = 0; x < 4; ++x) {
+        for (int x = 0; x < 4; ++x)
+        {
             int channels[3];
             Channels(pRow[x], channels);
             for (int c = 0; c < 3; ++c)
@@ -104,7 +111,8 @@ void FlattenBlock(uint16_t* pFirstRow, ptrdiff_t nPixelStride)
     }
     const uint16_t nMean =
         static_cast<uint16_t>(((sums[0] + 8) / 16) << 10 | ((sums[1] + 8) / 16) << 5 | ((sums[2] + 8) / 16));
-    for (int y = 0; y < 4; ++y) {
+    for (int y = 0; y < 4; ++y)
+    {
         uint16_t* pRow = pFirstRow + y * nPixelStride;
         for (int x = 0; x < 4; ++x)
             pRow[x] = nMean;

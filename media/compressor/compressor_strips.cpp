@@ -1,6 +1,7 @@
 #include "media/compressor/compressor_strips.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
@@ -11,7 +12,8 @@ extern "C" {
 #include <system_error>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // The end code after a picture's last block.
 constexpr size_t kEndCodeBytes = 2;
@@ -34,7 +36,8 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nSt
     nStrips = std::clamp(std::min(nStrips, nBlockRows / kMinBlockRows), 1, kMaxStrips);
     m_vStrips.resize(static_cast<size_t>(nStrips));
     int nRow = 0;
-    for (int s = 0; s < nStrips; ++s) {
+    for (int s = 0; s < nStrips; ++s)
+    {
         Strip& strip = m_vStrips[s];
         const int nRows = (nBlockRows * (s + 1) / nStrips - nBlockRows * s / nStrips) * 4;
         strip.nFirstRow = nRow;
@@ -84,10 +87,13 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
     // own, all joined before the codes are put together.
     std::vector<std::thread> vThreads;
     size_t nStarted = 1;
-    try {
+    try
+    {
         for (; nStarted < m_vStrips.size(); ++nStarted)
             vThreads.emplace_back(EncodeStrip, std::ref(m_vStrips[nStarted]), pPicture, bKey);
-    } catch (const std::system_error&) {
+    }
+    catch (const std::system_error&)
+    {
         // No thread to be had: the rest are coded here.
     }
     EncodeStrip(m_vStrips[0], pPicture, bKey);
@@ -98,7 +104,8 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
 
     size_t nSize = 0;
     bool bAllKey = true;
-    for (size_t s = m_vStrips.size(); s-- > 0;) {
+    for (size_t s = m_vStrips.size(); s-- > 0;)
+    {
         const Strip& strip = m_vStrips[s];
         if (!strip.bOk)
             return -1;
@@ -116,7 +123,8 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
 
 void CVideo1Strips::Close()
 {
-    for (Strip& strip : m_vStrips) {
+    for (Strip& strip : m_vStrips)
+    {
         av_packet_free(&strip.pPacket);
         av_frame_free(&strip.pFrame);
         avcodec_free_context(&strip.pContext);

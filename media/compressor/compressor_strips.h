@@ -42,7 +42,7 @@ private:
     struct Strip
     {
         AVCodecContext* pContext = nullptr;
-        AVFrame* pFrame = nullptr;  // the strip's rows of the picture
+        AVFrame* pFrame = nullptr; // the strip's rows of the picture
         AVPacket* pPacket = nullptr;
         int nFirstRow = 0;
         bool bOk = false;

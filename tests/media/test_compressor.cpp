@@ -5,12 +5,14 @@
 #include "media/decode_support.h"
 #include "tests/media/compressor_pictures.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
 
 #include <windows.h>
+
 #include <vfw.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,8 @@ extern "C" {
 
 using namespace compressor_pictures;
 
-namespace {
+namespace
+{
 
 constexpr DWORD kMsvc = MAKEFOURCC('M', 'S', 'V', 'C');
 constexpr DWORD kXvid = MAKEFOURCC('X', 'V', 'I', 'D');
@@ -81,13 +84,15 @@ public:
 
     bool Decode(const uint8_t* pData, size_t nSize, int nWidth, int nHeight, Picture* pPicture)
     {
-        if (m_fcc == kMsvc) {
+        if (m_fcc == kMsvc)
+        {
             if (!DecodeVideo1(pData, nSize, nWidth, nHeight, m_vVideo1))
                 return false;
             *pPicture = FromRgb555(m_vVideo1, nWidth, nHeight);
             return true;
         }
-        if (!m_pContext) {
+        if (!m_pContext)
+        {
             const AVCodec* pCodec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
             m_pContext = avcodec_alloc_context3(pCodec);
             m_pFrame = av_frame_alloc();
@@ -121,11 +126,11 @@ private:
 struct InputCase
 {
     const char* name;
-    DWORD fccOpen;    // the handler ICOpen is asked for
-    DWORD fccOutput;  // the code the compressor writes
+    DWORD fccOpen;   // the handler ICOpen is asked for
+    DWORD fccOutput; // the code the compressor writes
     InputKind nInput;
     bool bTopDown;
-    bool bByFunction = false;  // opened through the driver's entry, not Drivers32
+    bool bByFunction = false; // opened through the driver's entry, not Drivers32
 };
 
 // The case's name in the test names, in place of its bytes.
@@ -175,14 +180,15 @@ TEST_P(CompressorMessages, CompressesEveryInputLayoutIntoPicturesThatDecodeToThe
     frames.lKeyRate = 3;
     frames.dwRate = 25;
     frames.dwScale = 1;
-    ASSERT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_COMPRESS_FRAMES_INFO, reinterpret_cast<DWORD_PTR>(&frames),
-                                      sizeof(frames)));
+    ASSERT_EQ(ICERR_OK,
+              ICSendMessage(hic.get(), ICM_COMPRESS_FRAMES_INFO, reinterpret_cast<DWORD_PTR>(&frames), sizeof(frames)));
     ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
 
     CDecodedSequence decoded(c.fccOutput);
     std::vector<uint8_t> vCoded(static_cast<size_t>(nMaxBytes));
     const bool kWantKey[] = {true, false, false, true, true};
-    for (int n = 0; n < 5; ++n) {
+    for (int n = 0; n < 5; ++n)
+    {
         SCOPED_TRACE("picture " + std::to_string(n));
         // Pictures 0 and 1 are alike, so the second is almost all references.
         const Picture source = MakePicture(kWidth, kHeight, n == 1 ? 0 : n * 10);
@@ -244,7 +250,8 @@ TEST(Compressor, Video1StripsJoinIntoOnePicture)
     const int kFrames[] = {0, 0, 30};
     const bool kWantKey[] = {true, false, false};
     std::vector<DWORD> vSizes;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 3; ++n)
+    {
         SCOPED_TRACE("picture " + std::to_string(n));
         const Picture source = MakePicture(kLargeWidth, kLargeHeight, kFrames[n], true);
         std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
@@ -270,7 +277,8 @@ TEST(Compressor, OpensAgainAfterClosingWhenThreadsHaveRun)
 {
     const Picture source = MakePicture(352, 288, 5, true);
     std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
-    for (int nFile = 0; nFile < 3; ++nFile) {
+    for (int nFile = 0; nFile < 3; ++nFile)
+    {
         SCOPED_TRACE("file " + std::to_string(nFile));
         UniqueHic hic = OpenCompressor(kMsvc);
         ASSERT_TRUE(hic);
@@ -323,7 +331,8 @@ TEST(Compressor, RefusesInputItCannotCode)
         {"odd width", kXvid, Changed(k32, [](DibHeader& d) { d.header.biWidth = 65; })},
         {"odd height", kXvid, Changed(k32, [](DibHeader& d) { d.header.biHeight = 47; })},
     };
-    for (const RefusedCase& c : cases) {
+    for (const RefusedCase& c : cases)
+    {
         SCOPED_TRACE(c.name);
         UniqueHic hic = OpenCompressor(c.fccHandler);
         ASSERT_TRUE(hic);
@@ -350,12 +359,14 @@ TEST(Compressor, RefusesInputItCannotCode)
 // no dialogs and no state, and tells its default quality.
 TEST(Compressor, AnswersTheQuestionsAroundCompressing)
 {
-    for (DWORD fcc : {kMsvc, kXvid}) {
+    for (DWORD fcc : {kMsvc, kXvid})
+    {
         SCOPED_TRACE(FourccText(fcc));
         UniqueHic hic = OpenCompressor(fcc);
         ASSERT_TRUE(hic);
         DWORD dwQuality = 0;
-        EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_GETDEFAULTQUALITY, reinterpret_cast<DWORD_PTR>(&dwQuality), 0));
+        EXPECT_EQ(ICERR_OK,
+                  ICSendMessage(hic.get(), ICM_GETDEFAULTQUALITY, reinterpret_cast<DWORD_PTR>(&dwQuality), 0));
         EXPECT_EQ(7500u, dwQuality);
         EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_SETQUALITY, 2500, 0));
         EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_GETQUALITY, reinterpret_cast<DWORD_PTR>(&dwQuality), 0));
@@ -402,10 +413,12 @@ TEST(Compressor, CompressingPicksItAndDecodingStillFindsADecoder)
 TEST(Compressor, LowerQualityGivesSmallerPictures)
 {
     const Picture source = MakePicture(176, 144, 40);
-    for (DWORD fcc : {kMsvc, kXvid}) {
+    for (DWORD fcc : {kMsvc, kXvid})
+    {
         SCOPED_TRACE(FourccText(fcc));
         std::vector<DWORD> vSizes;
-        for (DWORD dwQuality : {10000u, 5000u, 0u}) {
+        for (DWORD dwQuality : {10000u, 5000u, 0u})
+        {
             UniqueHic hic = OpenCompressor(fcc);
             ASSERT_TRUE(hic);
             DibHeader input = MakeHeader(kBgrx32, source.nWidth, source.nHeight, false);

@@ -12,6 +12,7 @@
 #include "tests/media/compressor_pictures.h"
 
 #include <windows.h>
+
 #include <vfw.h>
 
 #include <cstdio>
@@ -22,7 +23,8 @@
 
 using namespace compressor_pictures;
 
-namespace {
+namespace
+{
 
 int Fail(const char* pWhat, HRESULT hr)
 {
@@ -121,7 +123,8 @@ int Write(const Options& o)
     LARGE_INTEGER frequency;
     LARGE_INTEGER spent {};
     QueryPerformanceFrequency(&frequency);
-    for (int n = 0; n < o.nPictures; ++n) {
+    for (int n = 0; n < o.nPictures; ++n)
+    {
         const Picture picture = MakePicture(o.nWidth, o.nHeight, n, o.bDetailed);
         const std::vector<uint8_t> vBits = PackBits(picture, kBgrx32, false);
         if (pRefs)
@@ -154,7 +157,8 @@ int Write(const Options& o)
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
-    if (!Parse(argc, argv, &options)) {
+    if (!Parse(argc, argv, &options))
+    {
         std::fprintf(stderr, "usage: compressor_avi_writer OUT.avi FOURCC WIDTH HEIGHT FPS PICTURES QUALITY KEY_EVERY "
                              "OPTION_FLAGS BYTES_PER_SECOND plain|detailed [REFS.raw]\n");
         return 2;
