@@ -221,8 +221,8 @@ void CCompressorEncoder::SimplifyBlocks(int nQuality)
     }
 }
 
-int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint8_t* pOutput, size_t nCapacity,
-                               bool* pbKey)
+int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint32_t nFrameBytes, uint8_t* pOutput,
+                               size_t nCapacity, bool* pbKey)
 {
     if (!Started() || !pBits || !pOutput)
         return -1;
@@ -235,6 +235,12 @@ int CCompressorEncoder::Encode(const void* pBits, bool bKey, int nQuality, uint8
     m_pFrame->pts = m_nNextPts++;
     if (m_nKind == COMPRESSOR_VIDEO1)
     {
+        // Without a data rate, a caller's own budget for each picture is held
+        // the same way; one as large as the largest picture is none (AVIFile
+        // passes 16 MiB for every picture after the first).
+        const uint32_t nBudget = nFrameBytes < nCapacity ? nFrameBytes : 0;
+        if (m_settings.nBytesPerSecond == 0 && nBudget != m_budget.BytesPerFrame())
+            m_budget.Start(nBudget, nQuality);
         SimplifyBlocks(nQuality);
         const int nBytes = m_strips.Encode(m_pFrame, bKey, pOutput, nCapacity, pbKey);
         if (nBytes < 0)

@@ -36,9 +36,12 @@ public:
     bool Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout, const COMPRESS_SETTINGS& settings);
     bool Started() const { return m_pFrame != nullptr; }
     // Codes one input picture into pOutput (nCapacity bytes). nQuality is
-    // the picture's own quality (negative: the run's). Returns the bytes
-    // written, or -1; *pbKey tells whether the picture is a key picture.
-    int Encode(const void* pBits, bool bKey, int nQuality, uint8_t* pOutput, size_t nCapacity, bool* pbKey);
+    // the picture's own quality (negative: the run's); nFrameBytes the
+    // caller's budget for it (0: none), which MS Video 1 holds when the run
+    // has no data rate. Returns the bytes written, or -1; *pbKey tells
+    // whether the picture is a key picture.
+    int Encode(const void* pBits, bool bKey, int nQuality, uint32_t nFrameBytes, uint8_t* pOutput, size_t nCapacity,
+               bool* pbKey);
     void End();
 
 private:

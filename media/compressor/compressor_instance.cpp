@@ -121,8 +121,9 @@ LRESULT CCompressorInstance::Compress(ICCOMPRESS* pCompress, DWORD nSize)
     const bool bAskedKey = (pCompress->dwFlags & ICCOMPRESS_KEYFRAME) != 0;
     const size_t nCapacity = MaxFrameBytes(m_nKind, m_layout.nWidth, m_layout.nHeight);
     bool bKey = false;
-    const int nBytes = m_encoder.Encode(pCompress->lpInput, bAskedKey, QualityGiven(nQuality) ? nQuality : -1,
-                                        static_cast<uint8_t*>(pCompress->lpOutput), nCapacity, &bKey);
+    const int nBytes =
+        m_encoder.Encode(pCompress->lpInput, bAskedKey, QualityGiven(nQuality) ? nQuality : -1, pCompress->dwFrameSize,
+                         static_cast<uint8_t*>(pCompress->lpOutput), nCapacity, &bKey);
     if (nBytes < 0)
         return ICERR_INTERNAL;
     // AVIFile takes the size of the coded picture from the output header.

@@ -17,6 +17,7 @@ public:
     // decides), for a new sequence of pictures.
     void Start(uint32_t nBytesPerFrame, int nQuality);
     bool HasBudget() const { return m_nBytesPerFrame != 0; }
+    uint32_t BytesPerFrame() const { return m_nBytesPerFrame; }
 
     // The detail (sum of squared distances from the block's mean colour,
     // see BlockDetail) up to which a block of the next picture is flattened.

@@ -296,6 +296,45 @@ TEST(Compressor, OpensAgainAfterClosingWhenThreadsHaveRun)
     }
 }
 
+// Without a data rate a caller may give each picture a budget of its own
+// (ICCOMPRESS dwFrameSize): MS Video 1 holds it over a run of pictures, and
+// a budget as large as 16 MiB (what AVIFile passes when it has none) leaves
+// the pictures as the quality makes them.
+TEST(Compressor, Video1HoldsTheCallersBudgetForEachPicture)
+{
+    constexpr int kPictures = 10;
+    constexpr DWORD kBudget = 15000;
+    auto meanSize = [](DWORD dwFrameSize)
+    {
+        UniqueHic hic = OpenCompressor(kMsvc);
+        DibHeader input = MakeHeader(kBgrx32, 352, 288, false);
+        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+        BITMAPINFOHEADER output {};
+        if (!hic || ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)) != ICERR_OK ||
+            ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)) != ICERR_OK)
+            return 0.0;
+        std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+        double dTotal = 0;
+        for (int n = 0; n < kPictures; ++n)
+        {
+            const std::vector<uint8_t> vBits = PackBits(MakePicture(352, 288, n * 5, true), kBgrx32, false);
+            DWORD ckid = 0;
+            DWORD dwFlags = 0;
+            if (ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
+                           const_cast<uint8_t*>(vBits.data()), &ckid, &dwFlags, n, dwFrameSize, kFullQuality, nullptr,
+                           nullptr) != ICERR_OK)
+                return 0.0;
+            dTotal += output.biSizeImage;
+        }
+        ICCompressEnd(hic.get());
+        return dTotal / kPictures;
+    };
+    const double dHeld = meanSize(kBudget);
+    EXPECT_NEAR(kBudget, dHeld, kBudget * 0.25);
+    EXPECT_GT(meanSize(16 * 1024 * 1024), kBudget * 1.25);
+    EXPECT_GT(meanSize(0), kBudget * 1.25);
+}
+
 struct RefusedCase
 {
     const char* name;
