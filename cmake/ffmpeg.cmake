@@ -11,3 +11,18 @@ target_link_libraries(ffmpeg INTERFACE
   ${FFMPEG_PREFIX}/lib/libavutil.a
   bcrypt
 )
+
+# The encoders' build (scripts/build_ffmpeg.sh encoders), for the compressor DLL
+# alone.
+set(FFMPEG_ENCODER_PREFIX "" CACHE PATH "FFmpeg's encoders built for the Windows target")
+if(NOT FFMPEG_ENCODER_PREFIX OR NOT EXISTS ${FFMPEG_ENCODER_PREFIX}/lib/libavcodec.a)
+  message(FATAL_ERROR "FFMPEG_ENCODER_PREFIX must name the output of scripts/build_ffmpeg.sh encoders")
+endif()
+add_library(ffmpeg_encoders INTERFACE)
+target_include_directories(ffmpeg_encoders SYSTEM INTERFACE ${FFMPEG_ENCODER_PREFIX}/include)
+target_link_libraries(ffmpeg_encoders INTERFACE
+  ${FFMPEG_ENCODER_PREFIX}/lib/libswscale.a
+  ${FFMPEG_ENCODER_PREFIX}/lib/libavcodec.a
+  ${FFMPEG_ENCODER_PREFIX}/lib/libavutil.a
+  bcrypt
+)

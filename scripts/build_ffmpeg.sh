@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds FFmpeg for the Windows target from Debian's source package, static and
-# cut down to what the programs use. The result is cached outside the work tree
-# and rebuilt only when the source version or the configure line changes.
+# cut down to what is used. The result is cached outside the work tree and
+# rebuilt only when the source version or the configure line changes.
 # Prints the install prefix on its last line.
+#
+# Usage: build_ffmpeg.sh [decoders|encoders]
+#   decoders (default): what the programs decode with.
+#   encoders: what the Video for Windows compressor DLL codes with. A build of
+#     its own: linked statically, every codec a build has comes along with
+#     FFmpeg's codec list, and the programs must not carry encoders they never
+#     use (a self-playing backup's program has a size limit).
 set -euo pipefail
 
 CACHE_ROOT=${VIEWER_CACHE_DIR:-$HOME/.cache/cctv-backup-viewers}
@@ -15,8 +22,12 @@ CONFIGURE_FLAGS=(
   --disable-autodetect --disable-programs --disable-doc --disable-network
   --disable-everything --disable-avformat --disable-avdevice --disable-avfilter
   --disable-swresample --disable-postproc
-  --enable-decoder=h264,mpeg4 --enable-parser=h264,mpeg4video --enable-swscale
 )
+case ${1:-decoders} in
+  decoders) CONFIGURE_FLAGS+=(--enable-decoder=h264,mpeg4 --enable-parser=h264,mpeg4video --enable-swscale) ;;
+  encoders) CONFIGURE_FLAGS+=(--enable-encoder=msvideo1,mpeg4 --enable-swscale) ;;
+  *) echo "build_ffmpeg: unknown configuration $1" >&2; exit 2 ;;
+esac
 
 version=$(apt-cache showsrc ffmpeg 2>/dev/null | awk '/^Version:/ && !v { v = $2 } END { print v }')
 [ -n "$version" ] || { echo "build_ffmpeg: no ffmpeg source package known to apt" >&2; exit 1; }

@@ -8,7 +8,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/build_env.sh"
 configure_windows_build
-cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer window_driver >"$build/win-build.log" 2>&1 \
+cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer window_driver vfwenc >"$build/win-build.log" 2>&1 \
   || { tail -50 "$build/win-build.log"; exit 1; }
 
 salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/core/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
@@ -18,9 +18,20 @@ python3 "$root/tools/fixtures/make_fixtures.py" --demo "$demo" --salt "$salt" \
   --program "$build/win/orvend_viewer/OrvendViewer.exe" --streams "$build/streams"
 echo "demo backup: $demo (password 1234)"
 
+# The AVI export writes through the project's own compressor: installed into
+# the prefix of the display the viewer runs on, once that display is known.
+install_compressor() {
+  (
+    export VIEWER_NEEDS_DISPLAY=1
+    source "$root/scripts/wine_env.sh" "$build/win"
+    bash "$root/scripts/install_compressor.sh" "$build/win/media/compressor/vfwenc.dll"
+  )
+}
+
 if [ -n "${DISPLAY:-}" ]; then
   # The user's own display: the viewer asks for the password and plays.
   export VIEWER_TEST_DISPLAY=$DISPLAY
+  install_compressor
   exec "$build/win/wine_run.sh" --display "$demo"
 fi
 
@@ -32,6 +43,7 @@ source "$root/scripts/private_services.sh"
 stop_services_on_exit "$build/win" "1"
 start_xvfb "$runtime" 500 1280x1024
 start_pulse "$runtime" demo
+install_compressor
 python3 "$root/tests/tools_win/viewer_demo_shot.py" --wine "$build/win/wine_run.sh" \
   --driver "$build/win/tests/window_driver.exe" --backup "$demo" --display "$VIEWER_TEST_DISPLAY" \
   --screenshot "$build/demo/screenshot.png"
