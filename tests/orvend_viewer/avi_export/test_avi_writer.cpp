@@ -398,4 +398,80 @@ TEST_F(AviWriterTest, PicturePixelsReachTheFile)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The project's own MS Video 1 compressor, installed in the test prefix as the
+// export finds it.
+
+constexpr DWORD kMsVideo1 = MAKEFOURCC('M', 'S', 'V', 'C');
+
+// A screen-compatible picture whose colours change with its number, so that
+// the codec's frames differ in size.
+HBITMAP MakeNumberedPicture(int nNumber)
+{
+    const BYTE n = static_cast<BYTE>(nNumber * 37);
+    return MakePicture(64, 48, 32,
+                       {{RGB(n, 255 - n, 40), RGB(10, n, 200), RGB(255 - n, 90, n), RGB(n / 2, n, 255 - n / 2)}}, true);
+}
+
+TEST_F(AviWriterTest, MsVideo1FileDecodesToTheEnd)
+{
+    const std::string fileName = "msvideo1.avi";
+    {
+        CAviWriter writer(FreshPath(fileName).c_str(), kMsVideo1, 25, 3);
+        for (int i = 0; i < 30; ++i) {
+            HBITMAP hBitmap = MakeNumberedPicture(i);
+            // 20 pictures in the first second, 10 in the third.
+            ASSERT_EQ(S_OK, writer.AddFrame(hBitmap, kBaseTime + (i < 20 ? 0 : 2))) << writer.GetLastErrorText();
+            ::DeleteObject(hBitmap);
+        }
+    }
+    const std::string hostFile = "'" + s_folder.hostPath + "/" + fileName + "'";
+    const host_tools::COMMAND_RESULT codec = host_tools::RunOnHostLines(
+        s_folder, "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                      hostFile);
+    ASSERT_TRUE(codec.bSucceeded);
+    EXPECT_EQ(std::vector<std::string>{"msvideo1,64,48"}, codec.lines);
+
+    const host_tools::COMMAND_RESULT probe = host_tools::ProbePacketPlaces(s_folder, fileName);
+    ASSERT_TRUE(probe.bSucceeded);
+    EXPECT_EQ(Join(Places(0, 20), Places(50, 60)), host_tools::ToNumbers(probe.lines));
+
+    const host_tools::COMMAND_RESULT decode =
+        host_tools::RunOnHostLines(s_folder, "ffmpeg -v error -i " + hostFile + " -f null -");
+    EXPECT_TRUE(decode.bSucceeded);
+    EXPECT_EQ(std::vector<std::string>{}, decode.lines) << "the decoder complained";
+}
+
+// The split follows the codec's real frame sizes as the file holds them.
+TEST_F(AviWriterTest, MsVideo1SplitFollowsTheBytesInTheFile)
+{
+    constexpr uint64_t kLimit = 20000;
+    const std::string fileName = "msvideo1_split.avi";
+    int nWritten = 0;
+    {
+        CAviWriter writer(FreshPath(fileName).c_str(), kMsVideo1, 25, 0);
+        writer.SetPartSizeLimit(kLimit);
+        HRESULT hr = S_OK;
+        // Far more pictures than the limit holds: the loop ends at the split.
+        while (hr == S_OK && nWritten < 1000) {
+            HBITMAP hBitmap = MakeNumberedPicture(nWritten);
+            hr = writer.AddFrame(hBitmap, kBaseTime + nWritten / 25);
+            ::DeleteObject(hBitmap);
+            ++nWritten;
+        }
+        ASSERT_EQ(AVI_SIZE_LIMIT_REACHED, hr) << writer.GetLastErrorText();
+    }
+    const host_tools::COMMAND_RESULT sizes = host_tools::RunOnHostLines(
+        s_folder, "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" + s_folder.hostPath +
+                      "/" + fileName + "'");
+    ASSERT_TRUE(sizes.bSucceeded);
+    const std::vector<int64_t> packetSizes = host_tools::ToNumbers(sizes.lines);
+    ASSERT_EQ(static_cast<size_t>(nWritten), packetSizes.size()) << "the last picture is in the file";
+    uint64_t nBeforeLast = 0;
+    for (size_t i = 0; i + 1 < packetSizes.size(); ++i)
+        nBeforeLast += static_cast<uint64_t>(packetSizes[i]);
+    EXPECT_LE(nBeforeLast, kLimit);
+    EXPECT_GT(nBeforeLast + static_cast<uint64_t>(packetSizes.back()), kLimit);
+}
+
 }  // namespace
