@@ -1,6 +1,7 @@
 // One AVI file of the Make AVI export: a video stream compressed by an
 // installed Video for Windows codec, made from the first frame's size and
-// depth, kept on recorder time and closed when the writer is destroyed.
+// depth, and closed when the writer is destroyed. A creation that fails
+// leaves no file behind.
 //
 // Pictures are kept on recorder time: at most the frame rate's number of
 // pictures per recorded second; a short gap in the recording leaves the same
