@@ -1,9 +1,17 @@
 // One AVI file of the Make AVI export: a video stream compressed by an
 // installed Video for Windows codec, made from the first frame's size and
 // depth, kept on recorder time and closed when the writer is destroyed.
+//
+// Pictures are kept on recorder time: at most the frame rate's number of
+// pictures per recorded second; a short gap in the recording leaves the same
+// gap of empty places in the stream, and a jump of more than a day forward is
+// a cut (the next picture follows the last one written). A frame rate below 1
+// is taken as 25 frames per second.
 #pragma once
 
 #include "afx/afx_windows.h"
+
+#include <vfw.h>
 
 #include <cstdint>
 
@@ -33,4 +41,52 @@ public:
     void Release();
 
     const wchar_t* GetLastErrorText() const;
+
+    // The size after which AddFrame answers AVI_SIZE_LIMIT_REACHED, in bytes
+    // of pictures written (AVI_PART_SIZE_LIMIT unless set; tests set less).
+    void SetPartSizeLimit(uint64_t nBytes);
+
+private:
+    // AddFrame's work by state: refusing after a failure, creating the file
+    // from the first picture, writing the pictures after it.
+    enum STATE
+    {
+        STATE_REJECTING = 0,
+        STATE_FIRST_FRAME = 1,
+        STATE_NEXT_FRAMES = 2,
+    };
+    using FrameOperation = HRESULT (CAviWriter::*)(HBITMAP hBitmap, int64_t nRecorderTime);
+    static const FrameOperation s_aStateTable[3];
+
+    HRESULT RejectFrame(HBITMAP hBitmap, int64_t nRecorderTime);
+    HRESULT FirstBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime);
+    HRESULT WriteBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime);
+    HRESULT CreateStreams(int nWidth, int nHeight, int nBitsPerPixel);
+    void PlaceFrame(int64_t nRecorderTime);
+    void SetErrorText(const wchar_t* pszText);
+
+    HDC m_hMemoryDC = nullptr;
+    HANDLE m_hHeap = nullptr;
+    void* m_pFrameBuffer = nullptr;
+    BITMAPINFOHEADER m_frameFormat{};  // of the first picture; every picture is read so
+
+    int64_t m_nNextPosition = 0;  // stream place of the next picture
+    int64_t m_nLastPosition = 0;  // the next place as it was after the last picture
+
+    PAVIFILE m_pFile = nullptr;
+    PAVISTREAM m_pVideoStream = nullptr;       // the file's own stream
+    PAVISTREAM m_pCompressedStream = nullptr;  // the codec in front of it
+
+    int m_nFramesPerSecond;
+    DWORD m_nCodec;
+    int m_nBitRateIndex;
+    wchar_t m_szPath[MAX_PATH];
+    wchar_t m_szLastError[MAX_PATH];
+
+    uint64_t m_nTotalBytes = 0;
+    uint64_t m_nSizeLimit = AVI_PART_SIZE_LIMIT;
+
+    int m_nState = STATE_FIRST_FRAME;
+    int64_t m_nLastTime = 0;      // recorder second of the last picture handed in
+    int m_nFramesThisSecond = 0;  // pictures counted in that second
 };

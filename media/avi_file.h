@@ -1,0 +1,72 @@
+// The AVIFile steps of writing a compressed video file, shared by both
+// programs' AVI exports: open the file, create its video stream, put the
+// codec in front of it, set the picture format, write pictures at their
+// places and release the handles. What the two programs set differently (the
+// stream header's buffer size, quality and name; the codec's key frames,
+// quality and data rate) is passed in.
+#pragma once
+
+#include "afx/afx_windows.h"
+
+#include <vfw.h>
+
+#include <cstdint>
+
+// The video stream header's fields that differ between the programs; the
+// rest is a plain video stream of scale 1, so the rate is frames per second.
+struct AVI_VIDEO_STREAM_HEADER
+{
+    DWORD nHandler;            // the codec's four-character code, or 0
+    DWORD nFramesPerSecond;
+    int nWidth;
+    int nHeight;
+    DWORD nSuggestedBufferSize;
+    DWORD nQuality;            // 0xFFFFFFFF: the codec's default
+    const wchar_t* pszName;    // nullptr: unnamed
+};
+
+// What the codec is asked for: handler, a key frame every so many frames,
+// quality (0..10000), data rate in bytes per second and AVICOMPRESSF_* flags.
+struct AVI_COMPRESSION
+{
+    DWORD nHandler;
+    DWORD nKeyFrameEvery;
+    DWORD nQuality;
+    DWORD nBytesPerSecond;
+    DWORD nFlags;
+};
+
+// Creates (or empties) the file for writing; the AVIFile error, S_OK on success.
+HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath);
+
+HRESULT AviCreateVideoStream(PAVIFILE pFile, PAVISTREAM* ppStream, const AVI_VIDEO_STREAM_HEADER& header);
+
+// The codec in front of the file's stream: every picture is written to the
+// compressed stream, which hands the codec's output on to the file's stream.
+HRESULT AviMakeCompressedStream(PAVISTREAM pFileStream, PAVISTREAM* ppCompressed, const AVI_COMPRESSION& options);
+
+HRESULT AviSetVideoFormat(PAVISTREAM pStream, const BITMAPINFOHEADER& format);
+
+// Bytes of one row of an uncompressed DIB: rows are padded to 32 bits.
+uint32_t AviDibRowBytes(int nWidth, int nBitsPerPixel);
+
+// An uncompressed bottom-up picture format of the given size and depth, its
+// image size counted with the padded rows.
+BITMAPINFOHEADER AviFrameFormat(int nWidth, int nHeight, int nBitsPerPixel);
+
+// Writes one picture at a place of the stream. pWriteTo is the stream the
+// picture goes to (the compressed one, or the file's own when uncompressed);
+// pFileStream the file's own stream, from which the bytes that reached the
+// file are read back and added to *pBytesWritten (may be null). False when
+// the write failed or the place does not fit the stream's 32-bit places.
+bool AviWriteVideo(PAVISTREAM pWriteTo, PAVISTREAM pFileStream, int64_t nPlace, const void* pData, LONG nBytes,
+                   DWORD nFlags, uint64_t* pBytesWritten);
+
+// Release a handle when there is one, and forget it.
+void AviReleaseStream(PAVISTREAM* ppStream);
+void AviReleaseFile(PAVIFILE* ppFile);
+
+// Copies a GDI bitmap's pixels into pPixels in the given uncompressed
+// format (from AviFrameFormat: its image size bytes must fit pPixels). True
+// when every row of the format was copied.
+bool AviReadBitmapPixels(HDC hDC, HBITMAP hBitmap, const BITMAPINFOHEADER& format, void* pPixels);
