@@ -176,7 +176,7 @@ END_MESSAGE_MAP()
 
 CIncoding::CIncoding(const CString& strBackupPath, uint64_t nStartOffset, uint64_t nEndOffset)
     : CDialog(IDD_MAKE_AVI, nullptr), m_strBackupPath(strBackupPath), m_nStartOffset(nStartOffset),
-      m_nEndOffset(nEndOffset)
+      m_nEndOffset(nEndOffset), m_nCodec(kCodecMsVideo1)
 {
     m_brBlack.CreateSolidBrush(RGB(0, 0, 0));
 }
@@ -405,7 +405,7 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
     CopyFrameFields(frame, picture);
 
     std::unique_ptr<CAviWriter> pWriter(new (std::nothrow) CAviWriter(
-        strPath.c_str(), kCodecMsVideo1, ExportFramesPerSecond(frame.fFramesPerSecond), run.nBitRate));
+        strPath.c_str(), m_nCodec, ExportFramesPerSecond(frame.fFramesPerSecond), run.nBitRate));
     if (!pWriter)
     {
         ChannelMessage(nChannel, L"Memory alloc fail");

@@ -42,6 +42,9 @@ public:
 
     // Where the files go instead of Documents\CMS\Mpg; empty: Documents.
     void SetOutputFolder(const CString& strFolder) { m_strOutputFolder = strFolder; }
+    // The compressor the files are written with (a four-character code);
+    // MS Video 1 unless set.
+    void SetCodec(DWORD nCodec) { m_nCodec = nCodec; }
 
     // Appends a line to the progress list and scrolls to it.
     void AddMessage(const CString& strText);
@@ -86,6 +89,7 @@ private:
     uint64_t m_nStartOffset;
     uint64_t m_nEndOffset;
     CString m_strOutputFolder;
+    DWORD m_nCodec;
     int m_bRunning = 0;
     // A WM_QUIT met inside the loop is put back for the program's own loop.
     bool m_bQuitSeen = false;

@@ -8,6 +8,8 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/res/resource.h"
+#include "tests/orvend_viewer/avi_export/host_tools.h"
+#include "tests/orvend_viewer/avi_export/test_compressor.h"
 #include "tests/orvend_viewer/ui/dialog_test_support.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/test_data.h"
@@ -31,41 +33,32 @@ std::string Narrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
-// A folder of its own for one test's files, seen from both sides: Wine's
-// drive Z: is the host's root, so the host's ffprobe reads what the export wrote.
-struct OUTPUT_FOLDER
-{
-    std::string host;
-    std::wstring win;
-};
+using host_tools::WORK_FOLDER;
 
-OUTPUT_FOLDER MakeOutputFolder(const char* pszName)
+// A folder of its own for one test's files, seen from both sides: Wine's
+// drive Z: is the host's root, so the host's ffprobe reads what the export
+// wrote. Emptied first: files of an earlier run would be taken for this one's.
+WORK_FOLDER MakeOutputFolder(const char* pszName)
 {
-    OUTPUT_FOLDER folder;
-    const char* pszData = std::getenv("VIEWER_TEST_DATA");
-    folder.host = std::string(pszData ? pszData : "") + "/incoding/" + pszName;
-    folder.win = TestDataPath("incoding");
-    ::CreateDirectoryW(folder.win.c_str(), nullptr);
-    folder.win += std::wstring(pszName, pszName + std::char_traits<char>::length(pszName));
-    ::CreateDirectoryW(folder.win.c_str(), nullptr);
-    // Files of an earlier run would be taken for this one's.
+    host_tools::MakeWorkFolder("incoding");
+    const WORK_FOLDER folder = host_tools::MakeWorkFolder(std::string("incoding/") + pszName);
     WIN32_FIND_DATAW found {};
-    const HANDLE hFind = ::FindFirstFileW((folder.win + L"\\*").c_str(), &found);
+    const HANDLE hFind = ::FindFirstFileW((folder.windowsPath + L"\\*").c_str(), &found);
     if (hFind != INVALID_HANDLE_VALUE) {
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileW((folder.win + L"\\" + found.cFileName).c_str());
+                ::DeleteFileW((folder.windowsPath + L"\\" + found.cFileName).c_str());
         } while (::FindNextFileW(hFind, &found));
         ::FindClose(hFind);
     }
     return folder;
 }
 
-std::vector<std::wstring> FilesIn(const OUTPUT_FOLDER& folder, const wchar_t* pszPattern = L"*.avi")
+std::vector<std::wstring> FilesIn(const WORK_FOLDER& folder)
 {
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW found {};
-    const HANDLE hFind = ::FindFirstFileW((folder.win + L"\\" + pszPattern).c_str(), &found);
+    const HANDLE hFind = ::FindFirstFileW((folder.windowsPath + L"\\*.avi").c_str(), &found);
     if (hFind != INVALID_HANDLE_VALUE) {
         do
             files.push_back(found.cFileName);
@@ -73,41 +66,6 @@ std::vector<std::wstring> FilesIn(const OUTPUT_FOLDER& folder, const wchar_t* ps
         ::FindClose(hFind);
     }
     return files;
-}
-
-// Runs a shell command line on the host (Wine starts Unix programs too) and
-// returns what it printed. Wine hands back neither the Unix program's exit
-// code nor its end (the process handle is signalled at once), so the script
-// leaves a mark when it is done, and the output goes through a file.
-std::string RunOnHost(const OUTPUT_FOLDER& folder, const std::string& command)
-{
-    const std::string script = folder.host + "/host_command.sh";
-    const std::string output = folder.host + "/host_output.txt";
-    const std::string done = folder.host + "/host_done";
-    std::remove(("Z:" + output).c_str());
-    std::remove(("Z:" + done).c_str());
-    if (FILE* pFile = std::fopen(("Z:" + script).c_str(), "wb")) {
-        std::fprintf(pFile, "%s > '%s' 2>&1\ntouch '%s'\n", command.c_str(), output.c_str(), done.c_str());
-        std::fclose(pFile);
-    }
-    std::wstring line = L"/bin/sh " + std::wstring(script.begin(), script.end());
-    STARTUPINFOW startup {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process {};
-    if (!::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return "cannot start /bin/sh";
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    const std::wstring doneWin = L"Z:" + std::wstring(done.begin(), done.end());
-    // Decoding a file takes a few seconds on a loaded machine: a wide limit.
-    const ULONGLONG nDeadline = ::GetTickCount64() + 120000;
-    while (::GetFileAttributesW(doneWin.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (::GetTickCount64() >= nDeadline)
-            return "host command did not finish";
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    const std::vector<uint8_t> data = ReadWholeFile("Z:" + output);
-    return std::string(data.begin(), data.end());
 }
 
 struct PROBE
@@ -119,12 +77,12 @@ struct PROBE
     int nFrames = -1;
 };
 
-PROBE Probe(const OUTPUT_FOLDER& folder, const std::wstring& file)
+PROBE Probe(const WORK_FOLDER& folder, const std::wstring& file)
 {
-    const std::string text = RunOnHost(folder, "ffprobe -v error -count_frames -select_streams v:0 "
+    const std::string text = host_tools::RunOnHost(folder, "ffprobe -v error -count_frames -select_streams v:0 "
                                                "-show_entries stream=codec_name,width,height,r_frame_rate,"
                                                "nb_read_frames -of default=nw=1 '" +
-                                                   folder.host + "/" + Narrow(file) + "'");
+                                                   folder.hostPath + "/" + Narrow(file) + "'");
     PROBE probe;
     std::istringstream lines(text);
     std::string line;
@@ -148,7 +106,8 @@ PROBE Probe(const OUTPUT_FOLDER& folder, const std::wstring& file)
     return probe;
 }
 
-// Every frame of the file decoded by the host's ffmpeg as top-down BGRA;
+// Every frame of the file decoded by the host's ffmpeg as top-down BGRA,
+// each once (no copies for the gaps the writer leaves);
 // errors holds whatever ffmpeg complained about.
 struct DECODED
 {
@@ -161,12 +120,17 @@ struct DECODED
     }
 };
 
-DECODED DecodeOnHost(const OUTPUT_FOLDER& folder, const std::wstring& file)
+DECODED DecodeOnHost(const WORK_FOLDER& folder, const std::wstring& file)
 {
-    const std::string raw = folder.host + "/decoded.bgra";
+    const std::string raw = folder.hostPath + "/decoded.bgra";
     DECODED decoded;
-    decoded.errors = RunOnHost(folder, "ffmpeg -nostdin -v error -y -i '" + folder.host + "/" + Narrow(file) +
-                                           "' -f rawvideo -pix_fmt bgra '" + raw + "'");
+    const host_tools::COMMAND_RESULT result = host_tools::RunOnHostLines(
+        folder, "ffmpeg -nostdin -v error -y -i '" + folder.hostPath + "/" + Narrow(file) +
+                    "' -fps_mode passthrough -f rawvideo -pix_fmt bgra '" + raw + "'");
+    for (const std::string& line : result.lines)
+        decoded.errors += line + "\n";
+    if (!result.bSucceeded)
+        decoded.errors += "ffmpeg failed\n";
     decoded.bgra = ReadWholeFile("Z:" + raw);
     return decoded;
 }
@@ -289,14 +253,48 @@ SOURCE_RANGE WholeData(const CString& path)
     return {reader.m_nDataStart, reader.GetLength()};
 }
 
+// The real MS Video 1 compressor when the test prefix has one that takes the
+// canvas's 32-bit pictures; Wine's own decodes only.
+bool MsVideo1Compresses()
+{
+    const HIC hCompressor = ::ICOpen(ICTYPE_VIDEO, MAKEFOURCC('M', 'S', 'V', 'C'), ICMODE_COMPRESS);
+    if (!hCompressor)
+        return false;
+    BITMAPINFOHEADER input {};
+    input.biSize = sizeof(input);
+    input.biWidth = kCanvasWidth;
+    input.biHeight = kCanvasHeight;
+    input.biPlanes = 1;
+    input.biBitCount = 32;
+    input.biCompression = BI_RGB;
+    input.biSizeImage = kCanvasWidth * kCanvasHeight * 4;
+    const bool bTakes = ICCompressQuery(hCompressor, &input, nullptr) == ICERR_OK;
+    ::ICClose(hCompressor);
+    return bTakes;
+}
+
 class IncodingTest : public ::testing::Test
 {
 protected:
+    // Without the real compressor the files go through the test compressor,
+    // which copies the pictures: what the export draws, names and stops is
+    // the same, and ffprobe reads the frames as raw video.
+    void SetUp() override
+    {
+        if (MsVideo1Compresses())
+            return;
+        m_pCompressor.reset(new test_compressor::CInstalled(test_compressor::MODE::COPY_INPUT));
+        ASSERT_TRUE(m_pCompressor->IsInstalled());
+        m_nCodec = test_compressor::kFourcc;
+        m_strCodecName = "rawvideo";
+    }
+
     // A dialog for the backup, modeless as the main window makes it.
-    void Open(const CString& path, uint64_t nStart, uint64_t nEnd, const OUTPUT_FOLDER& folder)
+    void Open(const CString& path, uint64_t nStart, uint64_t nEnd, const WORK_FOLDER& folder)
     {
         m_pDialog.reset(new CIncoding(path, nStart, nEnd));
-        m_pDialog->SetOutputFolder(CString(folder.win.c_str()));
+        m_pDialog->SetOutputFolder(CString(folder.windowsPath.c_str()));
+        m_pDialog->SetCodec(m_nCodec);
         ASSERT_TRUE(m_pDialog->Create(IDD_MAKE_AVI, nullptr));
         m_pDialog->ShowWindow(SW_SHOW);
         dialog_test::PumpMessages();
@@ -339,6 +337,9 @@ protected:
 
     HWND Hwnd() const { return m_pDialog->GetSafeHwnd(); }
 
+    std::unique_ptr<test_compressor::CInstalled> m_pCompressor;
+    DWORD m_nCodec = MAKEFOURCC('M', 'S', 'V', 'C');
+    std::string m_strCodecName = "msvideo1";
     std::unique_ptr<CIncoding> m_pDialog;
 };
 
@@ -369,7 +370,7 @@ TEST_F(IncodingTest, ExportsAChannelThatPlaysToTheEnd)
     const CString path = FixturePath(L"end_nda_odd.exe");
     const SOURCE_RANGE range = WholeData(path);
     ASSERT_GT(range.nEnd, range.nStart);
-    const OUTPUT_FOLDER folder = MakeOutputFolder("one_channel");
+    const WORK_FOLDER folder = MakeOutputFolder("one_channel");
     Open(path, range.nStart, range.nEnd, folder);
     Tick(2);
     Start();
@@ -386,7 +387,7 @@ TEST_F(IncodingTest, ExportsAChannelThatPlaysToTheEnd)
     EXPECT_TRUE(IsExportName(files[0], L"end_nda_odd", 2, 0)) << Narrow(files[0]);
 
     const PROBE probe = Probe(folder, files[0]);
-    EXPECT_EQ("msvideo1", probe.codec);
+    EXPECT_EQ(m_strCodecName, probe.codec);
     EXPECT_EQ(kCanvasWidth, probe.nWidth);
     EXPECT_EQ(kCanvasHeight, probe.nHeight);
     EXPECT_EQ("25/1", probe.rate);
@@ -426,7 +427,7 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        const OUTPUT_FOLDER folder = MakeOutputFolder(c.pszName);
+        const WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(path, range.nStart, range.nEnd, folder);
         Tick(1);
         Tick(2);
@@ -451,7 +452,7 @@ TEST_F(IncodingTest, NothingTickedExportsNothing)
 {
     const CString path = FixturePath(L"end_nda_odd.exe");
     const SOURCE_RANGE range = WholeData(path);
-    const OUTPUT_FOLDER folder = MakeOutputFolder("nothing_ticked");
+    const WORK_FOLDER folder = MakeOutputFolder("nothing_ticked");
     Open(path, range.nStart, range.nEnd, folder);
     m_pDialog->AddMessage(L"kept");
     Start();
@@ -497,10 +498,10 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        OUTPUT_FOLDER folder = MakeOutputFolder(c.pszName);
+        WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(c.path, c.nStart, c.nEnd, folder);
         if (c.bMissingFolder)
-            m_pDialog->SetOutputFolder(CString((folder.win + L"\\missing\\folder").c_str()));
+            m_pDialog->SetOutputFolder(CString((folder.windowsPath + L"\\missing\\folder").c_str()));
         for (int nChannel : c.channels)
             Tick(nChannel);
         Start();
@@ -540,7 +541,7 @@ TEST_F(IncodingTest, RunsLeaveNoGdiObjectsBehind)
 {
     const CString path = FixturePath(L"end_nda_odd.exe");
     const SOURCE_RANGE range = WholeData(path);
-    const OUTPUT_FOLDER folder = MakeOutputFolder("gdi");
+    const WORK_FOLDER folder = MakeOutputFolder("gdi");
     Open(path, range.nStart, range.nEnd, folder);
     Tick(1);
     Tick(2);
@@ -560,7 +561,7 @@ TEST_F(IncodingTest, StartDuringARunIsIgnoredAndSelectionIsLocked)
 {
     const CString path = FixturePath(L"end_nda_odd.exe");
     const SOURCE_RANGE range = WholeData(path);
-    const OUTPUT_FOLDER folder = MakeOutputFolder("second_start");
+    const WORK_FOLDER folder = MakeOutputFolder("second_start");
     Open(path, range.nStart, range.nEnd, folder);
     Tick(1);
     // Met by the loop after the first frame: a second Start, Select No, then Esc.
