@@ -16,6 +16,7 @@ CONFIGURE_FLAGS=(
   --disable-everything --disable-avformat --disable-avdevice --disable-avfilter
   --disable-swresample --disable-postproc
   --enable-decoder=h264,mpeg4 --enable-parser=h264,mpeg4video --enable-swscale
+  --enable-encoder=msvideo1,mpeg4
 )
 
 version=$(apt-cache showsrc ffmpeg 2>/dev/null | awk '/^Version:/ && !v { v = $2 } END { print v }')

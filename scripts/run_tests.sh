@@ -42,6 +42,8 @@ for needs_display in 0 1; do
     timeout 30 wineserver -w || wineserver -k
     wineserver -p
     wine wineboot </dev/null >/dev/null 2>&1
+    # The AVI export writes through the project's own compressor.
+    bash "$root/scripts/install_compressor.sh" "$build/win/media/compressor/vfwenc.dll"
   )
 done
 

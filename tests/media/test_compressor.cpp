@@ -1,0 +1,339 @@
+// The project's Video for Windows compressor through the public calls of the
+// installable compressor manager, as AVIFile and the programs reach it: it is
+// installed in the test prefix under Drivers32 (scripts/install_compressor.sh).
+// Every picture it writes is decoded again here and compared with its source.
+#include "media/decode_support.h"
+#include "tests/media/compressor_pictures.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace compressor_pictures;
+
+namespace {
+
+constexpr DWORD kMsvc = MAKEFOURCC('M', 'S', 'V', 'C');
+constexpr DWORD kXvid = MAKEFOURCC('X', 'V', 'I', 'D');
+// The quality the programs ask for, and the lowest PSNR its pictures may
+// decode to. MS Video 1 keeps at most two colours (of 15 bits) per 2x2 or
+// 4x4 block, and the test picture's grain and one-pixel stripes are what it
+// renders worst. MPEG-4's 4:2:0 colour halves the colour resolution, which
+// the small picture's coloured disc and gradients feel most. A picture
+// written upside down, mirrored or in swapped colours stays below 16 dB.
+constexpr DWORD kFullQuality = 10000;
+constexpr double kVideo1PsnrFloor = 24.0;
+constexpr double kMpeg4PsnrFloor = 24.0;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+struct HicCloser
+{
+    void operator()(HIC__* hic) const { ICClose(hic); }
+};
+using UniqueHic = std::unique_ptr<HIC__, HicCloser>;
+
+UniqueHic OpenCompressor(DWORD fccHandler)
+{
+    return UniqueHic(ICOpen(ICTYPE_VIDEO, fccHandler, ICMODE_COMPRESS));
+}
+
+// Opens the installed DLL's driver directly for a handler name that has no
+// Drivers32 entry of its own: the other names MS Video 1 goes by.
+UniqueHic OpenCompressorFunction(DWORD fccHandler)
+{
+    HMODULE hModule = LoadLibraryW(L"vfwenc.dll");
+    if (!hModule)
+        return nullptr;
+    FARPROC pDriverProc = GetProcAddress(hModule, "DriverProc");
+    if (!pDriverProc)
+        return nullptr;
+    return UniqueHic(ICOpenFunction(ICTYPE_VIDEO, fccHandler, ICMODE_COMPRESS, pDriverProc));
+}
+
+std::string FourccText(DWORD fcc)
+{
+    return std::string {static_cast<char>(fcc), static_cast<char>(fcc >> 8), static_cast<char>(fcc >> 16),
+                        static_cast<char>(fcc >> 24)};
+}
+
+// Decodes what the compressor wrote, picture by picture, as a player would.
+class CDecodedSequence
+{
+public:
+    explicit CDecodedSequence(DWORD fccOutput) : m_fcc(fccOutput) {}
+    ~CDecodedSequence()
+    {
+        av_frame_free(&m_pFrame);
+        avcodec_free_context(&m_pContext);
+    }
+
+    bool Decode(const uint8_t* pData, size_t nSize, int nWidth, int nHeight, Picture* pPicture)
+    {
+        if (m_fcc == kMsvc) {
+            if (!DecodeVideo1(pData, nSize, nWidth, nHeight, m_vVideo1))
+                return false;
+            *pPicture = FromRgb555(m_vVideo1, nWidth, nHeight);
+            return true;
+        }
+        if (!m_pContext) {
+            const AVCodec* pCodec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+            m_pContext = avcodec_alloc_context3(pCodec);
+            m_pFrame = av_frame_alloc();
+            if (!m_pContext || !m_pFrame || avcodec_open2(m_pContext, pCodec, nullptr) < 0)
+                return false;
+        }
+        if (m_input.Decode(m_pContext, m_pFrame, pData, static_cast<int>(nSize)) != DECODE_PICTURE)
+            return false;
+        if (m_pFrame->width != nWidth || m_pFrame->height != nHeight)
+            return false;
+        if (m_scaler.NeedsRebuild(m_pFrame) && !m_scaler.Rebuild(m_pFrame))
+            return false;
+        pPicture->nWidth = nWidth;
+        pPicture->nHeight = nHeight;
+        // The scaler's vector code writes past a row as short as these.
+        pPicture->vBgrx.assign(static_cast<size_t>(nWidth) * nHeight * 4 + 64, 0);
+        const bool bConverted = m_scaler.Convert(m_pFrame, pPicture->vBgrx.data(), nWidth * 4);
+        pPicture->vBgrx.resize(static_cast<size_t>(nWidth) * nHeight * 4);
+        return bConverted;
+    }
+
+private:
+    DWORD m_fcc;
+    std::vector<uint16_t> m_vVideo1;
+    AVCodecContext* m_pContext = nullptr;
+    AVFrame* m_pFrame = nullptr;
+    CDecoderInput m_input;
+    CPackedScaler m_scaler {PACKED_BGRA};
+};
+
+struct InputCase
+{
+    const char* name;
+    DWORD fccOpen;    // the handler ICOpen is asked for
+    DWORD fccOutput;  // the code the compressor writes
+    InputKind nInput;
+    bool bTopDown;
+    bool bByFunction = false;  // opened through the driver's entry, not Drivers32
+};
+
+// The case's name in the test names, in place of its bytes.
+void PrintTo(const InputCase& c, std::ostream* pStream)
+{
+    *pStream << c.name;
+}
+
+class CompressorMessages : public testing::TestWithParam<InputCase>
+{
+};
+
+// Every input layout through every message, for both compressors and the
+// handler names they answer to. Five pictures with a key rate of 3: the
+// first and the third after it are key pictures by the rate, the fifth
+// because the caller asks; the others refer to the pictures before them.
+TEST_P(CompressorMessages, CompressesEveryInputLayoutIntoPicturesThatDecodeToTheSource)
+{
+    const InputCase& c = GetParam();
+    UniqueHic hic = c.bByFunction ? OpenCompressorFunction(c.fccOpen) : OpenCompressor(c.fccOpen);
+    ASSERT_TRUE(hic) << "ICOpen " << FourccText(c.fccOpen) << ": is vfwenc.dll installed in the prefix?";
+
+    ICINFO info {};
+    ASSERT_EQ(sizeof(info), ICGetInfo(hic.get(), &info, sizeof(info)));
+    EXPECT_EQ(ICTYPE_VIDEO, info.fccType);
+    EXPECT_EQ(c.fccOutput, info.fccHandler);
+    const DWORD kFlags = VIDCF_QUALITY | VIDCF_CRUNCH | VIDCF_TEMPORAL | VIDCF_FASTTEMPORALC | VIDCF_COMPRESSFRAMES;
+    EXPECT_EQ(kFlags, info.dwFlags & kFlags);
+    EXPECT_NE(std::wstring::npos, std::wstring(info.szDriver).find(L"vfwenc.dll")) << "driver " << info.szDriver;
+
+    DibHeader input = MakeHeader(c.nInput, kWidth, kHeight, c.bTopDown);
+    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+    EXPECT_EQ(ICERR_OK, ICCompressQuery(hic.get(), pInput, nullptr));
+    ASSERT_EQ(static_cast<LRESULT>(sizeof(BITMAPINFOHEADER)), ICCompressGetFormatSize(hic.get(), pInput));
+    BITMAPINFOHEADER output {};
+    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    EXPECT_EQ(c.fccOutput, output.biCompression);
+    EXPECT_EQ(c.fccOutput == kMsvc ? 16 : 12, output.biBitCount);
+    EXPECT_EQ(kWidth, output.biWidth);
+    EXPECT_EQ(kHeight, output.biHeight);
+    EXPECT_EQ(ICERR_OK, ICCompressQuery(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    const LRESULT nMaxBytes = ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output));
+    ASSERT_GT(nMaxBytes, 0);
+
+    ICCOMPRESSFRAMES frames {};
+    frames.lQuality = kFullQuality;
+    frames.lKeyRate = 3;
+    frames.dwRate = 25;
+    frames.dwScale = 1;
+    ASSERT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_COMPRESS_FRAMES_INFO, reinterpret_cast<DWORD_PTR>(&frames),
+                                      sizeof(frames)));
+    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+
+    CDecodedSequence decoded(c.fccOutput);
+    std::vector<uint8_t> vCoded(static_cast<size_t>(nMaxBytes));
+    const bool kWantKey[] = {true, false, false, true, true};
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE("picture " + std::to_string(n));
+        // Pictures 0 and 1 are alike, so the second is almost all references.
+        const Picture source = MakePicture(kWidth, kHeight, n == 1 ? 0 : n * 10);
+        std::vector<uint8_t> vBits = PackBits(source, c.nInput, c.bTopDown);
+        DWORD ckid = 0;
+        DWORD dwFlags = 0xFFFFFFFF;
+        const DWORD dwAsk = n == 4 ? ICCOMPRESS_KEYFRAME : 0;
+        output.biSizeImage = 0;
+        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), dwAsk, &output, vCoded.data(), &input.header, vBits.data(), &ckid,
+                                       &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        ASSERT_GT(output.biSizeImage, 0u);
+        ASSERT_LE(output.biSizeImage, static_cast<DWORD>(nMaxBytes));
+        EXPECT_EQ(kWantKey[n] ? static_cast<DWORD>(AVIIF_KEYFRAME) : 0u, dwFlags);
+        EXPECT_EQ(aviTWOCC('d', 'c'), ckid);
+        Picture back;
+        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kWidth, kHeight, &back));
+        EXPECT_GE(Psnr(source, back), c.fccOutput == kMsvc ? kVideo1PsnrFloor : kMpeg4PsnrFloor);
+    }
+    EXPECT_EQ(ICERR_OK, ICCompressEnd(hic.get()));
+}
+
+const InputCase kInputCases[] = {
+    {"msvc_bgrx32_bottom_up", kMsvc, kMsvc, kBgrx32, false},
+    {"msvc_bgrx32_top_down", kMsvc, kMsvc, kBgrx32, true},
+    {"msvc_bgr24_bottom_up", kMsvc, kMsvc, kBgr24, false},
+    {"msvc_bgr24_top_down", kMsvc, kMsvc, kBgr24, true},
+    {"msvc_rgb555_bottom_up", kMsvc, kMsvc, kRgb555, false},
+    {"msvc_rgb565_top_down", kMsvc, kMsvc, kRgb565, true},
+    {"cram_bgrx32", MAKEFOURCC('C', 'R', 'A', 'M'), kMsvc, kBgrx32, false, true},
+    {"cram_lower_case_bgrx32", MAKEFOURCC('c', 'r', 'a', 'm'), kMsvc, kBgrx32, false, true},
+    {"msvc_lower_case_rgb565", MAKEFOURCC('m', 's', 'v', 'c'), kMsvc, kRgb565, false},
+    {"xvid_bgrx32_bottom_up", MAKEFOURCC('x', 'v', 'i', 'd'), kXvid, kBgrx32, false},
+    {"xvid_bgrx32_top_down", MAKEFOURCC('x', 'v', 'i', 'd'), kXvid, kBgrx32, true},
+    {"xvid_bgr24_bottom_up", kXvid, kXvid, kBgr24, false},
+    {"xvid_rgb555_top_down", kXvid, kXvid, kRgb555, true},
+    {"xvid_rgb565_bottom_up", kXvid, kXvid, kRgb565, false},
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, CompressorMessages, testing::ValuesIn(kInputCases),
+                         [](const testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
+
+struct RefusedCase
+{
+    const char* name;
+    DWORD fccHandler;
+    DibHeader header;
+};
+
+DibHeader Changed(DibHeader dib, void (*change)(DibHeader&))
+{
+    change(dib);
+    return dib;
+}
+
+// Formats the compressors cannot code are refused at every step, so AVIFile's
+// set-format fails instead of a picture being coded wrong.
+TEST(Compressor, RefusesInputItCannotCode)
+{
+    const DibHeader k32 = MakeHeader(kBgrx32, kWidth, kHeight, false);
+    const RefusedCase cases[] = {
+        {"8 bits with a palette", kMsvc, Changed(k32, [](DibHeader& d) { d.header.biBitCount = 8; })},
+        {"run-length coded", kMsvc,
+         Changed(k32, [](DibHeader& d) { d.header.biBitCount = 8, d.header.biCompression = BI_RLE8; })},
+        {"16 bits with other masks", kXvid,
+         Changed(MakeHeader(kRgb565, kWidth, kHeight, false), [](DibHeader& d) { d.masks[1] = 0x0FE0; })},
+        {"already compressed", kXvid, Changed(k32, [](DibHeader& d) { d.header.biCompression = kMsvc; })},
+        {"two planes", kMsvc, Changed(k32, [](DibHeader& d) { d.header.biPlanes = 2; })},
+        {"no width", kXvid, Changed(k32, [](DibHeader& d) { d.header.biWidth = 0; })},
+        {"no height", kMsvc, Changed(k32, [](DibHeader& d) { d.header.biHeight = 0; })},
+        {"beyond the largest picture", kXvid, Changed(k32, [](DibHeader& d) { d.header.biWidth = 8192; })},
+        // MS Video 1 codes whole 4x4 blocks, MPEG-4's colour needs even sizes.
+        {"width not in blocks of 4", kMsvc, Changed(k32, [](DibHeader& d) { d.header.biWidth = 66; })},
+        {"height not in blocks of 4", kMsvc, Changed(k32, [](DibHeader& d) { d.header.biHeight = -50; })},
+        {"odd width", kXvid, Changed(k32, [](DibHeader& d) { d.header.biWidth = 65; })},
+        {"odd height", kXvid, Changed(k32, [](DibHeader& d) { d.header.biHeight = 47; })},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueHic hic = OpenCompressor(c.fccHandler);
+        ASSERT_TRUE(hic);
+        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(const_cast<DibHeader*>(&c.header));
+        BITMAPINFOHEADER output {};
+        EXPECT_EQ(ICERR_BADFORMAT, ICCompressQuery(hic.get(), pInput, nullptr));
+        EXPECT_EQ(ICERR_BADFORMAT, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+        EXPECT_EQ(ICERR_BADFORMAT, ICCompressGetSize(hic.get(), pInput, nullptr));
+        EXPECT_EQ(ICERR_BADFORMAT, ICCompressBegin(hic.get(), pInput, nullptr));
+    }
+    // Nor does a valid input pass with an output of the other compressor.
+    UniqueHic hic = OpenCompressor(kMsvc);
+    ASSERT_TRUE(hic);
+    DibHeader input = k32;
+    BITMAPINFOHEADER output {};
+    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), reinterpret_cast<BITMAPINFO*>(&input),
+                                            reinterpret_cast<BITMAPINFO*>(&output)));
+    output.biCompression = kXvid;
+    EXPECT_EQ(ICERR_BADFORMAT, ICCompressQuery(hic.get(), reinterpret_cast<BITMAPINFO*>(&input),
+                                               reinterpret_cast<BITMAPINFO*>(&output)));
+}
+
+// What the compressor answers besides compressing: it only compresses, has
+// no dialogs and no state, and tells its default quality.
+TEST(Compressor, AnswersTheQuestionsAroundCompressing)
+{
+    for (DWORD fcc : {kMsvc, kXvid}) {
+        SCOPED_TRACE(FourccText(fcc));
+        UniqueHic hic = OpenCompressor(fcc);
+        ASSERT_TRUE(hic);
+        DWORD dwQuality = 0;
+        EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_GETDEFAULTQUALITY, reinterpret_cast<DWORD_PTR>(&dwQuality), 0));
+        EXPECT_EQ(7500u, dwQuality);
+        EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_SETQUALITY, 2500, 0));
+        EXPECT_EQ(ICERR_OK, ICSendMessage(hic.get(), ICM_GETQUALITY, reinterpret_cast<DWORD_PTR>(&dwQuality), 0));
+        EXPECT_EQ(2500u, dwQuality);
+        EXPECT_EQ(ICERR_BADPARAM, ICSendMessage(hic.get(), ICM_SETQUALITY, 10001, 0));
+        EXPECT_FALSE(ICQueryConfigure(hic.get()));
+        EXPECT_FALSE(ICQueryAbout(hic.get()));
+        EXPECT_EQ(0, ICGetStateSize(hic.get()));
+        DibHeader input = MakeHeader(kBgrx32, kWidth, kHeight, false);
+        EXPECT_EQ(ICERR_UNSUPPORTED, ICDecompressQuery(hic.get(), reinterpret_cast<BITMAPINFO*>(&input), nullptr));
+    }
+    // Opens for decoding are refused: no MPEG-4 decoder is left behind it.
+    EXPECT_EQ(nullptr, ICOpen(ICTYPE_VIDEO, kXvid, ICMODE_DECOMPRESS));
+}
+
+// Lower qualities give smaller pictures when no data rate is set: MS Video 1
+// flattens more of its blocks to one colour, MPEG-4 quantises more coarsely.
+TEST(Compressor, LowerQualityGivesSmallerPictures)
+{
+    const Picture source = MakePicture(176, 144, 40);
+    for (DWORD fcc : {kMsvc, kXvid}) {
+        SCOPED_TRACE(FourccText(fcc));
+        std::vector<DWORD> vSizes;
+        for (DWORD dwQuality : {10000u, 5000u, 0u}) {
+            UniqueHic hic = OpenCompressor(fcc);
+            ASSERT_TRUE(hic);
+            DibHeader input = MakeHeader(kBgrx32, source.nWidth, source.nHeight, false);
+            BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+            BITMAPINFOHEADER output {};
+            ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+            ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+            std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+            std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
+            DWORD ckid = 0;
+            DWORD dwFlags = 0;
+            ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
+                                           vBits.data(), &ckid, &dwFlags, 0, 0, dwQuality, nullptr, nullptr));
+            vSizes.push_back(output.biSizeImage);
+            ICCompressEnd(hic.get());
+        }
+        EXPECT_GT(vSizes[0], vSizes[1]);
+        EXPECT_GT(vSizes[1], vSizes[2]);
+    }
+}
+
+} // namespace
