@@ -552,8 +552,7 @@ TEST_F(IncodingTest, RunsLeaveNoGdiObjectsBehind)
     for (int i = 0; i < 3; ++i)
         Start();
     EXPECT_EQ(nBefore, LiveGdiObjects());
-    // Four runs of two channels each, every file its own name part... all
-    // under one start moment at most per second.
+    // The runs did write their files.
     EXPECT_FALSE(FilesIn(folder).empty());
 }
 
