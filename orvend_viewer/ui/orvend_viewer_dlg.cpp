@@ -5,6 +5,7 @@
 #include "afx/cfiledialog.h"
 #include "afx/cpaintdc.h"
 #include "afx/cwinapp.h"
+#include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
@@ -321,7 +322,7 @@ LRESULT COrvendViewerDlg::OnOpenBackupMessage(const CString& strPath)
 {
     // A double click inside a running open (its password dialog pumps
     // messages) would close the backup that open is building.
-    if (IsBusy())
+    if (IsBusy() || IsRefused(MAIN_COMMAND_OPEN_LISTED))
         return 0;
     CloseAndOpen(strPath);
     return 0;
@@ -329,6 +330,9 @@ LRESULT COrvendViewerDlg::OnOpenBackupMessage(const CString& strPath)
 
 LRESULT COrvendViewerDlg::OnPlayEndMessage()
 {
+    // Moving on to the next backup closes this one, export dialog and all.
+    if (IsRefused(MAIN_COMMAND_PLAY_END))
+        return 1;
     if (IsBusy() || !m_pPlayList || !m_pFrameCtrl || !m_pPlayList->m_ListBox.GetSafeHwnd())
         return 1;
     std::vector<std::wstring> entries;
@@ -424,12 +428,15 @@ BOOL COrvendViewerDlg::PreTranslateMessage(MSG* pMsg)
 
 void COrvendViewerDlg::OnButtonOpen()
 {
-    if (IsBusy())
+    if (IsBusy() || IsRefused(MAIN_COMMAND_OPEN_FILE))
         return;
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L"All Files (*.*)|*.*|", this);
     if (dlg.DoModal() != IDOK)
         return;
     const CString strPath = dlg.GetPathName();
+    // An export started from the file dialog's own message loop may run now.
+    if (IsRefused(MAIN_COMMAND_OPEN_FILE))
+        return;
     CloseBackup();
     if (BkOpen(strPath) != 1)
     {
@@ -475,6 +482,8 @@ void COrvendViewerDlg::CreateIdleDisplay()
 
 void COrvendViewerDlg::OnButtonQuit()
 {
+    if (IsRefused(MAIN_COMMAND_QUIT))
+        return;
     if (AfxMessageBox(IDS_QUIT_PROMPT, MB_YESNO) == IDYES)
         OnCancel();
 }
@@ -482,8 +491,10 @@ void COrvendViewerDlg::OnButtonQuit()
 void COrvendViewerDlg::OnCancel()
 {
     // Quitting inside an open would free what the open is still using; the
-    // open's own dialogs end first, and the operator can quit after.
-    if (IsBusy())
+    // open's own dialogs end first, and the operator can quit after. An
+    // export likewise: its loop runs on this thread, inside this window's
+    // own message loop.
+    if (IsBusy() || IsRefused(MAIN_COMMAND_QUIT))
         return;
     CloseBackup();
     CDialog::OnCancel();
@@ -491,7 +502,7 @@ void COrvendViewerDlg::OnCancel()
 
 void COrvendViewerDlg::OnOK()
 {
-    if (IsBusy())
+    if (IsBusy() || IsRefused(MAIN_COMMAND_QUIT))
         return;
     CDialog::OnOK();
 }

@@ -26,6 +26,7 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
 #include "orvend_viewer/ui/image_button.h"
+#include "orvend_viewer/ui/main_window_logic.h"
 #include "orvend_viewer/ui/password_dlg.h"
 #include "orvend_viewer/ui/play_list_box.h"
 #include "orvend_viewer/ui/transport_logic.h"
@@ -37,6 +38,7 @@
 class CAudio;
 class CDrawCtrl;
 class CFrameCtrl;
+class CIncoding;
 class CPlayList;
 
 // Timers of the main window.
@@ -149,6 +151,15 @@ private:
     void ShowPlayList(bool bShow);
     void CreatePlayList();
     bool IsBusy() const { return m_nBusy != 0; }
+    // The Make AVI dialog's export loop is on the stack: the commands that
+    // would delete the dialog or close what it reads wait until it returns.
+    bool IsExportRunning() const;
+    bool IsRefused(MAIN_COMMAND nCommand) const;
+    // Deletes the Make AVI dialog unless its export runs; false when it stays.
+    bool DeleteExportDialog();
+    // Stops playback for an export: the ring model's threads end and its
+    // reader goes, the per-channel model is held in pause.
+    void HoldPlaybackForExport();
     void DivisionPressed(int nButtonId);
     CString OwnPath() const;
 
@@ -162,6 +173,7 @@ private:
     std::unique_ptr<CAudio> m_pAudio;
     std::unique_ptr<CDrawCtrl> m_pDraw;
     std::unique_ptr<CPlayList> m_pPlayList;
+    std::unique_ptr<CIncoding> m_pIncoding;  // the Make AVI dialog, modeless
 
     CPasswordDlg m_dlgPassword;
     CPathList m_PathList;

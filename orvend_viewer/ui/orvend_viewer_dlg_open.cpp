@@ -5,6 +5,7 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
@@ -363,6 +364,7 @@ int COrvendViewerDlg::CloseBackup()
         return 1;
     CBusyScope busy(m_nBusy);
     ReleaseBackup();
+    DeleteExportDialog();
     m_nStartMark = 0;
     m_nEndMark = 0;
     if (m_stStartTime.GetSafeHwnd())

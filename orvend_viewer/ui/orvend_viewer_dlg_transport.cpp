@@ -4,6 +4,7 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
 #include "afx/afx_output.h"
+#include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/res/resource.h"
@@ -20,6 +21,8 @@
 #include "shared/window/output_folders.h"
 
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -64,13 +67,14 @@ void COrvendViewerDlg::ApplyTransport(TransportButton nButton)
     context.bFileOpen = m_state.m_bFileOpen != 0;
     context.bReaderOpen = m_pFrameCtrl != nullptr;
     context.bExportHold = m_state.m_bExportHold != 0;
-    context.bExportRunning = false;  // no export dialog in this program yet
+    context.bExportRunning = IsExportRunning();
     if (m_pFrameCtrl && context.bChannelModel)
         context.bReaderAtEnd = m_pFrameCtrl->GetPosition() == m_pFrameCtrl->GetLength();
     const TRANSPORT_RESULT result = DecideTransport(nButton, current, context);
 
     if (result.bReopen)
     {
+        DeleteExportDialog();
         if (BkOpen(m_strPath) == 1)
             m_state.m_bEndOfData = 0;
         else
@@ -352,9 +356,59 @@ void COrvendViewerDlg::OnMakeAvi()
         AfxMessageBox(kInvalidRangeMessage, MB_OK);
         return;
     }
-    // The export dialog would be created here. This program has none yet,
-    // so the button refuses the export and leaves playback exactly as it is.
-    AfxOutputDebugString(L"Make AVI: export is not available\n");
+    // The message box above runs its own loop, in which an export may have started.
+    if (IsRefused(MAIN_COMMAND_MAKE_AVI) || !DeleteExportDialog())
+        return;
+    // The whole 64-bit offsets: a range beyond 4 GiB is exported where it lies.
+    std::unique_ptr<CIncoding> pDialog(new (std::nothrow) CIncoding(m_strPath, range.nStart, range.nEnd));
+    if (!pDialog || !pDialog->Create(IDD_MAKE_AVI, CWnd::GetDesktopWindow()))
+        return;
+    pDialog->ShowWindow(SW_SHOW);
+    m_pIncoding = std::move(pDialog);
+    HoldPlaybackForExport();
+}
+
+void COrvendViewerDlg::HoldPlaybackForExport()
+{
+    if (!m_state.m_bChannelModel)
+    {
+        // The threads end before the reader and the bank they use go. Play
+        // opens the backup again; the display and the audio output stay
+        // until then, and BkOpen releases them first.
+        if (m_ring.StopPlayThreads() > 0)
+            AfxOutputDebugString(L"Make AVI: a playback thread had to be terminated\n");
+        m_state.m_bRun = 0;
+        m_ring.Attach(nullptr, m_pDraw.get(), m_pAudio.get(), GetSafeHwnd(), m_nOpenSerial);
+        m_pFrameCtrl.reset();
+    }
+    else
+    {
+        m_state.m_bExportHold = 1;
+        m_state.m_nSpeed = 1;
+        g_PlayState = PLAYSTATE_PAUSE;
+        m_state.m_nLastCommand = PLAYSTATE_PAUSE;
+    }
+    // The display control keeps its own copies of the last pictures, with no
+    // reference into a decoder, so they stay on screen while the bank goes.
+    m_ring.DeleteDecoderBank();
+}
+
+bool COrvendViewerDlg::IsExportRunning() const
+{
+    return m_pIncoding && m_pIncoding->IsRunning();
+}
+
+bool COrvendViewerDlg::IsRefused(MAIN_COMMAND nCommand) const
+{
+    return IsRefusedDuringExport(nCommand, IsExportRunning());
+}
+
+bool COrvendViewerDlg::DeleteExportDialog()
+{
+    if (IsExportRunning())
+        return false;
+    m_pIncoding.reset();
+    return true;
 }
 
 void COrvendViewerDlg::OnCapture()
