@@ -52,16 +52,6 @@ std::wstring ExportFileName(const std::wstring& strFolder, const std::wstring& s
     return strFolder.empty() ? strName : strFolder + L"\\" + strName;
 }
 
-std::wstring ExportCmsFolder(const std::wstring& strDocuments)
-{
-    return strDocuments + L"\\CMS";
-}
-
-std::wstring ExportOutputFolder(const std::wstring& strDocuments)
-{
-    return strDocuments + L"\\CMS\\Mpg";
-}
-
 EXPORT_CANVAS ExportCanvas(int nDeviceType, int32_t nPictureWidth, int32_t nPictureHeight)
 {
     EXPORT_CANVAS canvas {};

@@ -26,10 +26,6 @@ std::wstring ExportBaseName(const std::wstring& strFileName);
 std::wstring ExportFileName(const std::wstring& strFolder, const std::wstring& strBaseName, int32_t nChannel,
                             const RECORDER_TIME& startFields, int32_t nPart);
 
-// "<Documents>\CMS" and "<Documents>\CMS\Mpg": made in this order before each file.
-std::wstring ExportCmsFolder(const std::wstring& strDocuments);
-std::wstring ExportOutputFolder(const std::wstring& strDocuments);
-
 // ---------------------------------------------------------------------------
 // Canvas
 

@@ -8,9 +8,9 @@
 #include "shared/core/recorder_time.h"
 #include "shared/window/dialog_frame.h"
 #include "shared/window/local_time.h"
+#include "shared/window/output_folders.h"
 
 #include <mmsystem.h>
-#include <shlobj.h>
 
 #include <ctime>
 #include <new>
@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kChannelBoxes = 16;
 constexpr DWORD kCodecMsVideo1 = MAKEFOURCC('M', 'S', 'V', 'C');
-constexpr COLORREF kButtonFace = RGB(100, 100, 100);
 constexpr COLORREF kCaptionRed = RGB(255, 0, 0);
 constexpr COLORREF kCaptionOutline = RGB(0, 0, 0);
 
@@ -153,14 +152,6 @@ void CopyFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture)
     picture.bFilled = frame.bFilled;
     picture.nPosition = frame.nHeaderOffset;
     picture.fFramesPerSecond = frame.fFramesPerSecond;
-}
-
-std::wstring DocumentsFolder(HWND hWnd)
-{
-    WCHAR szFolder[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathW(hWnd, szFolder, CSIDL_PERSONAL, FALSE))
-        return std::wstring();
-    return szFolder;
 }
 
 } // namespace
@@ -317,7 +308,8 @@ void CIncoding::OnStart()
     }
 
     EXPORT_RUN run;
-    run.strDocuments = m_strOutputFolder.IsEmpty() ? DocumentsFolder(GetSafeHwnd()) : std::wstring();
+    if (m_strOutputFolder.IsEmpty())
+        GetDocumentsFolder(GetSafeHwnd(), run.strDocuments);
     if (!LocalTimeFields(static_cast<int64_t>(::time(nullptr)), run.startFields))
         run.startFields = RECORDER_TIME {};
     run.strBaseName = ExportBaseName(m_pFrameCtrl->GetFileName().GetString());
@@ -385,9 +377,7 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
     }
     else if (!run.strDocuments.empty())
     {
-        ::CreateDirectoryW(ExportCmsFolder(run.strDocuments).c_str(), nullptr);
-        strFolder = ExportOutputFolder(run.strDocuments);
-        ::CreateDirectoryW(strFolder.c_str(), nullptr);
+        strFolder = CreateCmsFolder(run.strDocuments, L"Mpg");
     }
     const std::wstring strPath = ExportFileName(strFolder, run.strBaseName, nChannel + 1, run.startFields, nPart);
     AddMessage(L"");
@@ -561,10 +551,7 @@ HBRUSH CIncoding::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
     {
         if (face.nId != nID)
             continue;
-        CRect rcFace;
-        pWnd->GetClientRect(rcFace);
-        pDC->FillSolidRect(rcFace, kButtonFace);
-        pDC->TextOut(face.x, 5, CString(face.pszText));
+        PaintButtonFace(pDC, *pWnd, face.pszText, CPoint(face.x, 5));
     }
     return m_brBlack;
 }

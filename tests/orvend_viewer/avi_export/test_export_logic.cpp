@@ -60,9 +60,7 @@ TEST(ExportNames, BaseNameLosesOnlyAFinalExeSuffix)
 TEST(ExportNames, FileNameCarriesChannelStartMomentAndPart)
 {
     const RECORDER_TIME start = Fields(2024, 5, 6, 7, 8, 9);
-    const std::wstring strFolder = ExportOutputFolder(L"C:\\users\\me\\Documents");
-    EXPECT_EQ(L"C:\\users\\me\\Documents\\CMS", ExportCmsFolder(L"C:\\users\\me\\Documents"));
-    EXPECT_EQ(L"C:\\users\\me\\Documents\\CMS\\Mpg", strFolder);
+    const std::wstring strFolder = L"C:\\users\\me\\Documents\\CMS\\Mpg";
     struct Case
     {
         const wchar_t* pFolder;
