@@ -1,13 +1,11 @@
 #include "orvend_viewer/avi_export/avi_writer.h"
 
 #include "media/avi_file.h"
+#include "orvend_viewer/avi_export/export_logic.h"
 
 #include <cstring>
 
 namespace {
-
-// Taken when the recording gives no usable frame rate.
-constexpr int kDefaultFramesPerSecond = 25;
 
 // A jump of the recorder clock further forward than this is a new recording
 // (or a clock set anew), not a pause: keeping it as empty places would make
@@ -48,7 +46,7 @@ const CAviWriter::FrameOperation CAviWriter::s_aStateTable[3] = {
 };
 
 CAviWriter::CAviWriter(const wchar_t* pszPath, DWORD nCodec, int nFramesPerSecond, int nBitRateIndex)
-    : m_nFramesPerSecond(nFramesPerSecond >= 1 ? nFramesPerSecond : kDefaultFramesPerSecond),
+    : m_nFramesPerSecond(nFramesPerSecond >= 1 ? nFramesPerSecond : EXPORT_FALLBACK_FRAMES_PER_SECOND),
       m_nCodec(nCodec),
       m_nBitRateIndex(nBitRateIndex)
 {

@@ -116,10 +116,9 @@ uint32_t ExportPercent(uint64_t nPosition, uint64_t nStart, uint64_t nEnd)
 
 int32_t ExportFramesPerSecond(float fFramesPerSecond)
 {
-    constexpr int32_t kFallbackRate = 30;
     constexpr float kHighestRate = 240.0f;
     if (!(fFramesPerSecond > 0.0f) || fFramesPerSecond > kHighestRate)
-        return kFallbackRate;
+        return EXPORT_FALLBACK_FRAMES_PER_SECOND;
     return static_cast<int32_t>(std::ceil(fFramesPerSecond));
 }
 

@@ -90,10 +90,14 @@ extern const CAPTION_PASS kCaptionPasses[CAPTION_PASS_COUNT];
 // gives more than 100; a position before the start, or an empty range, 0.
 uint32_t ExportPercent(uint64_t nPosition, uint64_t nStart, uint64_t nEnd);
 
+// The rate a file is written at when its key frame carries no usable one: the
+// rate playback assumes for such records too.
+constexpr int32_t EXPORT_FALLBACK_FRAMES_PER_SECOND = 25;
+
 // The frames per second a file is written at: the key frame's rate rounded
 // up. A record that carries no usable rate (0, negative, not a number,
-// absurdly high) gets the recorders' common 30, so the writer is never asked
-// for a stream of no frames per second.
+// absurdly high) gets EXPORT_FALLBACK_FRAMES_PER_SECOND, so the writer is
+// never asked for a stream of no frames per second.
 int32_t ExportFramesPerSecond(float fFramesPerSecond);
 
 // The bit-rate list, index = the writer's bit-rate preset.

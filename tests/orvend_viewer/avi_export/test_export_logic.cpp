@@ -225,8 +225,8 @@ TEST(ExportSettings, FrameRateAndBitRateList)
     const Case rates[] = {
         {25.0f, 25}, {29.97f, 30}, {7.5f, 8}, {1.0f, 1}, {0.2f, 1}, {60.0f, 60},
         // No usable rate in the record.
-        {0.0f, 30}, {-5.0f, 30}, {std::numeric_limits<float>::quiet_NaN(), 30},
-        {std::numeric_limits<float>::infinity(), 30}, {1.0e9f, 30},
+        {0.0f, 25}, {-5.0f, 25}, {std::numeric_limits<float>::quiet_NaN(), 25},
+        {std::numeric_limits<float>::infinity(), 25}, {1.0e9f, 25},
     };
     for (const Case& c : rates)
         EXPECT_EQ(c.nRate, ExportFramesPerSecond(c.fRate)) << c.fRate;
