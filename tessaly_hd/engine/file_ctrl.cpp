@@ -484,7 +484,10 @@ int CFileCtrl::Seek_KeyFrame(ULONGLONG nOffset, int nDirection)
         }
         if (IsWithinOneSecond(frame.Time, nReference))
             continue;
-        MoveTo(nNoted);
+        // Forward, the file goes back to this key frame's own header, not to
+        // where the read began: unrecognised blocks may lie in between.
+        // Backward, it stays at the record after this key frame.
+        MoveTo(bBackward ? nNoted : m_nLastHeaderOffset);
         break;
     }
     Forget_PrevLength();
