@@ -181,6 +181,110 @@ std::string FixtureFile(const std::string& name)
 }
 
 // ---------------------------------------------------------------------------
+// The record rules, byte by byte
+
+TEST(HdRecords, NdapHeaderFields)
+{
+    uint8_t header[FILE_HEADER_SIZE] = {'N', 'D', 'A', 'p'};
+    const uint32_t nTime = 0x65E1C2B0;
+    std::memcpy(header + 4, &nTime, 4);
+    header[8] = 0x3F;  // audio, channel 15
+    header[9] = 30;
+    header[10] = 0x02;  // previous: 0x0102 units
+    header[11] = 0x01;
+    header[12] = 0x01;  // this one: 0x8001 units, more than a frame buffer
+    header[13] = 0x80;
+    const uint32_t nLength = 0x12345;
+    std::memcpy(header + 16, &nLength, 4);
+    header[21] = 0xAB;
+    const uint64_t nStamp = UINT64_C(1709294400123999);
+    std::memcpy(header + 24, &nStamp, 8);
+
+    FRAME_DESC frame = {};
+    uint32_t nPadded = 0;
+    ASSERT_EQ(ParseNdapHeader(header, UINT64_C(0x100000020), frame, nPadded), NDAP_HEADER_OK);
+    EXPECT_EQ(nPadded, 0x8001u * 64);
+    EXPECT_EQ(frame.FrameType, FRAME_TYPE_AUDIO);
+    EXPECT_EQ(frame.Channel, 15u);
+    EXPECT_EQ(frame.Time, nTime);
+    EXPECT_EQ(frame.FrameRate, 30.0f);
+    EXPECT_EQ(frame.PrevLength, 0x0102 * 64);
+    EXPECT_EQ(frame.DataLength, nLength);
+    EXPECT_EQ(frame.Extra, 0xABu);
+    EXPECT_EQ(frame.TimeMs, UINT64_C(1709294400123));
+    EXPECT_EQ(frame.HeaderOffset, 0x20);  // the low 32 bits
+    EXPECT_FALSE(IsReadableRecord(0, nPadded, 0, UINT64_MAX));
+
+    // Another magic: nothing is touched.
+    header[3] = '`';
+    FRAME_DESC untouched = {};
+    untouched.Channel = 7;
+    EXPECT_EQ(ParseNdapHeader(header, 0, untouched, nPadded), NDAP_HEADER_OTHER);
+    EXPECT_EQ(nPadded, 0u);
+    EXPECT_EQ(untouched.Channel, 7u);
+}
+
+TEST(HdRecords, ReadableRecordBounds)
+{
+    struct CASE
+    {
+        const char* pszName;
+        uint64_t nOffset;
+        uint32_t nPadded;
+        uint32_t nDataLength;
+        uint64_t nFileSize;
+        bool bReadable;
+    };
+    const CASE cases[] = {
+        {"fills the file exactly", 1000, 64, 64, 1000 + 32 + 64, true},
+        {"header fits, payload one byte short", 1000, 64, 10, 1000 + 32 + 63, false},
+        {"payload fits without its header", 1000, 64, 10, 1000 + 64, false},
+        {"payload in use longer than the record", 1000, 64, 65, 1 << 20, false},
+        {"empty record", 1000, 0, 0, 1032, true},
+        {"empty record claiming bytes", 1000, 0, 1, 1 << 20, false},
+        {"the largest frame", 0, MAX_FRAME_SIZE, MAX_FRAME_SIZE, UINT64_C(1) << 32, true},
+        {"one unit more", 0, MAX_FRAME_SIZE + 64, 0, UINT64_C(1) << 32, false},
+        {"header beyond the file", 5000, 0, 0, 4000, false},
+        {"beyond 4 GiB", UINT64_C(0x1C0000000), 128, 100, UINT64_C(0x1C0000000) + 160, true},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(IsReadableRecord(c.nOffset, c.nPadded, c.nDataLength, c.nFileSize), c.bReadable) << c.pszName;
+}
+
+TEST(HdRecords, GridAndKeyTimeWindow)
+{
+    // The grid counts from the data start (784 lies off the absolute grid).
+    struct GRID
+    {
+        uint64_t nPos, nDataStart, nDown, nUp;
+    };
+    const GRID grids[] = {
+        {784, 784, 784, 784},  {790, 784, 784, 816}, {816, 784, 816, 816},
+        {100, 784, 784, 784},  {2960, 784, 2960, 2960}, {2961, 784, 2960, 2992},
+        {UINT64_C(0xC0000310), 768, UINT64_C(0xC0000300), UINT64_C(0xC0000320)},
+    };
+    for (const GRID& g : grids)
+    {
+        EXPECT_EQ(GridDown(g.nPos, g.nDataStart), g.nDown) << g.nPos;
+        EXPECT_EQ(GridUp(g.nPos, g.nDataStart), g.nUp) << g.nPos;
+    }
+
+    struct WINDOW
+    {
+        uint32_t t, nReference;
+        bool bWithin;
+    };
+    const WINDOW windows[] = {
+        {100, 100, true}, {101, 100, true}, {99, 100, true}, {102, 100, false}, {98, 100, false},
+        // A reference of 0 has a window too: 0 and 1 lie in it; the top of the range is far away.
+        {0, 0, true}, {1, 0, true}, {0xFFFFFFFF, 0, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, true}, {0xFFFFFFFE, 0xFFFFFFFF, true}, {0, 0xFFFFFFFF, false},
+    };
+    for (const WINDOW& w : windows)
+        EXPECT_EQ(IsWithinOneSecond(w.t, w.nReference), w.bWithin) << w.t << " against " << w.nReference;
+}
+
+// ---------------------------------------------------------------------------
 // The header search
 
 struct HEADER_CASE
