@@ -9,6 +9,9 @@
 namespace
 {
 
+// The system's file pointer is not known (after a failed read).
+constexpr ULONGLONG INVALID_SYSTEM_POSITION = ~0ULL;
+
 // The backward scan reads this much of the file at a time into the caller's
 // frame buffer and looks for a header in memory: one read instead of a seek
 // and a read every 32 bytes. A multiple of the 32-byte grid, below MAX_FRAME_SIZE.
@@ -100,7 +103,7 @@ CFileCtrl::CFileCtrl()
     : m_hFile(INVALID_HANDLE_VALUE), m_nFileSize(0), m_nDeviceCode(0), m_nBKVer(0), m_nDataStart(0),
       m_bHeaderRead(FALSE), m_nHeaderResult(HD_HEADER_NO_FILE), m_nPaddedLength(0), m_nLastHeaderOffset(0),
       m_nPrevLength(0), m_nPrevLengthAt(0), m_bPrevLengthKnown(false), m_pfnAllocFrameBuffer(AllocateFromHeap),
-      m_pfnFreeFrameBuffer(FreeToHeap), m_nPosition(0)
+      m_pfnFreeFrameBuffer(FreeToHeap), m_nPosition(0), m_nSystemPosition(0)
 {
     InitBkInfoV2(m_BkInfo);
     std::memset(&m_FileInfo, 0, sizeof(m_FileInfo));
@@ -146,6 +149,7 @@ BOOL CFileCtrl::Create_File(LPCWSTR pszPath, DWORD dwAccess, DWORD dwShareMode, 
     if (!pszPath)
         return FALSE;
     m_hFile = ::CreateFileW(pszPath, dwAccess, dwShareMode, pSecurity, dwDisposition, dwFlags, hTemplate);
+    m_nSystemPosition = 0;
     return Is_Open();
 }
 
@@ -176,12 +180,17 @@ ULONGLONG CFileCtrl::Seek(LONGLONG nOffset, DWORD dwOrigin)
 {
     if (!Is_Open())
         return 0;
-    LARGE_INTEGER distance;
-    distance.QuadPart = nOffset;
-    LARGE_INTEGER newPos;
-    if (!::SetFilePointerEx(m_hFile, distance, &newPos, dwOrigin))
+    LONGLONG nBase = 0;
+    if (dwOrigin == FILE_CURRENT)
+        nBase = static_cast<LONGLONG>(m_nPosition);
+    else if (dwOrigin == FILE_END)
+        nBase = static_cast<LONGLONG>(Get_FileSize());
+    else if (dwOrigin != FILE_BEGIN)
         return 0;
-    m_nPosition = static_cast<ULONGLONG>(newPos.QuadPart);
+    // A position before the start of the file is refused, as the system refuses it.
+    if (nOffset < 0 ? nBase < -nOffset : false)
+        return 0;
+    m_nPosition = static_cast<ULONGLONG>(nBase + nOffset);
     return m_nPosition;
 }
 
@@ -192,24 +201,42 @@ ULONGLONG CFileCtrl::Get_Position()
 
 DWORD CFileCtrl::Read_Data(void* pBuffer, DWORD nCount)
 {
-    if (!Is_Open() || nCount == 0)
+    return ReadAt(m_nPosition, pBuffer, nCount);
+}
+
+DWORD CFileCtrl::ReadAt(ULONGLONG nPos, void* pBuffer, DWORD nCount)
+{
+    if (!Is_Open())
         return 0;
+    m_nPosition = nPos;
+    if (nCount == 0)
+        return 0;
+    // The system's file pointer is moved only when a read needs it elsewhere:
+    // a backward reading then costs a seek and two reads a record, not two
+    // seeks. (A read at an offset through OVERLAPPED would spare the seek, but
+    // Wine serves it many times slower than a plain read.)
+    if (nPos != m_nSystemPosition)
+    {
+        LARGE_INTEGER distance;
+        distance.QuadPart = static_cast<LONGLONG>(nPos);
+        if (!::SetFilePointerEx(m_hFile, distance, nullptr, FILE_BEGIN))
+            return 0;
+        m_nSystemPosition = nPos;
+    }
     DWORD dwRead = 0;
     if (!::ReadFile(m_hFile, pBuffer, nCount, &dwRead, nullptr))
+    {
+        m_nSystemPosition = INVALID_SYSTEM_POSITION;
         return 0;
-    m_nPosition += dwRead;
+    }
+    m_nSystemPosition = nPos + dwRead;
+    m_nPosition = m_nSystemPosition;
     return dwRead;
 }
 
 bool CFileCtrl::MoveTo(ULONGLONG nPos)
 {
     if (!Is_Open())
-        return false;
-    if (nPos == m_nPosition)
-        return true;
-    LARGE_INTEGER distance;
-    distance.QuadPart = static_cast<LONGLONG>(nPos);
-    if (!::SetFilePointerEx(m_hFile, distance, nullptr, FILE_BEGIN))
         return false;
     m_nPosition = nPos;
     return true;
@@ -371,21 +398,33 @@ void CFileCtrl::RememberPrevLength(DWORD nLength, ULONGLONG nAt)
 }
 
 bool CFileCtrl::TryPrevByLength(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
-                                uint8_t* pScratch)
+                                uint8_t* pScratch, bool& bPayloadRead)
 {
+    bPayloadRead = false;
     if (!m_bPrevLengthKnown || m_nPrevLengthAt != nStart || m_nPrevLength == 0)
         return false;
     const ULONGLONG nBack = FILE_HEADER_SIZE + ULONGLONG {m_nPrevLength};
     if (nStart < m_nDataStart || nStart - m_nDataStart < nBack)
         return false;
     nHeaderOffset = nStart - nBack;
-    if (!MoveTo(nHeaderOffset) || Read_Data(pScratch, FILE_HEADER_SIZE) != FILE_HEADER_SIZE)
+    // Header and payload in one read when both fit the frame buffer: reading
+    // backward, the system call costs more than moving the payload down by
+    // the header's 32 bytes.
+    const bool bWhole = nBack <= MAX_FRAME_SIZE;
+    const DWORD nWanted = bWhole ? static_cast<DWORD>(nBack) : FILE_HEADER_SIZE;
+    if (ReadAt(nHeaderOffset, pScratch, nWanted) != nWanted)
         return false;
     // The length steers only when it leads to a record that ends right where
     // the call began; garbage between records, or a wrong length in the file,
     // sends the reader to the scan instead of past records.
-    return ParseReadable(pScratch, nHeaderOffset, parsed, nPadded) && nPadded != 0 &&
-           nHeaderOffset + FILE_HEADER_SIZE + nPadded == nStart;
+    if (!ParseReadable(pScratch, nHeaderOffset, parsed, nPadded) || nPadded != m_nPrevLength)
+        return false;
+    if (bWhole)
+    {
+        std::memmove(pScratch, pScratch + FILE_HEADER_SIZE, nPadded);
+        bPayloadRead = true;
+    }
+    return true;
 }
 
 bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
@@ -401,10 +440,7 @@ bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadde
         DWORD nGot = 0;
         if (nLow < nFileSize)
         {
-            const DWORD nWanted = static_cast<DWORD>(nBlocks * FILE_HEADER_SIZE);
-            if (!MoveTo(nLow))
-                return false;
-            nGot = Read_Data(pScratch, nWanted);
+            nGot = ReadAt(nLow, pScratch, static_cast<DWORD>(nBlocks * FILE_HEADER_SIZE));
         }
         for (ULONGLONG nPos = nEnd - FILE_HEADER_SIZE;; nPos -= FILE_HEADER_SIZE)
         {
@@ -432,7 +468,8 @@ int CFileCtrl::Read_Prev(FRAME_DESC& frame)
     FRAME_DESC parsed = {};
     DWORD nPadded = 0;
     ULONGLONG nHeaderOffset = 0;
-    const bool bByLength = TryPrevByLength(nStart, parsed, nPadded, nHeaderOffset, frame.pData);
+    bool bPayloadRead = false;
+    const bool bByLength = TryPrevByLength(nStart, parsed, nPadded, nHeaderOffset, frame.pData, bPayloadRead);
     m_bPrevLengthKnown = false;
     if (!bByLength && !ScanBackward(nStart, parsed, nPadded, nHeaderOffset, frame.pData))
     {
@@ -440,7 +477,7 @@ int CFileCtrl::Read_Prev(FRAME_DESC& frame)
         MoveTo(m_nDataStart);
         return FILE_READ_END;
     }
-    if (!MoveTo(nHeaderOffset + FILE_HEADER_SIZE) || Read_Data(frame.pData, nPadded) != nPadded)
+    if (!bPayloadRead && ReadAt(nHeaderOffset + FILE_HEADER_SIZE, frame.pData, nPadded) != nPadded)
         return FILE_READ_END;
     Commit(parsed, frame, nHeaderOffset);
     MoveTo(nHeaderOffset);

@@ -2,8 +2,9 @@
 // BK_INFO_V2 header, reads "NDAp" frame records forward and backward into
 // the caller's FRAME_DESC, places the file on a key frame near an offset and
 // sums the open backup up in a BK_FILE_INFO. It owns only its file handle;
-// one thread at a time uses it. Every record is read with two reads, its
-// header and then its padded payload, into the caller's buffer.
+// one thread at a time uses it. Forward, every record is read with two reads,
+// its header and then its padded payload, into the caller's buffer; backward,
+// a record found through the previous length is read whole in one.
 //
 // The reader shows nothing itself: a failed Read_Header leaves its reason
 // (Get_HeaderResult) and the window layer tells the user.
@@ -52,6 +53,8 @@ public:
     CFileCtrl& operator=(const CFileCtrl&) = delete;
 
     BOOL Open_File(LPCWSTR pszPath);
+    // The reader reads at offsets on a synchronous handle: dwFlags must not ask
+    // for overlapped reading.
     BOOL Create_File(LPCWSTR pszPath, DWORD dwAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES pSecurity,
                      DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate);
     void Close_File();
@@ -78,7 +81,8 @@ public:
     // buffer could not be had (the file is then left where it was).
     int Seek_KeyFrame(ULONGLONG nOffset, int nDirection);
 
-    // The new position; 0 without an open file or when the move is refused.
+    // The new position; 0 without an open file, for an unknown origin or a
+    // position before the start of the file.
     ULONGLONG Seek(LONGLONG nOffset, DWORD dwOrigin);
     ULONGLONG Get_Position();
     DWORD Read_Data(void* pBuffer, DWORD nCount);
@@ -105,6 +109,8 @@ private:
     class CScratchBuffer;
 
     bool MoveTo(ULONGLONG nPos);
+    // Reads at nPos; the position then lies behind the bytes read.
+    DWORD ReadAt(ULONGLONG nPos, void* pBuffer, DWORD nCount);
     // Parses the header bytes at pHeader, read at nHeaderOffset, into `parsed`;
     // true when it is a record this reader reads (see IsReadableRecord).
     bool ParseReadable(const uint8_t* pHeader, ULONGLONG nHeaderOffset, FRAME_DESC& parsed, DWORD& nPadded);
@@ -114,8 +120,9 @@ private:
     void RememberPrevLength(DWORD nLength, ULONGLONG nAt);
     // The two ways Read_Prev finds the record that ends at or spans nStart:
     // through the remembered length, or by scanning back on the grid.
+    // bPayloadRead: the payload already lies at the buffer's start.
     bool TryPrevByLength(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
-                         uint8_t* pScratch);
+                         uint8_t* pScratch, bool& bPayloadRead);
     bool ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
                       uint8_t* pScratch);
 
@@ -145,7 +152,8 @@ private:
     PFN_ALLOC_FRAME_BUFFER m_pfnAllocFrameBuffer;
     PFN_FREE_FRAME_BUFFER m_pfnFreeFrameBuffer;
 
-    // The file position, kept here so that a record's reads ask the system for
-    // no position; every move and read goes through this class.
+    // The reader's file position, and where the system's file pointer stands:
+    // a move is no system call until a read needs it.
     ULONGLONG m_nPosition;
+    ULONGLONG m_nSystemPosition;
 };
