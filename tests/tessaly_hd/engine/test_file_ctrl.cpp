@@ -425,12 +425,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HdReaderFileInfoTest,
                                            "hd_datastart_at_end"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-TEST(HdReaderFileInfo, PasswordDigestIsTheSaltedOne)
+TEST(HdReaderFileInfo, ModelChannelNamesAndASetDigest)
 {
     CFileCtrl reader;
     ASSERT_TRUE(OpenFixture(reader, "hd_plain.rmv"));
-    const std::vector<uint8_t> bytes = ReadWholeFile(TestDataFile("fixtures", "hd_plain.rmv"));
-    // A digest is set: its first three bytes are not all zero, and it is not the model's bytes.
+    // The backup has a password: its digest's first three bytes are not all zero.
     const BK_FILE_INFO& info = reader.Get_BkFileInfo();
     EXPECT_NE(0, info.PasswordDigest[0] | info.PasswordDigest[1] | info.PasswordDigest[2]);
     EXPECT_STREQ(reinterpret_cast<const char*>(info.ModelName), "HD16-3016");
