@@ -374,8 +374,10 @@ bool ReadExact(IByteSource& source, uint64_t nPos, void* pBuf, uint32_t nCount)
 enum SEARCH_RESULT
 {
     SEARCH_FOUND,
-    SEARCH_NOT_FOUND,
-    SEARCH_READ_FAILED,
+    SEARCH_NOT_FOUND,   // the limit was passed
+    SEARCH_FILE_END,    // the end of the file was met first
+    SEARCH_READ_FAILED, // a block the file cannot fill
+    SEARCH_HEADER_CUT,  // the ID was found, the rest of the record cut short
 };
 
 // Walks the 32-byte grid from EXE_DATA_SEARCH_START for a block whose first
@@ -404,40 +406,56 @@ SEARCH_RESULT SearchHeader(IByteSource& source, uint64_t nFileSize, uint64_t nLi
             return SEARCH_READ_FAILED;
         std::memcpy(pBytes, window.data() + nInWindow, FILE_HEADER_SIZE);
         const uint64_t nAfter = nPos + FILE_HEADER_SIZE;
-        if (nAfter > nLimit || nAfter == nFileSize)
+        if (nAfter > nLimit)
             return SEARCH_NOT_FOUND;
+        if (nAfter == nFileSize)
+            return SEARCH_FILE_END;
         if (Le32(pBytes) != nId)
             continue;
         // The rest of a header cut short by the end of the file is as bad as
         // a short block: the record would hold stale bytes.
         if (!ReadExact(source, nAfter, pBytes + FILE_HEADER_SIZE, nRecordSize - FILE_HEADER_SIZE))
-            return SEARCH_READ_FAILED;
+            return SEARCH_HEADER_CUT;
         nOffset = nPos;
         return SEARCH_FOUND;
     }
 }
 
-void LocateInExe(IByteSource& source, uint64_t nLimit, BK_HEADER_LOCATION& out)
+bool IsReadFailure(SEARCH_RESULT nFound)
+{
+    return nFound == SEARCH_READ_FAILED || nFound == SEARCH_HEADER_CUT;
+}
+
+// Fills the result of a search that found nothing usable.
+void SetNotFound(SEARCH_RESULT nFound, BK_HEADER_LOCATION& out)
+{
+    out.nHeaderOffset = 0;
+    out.nResult = IsReadFailure(nFound) ? HEADER_LOCATE_READ_FAILED : HEADER_LOCATE_NOT_FOUND;
+    out.bReachedFileEnd = nFound == SEARCH_FILE_END;
+    out.bHeaderCut = nFound == SEARCH_HEADER_CUT;
+}
+
+void LocateInExe(IByteSource& source, uint64_t nLimit, BK_HEADER_VERSIONS nVersions, BK_HEADER_LOCATION& out)
 {
     const uint64_t nFileSize = source.GetSize();
 
     SEARCH_RESULT nFound = SearchHeader(source, nFileSize, nLimit, BK_INFO_V2_MAGIC, &out.InfoV2,
                                         sizeof(out.InfoV2), out.nHeaderOffset);
-    if (nFound == SEARCH_READ_FAILED)
-    {
-        InitBkInfoV2(out.InfoV2);
-        out.nResult = HEADER_LOCATE_READ_FAILED;
-        return;
-    }
-    if (nFound == SEARCH_FOUND && out.InfoV2.BKVer == BK_INFO_V2_VERSION)
+    const bool bAnyVersion = nVersions == HEADER_VERSIONS_V2_ONLY;
+    if (nFound == SEARCH_FOUND && (bAnyVersion || out.InfoV2.BKVer == BK_INFO_V2_VERSION))
     {
         out.nResult = HEADER_LOCATE_V2;
         out.nPositionAfter = out.nHeaderOffset + sizeof(out.InfoV2);
         return;
     }
-    // A "BKSd" of another version may still be followed by an older "BKST".
     InitBkInfoV2(out.InfoV2);
+    if (IsReadFailure(nFound) || bAnyVersion)
+    {
+        SetNotFound(nFound, out);
+        return;
+    }
 
+    // A "BKSd" of another version may still be followed by an older "BKST".
     nFound = SearchHeader(source, nFileSize, nLimit, BK_INFO_V1_MAGIC, &out.InfoV1, sizeof(out.InfoV1),
                           out.nHeaderOffset);
     if (nFound == SEARCH_FOUND)
@@ -447,14 +465,19 @@ void LocateInExe(IByteSource& source, uint64_t nLimit, BK_HEADER_LOCATION& out)
         return;
     }
     std::memset(&out.InfoV1, 0, sizeof(out.InfoV1));
-    out.nHeaderOffset = 0;
-    out.nResult = nFound == SEARCH_READ_FAILED ? HEADER_LOCATE_READ_FAILED : HEADER_LOCATE_NOT_FOUND;
+    SetNotFound(nFound, out);
 }
 
 // A plain backup has its header at 0: "BKST" there is V1, anything else is
 // taken as V2 unchecked. Bytes beyond a short file stay zero.
-void LocatePlain(IByteSource& source, BK_HEADER_LOCATION& out)
+void LocatePlain(IByteSource& source, BK_HEADER_VERSIONS nVersions, BK_HEADER_LOCATION& out)
 {
+    if (nVersions == HEADER_VERSIONS_V2_ONLY)
+    {
+        out.nPositionAfter = source.ReadAt(0, &out.InfoV2, sizeof(out.InfoV2));
+        out.nResult = HEADER_LOCATE_V2;
+        return;
+    }
     const uint32_t nV1Read = source.ReadAt(0, &out.InfoV1, sizeof(out.InfoV1));
     if (nV1Read >= sizeof(uint32_t) && out.InfoV1.ID == BK_INFO_V1_MAGIC)
     {
@@ -469,20 +492,23 @@ void LocatePlain(IByteSource& source, BK_HEADER_LOCATION& out)
 
 } // namespace
 
-void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out, uint64_t nSearchLimit)
+void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out, uint64_t nSearchLimit,
+                        BK_HEADER_VERSIONS nVersions)
 {
     InitBkInfoV2(out.InfoV2);
     std::memset(&out.InfoV1, 0, sizeof(out.InfoV1));
     out.nHeaderOffset = 0;
     out.nPositionAfter = 0;
+    out.bReachedFileEnd = false;
+    out.bHeaderCut = false;
 
     uint8_t exeMagic[EXE_IMAGE_MAGIC_SIZE] = {};
     out.bSelfPlaying = source.ReadAt(0, exeMagic, sizeof(exeMagic)) == sizeof(exeMagic) &&
                        exeMagic[0] == 'M' && exeMagic[1] == 'Z';
     if (out.bSelfPlaying)
-        LocateInExe(source, nSearchLimit, out);
+        LocateInExe(source, nSearchLimit, nVersions, out);
     else
-        LocatePlain(source, out);
+        LocatePlain(source, nVersions, out);
 }
 
 // ---------------------------------------------------------------------------

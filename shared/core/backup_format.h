@@ -258,10 +258,26 @@ enum HEADER_LOCATE_RESULT
     HEADER_LOCATE_READ_FAILED,  // "File Read Fail" for the caller
 };
 
+// Which header versions a viewer reads. The high-definition viewer knows
+// BK_INFO_V2 only: it takes the first "BKSd" block whatever its BKVer, never
+// searches for "BKST", and reads a plain file's first bytes as BK_INFO_V2.
+enum BK_HEADER_VERSIONS
+{
+    HEADER_VERSIONS_V2_AND_V1,
+    HEADER_VERSIONS_V2_ONLY,
+};
+
 struct BK_HEADER_LOCATION
 {
     HEADER_LOCATE_RESULT nResult;
     bool bSelfPlaying;         // the file begins with "MZ"
+    // Why a self-playing search ended without a header: the position after a
+    // block met the end of the file before it passed the limit (NOT_FOUND), or
+    // a "BKSd" block was found but the rest of its header was cut (READ_FAILED).
+    // The high-definition viewer tells these apart from the limit and from a
+    // short block; the multi-device viewer does not.
+    bool bReachedFileEnd;
+    bool bHeaderCut;
     uint64_t nHeaderOffset;    // where the header record starts
     uint64_t nPositionAfter;   // where the header read ended: the reader goes on from here
     BK_INFO_V2 InfoV2;         // filled for HEADER_LOCATE_V2, else cleared
@@ -273,7 +289,8 @@ struct BK_HEADER_LOCATION
 // nSearchLimit. A plain backup shorter than a header is read with the missing
 // bytes as zeros.
 void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out,
-                        uint64_t nSearchLimit = EXE_DATA_SEARCH_LIMIT);
+                        uint64_t nSearchLimit = EXE_DATA_SEARCH_LIMIT,
+                        BK_HEADER_VERSIONS nVersions = HEADER_VERSIONS_V2_AND_V1);
 
 // ---------------------------------------------------------------------------
 // Text fields

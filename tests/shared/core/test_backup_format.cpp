@@ -460,6 +460,55 @@ TEST(LocateBackupHeader, FindsHeaderByTheSearchRules)
     }
 }
 
+// The high-definition viewer's search: "BKSd" only, any BKVer, never "BKST";
+// and why a search failed, which it reports in different ways.
+TEST(LocateBackupHeader, V2OnlySearchAndItsReasons)
+{
+    const size_t kBig = 0x310000;
+    struct V2_ONLY_CASE
+    {
+        const char* pszName;
+        MemorySource source;
+        HEADER_LOCATE_RESULT nResult;
+        uint64_t nOffset;
+        bool bReachedFileEnd;
+        bool bHeaderCut;
+    };
+    std::vector<V2_ONLY_CASE> cases;
+    cases.push_back({"bkver_2_taken", ExeWithV2(kBig, 0x200000, 2), HEADER_LOCATE_V2, 0x200000, false, false});
+    cases.push_back({"last_block_below_limit", ExeWithV2(0x500400, 0x4FFFE0, 7), HEADER_LOCATE_V2, 0x4FFFE0,
+                     false, false});
+    cases.push_back({"at_limit_refused", ExeWithV2(0x500400, 0x500000, 1), HEADER_LOCATE_NOT_FOUND, 0, false,
+                     false});
+    {
+        MemorySource source = MakeExe(kBig);
+        PutV1(source, 0x200000, 61);
+        cases.push_back({"v1_never_searched", std::move(source), HEADER_LOCATE_NOT_FOUND, 0, true, false});
+    }
+    cases.push_back({"file_end_before_limit", MakeExe(0x300000), HEADER_LOCATE_NOT_FOUND, 0, true, false});
+    cases.push_back({"short_last_block", MakeExe(0x300000 + 10), HEADER_LOCATE_READ_FAILED, 0, false, false});
+    {
+        MemorySource source = MakeExe(0x200000 + 32 + 100);
+        source.PutDword(0x200000, BK_INFO_V2_MAGIC);
+        cases.push_back({"header_cut", std::move(source), HEADER_LOCATE_READ_FAILED, 0, false, true});
+    }
+    {
+        MemorySource source(4096);
+        PutV1(source, 0, 52);
+        cases.push_back({"plain_bkst_read_as_v2", std::move(source), HEADER_LOCATE_V2, 0, false, false});
+    }
+    for (V2_ONLY_CASE& c : cases)
+    {
+        BK_HEADER_LOCATION loc;
+        LocateBackupHeader(c.source, loc, 0x500000, HEADER_VERSIONS_V2_ONLY);
+        EXPECT_EQ(loc.nResult, c.nResult) << c.pszName;
+        EXPECT_EQ(loc.nHeaderOffset, c.nOffset) << c.pszName;
+        EXPECT_EQ(loc.bReachedFileEnd, c.bReachedFileEnd) << c.pszName;
+        EXPECT_EQ(loc.bHeaderCut, c.bHeaderCut) << c.pszName;
+        EXPECT_EQ(loc.InfoV1.ID, 0u) << c.pszName;
+    }
+}
+
 // The search window is read in one go, however far the header lies in it:
 // the "MZ" probe, the window of each version searched, and the rest of the
 // header found.

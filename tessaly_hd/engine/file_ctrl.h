@@ -1,0 +1,159 @@
+// The high-definition viewer's reader of one backup file: finds its
+// BK_INFO_V2 header, reads "NDAp" frame records forward and backward into
+// the caller's FRAME_DESC, places the file on a key frame near an offset and
+// sums the open backup up in a BK_FILE_INFO. It owns only its file handle;
+// one thread at a time uses it. Forward, every record is read with two reads,
+// its header and then its padded payload, into the caller's buffer; backward,
+// a record found through the previous length is read whole in one.
+//
+// The reader shows nothing itself: a failed Read_Header leaves its reason
+// (Get_HeaderResult) and the window layer tells the user.
+#pragma once
+
+#include "afx/afx_windows.h"
+#include "shared/core/backup_format.h"
+#include "tessaly_hd/core/hd_records.h"
+
+#include <cstdint>
+#include <string>
+
+// Read_Next and Read_Prev results.
+constexpr int FILE_READ_OK = 0;
+constexpr int FILE_READ_SHORT_HEADER = -1;  // forward: no whole 32-byte block left
+constexpr int FILE_READ_END = -3;           // a payload came up short, or the start of the data
+
+// Seek_KeyFrame directions.
+constexpr int SEEK_KEY_FORWARD = 0;
+constexpr int SEEK_KEY_BACKWARD = 1;
+
+enum HD_HEADER_RESULT
+{
+    HD_HEADER_READ,            // BK_INFO_V2 read
+    HD_HEADER_NO_FILE,         // no file is open: nothing was read
+    HD_HEADER_READ_FAIL,       // a block of the search came up short: "File Read Fail"
+    HD_HEADER_FORMAT_MISMATCH, // no "BKSd" block below the search limit
+    HD_HEADER_FILE_END,        // the search met the end of the file: refused without a message
+    HD_HEADER_CUT,             // the "BKSd" block's header runs past the end of the file
+};
+
+// The message box text of a header refusal, or null when the user is told nothing.
+LPCWSTR GetHeaderFailureText(HD_HEADER_RESULT nResult);
+
+// Where the reader's scratch frame buffers (Seek_KeyFrame, Get_FileInfo) come
+// from; null means none could be had. The default takes them from the heap.
+using PFN_ALLOC_FRAME_BUFFER = uint8_t* (*)(size_t nSize);
+using PFN_FREE_FRAME_BUFFER = void (*)(uint8_t* pBuffer);
+
+class CFileCtrl
+{
+public:
+    CFileCtrl();
+    ~CFileCtrl();
+    CFileCtrl(const CFileCtrl&) = delete;
+    CFileCtrl& operator=(const CFileCtrl&) = delete;
+
+    BOOL Open_File(LPCWSTR pszPath);
+    // The reader reads at offsets on a synchronous handle: dwFlags must not ask
+    // for overlapped reading.
+    BOOL Create_File(LPCWSTR pszPath, DWORD dwAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES pSecurity,
+                     DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate);
+    void Close_File();
+    BOOL Is_Open() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    // Asked once and cached; 0 when it cannot be had.
+    ULONGLONG Get_FileSize();
+
+    // 1 when BK_INFO_V2 was read, else 0 with the reason in Get_HeaderResult.
+    int Read_Header();
+    HD_HEADER_RESULT Get_HeaderResult() const { return m_nHeaderResult; }
+
+    // Fills BK_FILE_INFO and puts the file at DataStart; with bSearch also the
+    // first and last key-frame times. 1, or 0 when the search's frame buffer
+    // could not be had (the key times are then left as they were).
+    int Get_FileInfo(BOOL bSearch);
+    const BK_FILE_INFO& Get_BkFileInfo() const { return m_FileInfo; }
+    BK_FILE_INFO& Get_BkFileInfo() { return m_FileInfo; }
+    const BK_INFO_V2& Get_BkInfo() const { return m_BkInfo; }
+
+    int Read_Frame(FRAME_DESC& frame) { return Read_Next(frame); }
+    int Read_Next(FRAME_DESC& frame);
+    int Read_Prev(FRAME_DESC& frame);
+    // 1 with the file on a key frame near nOffset; 0 when the search's frame
+    // buffer could not be had (the file is then left where it was).
+    int Seek_KeyFrame(ULONGLONG nOffset, int nDirection);
+
+    // The new position; 0 without an open file, for an unknown origin or a
+    // position before the start of the file.
+    ULONGLONG Seek(LONGLONG nOffset, DWORD dwOrigin);
+    ULONGLONG Get_Position();
+    DWORD Read_Data(void* pBuffer, DWORD nCount);
+    int Parse_Header(FRAME_DESC& frame, DWORD& nPadded);
+
+    // The whole 64-bit file offset of the header of the record read last
+    // (FRAME_DESC carries its low 32 bits only).
+    ULONGLONG Get_LastHeaderOffset() const { return m_nLastHeaderOffset; }
+    // The padded payload length of the header parsed last.
+    DWORD Get_PaddedLength() const { return m_nPaddedLength; }
+    // After an owner's own move, Read_Prev must not step by a length that
+    // belonged to the position before it.
+    void Forget_PrevLength() { m_bPrevLengthKnown = false; }
+
+    const std::wstring& Get_Path() const { return m_strPath; }
+    const std::wstring& Get_FileTitle() const { return m_strFileTitle; }
+    DWORD Get_DeviceCode() const { return m_nDeviceCode; }
+    DWORD Get_DataStart() const { return m_nDataStart; }
+
+    void Set_FrameBufferAllocator(PFN_ALLOC_FRAME_BUFFER pfnAlloc, PFN_FREE_FRAME_BUFFER pfnFree);
+
+private:
+    // A frame buffer of MAX_FRAME_SIZE bytes for one search, freed on leaving.
+    class CScratchBuffer;
+
+    bool MoveTo(ULONGLONG nPos);
+    // Reads at nPos; the position then lies behind the bytes read.
+    DWORD ReadAt(ULONGLONG nPos, void* pBuffer, DWORD nCount);
+    // Parses the header bytes at pHeader, read at nHeaderOffset, into `parsed`;
+    // true when it is a record this reader reads (see IsReadableRecord).
+    bool ParseReadable(const uint8_t* pHeader, ULONGLONG nHeaderOffset, FRAME_DESC& parsed, DWORD& nPadded);
+    // Hands a record's fields to the caller's FRAME_DESC, keeping its buffer
+    // and the fields the reader never writes.
+    void Commit(const FRAME_DESC& parsed, FRAME_DESC& frame, ULONGLONG nHeaderOffset);
+    void RememberPrevLength(DWORD nLength, ULONGLONG nAt);
+    // The two ways Read_Prev finds the record that ends at or spans nStart:
+    // through the remembered length, or by scanning back on the grid.
+    // bPayloadRead: the payload already lies at the buffer's start.
+    bool TryPrevByLength(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
+                         uint8_t* pScratch, bool& bPayloadRead);
+    bool ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
+                      uint8_t* pScratch);
+
+    HANDLE m_hFile;
+    std::wstring m_strPath;
+    std::wstring m_strFileTitle;
+    ULONGLONG m_nFileSize;  // 0 = not yet asked
+
+    BK_INFO_V2 m_BkInfo;
+    DWORD m_nDeviceCode;
+    DWORD m_nBKVer;
+    DWORD m_nDataStart;
+    BOOL m_bHeaderRead;
+    HD_HEADER_RESULT m_nHeaderResult;
+
+    DWORD m_nPaddedLength;
+    ULONGLONG m_nLastHeaderOffset;
+    // The padded length of the record before the position m_nPrevLengthAt,
+    // which steers Read_Prev from header to header. It holds only at that
+    // position: after any other move the reader scans for the header instead.
+    DWORD m_nPrevLength;
+    ULONGLONG m_nPrevLengthAt;
+    bool m_bPrevLengthKnown;
+
+    BK_FILE_INFO m_FileInfo;
+
+    PFN_ALLOC_FRAME_BUFFER m_pfnAllocFrameBuffer;
+    PFN_FREE_FRAME_BUFFER m_pfnFreeFrameBuffer;
+
+    // The reader's file position, and where the system's file pointer stands:
+    // a move is no system call until a read needs it.
+    ULONGLONG m_nPosition;
+    ULONGLONG m_nSystemPosition;
+};
