@@ -19,6 +19,8 @@ ALLOWED = {
     "orvend_viewer/engine": ("orvend_viewer/engine/", "orvend_viewer/core/", "media/", "shared/", "afx/"),
     "orvend_viewer/avi_export": ("orvend_viewer/avi_export/", "orvend_viewer/engine/", "orvend_viewer/core/",
                                  "orvend_viewer/res/", "media/", "shared/", "afx/"),
+    "tessaly_hd/core": ("tessaly_hd/core/", "shared/core/"),
+    "tessaly_hd/engine": ("tessaly_hd/engine/", "tessaly_hd/core/", "media/", "shared/", "afx/"),
     "tessaly_hd": ("tessaly_hd/", "media/", "shared/", "afx/"),
 }
 PROJECT_TOPS = ("afx/", "shared/", "media/", "orvend_viewer/", "tessaly_hd/", "tests/", "tools/")
@@ -48,7 +50,7 @@ class IncludeLayers(unittest.TestCase):
 
     def test_the_pure_core_includes_no_windows_header(self):
         wrong = []
-        for folder in ("shared/core", "orvend_viewer/core"):
+        for folder in ("shared/core", "orvend_viewer/core", "tessaly_hd/core"):
             for path in sources(folder):
                 wrong += [f"{os.path.relpath(path, ROOT)}: {name}" for name in includes(path)
                           if name.lower() in SYSTEM_WINDOWS]
