@@ -74,33 +74,47 @@ void CDecoderInput::Free()
 
 bool CPackedScaler::NeedsRebuild(const AVFrame* pFrame) const
 {
-    return !m_pScaler || pFrame->width != m_nWidth || pFrame->height != m_nHeight || pFrame->format != m_nFormat;
+    return NeedsRebuild(pFrame, pFrame->width, pFrame->height);
+}
+
+bool CPackedScaler::NeedsRebuild(const AVFrame* pFrame, int nOutWidth, int nOutHeight) const
+{
+    return !m_pScaler || pFrame->width != m_nWidth || pFrame->height != m_nHeight || pFrame->format != m_nFormat
+           || nOutWidth != m_nOutWidth || nOutHeight != m_nOutHeight;
 }
 
 bool CPackedScaler::Rebuild(const AVFrame* pFrame)
 {
-    return Rebuild(pFrame->width, pFrame->height, pFrame->format);
+    return Rebuild(pFrame->width, pFrame->height, pFrame->format, pFrame->width, pFrame->height);
 }
 
-bool CPackedScaler::Rebuild(int nWidth, int nHeight, int nFormat)
+bool CPackedScaler::Rebuild(const AVFrame* pFrame, int nOutWidth, int nOutHeight)
+{
+    return Rebuild(pFrame->width, pFrame->height, pFrame->format, nOutWidth, nOutHeight);
+}
+
+bool CPackedScaler::Rebuild(int nWidth, int nHeight, int nFormat, int nOutWidth, int nOutHeight)
 {
     Free();
     const AVPixelFormat nOutput = m_nOutput == PACKED_YUYV422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGRA;
-    m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nWidth, nHeight, nOutput,
+    m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nOutWidth, nOutHeight, nOutput,
                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_pScaler)
         return false;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nFormat = nFormat;
+    m_nOutWidth = nOutWidth;
+    m_nOutHeight = nOutHeight;
     return true;
 }
 
 bool CPackedScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
                                 int nFormat, uint8_t* pFirstRow, int nStride)
 {
-    if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat)
-        && !Rebuild(nWidth, nHeight, nFormat))
+    if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat || nWidth != m_nOutWidth
+         || nHeight != m_nOutHeight)
+        && !Rebuild(nWidth, nHeight, nFormat, nWidth, nHeight))
         return false;
     uint8_t* const dst[4] = {pFirstRow, nullptr, nullptr, nullptr};
     const int dstStride[4] = {nStride, 0, 0, 0};
@@ -122,4 +136,5 @@ void CPackedScaler::Free()
     m_pScaler = nullptr;
     m_nWidth = m_nHeight = 0;
     m_nFormat = -1;
+    m_nOutWidth = m_nOutHeight = 0;
 }

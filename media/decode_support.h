@@ -60,10 +60,14 @@ public:
     CPackedScaler& operator=(const CPackedScaler&) = delete;
 
     // Whether the scaler must be made again for this picture: its width,
-    // height or pixel format changed, or none was made yet.
+    // height or pixel format changed, or none was made yet. The second form
+    // also when the output size differs from nOutWidth x nOutHeight.
     bool NeedsRebuild(const AVFrame* pFrame) const;
-    // False when FFmpeg cannot convert this picture.
+    bool NeedsRebuild(const AVFrame* pFrame, int nOutWidth, int nOutHeight) const;
+    // False when FFmpeg cannot convert this picture. The first form keeps the
+    // picture's size; the second scales it to nOutWidth x nOutHeight.
     bool Rebuild(const AVFrame* pFrame);
+    bool Rebuild(const AVFrame* pFrame, int nOutWidth, int nOutHeight);
     // Converts the whole picture into nStride-byte rows starting at pFirstRow
     // (a negative stride writes the rows bottom-up). False on failure.
     bool Convert(const AVFrame* pFrame, uint8_t* pFirstRow, int nStride);
@@ -74,13 +78,15 @@ public:
     void Free();
 
 private:
-    bool Rebuild(int nWidth, int nHeight, int nFormat);
+    bool Rebuild(int nWidth, int nHeight, int nFormat, int nOutWidth, int nOutHeight);
 
     PACKED_FORMAT m_nOutput;
     SwsContext* m_pScaler = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nFormat = -1;
+    int m_nOutWidth = 0;
+    int m_nOutHeight = 0;
 };
 
 // The largest picture a decoder allocates for, whatever a stream announces.

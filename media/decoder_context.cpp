@@ -1,10 +1,25 @@
 #include "media/decoder_context.h"
 
+#include "afx/afx_output.h"
 #include "media/codec_lock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
 }
+
+namespace
+{
+
+// Logs the names FFmpeg left in the dictionary: those it does not know.
+void ReportUnknownOptions(const AVDictionary* pLeft)
+{
+    const AVDictionaryEntry* pEntry = nullptr;
+    while ((pEntry = av_dict_get(pLeft, "", pEntry, AV_DICT_IGNORE_SUFFIX)) != nullptr)
+        AfxTrace(L"OpenDecoderContext: unknown option %hs\n", pEntry->key);
+}
+
+} // namespace
 
 AVCodecContext* OpenDecoderContext(const DECODER_OPTIONS& options)
 {
@@ -24,8 +39,24 @@ AVCodecContext* OpenDecoderContext(const DECODER_OPTIONS& options)
     pContext->error_concealment = options.nErrorConcealment;
     if (options.nPixelFormat >= 0)
         pContext->pix_fmt = static_cast<AVPixelFormat>(options.nPixelFormat);
-    if (avcodec_open2(pContext, pCodec, nullptr) < 0)
+    AVDictionary* pOptions = nullptr;
+    for (const CODEC_OPTION& option : options.namedOptions)
+    {
+        if (av_dict_set(&pOptions, option.name.c_str(), option.value.c_str(), 0) < 0)
+        {
+            av_dict_free(&pOptions);
+            avcodec_free_context(&pContext);
+            return nullptr;
+        }
+    }
+    // avcodec_open2 takes the options it applies out of the dictionary and
+    // leaves the rest; a value it cannot parse fails the open itself.
+    if (avcodec_open2(pContext, pCodec, pOptions ? &pOptions : nullptr) < 0 || av_dict_count(pOptions) != 0)
+    {
+        ReportUnknownOptions(pOptions);
         avcodec_free_context(&pContext);
+    }
+    av_dict_free(&pOptions);
     return pContext;
 }
 

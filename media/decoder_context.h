@@ -4,7 +4,18 @@
 // flags, bug workarounds, concealment) is a parameter.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct AVCodecContext;
+
+// One setting of FFmpeg's codec option table by its name ("threads", "flags2",
+// "skip_frame", ...) and its value as FFmpeg parses it ("2", "+fast", "noref").
+struct CODEC_OPTION
+{
+    std::string name;
+    std::string value;
+};
 
 struct DECODER_OPTIONS
 {
@@ -17,6 +28,10 @@ struct DECODER_OPTIONS
     int nWorkaroundBugs = 1;    // FF_BUG_AUTODETECT
     int nErrorConcealment = 3;  // FFmpeg's default: guess motion vectors, deblock
     int nPixelFormat = -1;      // an AVPixelFormat the stream is expected in; -1: none
+    // Applied after the fields above when the decoder is opened, so a named
+    // option overrides the field it names. An option FFmpeg does not know
+    // refuses the open: a misspelt name would otherwise be dropped silently.
+    std::vector<CODEC_OPTION> namedOptions;
 };
 
 // Null when FFmpeg has no such decoder or refuses to open it.

@@ -51,3 +51,42 @@ TEST(DecoderContext, ADecoderTheBuildLacksGivesNone)
 }
 
 } // namespace
+
+namespace
+{
+
+// Named options land in the fields FFmpeg's option table names, override the
+// fields of DECODER_OPTIONS, and a name FFmpeg does not know refuses the open.
+TEST(DecoderContext, NamedOptionsSetTheFieldsTheyName)
+{
+    DECODER_OPTIONS options;
+    options.nCodecId = AV_CODEC_ID_H264;
+    options.nErrorConcealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
+    options.namedOptions = {{"threads", "2"},          {"idct", "auto"},          {"bug", "autodetect"},
+                            {"ec", "deblock"},         {"flags", "low_delay"},    {"flags2", "+fast"},
+                            {"skip_loop_filter", "all"}, {"skip_frame", "noref"}, {"skip_idct", "all"},
+                            {"refs", "1"}};
+    AVCodecContext* pContext = OpenDecoderContext(options);
+    ASSERT_NE(pContext, nullptr);
+    EXPECT_EQ(pContext->thread_count, 2);
+    EXPECT_EQ(pContext->idct_algo, FF_IDCT_AUTO);
+    EXPECT_EQ(pContext->workaround_bugs, FF_BUG_AUTODETECT);
+    EXPECT_EQ(pContext->error_concealment, FF_EC_DEBLOCK);
+    EXPECT_EQ(pContext->flags, AV_CODEC_FLAG_LOW_DELAY);
+    EXPECT_NE(pContext->flags2 & AV_CODEC_FLAG2_FAST, 0);
+    EXPECT_EQ(pContext->skip_loop_filter, AVDISCARD_ALL);
+    EXPECT_EQ(pContext->skip_frame, AVDISCARD_NONREF);
+    EXPECT_EQ(pContext->skip_idct, AVDISCARD_ALL);
+    EXPECT_EQ(pContext->refs, 1);
+    CloseDecoderContext(pContext);
+
+    for (const CODEC_OPTION& wrong : {CODEC_OPTION {"no_such_option", "1"}, CODEC_OPTION {"skip_frame", "sometimes"}})
+    {
+        DECODER_OPTIONS refused;
+        refused.nCodecId = AV_CODEC_ID_H264;
+        refused.namedOptions = {wrong};
+        EXPECT_EQ(OpenDecoderContext(refused), nullptr) << wrong.name << "=" << wrong.value;
+    }
+}
+
+} // namespace

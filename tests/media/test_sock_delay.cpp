@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace
 {
 
@@ -23,6 +28,58 @@ TEST(CSockDelay, SeveralInstancesStartAndCleanUpIndependently)
     }
     // Windows Sockets stays started for the first one after the second's cleanup.
     EXPECT_EQ(first.Delay(10), 0);
+}
+
+TEST(CSockDelay, MillisecondDelaysEndByTimeOut)
+{
+    CSockDelay delay;
+    for (uint32_t nMilliseconds : {0u, 1u, 5u, 1500u})
+        EXPECT_EQ(delay.DelayMilliseconds(nMilliseconds), 0) << nMilliseconds;
+}
+
+// A wait cut short by Wake from another thread ends at once; the next wait
+// opens a new socket and waits by select again (0: it timed out).
+TEST(CSockDelay, WakeEndsAWaitAndTheNextWaitOpensANewSocket)
+{
+    CSockDelay delay;
+    ASSERT_TRUE(delay.HasSocket());
+    std::atomic<bool> bWaiting {false};
+    std::future<int> waited = std::async(std::launch::async, [&] {
+        bWaiting = true;
+        return delay.DelayMilliseconds(600000);
+    });
+    while (!bWaiting)
+        std::this_thread::yield();
+    delay.Wake();
+    // Far below the ten minutes asked for: a wait that did not end fails here.
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(waited.get(), SOCKET_ERROR);
+    EXPECT_FALSE(delay.HasSocket());
+
+    EXPECT_EQ(delay.DelayMilliseconds(1), 0);
+    EXPECT_TRUE(delay.HasSocket());
+}
+
+// Wakes racing with waits: every wait ends, by its time-out or at once.
+TEST(CSockDelay, WakesRacingWithWaitsNeverLoseTheObject)
+{
+    CSockDelay delay;
+    std::atomic<bool> bStop {false};
+    std::thread waker([&] {
+        while (!bStop)
+        {
+            delay.Wake();
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 500; ++i)
+    {
+        const int nResult = delay.DelayMilliseconds(1);
+        EXPECT_TRUE(nResult == 0 || nResult == SOCKET_ERROR) << nResult;
+    }
+    bStop = true;
+    waker.join();
+    EXPECT_EQ(delay.DelayMilliseconds(1), 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The video test streams and their reference pictures, made on the host by
 // tools/fixtures/video_refs.py: payloads, an index of them, and the host
-// ffmpeg's decode as raw yuv420p and BGRA frames.
+// ffmpeg's decode as raw yuv420p, BGRA and YUYV 4:2:2 frames.
 #pragma once
 
 #include "tests/support/test_data.h"
@@ -26,6 +26,7 @@ struct VIDEO_REF
     std::vector<uint8_t> payloads;
     std::vector<uint8_t> yuv;   // yuv420p, frame after frame
     std::vector<uint8_t> bgra;  // BGRA, frame after frame
+    std::vector<uint8_t> yuyv;  // YUYV 4:2:2, frame after frame
 
     // A frame's payload behind a zeroed 32-byte frame header, as a reader hands it on.
     std::vector<uint8_t> Record(size_t nFrame, size_t nHeaderSize = 32) const
@@ -41,6 +42,14 @@ struct VIDEO_REF
         size_t nOffset = 0;
         for (size_t i = 0; i < nFrame; ++i)
             nOffset += static_cast<size_t>(frames[i].nWidth) * frames[i].nHeight * 3 / 2;
+        return nOffset;
+    }
+
+    size_t YuyvOffset(size_t nFrame) const
+    {
+        size_t nOffset = 0;
+        for (size_t i = 0; i < nFrame; ++i)
+            nOffset += static_cast<size_t>(frames[i].nWidth) * frames[i].nHeight * 2;
         return nOffset;
     }
 
@@ -61,6 +70,7 @@ inline VIDEO_REF LoadVideoRef(const std::string& name)
     ref.payloads = ReadWholeFile(base + ".bin");
     ref.yuv = ReadWholeFile(base + ".yuv");
     ref.bgra = ReadWholeFile(base + ".bgra");
+    ref.yuyv = ReadWholeFile(base + ".yuyv");
     const std::vector<uint8_t> index = ReadWholeFile(base + ".idx");
     const std::string text(index.begin(), index.end());
     size_t nPos = 0;
@@ -78,4 +88,12 @@ inline VIDEO_REF LoadVideoRef(const std::string& name)
         nPos = nEnd + 1;
     }
     return ref;
+}
+
+// An extra reference of a case: the host ffmpeg's scale of its decode to
+// nWidth x nHeight as YUYV 4:2:2, frame after frame; empty when missing.
+inline std::vector<uint8_t> LoadScaledYuyvRef(const std::string& name, int nWidth, int nHeight)
+{
+    return ReadWholeFile(TestDataFile("video_refs", name + ".yuyv_" + std::to_string(nWidth) + "x" +
+                                                        std::to_string(nHeight)));
 }

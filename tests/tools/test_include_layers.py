@@ -19,6 +19,8 @@ ALLOWED = {
     "orvend_viewer/engine": ("orvend_viewer/engine/", "orvend_viewer/core/", "media/", "shared/", "afx/"),
     "orvend_viewer/avi_export": ("orvend_viewer/avi_export/", "orvend_viewer/engine/", "orvend_viewer/core/",
                                  "orvend_viewer/res/", "media/", "shared/", "afx/"),
+    "tessaly_hd/core": ("tessaly_hd/core/", "shared/core/"),
+    "tessaly_hd/engine": ("tessaly_hd/engine/", "tessaly_hd/core/", "media/", "shared/", "afx/"),
     "tessaly_hd": ("tessaly_hd/", "media/", "shared/", "afx/"),
     "tessaly_hd/core": ("tessaly_hd/core/", "shared/core/"),
     "tessaly_hd/engine": ("tessaly_hd/engine/", "tessaly_hd/core/", "media/", "shared/", "afx/"),

@@ -67,6 +67,8 @@ EXPECTED = {
     "h264_canned_ntsc_l": ([(7, 352, 240)], {0, 4}),
     "h264_camera_1920x1080": ([(15, 1920, 1080)], {0, 10}),
     "h264_non_idr_352x288": ([(20, 352, 288)], {0, 10}),
+    "h264_interlaced_352x288": ([(20, 352, 288)], {0, 10}),
+    "h264_format_change": ([(10, 352, 288), (10, 352, 288)], {0, 10}),
 }
 X264_CASES = ["h264_352x288", "h264_704x576", "h264_1920x1080", "h264_size_change", "h264_480x272"]
 CANNED_CASES = {"h264_canned_pal_h": "pal_h", "h264_canned_ntsc_l": "ntsc_l"}
@@ -96,7 +98,7 @@ class VideoRefsTest(unittest.TestCase):
                 want = [(w, h) for count, w, h in sizes for _ in range(count)]
                 self.assertEqual([(w, h) for _, _, w, h in frames], want)
                 self.assertEqual({i for i, f in enumerate(frames) if f[0]}, keys)
-                for ext, num in (("yuv", 3), ("bgra", 8)):
+                for ext, num in (("yuv", 3), ("bgra", 8), ("yuyv", 4)):
                     size = os.path.getsize(os.path.join(self.out, "%s.%s" % (name, ext)))
                     self.assertEqual(size, sum(w * h * num // 2 for w, h in want), ext)
 
@@ -199,10 +201,26 @@ class VideoRefsTest(unittest.TestCase):
             self.assertEqual(payload[vr.CAMERA_HEADER_SIZE:], h264, "frame %d" % n)
             self.assertEqual(payload[164] >> 4 == 9, not key, "frame %d" % n)
         self.assertFalse(header.startswith(b"\x00\x00\x00\x01"))
-        for ext in ("yuv", "bgra"):
+        for ext in ("yuv", "bgra", "yuyv"):
             with open(os.path.join(self.out, "h264_1920x1080." + ext), "rb") as a, \
                     open(os.path.join(self.out, "h264_camera_1920x1080." + ext), "rb") as b:
                 self.assertTrue(a.read() == b.read(), ext)
+
+    def test_interlaced_references_are_the_filtered_decode(self):
+        # Each odd row of the reference is the filter over the rows of ffmpeg's own decode around it.
+        name = "h264_interlaced_352x288"
+        with open(os.path.join(self.streams, "vref_h264_interlaced_352x288_20f.264"), "rb") as f:
+            woven = ffmpeg_yuv(self, f.read())
+        with open(os.path.join(self.out, name + ".yuv"), "rb") as f:
+            filtered = f.read()
+        self.assertEqual(len(woven), len(filtered))
+        width = 352
+        row = lambda data, y: data[y * width:(y + 1) * width]
+        self.assertEqual(row(filtered, 0), row(woven, 0))
+        a, b, c, d, e = (row(woven, y) for y in (1, 2, 3, 4, 5))
+        want = bytes(min(255, max(0, (-a[x] + 4 * b[x] + 2 * c[x] + 4 * d[x] - e[x] + 4) >> 3)) for x in range(width))
+        self.assertEqual(row(filtered, 3), want)
+        self.assertNotEqual(row(filtered, 3), c, "the woven picture has no combing to remove")
 
     def test_second_run_remakes_nothing(self):
         stamps = {n: os.stat(os.path.join(self.out, n)).st_mtime_ns for n in os.listdir(self.out)}

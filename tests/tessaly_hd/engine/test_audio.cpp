@@ -1,0 +1,288 @@
+// The high-definition viewer's sound output on the scripted device: where
+// frames land in the ring, which decoder a device code chooses, what is
+// silenced, and what the device is told.
+#include "tessaly_hd/engine/audio.h"
+#include "tests/media/scripted_wave_device.h"
+#include "tests/support/output_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int RING = HD_AUDIO_RING_SIZE;
+// The engine's device type and the device codes of an IMA ADPCM and an A-law recorder.
+constexpr int DEVICE_TYPE = 20;
+constexpr int ADPCM_CODE = 204;
+constexpr int ALAW_CODE = 2001;
+// A block from predictor 1000 with zero codes decodes to 320 samples of 1000
+// (the smallest step adds nothing): a mark easy to find in the ring.
+constexpr int16_t MARK_SAMPLE = 1000;
+constexpr int ADPCM_FRAME_OUTPUT = 640;
+// The A-law code of the sample 264.
+constexpr uint8_t ALAW_264 = 0xC5;
+// How long a condition may take before the test gives up on it.
+constexpr ULONGLONG DEADLINE_MS = 10000;
+
+std::vector<uint8_t> AdpcmFrame(int nDataBytes = 160)
+{
+    std::vector<uint8_t> frame(static_cast<size_t>(4 + nDataBytes), 0);
+    frame[0] = static_cast<uint8_t>(MARK_SAMPLE & 0xFF);
+    frame[1] = static_cast<uint8_t>(MARK_SAMPLE >> 8);
+    return frame;
+}
+
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
+    while (!condition())
+    {
+        if (::GetTickCount64() >= nDeadline)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+struct AudioRig
+{
+    explicit AudioRig(int nDeviceCode = ADPCM_CODE) : audio(&device)
+    {
+        audio.Init(DEVICE_TYPE, nDeviceCode);
+        nOpened = audio.Open();
+        audio.SetDevice(nDeviceCode);
+    }
+
+    int Write(DWORD dwPosition, const std::vector<uint8_t>& frame)
+    {
+        device.SetPosition(dwPosition);
+        return audio.Write(frame.data(), static_cast<int>(frame.size()), 0);
+    }
+
+    // Offsets of the ring that hold something other than silence, as runs.
+    std::vector<std::pair<int, int>> SoundRuns() const
+    {
+        std::vector<std::pair<int, int>> runs;
+        const uint8_t* pRing = audio.GetRing();
+        for (int i = 0; i < RING; ++i)
+        {
+            if (pRing[i] == 0)
+                continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+        return runs;
+    }
+
+    int16_t SampleAt(int nOffset) const { return reinterpret_cast<const int16_t*>(audio.GetRing())[nOffset / 2]; }
+
+    COutputCapture output;
+    CScriptedWaveDevice device;
+    CAudio audio;
+    int nOpened = -1;
+};
+
+// Where a frame lands, by the play position at the writes before it and at
+// its own write: 4096 ahead at first, then kept between one frame (2000
+// bytes) and ten frames (20000 bytes) ahead of the play position.
+TEST(HdAudio, FramesLandBetweenOneAndTenFramesAheadOfThePlayPosition)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        DWORD dwFirstPosition;
+        int nWritesBefore;
+        DWORD dwPosition;
+        int nLanding;
+    };
+    const Case cases[] = {
+        {"first write, 4096 ahead", 0, 0, 10000, 14096},
+        {"first write near the end wraps", 0, 0, 0x7F800, 0x00800},
+        {"an odd position is taken down to a sample", 0, 0, 10001, 14096},
+        {"the position is taken modulo the ring", 0, 0, 3 * RING + 10000, 14096},
+        {"steady lead unchanged", 0, 1, 2000, 4096 + ADPCM_FRAME_OUTPUT},
+        {"fallen behind: one frame ahead", 0, 1, 4000, 6000},
+        {"24 frames ahead stay", 0, 24, 0, 4096 + 24 * ADPCM_FRAME_OUTPUT},
+        {"25 frames ahead: pulled back to ten frames", 0, 25, 0, 20000},
+        {"ahead across the end of a play position near it", RING - 3000, 1, RING - 2000, 1736},
+        {"behind a play position that wrapped", RING - 5000, 1, RING + 100, 2100},
+    };
+    for (const Case& c : cases)
+    {
+        AudioRig rig;
+        ASSERT_EQ(rig.nOpened, 1);
+        for (int i = 0; i < c.nWritesBefore; ++i)
+            ASSERT_EQ(rig.Write(c.dwFirstPosition, AdpcmFrame()), 1) << c.pszWhat;
+        ASSERT_EQ(rig.Write(c.dwPosition, AdpcmFrame()), 1) << c.pszWhat;
+        EXPECT_EQ(rig.audio.GetWritePosition(), (c.nLanding + ADPCM_FRAME_OUTPUT) % RING) << c.pszWhat;
+        EXPECT_EQ(rig.SampleAt(c.nLanding), MARK_SAMPLE) << c.pszWhat;
+        EXPECT_EQ(rig.SampleAt((c.nLanding + ADPCM_FRAME_OUTPUT - 2) % RING), MARK_SAMPLE) << c.pszWhat;
+    }
+}
+
+TEST(HdAudio, PlayedSoundIsSilencedByTheNextWrite)
+{
+    AudioRig rig;
+    ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1);
+    const std::vector<std::pair<int, int>> first = {{4096, 4096 + ADPCM_FRAME_OUTPUT}};
+    EXPECT_EQ(rig.SoundRuns(), first);
+    // The device played past the first frame: the next write silences it.
+    ASSERT_EQ(rig.Write(4096 + ADPCM_FRAME_OUTPUT + 100, AdpcmFrame()), 1);
+    const int nLanding = 4096 + ADPCM_FRAME_OUTPUT + 100 + HD_AUDIO_FRAME_BYTES;
+    const std::vector<std::pair<int, int>> second = {{nLanding, nLanding + ADPCM_FRAME_OUTPUT}};
+    EXPECT_EQ(rig.SoundRuns(), second);
+}
+
+// With no frame coming any more, what was written is still silenced once
+// played: a ring left with sound in it would play it again on every pass.
+TEST(HdAudio, SoundLeftInTheRingIsSilencedOncePlayedWithoutFurtherWrites)
+{
+    AudioRig rig;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1);
+    ASSERT_FALSE(rig.SoundRuns().empty());
+    rig.device.SetPosition(4096 + 3 * ADPCM_FRAME_OUTPUT + 1000);
+    EXPECT_TRUE(WaitFor([&] { return rig.SoundRuns().empty(); })) << "the played frames are still in the ring";
+}
+
+TEST(HdAudio, ClearSilencesTheWholeRing)
+{
+    AudioRig rig;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1);
+    rig.audio.Clear();
+    EXPECT_TRUE(rig.SoundRuns().empty());
+}
+
+TEST(HdAudio, TheDeviceCodeChoosesTheDecoderAndDropsTheOther)
+{
+    struct Case
+    {
+        int nCode;
+        bool bAlaw;
+    };
+    const Case cases[] = {{2001, true}, {204, false}, {2000, true}, {2002, true},
+                          {1999, false}, {2003, false}, {2001, true}, {203, false}};
+    CScriptedWaveDevice device;
+    CAudio audio(&device);
+    audio.Init(DEVICE_TYPE, 203);
+    EXPECT_FALSE(audio.HasAlawDecoder());
+    EXPECT_FALSE(audio.HasAdpcmDecoder());
+    // One object through all codes in turn, as the engine switches backups.
+    for (const Case& c : cases)
+    {
+        audio.SetDevice(c.nCode);
+        EXPECT_EQ(audio.HasAlawDecoder(), c.bAlaw) << c.nCode;
+        EXPECT_EQ(audio.HasAdpcmDecoder(), !c.bAlaw) << c.nCode;
+        EXPECT_EQ(audio.GetDeviceCode(), c.nCode);
+    }
+}
+
+// What each kind of frame puts into the ring: the bytes it decodes to, and
+// for a frame that cannot be decoded, nothing at all.
+TEST(HdAudio, EachFrameWritesWhatItHoldsAndNoMore)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        int nDeviceCode;
+        std::vector<uint8_t> frame;
+        int nResult;
+        int nBytes;  // sound bytes the frame adds to the ring
+    };
+    const Case cases[] = {
+        {"a whole ADPCM block", ADPCM_CODE, AdpcmFrame(), 1, 640},
+        // Only the 10 data bytes the frame holds: 20 samples.
+        {"a short ADPCM block", ADPCM_CODE, AdpcmFrame(10), 1, 40},
+        // Bytes behind the 160 data bytes of a block are not sound.
+        {"an ADPCM frame longer than a block", ADPCM_CODE, AdpcmFrame(200), 1, 640},
+        {"only a block header", ADPCM_CODE, AdpcmFrame(0), 0, 0},
+        {"less than a block header", ADPCM_CODE, std::vector<uint8_t>(3, 0x10), 0, 0},
+        {"an A-law frame of 320 codes", ALAW_CODE, std::vector<uint8_t>(320, ALAW_264), 1, 640},
+        {"a longer A-law frame is played whole", ALAW_CODE, std::vector<uint8_t>(1000, ALAW_264), 1, 2000},
+        {"an A-law frame beyond the decode buffer", ALAW_CODE, std::vector<uint8_t>(8001, ALAW_264), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        AudioRig rig(c.nDeviceCode);
+        EXPECT_EQ(rig.Write(0, c.frame), c.nResult) << c.pszWhat;
+        int nSound = 0;
+        for (const std::pair<int, int>& run : rig.SoundRuns())
+            nSound += run.second - run.first;
+        // Neither byte of an A-law 264 (0x0108) or of the ADPCM mark is 0.
+        EXPECT_EQ(nSound, c.nBytes) << c.pszWhat;
+        EXPECT_EQ(rig.audio.GetWritePosition(), c.nBytes ? 4096 + c.nBytes : 0) << c.pszWhat;
+    }
+}
+
+TEST(HdAudio, CloseStopsUnpreparesAndClosesTheDevice)
+{
+    AudioRig rig;
+    ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1);
+    rig.audio.Close();
+    const std::vector<std::string> events = rig.device.Events();
+    // The device hands the ring's header back at the reset ("done").
+    const std::vector<std::string> want = {"open", "prepare", "write", "reset", "done", "unprepare", "close"};
+    EXPECT_EQ(events, want);
+    EXPECT_FALSE(rig.audio.IsOpen());
+    EXPECT_FALSE(rig.audio.HasAdpcmDecoder());
+    EXPECT_EQ(rig.audio.GetDeviceType(), 0);
+    EXPECT_EQ(rig.audio.Write(AdpcmFrame().data(), 164, 0), 0) << "no decoder after Close";
+    rig.audio.Close();  // twice is harmless
+    EXPECT_EQ(rig.device.Events(), want);
+}
+
+// A device that refuses is reported by the result alone: the text is the
+// window's to show, never a box from the engine.
+TEST(HdAudio, ADeviceThatCannotPlayIsReportedByTheResult)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        MMRESULT open;
+        MMRESULT prepare;
+        MMRESULT write;
+    };
+    const Case cases[] = {
+        {"open refused", MMSYSERR_BADDEVICEID, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
+        {"prepare refused", MMSYSERR_NOERROR, MMSYSERR_NOMEM, MMSYSERR_NOERROR},
+        {"write refused", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        COutputCapture output;
+        CScriptedWaveDevice device;
+        device.m_openResult = c.open;
+        device.m_prepareResult = c.prepare;
+        device.m_writeResult = c.write;
+        CAudio audio(&device);
+        audio.Init(DEVICE_TYPE, ADPCM_CODE);
+        EXPECT_EQ(audio.Open(), 0) << c.pszWhat;
+        EXPECT_FALSE(audio.IsOpen()) << c.pszWhat;
+        EXPECT_TRUE(output.Boxes().empty()) << c.pszWhat;
+        // Playback goes on silent: frames are still taken.
+        audio.SetDevice(ADPCM_CODE);
+        EXPECT_EQ(audio.Write(AdpcmFrame().data(), 164, 0), 1) << c.pszWhat;
+    }
+}
+
+TEST(HdAudio, VolumePauseAndRestartReachTheDevice)
+{
+    AudioRig rig;
+    EXPECT_EQ(rig.audio.SetVolume(0x80008000), 1);
+    EXPECT_EQ(rig.device.Volume(), 0x80008000u);
+    EXPECT_EQ(rig.audio.Pause(), 1);
+    EXPECT_EQ(rig.audio.Restart(), 1);
+    const std::vector<std::string> events = rig.device.Events();
+    const std::vector<std::string> tail(events.end() - 3, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string> {"volume", "pause", "restart"}));
+}
+
+} // namespace
