@@ -200,7 +200,7 @@ void CChannelCtrl::Set_FullSize(int bFullSize)
         return;
     int nWidth = 0;
     int nHeight = 0;
-    FullSizeOf(decoder.m_nSourceWidth, decoder.m_nSourceHeight, nWidth, nHeight);
+    FullSizeOf(decoder.GetPictureWidth(), decoder.GetPictureHeight(), nWidth, nHeight);
     if (decoder.m_nOutputWidth == nWidth && decoder.m_nOutputHeight == nHeight)
         return;
     if (!decoder.Scale(nWidth, nHeight))
@@ -315,7 +315,9 @@ void CChannelCtrl::Decode_Thread()
         // only: a step event left set while there is nothing to show would
         // otherwise wake it again and again.
         const HANDLE hEvents[] = {m_hStopEvent, m_hFrameEvent, m_hStepEvent};
+        m_bWaiting = true;
         const DWORD dwResult = ::WaitForMultipleObjects(m_bIdle ? 2 : 3, hEvents, FALSE, INFINITE);
+        m_bWaiting = false;
         if (dwResult == WAIT_OBJECT_0 || dwResult == WAIT_FAILED)
             return;
         const int nMode = m_nMode.load();
@@ -425,7 +427,7 @@ bool CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int& nFill)
     int nWidth = CHANNEL_DEFAULT_WIDTH;
     int nHeight = CHANNEL_DEFAULT_HEIGHT;
     if (m_bFullSize.load())
-        FullSizeOf(decoder.m_nSourceWidth, decoder.m_nSourceHeight, nWidth, nHeight);
+        FullSizeOf(decoder.GetPictureWidth(), decoder.GetPictureHeight(), nWidth, nHeight);
     if (!decoder.Scale(nWidth, nHeight))
         return false;
     CSingleLock pictureLock(m_PictureLock);

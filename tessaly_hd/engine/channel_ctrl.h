@@ -106,6 +106,8 @@ public:
     // waiting for a frame with an empty ring.
     uint32_t Get_Turns() const { return m_nTurns.load(); }
     bool Is_Idle() const { return m_bIdle.load(); }
+    // Whether the decode thread is blocked waiting for an event now.
+    bool Is_Waiting() const { return m_bWaiting.load(); }
 
     // Written by the engine, read by the decode thread.
     std::atomic<int> m_nMode {PLAYMODE_PAUSE};
@@ -153,4 +155,5 @@ private:
     std::atomic<int> m_nMostThreadsRunning {0};
     std::atomic<uint32_t> m_nTurns {0};
     std::atomic<bool> m_bIdle {false};
+    std::atomic<bool> m_bWaiting {false};
 };

@@ -251,3 +251,13 @@ void CH264Decoder::Release()
     m_nSourceWidth = m_nSourceHeight = 0;
     m_nConverterBuilds = 0;
 }
+
+int CH264Decoder::GetPictureWidth() const
+{
+    return m_bHavePicture ? Picture()->width : 0;
+}
+
+int CH264Decoder::GetPictureHeight() const
+{
+    return m_bHavePicture ? Picture()->height : 0;
+}

@@ -52,6 +52,12 @@ public:
     // picture's size or format or of the output size.
     int GetConverterBuilds() const { return m_nConverterBuilds; }
 
+    // The size of the last decoded picture, before any conversion; 0 x 0
+    // without one. m_nSourceWidth x m_nSourceHeight catch up with it only at
+    // the next Scale.
+    int GetPictureWidth() const;
+    int GetPictureHeight() const;
+
     // The stream's picture size as last seen.
     int m_nSourceWidth = 0;
     int m_nSourceHeight = 0;
