@@ -1,27 +1,13 @@
 // The high-definition viewer's playback decisions that need no thread and no
-// window: its play modes, the speed each mode plays at, which frames the
+// window: the speed each play mode plays at, which frames the
 // ReadFile thread hands on in a mode, when the decoders must wait for a key
 // frame, when the sound is kept, and how a large file's positions are scaled
 // into the range the windows show.
 #pragma once
 
-#include <cstdint>
+#include "tessaly_hd/core/play_mode.h"
 
-// The engine's play modes. The values travel in window messages and in the
-// play-state callback, so they are fixed. START_POS and END_POS are commands
-// of the main window (pause, then seek); the engine never stores them.
-enum PlayMode
-{
-    PLAYMODE_RR = 0,     // fast backward: key frames only
-    PLAYMODE_STEPR = 1,  // one picture per step, backward
-    PLAYMODE_PLAYR = 2,  // backward at normal speed: key frames only
-    PLAYMODE_PAUSE = 3,
-    PLAYMODE_PLAY = 4,
-    PLAYMODE_STEPF = 5,  // one picture per step, forward
-    PLAYMODE_FF = 6,
-    PLAYMODE_START_POS = 7,
-    PLAYMODE_END_POS = 8,
-};
+#include <cstdint>
 
 // The play-state callback's kinds: what a change answers.
 constexpr int PLAY_STATE_CHANGE = 0;      // an ordinary change

@@ -1,0 +1,153 @@
+// One channel of the high-definition viewer's engine: a five-slot ring of
+// frames filled by the engine's ReadFile thread, an H.264 decoder, and a
+// decode thread that decodes, converts to YUYV 4:2:2 (640 x 360, or the
+// picture's own size up to 1920 x 1080 when the channel is shown full size),
+// waits until the picture is due and hands it to the channel's tile through
+// the draw callback. Audio frames go to the owner's sound output while the
+// channel is full size.
+//
+// Threads: the decode thread is the ring's only consumer and the only user of
+// the decoder and the picture, except that Set_FullSize converts and draws
+// the last picture again on the caller's thread: m_DecoderLock separates the
+// two uses of the decoder. The picture and its pixels are refilled under the
+// picture lock, which the tile's paint handler takes before it reads them.
+// Lock order: decoder, picture, then the tile's presenter.
+// The engine's thread is the ring's only producer (Put_Frame).
+#pragma once
+
+#include "afx/ccritical_section.h"
+#include "afx/cwinthread.h"
+#include "media/sock_delay.h"
+#include "tessaly_hd/core/channel_rules.h"
+#include "tessaly_hd/core/frame_queue.h"
+#include "tessaly_hd/core/hd_records.h"
+#include "tessaly_hd/core/picture_desc.h"
+#include "tessaly_hd/core/play_mode.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CH264Decoder;
+class IChannelOwner;
+
+// Slots in a channel's ring.
+constexpr uint32_t CHANNEL_QUEUE_SLOTS = 5;
+
+// Put_Frame's results.
+constexpr int CHANNEL_PUT_DONE = 1;     // the frame is in the ring
+constexpr int CHANNEL_PUT_FULL = 0;     // no free slot: try the same frame again later
+constexpr int CHANNEL_PUT_DROPPED = -1; // the channel cannot take frames (or this one): it is dropped
+
+// How long a stop waits before saying the decode thread is late. It goes on
+// waiting afterwards: a second decode thread must never run beside the first.
+constexpr DWORD CHANNEL_STOP_REPORT_MS = 2000;
+
+// The channel's memory: zeroed, or null; freed with std::free. Tests hand in
+// one that fails.
+using PFN_CHANNEL_ALLOC = PFN_QUEUE_ALLOC;
+
+class CChannelCtrl
+{
+public:
+    // Allocates the ring and its payload blocks, opens the decoder for
+    // 640 x 360 YUYV and starts the decode thread. A channel whose memory
+    // cannot be had is unusable: no decoder and no thread, and every frame
+    // put to it is dropped. pOwner may be null (no skip rules, no sound).
+    explicit CChannelCtrl(IChannelOwner* pOwner, PFN_CHANNEL_ALLOC pfnAlloc = nullptr);
+    ~CChannelCtrl();
+    CChannelCtrl(const CChannelCtrl&) = delete;
+    CChannelCtrl& operator=(const CChannelCtrl&) = delete;
+
+    // Creates the stop, frame and step events; 0 when one cannot be made.
+    int Create_Event();
+    // Stops the decode thread (waiting until it has ended), shows the tile's
+    // idle picture when bShowIdle is 1, empties the ring, opens the decoder
+    // again at 640 x 360, clears the pacing and starts a new decode thread
+    // that waits for a key frame. Called on the engine's caller's thread
+    // while the engine's ReadFile thread is parked. 1.
+    int Restart_Thread(int bShowIdle);
+    void Set_Window(void* pWindow);
+    // Full size converts pictures at their own size (up to 1920 x 1080). A
+    // paused channel going full size has its last picture converted and
+    // drawn again at once, on this thread.
+    void Set_FullSize(int bFullSize);
+
+    int Check_Skip(const FRAME_DESC& frame, int& nFill) const;
+    static int Check_Refill(uint32_t nDeviceCode, int nFrameType, int nMode, int nSpeed, int nWidth, int nHeight,
+                            int nFramesPerSecond);
+    // Sleeps until a picture stamped nTimeMs is due (CFramePacer).
+    void Wait_FrameTime(uint64_t nTimeMs);
+    static UINT __cdecl Decode_ThreadProc(LPVOID pParam);
+
+    // The ring's producer side, for the engine's ReadFile thread: copies the
+    // frame and its payload (at most MAX_FRAME_SIZE bytes) into the slot at
+    // the write index and sets the frame event. CHANNEL_PUT_FULL (with the
+    // frame event set, so the decode thread makes room) or
+    // CHANNEL_PUT_DROPPED (an unusable channel, a channel number out of
+    // range, a frame without payload pointer) as above.
+    int Put_Frame(const FRAME_DESC& frame);
+    void Set_FrameEvent();
+    void Reset_FrameEvent();
+    void Set_StepEvent();
+
+    bool Is_Usable() const { return m_bUsable; }
+    bool Is_FullSize() const { return m_bFullSize.load() != 0; }
+    // The tile takes this before it reads the picture handed to its draw
+    // callback outside that callback (its paint handler).
+    CCriticalSection& Get_PictureLock() { return m_PictureLock; }
+    // Decode threads started since construction, and those running now (at
+    // most one): for the tests of restarts.
+    uint32_t Get_ThreadStarts() const { return m_nThreadStarts.load(); }
+    int Get_ThreadsRunning() const { return m_nThreadsRunning.load(); }
+    // Turns of the decode thread's loop so far, and whether it is parked
+    // waiting for a frame with an empty ring.
+    uint32_t Get_Turns() const { return m_nTurns.load(); }
+    bool Is_Idle() const { return m_bIdle.load(); }
+
+    // Written by the engine, read by the decode thread.
+    std::atomic<int> m_nMode {PLAYMODE_PAUSE};
+    std::atomic<int> m_nSpeed {0};
+    std::atomic<int> m_bVisible {0};
+    std::atomic<int> m_bAudio {0};    // the engine hands this channel audio frames
+    std::atomic<int> m_bResync {1};   // drop frames until a key frame
+    std::atomic<PFN_DRAW_FRAME> m_pfnDrawFrame {nullptr};
+
+private:
+    void Decode_Thread();
+    // One frame through the decoder, the converter and into the picture;
+    // false when it gives no picture to show.
+    bool DecodeToPicture(const FRAME_DESC& frame, int& nFill);
+    // Copies the converter's output into the picture (under the picture lock).
+    bool CopyToPicture(int nWidth, int nHeight);
+    void CallDraw(PICTURE_DESC* pPicture);
+    // A sleep that a stop cuts short.
+    void Pause(uint32_t nMilliseconds);
+    bool StartThread();
+    void StopThread();
+    bool Allocate(PFN_CHANNEL_ALLOC pfnAlloc);
+
+    IChannelOwner* const m_pOwner;
+    bool m_bUsable = false;
+    std::atomic<void*> m_pWindow {nullptr};
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hFrameEvent = nullptr;
+    HANDLE m_hStepEvent = nullptr;
+    CWinThread* m_pThread = nullptr;
+    std::atomic<bool> m_bStopping {false};
+    CSockDelay m_Delay;
+
+    CFrameQueue m_Queue;
+    std::unique_ptr<CH264Decoder> m_pDecoder;
+    CCriticalSection m_DecoderLock;
+    CCriticalSection m_PictureLock;
+    PICTURE_DESC m_Picture {};
+    uint32_t m_nPictureCapacity = 0;
+    CFramePacer m_Pacer;          // the decode thread's
+    std::atomic<int> m_bFullSize {0};
+
+    std::atomic<uint32_t> m_nThreadStarts {0};
+    std::atomic<int> m_nThreadsRunning {0};
+    std::atomic<uint32_t> m_nTurns {0};
+    std::atomic<bool> m_bIdle {false};
+};
