@@ -96,10 +96,12 @@ public:
     // The tile takes this before it reads the picture handed to its draw
     // callback outside that callback (its paint handler).
     CCriticalSection& Get_PictureLock() { return m_PictureLock; }
-    // Decode threads started since construction, and those running now (at
-    // most one): for the tests of restarts.
+    // Decode threads started since construction, those running now, and the
+    // most that ever ran at once (never more than one): for the tests of
+    // restarts.
     uint32_t Get_ThreadStarts() const { return m_nThreadStarts.load(); }
     int Get_ThreadsRunning() const { return m_nThreadsRunning.load(); }
+    int Get_MostThreadsRunning() const { return m_nMostThreadsRunning.load(); }
     // Turns of the decode thread's loop so far, and whether it is parked
     // waiting for a frame with an empty ring.
     uint32_t Get_Turns() const { return m_nTurns.load(); }
@@ -148,6 +150,7 @@ private:
 
     std::atomic<uint32_t> m_nThreadStarts {0};
     std::atomic<int> m_nThreadsRunning {0};
+    std::atomic<int> m_nMostThreadsRunning {0};
     std::atomic<uint32_t> m_nTurns {0};
     std::atomic<bool> m_bIdle {false};
 };
