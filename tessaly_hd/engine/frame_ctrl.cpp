@@ -1,0 +1,584 @@
+#include "tessaly_hd/engine/frame_ctrl.h"
+
+#include "afx/afx_joinable_thread.h"
+#include "afx/afx_output.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+
+// The sound output until a backup names its recorder: IMA ADPCM channels.
+constexpr int HD_AUDIO_DEVICE_TYPE = 20;
+constexpr int HD_AUDIO_DEVICE_CODE = 203;
+
+// How long the ReadFile thread waits before it offers a frame again to a full
+// ring: the decode threads empty a slot per picture, 40 ms at 25 fps.
+constexpr DWORD RING_FULL_RETRY_MS = 60;
+// After the end of the data the thread rests before its next turn, which
+// waits for a new mode.
+constexpr DWORD DATA_END_REST_MS = 10;
+// A turn that finds the engine paused while its run event is still set (a
+// seek sets it a moment before its step) rests this long instead of turning
+// again at once.
+constexpr DWORD PAUSE_TURN_REST_MS = 20;
+// A pause lets the decode threads finish the picture they are working on.
+constexpr DWORD PAUSE_SETTLE_MS = 100;
+// How long a stop waits before saying the ReadFile thread is late. It goes on
+// waiting: a second ReadFile thread must never run beside the first.
+constexpr DWORD READFILE_STOP_REPORT_MS = 2000;
+
+}  // namespace
+
+CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
+{
+    m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hRunEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_hStopEvent || !m_hRunEvent)
+        AfxTrace(L"[ERROR] CFrameCtrl::Create_Event() ");
+
+    m_pAudio = std::make_unique<CAudio>(pWaveDevice);
+    m_pAudio->Init(HD_AUDIO_DEVICE_TYPE, HD_AUDIO_DEVICE_CODE);
+    m_pAudio->Open();
+
+    for (auto& pChannel : m_pChannels)
+        pChannel = std::make_unique<CChannelCtrl>(this);
+    // No ReadFile thread yet: it has nothing to read before a backup is
+    // accepted, and Open_File starts one for every backup it accepts.
+}
+
+CFrameCtrl::~CFrameCtrl()
+{
+    Shutdown();
+    if (m_hStopEvent)
+        ::CloseHandle(m_hStopEvent);
+    if (m_hRunEvent)
+        ::CloseHandle(m_hRunEvent);
+    m_pReader.reset();
+    if (m_pAudio)
+        m_pAudio->Close();
+}
+
+void CFrameCtrl::Shutdown()
+{
+    if (m_bShutDown)
+        return;
+    m_bShutDown = true;
+    m_bHasDeferredOpen = false;
+    Destroy_Thread();
+    // Each channel's teardown stops its decode thread: after this no callback
+    // of the engine runs any more.
+    for (auto& pChannel : m_pChannels)
+        pChannel.reset();
+}
+
+// ---- callbacks ----
+
+int CFrameCtrl::Set_InfoCallback(void* pContext, PFN_BACKUP_INFO pfn)
+{
+    m_pInfoContext = pContext;
+    m_pfnInfo = pfn;
+    return 1;
+}
+
+int CFrameCtrl::Set_AviCallback(void* pContext, PFN_ENABLE_AVI pfn)
+{
+    // Both callbacks of an open share one context; the information
+    // callback's, when it brought one.
+    if (!m_pInfoContext)
+        m_pInfoContext = pContext;
+    m_pAviContext = m_pInfoContext;
+    m_pfnAvi = pfn;
+    return 1;
+}
+
+int CFrameCtrl::Set_DrawCallback(int nIndex, void* pWindow, PFN_DRAW_FRAME pfn)
+{
+    CChannelCtrl* pChannel = Get_Channel(nIndex);
+    if (!pChannel)
+        return 0;
+    pChannel->Set_Window(pWindow);
+    pChannel->m_pfnDrawFrame.store(pfn);
+    return 1;
+}
+
+int CFrameCtrl::Set_StateCallback(void* pContext, PFN_PLAY_STATE pfn)
+{
+    m_pStateContext.store(pContext);
+    m_pfnState.store(pfn);
+    return 1;
+}
+
+int CFrameCtrl::Set_LayoutCallback(void* pContext, PFN_LAYOUT pfn)
+{
+    m_pLayoutContext = pContext;
+    m_pfnLayout = pfn;
+    return 1;
+}
+
+int CFrameCtrl::Set_PositionCallback(void* pContext, PFN_PLAY_POSITION pfn)
+{
+    m_pPositionContext.store(pContext);
+    m_pfnPosition.store(pfn);
+    return 1;
+}
+
+void CFrameCtrl::Report_State(int nMode, int nKind)
+{
+    const PFN_PLAY_STATE pfn = m_pfnState.load();
+    if (pfn)
+        pfn(m_pStateContext.load(), static_cast<PlayMode>(nMode), nKind);
+}
+
+// ---- channels ----
+
+CChannelCtrl* CFrameCtrl::Get_Channel(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= HD_MAX_CHANNELS)
+        return nullptr;
+    return m_pChannels[nIndex].get();
+}
+
+void CFrameCtrl::Set_ChannelCount(int nCount)
+{
+    m_nChannelCount.store(std::clamp(nCount, 0, HD_MAX_CHANNELS));
+}
+
+void CFrameCtrl::Select_Channel(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= HD_MAX_CHANNELS)
+        return;
+    m_nAudioChannel.store(nIndex);
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+            pChannel->m_bAudio.store(i == nIndex ? 1 : 0);
+}
+
+void CFrameCtrl::Set_FullChannel(int bOn, int nIndex)
+{
+    const bool bValid = nIndex >= 0 && nIndex < HD_MAX_CHANNELS;
+    const int nFull = bOn == 1 && bValid ? nIndex : -1;
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+            pChannel->Set_FullSize(i == nFull ? 1 : 0);
+    m_nFullChannel.store(nFull);
+    Apply_AudioRule();
+}
+
+void CFrameCtrl::Set_ChannelVisible(int nIndex, int bVisible)
+{
+    if (CChannelCtrl* pChannel = Get_Channel(nIndex))
+        pChannel->m_bVisible.store(bVisible ? 1 : 0);
+}
+
+int CFrameCtrl::Restart_Channels(BOOL bShowIdle)
+{
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+            pChannel->Restart_Thread(bShowIdle ? 1 : 0);
+    return 1;
+}
+
+void CFrameCtrl::Push_ModeToChannels()
+{
+    const int nMode = m_nMode.load();
+    const int nSpeed = m_nSpeed.load();
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+        {
+            pChannel->m_nMode.store(nMode);
+            pChannel->m_nSpeed.store(nSpeed);
+        }
+}
+
+void CFrameCtrl::Set_ResyncOfChannels()
+{
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+            pChannel->m_bResync.store(1);
+}
+
+void CFrameCtrl::Apply_AudioRule()
+{
+    if (m_pAudio && !KeepsSound(m_nMode.load(), m_nSpeed.load(), m_nFullChannel.load()))
+        m_pAudio->Clear();
+}
+
+int CFrameCtrl::Audio_Control(int nCommand, int nValue)
+{
+    if (!m_pAudio)
+        return 0;
+    if (nCommand == AUDIO_CMD_VOLUME)
+    {
+        const DWORD dwHalf = static_cast<DWORD>(std::clamp(nValue, 0, AUDIO_VOLUME_STEPS) * AUDIO_VOLUME_STEP);
+        m_pAudio->SetVolume(dwHalf | (dwHalf << 16));
+    }
+    else if (nCommand == AUDIO_CMD_PAUSE)
+    {
+        if (nValue == 1)
+            m_pAudio->Pause();
+        else
+            m_pAudio->Restart();
+    }
+    return 1;
+}
+
+// ---- play modes ----
+
+int CFrameCtrl::Set_PlayMode(int nMode, int* pSpeed, int nKind)
+{
+    if (!IsEngineMode(nMode))
+        return 0;
+    int nSpeed = 0;
+    {
+        CSingleLock lock(m_modeLock);
+        const int nOld = m_nMode.load();
+        if (NeedsResync(nOld, nMode))
+            Set_ResyncOfChannels();
+        m_nPrevMode.store(nOld);
+        m_nMode.store(nMode);
+        nSpeed = ModeSpeed(nMode, m_nSpeed.load(), m_nFastDirection);
+        m_nSpeed.store(nSpeed);
+        // The channels learn the mode before they are woken for it.
+        Push_ModeToChannels();
+        if (nMode == PLAYMODE_PAUSE)
+        {
+            ::ResetEvent(m_hRunEvent);
+            // Paused by the end of the data, the decode threads still show
+            // what their rings hold.
+            if (!m_bEnd.load())
+                for (int i = 0; i < m_nChannelCount.load(); ++i)
+                    if (CChannelCtrl* pChannel = Get_Channel(i))
+                        pChannel->Reset_FrameEvent();
+        }
+        else
+        {
+            if (IsStepMode(nMode))
+                for (int i = 0; i < m_nChannelCount.load(); ++i)
+                    if (CChannelCtrl* pChannel = Get_Channel(i))
+                        pChannel->Set_StepEvent();
+            ::SetEvent(m_hRunEvent);
+        }
+        Apply_AudioRule();
+    }
+    if (nMode == PLAYMODE_PAUSE)
+        ::Sleep(PAUSE_SETTLE_MS);
+    if (pSpeed)
+        *pSpeed = nSpeed;
+    Report_State(nMode, nKind);
+    return 1;
+}
+
+const BK_FILE_INFO* CFrameCtrl::Get_FileInfo() const
+{
+    return m_pReader ? &m_pReader->Get_BkFileInfo() : nullptr;
+}
+
+int CFrameCtrl::Seek_Position(LONGLONG nPosition, int nKind)
+{
+    if (!m_pReader || m_bShutDown)
+        return 0;
+    const uint64_t nDataStart = m_nDataStart.load();
+    const uint64_t nFileSize = m_pReader->Get_FileSize();
+    if (!IsSeekAccepted(nPosition, nDataStart, nFileSize))
+        return 0;
+    const uint64_t nTarget = ScalePositionUp(static_cast<uint64_t>(nPosition), m_scale, nDataStart, nFileSize);
+
+    ::ResetEvent(m_hRunEvent);
+    {
+        // Taking the turn lock waits until the ReadFile thread has left its
+        // read and hand-over; it then stays out of the reader and the rings
+        // until the lock is left.
+        CSingleLock park(m_turnLock);
+        m_nSeekCount.fetch_add(1);
+        // A frame read before the seek and still waiting for a slot belongs
+        // to the old position.
+        m_bReadNext = true;
+        Restart_Channels(FALSE);
+        m_pReader->Seek_KeyFrame(nTarget, m_nMode.load() >= PLAYMODE_PAUSE ? SEEK_KEY_BACKWARD : SEEK_KEY_FORWARD);
+    }
+    ::SetEvent(m_hRunEvent);
+
+    const int nMode = m_nMode.load();
+    if (nMode == PLAYMODE_PAUSE)
+        Set_PlayMode(PLAYMODE_STEPF, nullptr, nKind);
+    else if (IsStepMode(nMode))
+        Set_PlayMode(nMode, nullptr, nKind);
+    return 1;
+}
+
+// ---- opening ----
+
+int CFrameCtrl::Open_File(LPCWSTR pszPath)
+{
+    if (m_bShutDown)
+        return 0;
+    const std::wstring path = pszPath ? pszPath : L"";
+    if (m_bOpening)
+    {
+        // A window's message loop runs inside the information callback (the
+        // password dialog): an open asked meanwhile waits for that one to end.
+        m_strDeferredOpen = path;
+        m_bHasDeferredOpen = true;
+        return 0;
+    }
+    std::wstring next = path;
+    for (;;)
+    {
+        Open_Now(next);
+        if (!m_bHasDeferredOpen || m_bShutDown)
+            break;
+        next = m_strDeferredOpen;
+        m_bHasDeferredOpen = false;
+    }
+    return 0;
+}
+
+void CFrameCtrl::Pause_Unplayed()
+{
+    {
+        CSingleLock lock(m_modeLock);
+        m_nPrevMode.store(m_nMode.load());
+        m_nMode.store(PLAYMODE_PAUSE);
+        m_nSpeed.store(0);
+        ::ResetEvent(m_hRunEvent);
+        for (int i = 0; i < m_nChannelCount.load(); ++i)
+            if (CChannelCtrl* pChannel = Get_Channel(i))
+                pChannel->Reset_FrameEvent();
+        Push_ModeToChannels();
+        Apply_AudioRule();
+    }
+    Report_State(PLAYMODE_PAUSE, PLAY_STATE_CHANGE);
+}
+
+void CFrameCtrl::Open_Now(const std::wstring& path)
+{
+    m_bOpening = true;
+    Destroy_Thread();
+    Restart_Channels(TRUE);
+
+    // The candidate is read beside the accepted backup, which stays as it is
+    // until the candidate is accepted: the windows keep pointing at its
+    // information.
+    auto pCandidate = std::make_unique<CFileCtrl>();
+    pCandidate->Open_File(path.c_str());
+    if (!pCandidate->Read_Header())
+    {
+        // The windows go back to their empty view: the backup before is
+        // forgotten with them.
+        if (m_pfnInfo)
+            m_pfnInfo(m_pInfoContext, nullptr);
+        m_pReader.reset();
+        Pause_Unplayed();
+        m_bOpening = false;
+        return;
+    }
+    pCandidate->Get_FileInfo(FALSE);
+    BK_FILE_INFO& info = pCandidate->Get_BkFileInfo();
+    const POSITION_SCALE scale = GetPositionScale(info.FileSize);
+    if (scale.bLarge)
+        info.EndPosition = LARGE_FILE_RANGE;
+
+    const int bAccepted = m_pfnInfo ? m_pfnInfo(m_pInfoContext, &info) : 1;
+    if (m_bShutDown)
+    {
+        m_bOpening = false;
+        return;
+    }
+    if (!bAccepted)
+    {
+        // The backup accepted before can be played on from where it stood.
+        if (m_pReader)
+            Create_Thread();
+        Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        m_bOpening = false;
+        return;
+    }
+
+    m_pReader = std::move(pCandidate);
+    m_scale = scale;
+    m_nDeviceCode.store(info.DeviceCode);
+    m_nDataStart.store(info.DataStart);
+    m_bEnd.store(false);
+    m_pAudio->SetDevice(static_cast<int>(info.DeviceCode));
+    if (m_pfnAvi)
+        m_pfnAvi(m_pAviContext, info.DeviceCode != NO_AVI_DEVICE_CODE);
+    Create_Thread();
+
+    {
+        CSingleLock lock(m_modeLock);
+        if (m_nMode.load() <= PLAYMODE_PAUSE)
+            Set_ResyncOfChannels();
+        m_nPrevMode.store(m_nMode.load());
+        m_nMode.store(PLAYMODE_PLAY);
+        m_nSpeed.store(1);
+        Push_ModeToChannels();
+        ::SetEvent(m_hRunEvent);
+        Apply_AudioRule();
+    }
+    Report_State(PLAYMODE_PLAY, PLAY_STATE_CHANGE);
+    m_bOpening = false;
+}
+
+// ---- the ReadFile thread ----
+
+BOOL CFrameCtrl::Create_Thread()
+{
+    Destroy_Thread();
+    if (!m_pReader || !m_hStopEvent || !m_hRunEvent)
+        return FALSE;
+    ::ResetEvent(m_hStopEvent);
+    // A frame the thread before held for a full ring went with its buffer.
+    m_bReadNext = true;
+    m_pThread = AfxBeginJoinableThread(ReadFile_ThreadProc, this);
+    return m_pThread ? TRUE : FALSE;
+}
+
+void CFrameCtrl::Destroy_Thread()
+{
+    if (!m_pThread)
+        return;
+    ::SetEvent(m_hStopEvent);
+    HANDLE hThread = m_pThread->m_hThread;
+    const ULONGLONG nReportAt = ::GetTickCount64() + READFILE_STOP_REPORT_MS;
+    bool bReported = false;
+    for (;;)
+    {
+        DWORD dwWait = INFINITE;
+        if (!bReported)
+        {
+            const ULONGLONG nNow = ::GetTickCount64();
+            dwWait = nNow >= nReportAt ? 0 : static_cast<DWORD>(nReportAt - nNow);
+        }
+        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
+        if (dwResult == WAIT_OBJECT_0 + 1)
+        {
+            // The thread's pause at the end of the data is sent to the
+            // windows of this thread: handle it, or both wait for ever.
+            MSG msg;
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        if (dwResult == WAIT_TIMEOUT)
+        {
+            AfxTrace(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  ");
+            bReported = true;
+            continue;
+        }
+        break;
+    }
+    delete m_pThread;
+    m_pThread = nullptr;
+}
+
+UINT __cdecl CFrameCtrl::ReadFile_ThreadProc(LPVOID pParam)
+{
+    static_cast<CFrameCtrl*>(pParam)->ReadFile_Thread();
+    return 0;
+}
+
+void CFrameCtrl::ReadFile_Thread()
+{
+    std::unique_ptr<uint8_t[]> pBuffer(new (std::nothrow) uint8_t[MAX_FRAME_SIZE]);
+    if (!pBuffer)
+    {
+        AfxTrace(L"[ERROR] CFrameCtrl::ReadFile_Thread()  no frame buffer\n");
+        return;
+    }
+    FRAME_DESC frame = {};
+    frame.pData = pBuffer.get();
+    while (ReadFile_Turn(frame))
+    {
+    }
+}
+
+bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
+{
+    const HANDLE events[2] = {m_hStopEvent, m_hRunEvent};
+    if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+        return false;
+
+    const int nMode = m_nMode.load();
+    const int nSpeed = m_nSpeed.load();
+    const uint32_t nSeekCount = m_nSeekCount.load();
+    uint64_t nPosition = 0;
+    bool bReport = false;
+    bool bEnd = false;
+    bool bWaiting = false;
+    {
+        CSingleLock turn(m_turnLock);
+        if (nMode == PLAYMODE_PAUSE || !IsEngineMode(nMode))
+        {
+            nPosition = m_pReader->Get_Position();
+            bReport = true;
+        }
+        else
+        {
+            if (m_bReadNext)
+            {
+                const bool bBackward = IsBackwardMode(nMode);
+                const int nResult = bBackward ? m_pReader->Read_Prev(frame) : m_pReader->Read_Frame(frame);
+                // Any failed read ends the reading: a reader that cannot read
+                // on would otherwise be asked again at once, for ever.
+                if (nResult != FILE_READ_OK)
+                    bEnd = true;
+                else if (!IsFrameHandedOn(nMode, nSpeed, frame.FrameType))
+                    return true;
+                else
+                {
+                    m_bEnd.store(false);
+                    nPosition = m_pReader->Get_Position();
+                    bReport = true;
+                    m_bReadNext = false;
+                }
+            }
+            if (!bEnd && !m_bReadNext)
+            {
+                if (Hand_On(frame))
+                    m_bReadNext = true;
+                else
+                    bWaiting = true;
+            }
+        }
+    }
+
+    // Callbacks and waits happen outside the turn lock: a callback may send
+    // a message to the user-interface thread, which may be waiting for the
+    // lock in a seek.
+    const PFN_PLAY_POSITION pfnPosition = m_pfnPosition.load();
+    if (bReport && pfnPosition && nSeekCount == m_nSeekCount.load())
+    {
+        const uint64_t nShown = ScalePositionDown(nPosition, m_scale);
+        pfnPosition(m_pPositionContext.load(), static_cast<unsigned>(nShown), static_cast<unsigned>(nShown >> 32));
+    }
+    if (bEnd)
+    {
+        On_DataEnd();
+        return ::WaitForSingleObject(m_hStopEvent, DATA_END_REST_MS) != WAIT_OBJECT_0;
+    }
+    if (bWaiting)
+        return ::WaitForSingleObject(m_hStopEvent, RING_FULL_RETRY_MS) != WAIT_OBJECT_0;
+    if (nMode == PLAYMODE_PAUSE)
+        return ::WaitForSingleObject(m_hStopEvent, PAUSE_TURN_REST_MS) != WAIT_OBJECT_0;
+    return true;
+}
+
+bool CFrameCtrl::Hand_On(const FRAME_DESC& frame)
+{
+    const int nChannel = static_cast<int>(frame.Channel);
+    if (!Is_Served(nChannel))
+        return true;
+    if (frame.FrameType == FRAME_TYPE_AUDIO && nChannel != m_nAudioChannel.load())
+        return true;
+    CChannelCtrl* pChannel = Get_Channel(nChannel);
+    if (!pChannel)
+        return true;
+    return pChannel->Put_Frame(frame) != CHANNEL_PUT_FULL;
+}
+
+void CFrameCtrl::On_DataEnd()
+{
+    m_bEnd.store(true);
+    Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+}

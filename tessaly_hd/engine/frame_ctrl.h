@@ -1,0 +1,198 @@
+// The high-definition viewer's playback engine: one backup reader, the sound
+// output, sixteen channel decoders and the ReadFile thread, which reads frames
+// in the direction of the play mode and hands each to the ring of its
+// channel. The windows drive it with plain calls on the user-interface thread
+// and hear back through six plain callbacks.
+//
+// Threads and what they own:
+// - the user-interface thread: every public call; the backup-information and
+//   AVI callbacks run on it, inside Open_File;
+// - the ReadFile thread: the reader while it runs, its own frame buffer, the
+//   producer side of every channel's ring; the position callback, and at the
+//   end of the data the pause with its play-state callback;
+// - the decode threads (one per channel): see CChannelCtrl.
+// The reader and the rings are shared between the first two only under
+// m_turnLock: the ReadFile thread holds it while it reads and hands a frame
+// on, never while it calls back or waits, and a seek takes it to park the
+// thread between two turns. Mode changes from the two threads go through
+// m_modeLock, which is never held across a callback.
+#pragma once
+
+#include "afx/afx_windows.h"
+#include "afx/ccritical_section.h"
+#include "afx/cwinthread.h"
+#include "media/sock_delay.h"
+#include "tessaly_hd/core/hd_records.h"
+#include "tessaly_hd/core/play_rules.h"
+#include "tessaly_hd/engine/audio.h"
+#include "tessaly_hd/engine/channel_ctrl.h"
+#include "tessaly_hd/engine/channel_owner.h"
+#include "tessaly_hd/engine/file_ctrl.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IWaveDevice;
+
+// The engine's callbacks: plain functions with the registrant's context.
+typedef int (*PFN_BACKUP_INFO)(void* pContext, BK_FILE_INFO* pInfo);
+typedef void (*PFN_ENABLE_AVI)(void* pContext, BOOL bEnable);
+typedef int (*PFN_PLAY_STATE)(void* pContext, PlayMode nMode, int nKind);
+typedef void (*PFN_LAYOUT)(void* pContext, int nLayout);
+typedef void (*PFN_PLAY_POSITION)(void* pContext, unsigned nLow, unsigned nHigh);
+
+// The recorder whose backups cannot be converted to AVI.
+constexpr uint32_t NO_AVI_DEVICE_CODE = 1000;
+
+// Audio_Control's commands (the values of the window message's wParam).
+constexpr int AUDIO_CMD_VOLUME = 2036;  // value 0..10
+constexpr int AUDIO_CMD_PAUSE = 2037;   // value 1 = pause, other = play
+// One step of the volume slider, in each 16-bit half of waveOut's volume.
+constexpr int AUDIO_VOLUME_STEP = 6500;
+constexpr int AUDIO_VOLUME_STEPS = 10;
+
+// The channels an engine serves until a backup says otherwise.
+constexpr int HD_DEFAULT_CHANNEL_COUNT = 4;
+
+class CFrameCtrl : public IChannelOwner
+{
+public:
+    // pWaveDevice: not owned; null plays through winmm.
+    explicit CFrameCtrl(IWaveDevice* pWaveDevice = nullptr);
+    ~CFrameCtrl();
+    CFrameCtrl(const CFrameCtrl&) = delete;
+    CFrameCtrl& operator=(const CFrameCtrl&) = delete;
+
+    // Opens a backup and plays it forward from its first record. A backup the
+    // information callback refuses leaves the one accepted before it as it
+    // was, paused. Called while an open is asking its callback (a password
+    // dialog pumps messages), the path is opened once that open has ended.
+    // Always 0.
+    int Open_File(LPCWSTR pszPath);
+    // nMode 0 to 6; other values are refused (0). The new speed goes to
+    // *pSpeed when given. 1 when the mode was taken.
+    int Set_PlayMode(int nMode, int* pSpeed, int nKind);
+    // 1 with the reader on a key frame near the (shown) position; 0 when
+    // refused: no backup, or a position outside the data start .. file size.
+    int Seek_Position(LONGLONG nPosition, int nKind);
+
+    void Set_ChannelCount(int nCount);
+    int Get_ChannelCount() const { return m_nChannelCount.load(); }
+    void Set_LowSpec(int bLowSpec) { m_bLowSpec.store(bLowSpec != 0); }
+    int Get_LowSpec() const override { return m_bLowSpec.load() ? 1 : 0; }
+    void Select_Channel(int nIndex);
+    void Set_FullChannel(int bOn, int nIndex);
+    void Set_ChannelVisible(int nIndex, int bVisible);
+    int Restart_Channels(BOOL bShowIdle);
+    int Audio_Control(int nCommand, int nValue);
+
+    int Set_InfoCallback(void* pContext, PFN_BACKUP_INFO pfn);
+    int Set_AviCallback(void* pContext, PFN_ENABLE_AVI pfn);
+    int Set_DrawCallback(int nIndex, void* pWindow, PFN_DRAW_FRAME pfn);
+    int Set_StateCallback(void* pContext, PFN_PLAY_STATE pfn);
+    int Set_LayoutCallback(void* pContext, PFN_LAYOUT pfn);
+    int Set_PositionCallback(void* pContext, PFN_PLAY_POSITION pfn);
+
+    // Starts the ReadFile thread (after the old one, if any, has ended).
+    BOOL Create_Thread();
+    // Stops the ReadFile thread and waits until it has ended, handling the
+    // messages other threads send this one meanwhile: the thread's pause at
+    // the end of the data reaches the windows by SendMessage.
+    void Destroy_Thread();
+    // Stops every engine thread for good: the window calls it before it
+    // destroys the tiles and panels the threads call back. Idempotent; the
+    // destructor calls it too.
+    void Shutdown();
+
+    // What the decode threads and the windows read.
+    uint32_t Get_DeviceCode() const override { return m_nDeviceCode.load(); }
+    CAudio* Get_Audio() override { return m_pAudio.get(); }
+    int Get_Mode() const { return m_nMode.load(); }
+    int Get_Speed() const { return m_nSpeed.load(); }
+    int Get_FullChannel() const { return m_nFullChannel.load(); }
+    int Get_AudioChannel() const { return m_nAudioChannel.load(); }
+    bool Is_AtEnd() const { return m_bEnd.load(); }
+    bool Has_Backup() const { return m_pReader != nullptr; }
+    bool Is_ThreadRunning() const { return m_pThread != nullptr; }
+    // The accepted backup's information; null before one was accepted.
+    const BK_FILE_INFO* Get_FileInfo() const;
+    const POSITION_SCALE& Get_PositionScale() const { return m_scale; }
+    CChannelCtrl* Get_Channel(int nIndex);
+
+private:
+    static UINT __cdecl ReadFile_ThreadProc(LPVOID pParam);
+    void ReadFile_Thread();
+    // One turn of the ReadFile thread: false when the stop event ended it.
+    bool ReadFile_Turn(FRAME_DESC& frame);
+    // Hands the frame to its channel's ring, or drops it; false when the ring
+    // is full and the frame must wait for the next turn.
+    bool Hand_On(const FRAME_DESC& frame);
+    // The end of the data in the reading direction: pause on this thread.
+    void On_DataEnd();
+
+    void Open_Now(const std::wstring& path);
+    // The pause of an open that played nothing: mode and speed pushed, sound
+    // rule, state callback.
+    void Pause_Unplayed();
+    // Writes mode and speed into the served channels.
+    void Push_ModeToChannels();
+    void Set_ResyncOfChannels();
+    void Apply_AudioRule();
+    void Report_State(int nMode, int nKind);
+    bool Is_Served(int nIndex) const { return nIndex >= 0 && nIndex < m_nChannelCount.load(); }
+
+    std::unique_ptr<CAudio> m_pAudio;
+    std::unique_ptr<CChannelCtrl> m_pChannels[HD_MAX_CHANNELS];
+
+    // The accepted backup's reader; null before one was accepted and after a
+    // file whose header could not be read.
+    std::unique_ptr<CFileCtrl> m_pReader;
+    POSITION_SCALE m_scale;        // of the accepted backup
+    std::atomic<uint32_t> m_nDeviceCode{0};
+    std::atomic<uint64_t> m_nDataStart{0};
+
+    std::atomic<bool> m_bLowSpec{false};
+    std::atomic<int> m_nChannelCount{HD_DEFAULT_CHANNEL_COUNT};
+    std::atomic<int> m_nMode{PLAYMODE_PAUSE};
+    std::atomic<int> m_nPrevMode{PLAYMODE_PAUSE};
+    std::atomic<int> m_nSpeed{0};
+    int m_nFastDirection = FAST_FORWARD;  // under m_modeLock
+    std::atomic<bool> m_bEnd{false};      // a read met the end (or start) of the data
+    std::atomic<int> m_nAudioChannel{0};
+    std::atomic<int> m_nFullChannel{-1};
+
+    // The ReadFile thread and its events (manual reset): stop ends it, run
+    // lets it read.
+    CWinThread* m_pThread = nullptr;
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hRunEvent = nullptr;
+    // 1 = the next turn reads a new frame; 0 = the frame read waits for a free
+    // slot. Under m_turnLock.
+    bool m_bReadNext = true;
+    // Counts seeks, so that a position read before a seek is not reported
+    // after it.
+    std::atomic<uint32_t> m_nSeekCount{0};
+    CCriticalSection m_turnLock;
+    CCriticalSection m_modeLock;
+
+    // An open asked while another one is in its callbacks, and whether one is.
+    bool m_bOpening = false;
+    std::wstring m_strDeferredOpen;
+    bool m_bHasDeferredOpen = false;
+    bool m_bShutDown = false;
+
+    // The callbacks' contexts and functions. The ones the other threads call
+    // are atomic: a window may register while a backup plays.
+    void* m_pInfoContext = nullptr;
+    PFN_BACKUP_INFO m_pfnInfo = nullptr;
+    void* m_pAviContext = nullptr;
+    PFN_ENABLE_AVI m_pfnAvi = nullptr;
+    std::atomic<void*> m_pStateContext{nullptr};
+    std::atomic<PFN_PLAY_STATE> m_pfnState{nullptr};
+    void* m_pLayoutContext = nullptr;
+    PFN_LAYOUT m_pfnLayout = nullptr;
+    std::atomic<void*> m_pPositionContext{nullptr};
+    std::atomic<PFN_PLAY_POSITION> m_pfnPosition{nullptr};
+};

@@ -1,0 +1,459 @@
+// The high-definition engine driven as its main window drives it, headless:
+// fake callbacks record what the engine reports (backup information, AVI,
+// play states with the thread that reported them, positions, pictures per
+// channel). Every wait is for a condition.
+#include "tessaly_hd/engine/frame_ctrl.h"
+#include "tests/media/scripted_wave_device.h"
+#include "tests/support/fixture_path.h"
+#include "tests/support/window_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::wstring HdFixture(const wchar_t* pszName)
+{
+    return TestDataPath("fixtures") + pszName;
+}
+
+struct STATE_CALL
+{
+    int nMode;
+    int nKind;
+    DWORD dwThread;
+};
+
+// What the windows would have been told.
+struct CRecorder
+{
+    std::mutex mutex;
+    std::vector<STATE_CALL> states;
+    std::vector<uint64_t> positions;
+    std::vector<int> pictureTypes[HD_MAX_CHANNELS];
+    int nIdlePictures[HD_MAX_CHANNELS] = {};
+    std::vector<uint32_t> infoDeviceCodes;  // 0 for a null information
+    std::vector<BOOL> aviCalls;
+    int nAccept = 1;
+    // Called from inside the information callback, once.
+    std::function<void()> onInfo;
+
+    size_t Pictures(int nChannel)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pictureTypes[nChannel].size();
+    }
+    size_t States()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return states.size();
+    }
+    STATE_CALL LastState()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return states.empty() ? STATE_CALL {-1, -1, 0} : states.back();
+    }
+    void ClearPictures()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& types : pictureTypes)
+            types.clear();
+    }
+};
+
+CRecorder* g_pRecorder = nullptr;
+
+int OnInfo(void* pContext, BK_FILE_INFO* pInfo)
+{
+    auto* pRecorder = static_cast<CRecorder*>(pContext);
+    pRecorder->infoDeviceCodes.push_back(pInfo ? pInfo->DeviceCode : 0);
+    if (pRecorder->onInfo)
+    {
+        auto onInfo = std::move(pRecorder->onInfo);
+        pRecorder->onInfo = nullptr;
+        onInfo();
+    }
+    return pInfo ? pRecorder->nAccept : 1;
+}
+
+void OnAvi(void* pContext, BOOL bEnable)
+{
+    static_cast<CRecorder*>(pContext)->aviCalls.push_back(bEnable);
+}
+
+int OnState(void* pContext, PlayMode nMode, int nKind)
+{
+    auto* pRecorder = static_cast<CRecorder*>(pContext);
+    std::lock_guard<std::mutex> lock(pRecorder->mutex);
+    pRecorder->states.push_back({nMode, nKind, ::GetCurrentThreadId()});
+    return 1;
+}
+
+void OnPosition(void* pContext, unsigned nLow, unsigned nHigh)
+{
+    auto* pRecorder = static_cast<CRecorder*>(pContext);
+    std::lock_guard<std::mutex> lock(pRecorder->mutex);
+    pRecorder->positions.push_back((uint64_t {nHigh} << 32) | nLow);
+}
+
+// The tile's window stands for its channel number.
+int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int*)
+{
+    const int nChannel = static_cast<int>(reinterpret_cast<intptr_t>(pWindow));
+    std::lock_guard<std::mutex> lock(g_pRecorder->mutex);
+    if (pPicture)
+        g_pRecorder->pictureTypes[nChannel].push_back(pPicture->FrameType);
+    else
+        ++g_pRecorder->nIdlePictures[nChannel];
+    return 1;
+}
+
+void Register(CFrameCtrl& engine, CRecorder& recorder)
+{
+    engine.Set_InfoCallback(&recorder, OnInfo);
+    engine.Set_AviCallback(&recorder, OnAvi);
+    engine.Set_StateCallback(&recorder, OnState);
+    engine.Set_PositionCallback(&recorder, OnPosition);
+    for (int i = 0; i < HD_MAX_CHANNELS; ++i)
+        engine.Set_DrawCallback(i, reinterpret_cast<void*>(static_cast<intptr_t>(i)), OnDraw);
+}
+
+bool WaitForPictures(CRecorder& recorder, int nChannels, size_t nEach)
+{
+    return window_wait::WaitFor([&] {
+        for (int i = 0; i < nChannels; ++i)
+            if (recorder.Pictures(i) < nEach)
+                return false;
+        return true;
+    });
+}
+
+class HdEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_pRecorder = &m_recorder;
+        m_pEngine = std::make_unique<CFrameCtrl>(&m_device);
+        Register(*m_pEngine, m_recorder);
+    }
+    void TearDown() override
+    {
+        m_pEngine->Shutdown();
+        m_pEngine.reset();
+        g_pRecorder = nullptr;
+    }
+    bool WaitForPictures(int nChannels, size_t nEach) { return ::WaitForPictures(m_recorder, nChannels, nEach); }
+    bool WaitForState(int nMode)
+    {
+        return window_wait::WaitFor([&] { return m_recorder.LastState().nMode == nMode; });
+    }
+
+    CRecorder m_recorder;
+    CScriptedWaveDevice m_device;
+    std::unique_ptr<CFrameCtrl> m_pEngine;
+    size_t m_nPlainSize = 0;
+};
+
+TEST_F(HdEngine, OpenPlaysAcceptedBackupsAndPausesOnUnreadableOrRefusedOnes)
+{
+    struct Case
+    {
+        const wchar_t* pszName;
+        int nAccept;
+        uint32_t nInfoCode;  // 0: the callback got no information
+        bool bPlays;
+        int nChannels;
+    };
+    const Case cases[] = {
+        {L"hd_plain.rmv", 1, 3016, true, 4},
+        {L"hd_exe.exe", 1, 3004, true, 2},
+        {L"hd_plain.rmv", 0, 3016, false, 0},
+        {L"no_such_backup.rmv", 1, 0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszName, c.pszName + wcslen(c.pszName)) + " accept " + std::to_string(c.nAccept));
+        CRecorder recorder;
+        g_pRecorder = &recorder;
+        CScriptedWaveDevice device;
+        CFrameCtrl engine(&device);
+        Register(engine, recorder);
+        recorder.nAccept = c.nAccept;
+        EXPECT_EQ(0, engine.Open_File(HdFixture(c.pszName).c_str()));
+        ASSERT_EQ(1u, recorder.infoDeviceCodes.size());
+        EXPECT_EQ(c.nInfoCode, recorder.infoDeviceCodes[0]);
+        EXPECT_EQ(c.bPlays ? PLAYMODE_PLAY : PLAYMODE_PAUSE, recorder.LastState().nMode);
+        EXPECT_EQ(PLAY_STATE_CHANGE, recorder.LastState().nKind);
+        EXPECT_EQ(c.bPlays, engine.Is_ThreadRunning());
+        EXPECT_EQ(c.bPlays ? 1u : 0u, recorder.aviCalls.size());
+        if (c.bPlays)
+        {
+            EXPECT_TRUE(recorder.aviCalls[0]);
+            EXPECT_EQ(c.nInfoCode, engine.Get_DeviceCode());
+            EXPECT_TRUE(::WaitForPictures(recorder, c.nChannels, 1));
+        }
+        else
+        {
+            // Play asked for afterwards shows nothing: there is nothing to read.
+            engine.Set_PlayMode(PLAYMODE_PLAY, nullptr, PLAY_STATE_CHANGE);
+            EXPECT_FALSE(engine.Is_ThreadRunning());
+            EXPECT_EQ(nullptr, engine.Get_FileInfo());
+        }
+        engine.Shutdown();
+    }
+    g_pRecorder = &m_recorder;
+}
+
+TEST_F(HdEngine, ARefusedBackupLeavesTheAcceptedOnePlayableWithItsInformation)
+{
+    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    const BK_FILE_INFO* pAccepted = m_pEngine->Get_FileInfo();
+    ASSERT_NE(nullptr, pAccepted);
+    ASSERT_TRUE(WaitForPictures(1, 1));
+
+    m_recorder.nAccept = 0;
+    m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str());
+    EXPECT_EQ(3004u, m_recorder.infoDeviceCodes.back());
+    EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
+    // The windows still point at the first backup's information.
+    ASSERT_EQ(pAccepted, m_pEngine->Get_FileInfo());
+    EXPECT_EQ(3016u, pAccepted->DeviceCode);
+    EXPECT_EQ(3016u, m_pEngine->Get_DeviceCode());
+    EXPECT_NE(std::wstring::npos, std::wstring(pAccepted->FilePath).find(L"hd_plain.rmv"));
+
+    m_recorder.ClearPictures();
+    m_pEngine->Set_PlayMode(PLAYMODE_PLAY, nullptr, PLAY_STATE_CHANGE);
+    EXPECT_TRUE(WaitForPictures(4, 1));
+}
+
+TEST_F(HdEngine, AnOpenAskedDuringTheInformationCallbackFollowsTheOpenInProgress)
+{
+    m_recorder.onInfo = [&] { m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str()); };
+    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    ASSERT_EQ(2u, m_recorder.infoDeviceCodes.size());
+    EXPECT_EQ(3016u, m_recorder.infoDeviceCodes[0]);
+    EXPECT_EQ(3004u, m_recorder.infoDeviceCodes[1]);
+    EXPECT_EQ(3004u, m_pEngine->Get_DeviceCode());
+    EXPECT_EQ(3004u, m_pEngine->Get_FileInfo()->DeviceCode);
+    EXPECT_TRUE(m_pEngine->Is_ThreadRunning());
+    EXPECT_TRUE(WaitForPictures(2, 1));
+}
+
+TEST_F(HdEngine, FastModesCycleTheirSpeedsAndHandOnOnlyKeyFramesAtFourAndEight)
+{
+    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    int nSpeed = -1;
+    const int expected[] = {2, 4, 8, 2, 4};
+    for (int nWanted : expected)
+    {
+        m_pEngine->Set_PlayMode(PLAYMODE_FF, &nSpeed, PLAY_STATE_CHANGE);
+        EXPECT_EQ(nWanted, nSpeed);
+    }
+    m_pEngine->Set_PlayMode(PLAYMODE_RR, &nSpeed, PLAY_STATE_CHANGE);
+    EXPECT_EQ(2, nSpeed);
+    m_pEngine->Set_PlayMode(PLAYMODE_FF, &nSpeed, PLAY_STATE_CHANGE);
+    m_pEngine->Set_PlayMode(PLAYMODE_FF, &nSpeed, PLAY_STATE_CHANGE);
+    ASSERT_EQ(4, nSpeed);
+
+    // From the start of the data at FF x4: key frames only reach the channels.
+    m_recorder.ClearPictures();
+    ASSERT_EQ(1, m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE));
+    ASSERT_TRUE(WaitForPictures(4, 2));
+    std::lock_guard<std::mutex> lock(m_recorder.mutex);
+    for (int i = 0; i < 4; ++i)
+        for (int nType : m_recorder.pictureTypes[i])
+            EXPECT_EQ(FRAME_TYPE_I, nType) << "channel " << i;
+}
+
+TEST_F(HdEngine, TheEndOfTheDataPausesOnTheReadFileThread)
+{
+    m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str());
+    m_pEngine->Set_PlayMode(PLAYMODE_FF, nullptr, PLAY_STATE_CHANGE);
+    ASSERT_TRUE(WaitForState(PLAYMODE_PAUSE));
+    const STATE_CALL last = m_recorder.LastState();
+    EXPECT_EQ(PLAY_STATE_CHANGE, last.nKind);
+    EXPECT_NE(::GetCurrentThreadId(), last.dwThread);
+    EXPECT_TRUE(m_pEngine->Is_AtEnd());
+    EXPECT_EQ(0, m_pEngine->Get_Speed());
+}
+
+// The play bar answers a play state by a message sent to its window: the
+// user-interface thread must handle it while it waits for the ReadFile thread.
+constexpr UINT WM_TEST_PLAY_STATE = WM_APP + 1;
+HANDLE g_hStateEntered = nullptr;
+HWND g_hStateWindow = nullptr;
+std::atomic<int> g_nStateHandled {0};
+
+LRESULT CALLBACK StateWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_TEST_PLAY_STATE)
+    {
+        ++g_nStateHandled;
+        return 1;
+    }
+    return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+int OnStateSent(void*, PlayMode nMode, int)
+{
+    if (::GetCurrentThreadId() != ::GetWindowThreadProcessId(g_hStateWindow, nullptr) && nMode == PLAYMODE_PAUSE)
+    {
+        ::SetEvent(g_hStateEntered);
+        ::SendMessageW(g_hStateWindow, WM_TEST_PLAY_STATE, nMode, 0);
+    }
+    return 1;
+}
+
+TEST_F(HdEngine, AStopHandlesThePlayStateTheReadFileThreadSendsMeanwhile)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = StateWindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HdEngineStateWindow";
+    ::RegisterClassW(&wc);
+    g_hStateWindow = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, g_hStateWindow);
+    g_hStateEntered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_nStateHandled = 0;
+
+    m_pEngine->Set_StateCallback(nullptr, OnStateSent);
+    m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str());
+    m_pEngine->Set_PlayMode(PLAYMODE_FF, nullptr, PLAY_STATE_CHANGE);
+    // Without pumping: the ReadFile thread is now inside its SendMessage.
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(g_hStateEntered, window_wait::kWaitLimitMs));
+    m_pEngine->Destroy_Thread();
+    EXPECT_EQ(1, g_nStateHandled.load());
+    EXPECT_FALSE(m_pEngine->Is_ThreadRunning());
+
+    m_pEngine->Shutdown();
+    ::DestroyWindow(g_hStateWindow);
+    ::CloseHandle(g_hStateEntered);
+}
+
+TEST_F(HdEngine, ASeekWhilePausedShowsOnePicturePerChannelAndReportsItsKind)
+{
+    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    ASSERT_TRUE(WaitForPictures(4, 1));
+    m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+    m_recorder.ClearPictures();
+
+    const uint32_t nDataStart = m_pEngine->Get_FileInfo()->DataStart;
+    EXPECT_EQ(0, m_pEngine->Seek_Position(nDataStart - 32, PLAY_STATE_STEP_AT_POS));
+    EXPECT_EQ(0, m_pEngine->Seek_Position(-1, PLAY_STATE_STEP_AT_POS));
+    EXPECT_EQ(0, m_pEngine->Seek_Position(static_cast<LONGLONG>(m_pEngine->Get_FileInfo()->FileSize) + 1,
+                                          PLAY_STATE_STEP_AT_POS));
+    EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
+
+    ASSERT_EQ(1, m_pEngine->Seek_Position(nDataStart, PLAY_STATE_STEP_AT_POS));
+    EXPECT_EQ(PLAYMODE_STEPF, m_recorder.LastState().nMode);
+    EXPECT_EQ(PLAY_STATE_STEP_AT_POS, m_recorder.LastState().nKind);
+    ASSERT_TRUE(WaitForPictures(4, 1));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(1u, m_recorder.Pictures(i)) << "channel " << i;
+}
+
+TEST_F(HdEngine, SoundIsKeptOnlyForTheFullSizeChannelAtNormalSpeed)
+{
+    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    m_pEngine->Select_Channel(0);
+    m_pEngine->Set_FullChannel(1, 0);
+    CAudio* pAudio = m_pEngine->Get_Audio();
+    auto RingHasSound = [&] {
+        const uint8_t* pRing = pAudio->GetRing();
+        for (int i = 0; i < HD_AUDIO_RING_SIZE; ++i)
+            if (pRing[i])
+                return true;
+        return false;
+    };
+    m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE);
+    ASSERT_TRUE(window_wait::WaitFor(RingHasSound));
+    m_pEngine->Set_PlayMode(PLAYMODE_FF, nullptr, PLAY_STATE_CHANGE);
+    EXPECT_FALSE(RingHasSound());
+    // Indexes outside the channels change nothing.
+    m_pEngine->Select_Channel(HD_MAX_CHANNELS);
+    m_pEngine->Set_FullChannel(1, -5);
+    EXPECT_EQ(0, m_pEngine->Get_AudioChannel());
+    EXPECT_EQ(-1, m_pEngine->Get_FullChannel());
+    EXPECT_EQ(0, m_pEngine->Set_DrawCallback(HD_MAX_CHANNELS, nullptr, OnDraw));
+    EXPECT_EQ(0, m_pEngine->Set_PlayMode(PLAYMODE_START_POS, nullptr, PLAY_STATE_CHANGE));
+}
+
+// A sparse copy of a backup grown to 3 GiB: its positions are shown scaled.
+TEST_F(HdEngine, AThreeGibibyteBackupShowsItsPositionsScaledDown)
+{
+    const std::wstring source = HdFixture(L"hd_plain.rmv");
+    wchar_t szDir[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, szDir);
+    const std::wstring path = std::wstring(szDir) + L"hd_engine_3gib.rmv";
+    {
+        HANDLE hIn = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hIn);
+        std::vector<uint8_t> data(::GetFileSize(hIn, nullptr));
+        DWORD dwRead = 0;
+        ::ReadFile(hIn, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr);
+        ::CloseHandle(hIn);
+        m_nPlainSize = data.size();
+        HANDLE hOut = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hOut);
+        DWORD dwWritten = 0;
+        ::WriteFile(hOut, data.data(), dwRead, &dwWritten, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = LONGLONG {3} << 30;
+        ::SetFilePointerEx(hOut, size, nullptr, FILE_BEGIN);
+        ASSERT_TRUE(::SetEndOfFile(hOut));
+        ::CloseHandle(hOut);
+    }
+    // Paused as soon as it plays: the zeros behind the data are never read.
+    struct PauseOnPlay
+    {
+        CFrameCtrl* pEngine;
+        CRecorder* pRecorder;
+    } pause {m_pEngine.get(), &m_recorder};
+    m_pEngine->Set_StateCallback(&pause, [](void* pContext, PlayMode nMode, int nKind) {
+        auto* p = static_cast<PauseOnPlay*>(pContext);
+        OnState(p->pRecorder, nMode, nKind);
+        if (nMode == PLAYMODE_PLAY)
+            p->pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        return 1;
+    });
+    m_pEngine->Open_File(path.c_str());
+    const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
+    ASSERT_NE(nullptr, pInfo);
+    EXPECT_EQ(LARGE_FILE_RANGE, pInfo->EndPosition);
+    EXPECT_EQ(UINT64_C(3) << 30, pInfo->FileSize);
+    EXPECT_FLOAT_EQ(3.0f, m_pEngine->Get_PositionScale().fScale);
+
+    {
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        m_recorder.positions.clear();
+    }
+    // The data start is taken unscaled: the step shows the first pictures.
+    ASSERT_EQ(1, m_pEngine->Seek_Position(pInfo->DataStart, PLAY_STATE_STEP_AT_POS));
+    ASSERT_TRUE(WaitForPictures(4, 1));
+    ASSERT_TRUE(window_wait::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        return m_recorder.positions.size() >= 4;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        for (uint64_t nShown : m_recorder.positions)
+        {
+            EXPECT_GT(nShown, 0u);
+            // Every frame read lies in the copied data, a third of it shown.
+            EXPECT_LE(nShown, m_nPlainSize / 3 + 1);
+        }
+    }
+    m_pEngine->Shutdown();
+    ::DeleteFileW(path.c_str());
+}
+
+}  // namespace
