@@ -287,6 +287,7 @@ void CIncoding::OnStart()
     {
         ReleaseSource();
         m_bRunning = 0;
+        NotifyRunEnd();
         return;
     }
 
@@ -304,6 +305,7 @@ void CIncoding::OnStart()
         ReleaseSource();
         m_bRunning = 0;
         EnableChoices(TRUE);
+        NotifyRunEnd();
         return;
     }
 
@@ -341,11 +343,18 @@ void CIncoding::OnStart()
     ReleaseSource();
     m_bRunning = 0;
     EnableChoices(TRUE);
+    NotifyRunEnd();
     if (m_bQuitSeen)
     {
         m_bQuitSeen = false;
         ::PostQuitMessage(m_nQuitCode);
     }
+}
+
+void CIncoding::NotifyRunEnd()
+{
+    if (m_hNotify && m_nNotifyMessage != 0)
+        ::PostMessageW(m_hNotify, m_nNotifyMessage, 0, 0);
 }
 
 bool CIncoding::ExportChannel(EXPORT_RUN& run, int nChannel)
@@ -402,6 +411,7 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
         m_bRunning = 0;
         return PART_END_STOPPED;
     }
+    pWriter->SetPartSizeLimit(m_nPartSizeLimit);
 
     // The key frame only starts the decoder: the file begins with the frame after it.
     picture.nWidth = 0;
