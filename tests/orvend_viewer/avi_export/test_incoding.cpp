@@ -297,13 +297,26 @@ double PictureDifference(const PICTURE& a, const PICTURE& b)
     return fSum / nCount;
 }
 
-// Red caption pixels of a picture in rows [nTop, nBottom), columns 4 to 400.
-int RedPixels(const PICTURE& picture, int nTop, int nBottom)
+bool IsDark(const uint8_t* p)
+{
+    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+}
+
+// The caption's pixels in rows [nTop, nBottom), columns 4 to 400, of an
+// exported picture against the straight decode at the same size: red that
+// the picture does not have there, or the black of its outline where the
+// picture is not dark (on a red ground only the outline shows).
+int CaptionPixels(const PICTURE& exported, const PICTURE& straight, int nTop, int nBottom)
 {
     int n = 0;
-    for (int y = nTop; y < nBottom && y < picture.nHeight; ++y)
-        for (int x = 4; x < 400 && x < picture.nWidth; ++x)
-            n += IsCaptionRed(&picture.pixels[(size_t(y) * picture.nWidth + x) * 4]) ? 1 : 0;
+    for (int y = nTop; y < nBottom && y < exported.nHeight; ++y) {
+        for (int x = 4; x < 400 && x < exported.nWidth; ++x) {
+            const size_t nAt = (size_t(y) * exported.nWidth + x) * 4;
+            const uint8_t* e = &exported.pixels[nAt];
+            const uint8_t* s = &straight.pixels[nAt];
+            n += (IsCaptionRed(e) && !IsCaptionRed(s)) || (IsDark(e) && !IsDark(s)) ? 1 : 0;
+        }
+    }
     return n;
 }
 
@@ -577,7 +590,7 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
         EXPECT_EQ(kEnd, lines.back());
 
         const std::vector<std::wstring> files = FilesIn(folder);
-        ASSERT_EQ(1u, files.size());
+        ASSERT_EQ(1u, files.size()) << ::testing::PrintToString(lines);
         EXPECT_TRUE(IsExportName(files[0], BaseName(c.pszFixture), c.nChannel, 0)) << Narrow(files[0]);
         const PROBE probe = Probe(folder, files[0]);
         EXPECT_EQ(m_strCodecName, probe.codec);
@@ -600,19 +613,23 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
         EXPECT_LT(fSame, 12.0);
         EXPECT_GT(PictureDifference(exported[0], UpsideDown(straight[1])), 2 * fSame);
 
-        // The caption's red, beyond what the picture has there: the 12-pixel
-        // font stays above row 20, the 40-pixel one reaches below it.
-        const int nRedHigh = RedPixels(exported[0], 4, 18) - RedPixels(straight[1], 4, 18);
-        const int nRedLow = RedPixels(exported[0], 22, 46) - RedPixels(straight[1], 22, 46);
+        // The caption beyond what the picture has there: the 12-pixel font
+        // stays above row 20, the 40-pixel one reaches below it. The coding
+        // of the 16-bit pictures in 4 x 4 blocks moves a few pixels anyway.
+        const int nHigh = CaptionPixels(exported[0], straight[1], 4, 18);
+        const int nLow = CaptionPixels(exported[0], straight[1], 22, 46);
+        std::printf("CALIB %s %d: high %d low %d\n", c.pszFixture, c.nChannel, nHigh, nLow);
+        constexpr int kNoise = 60;
+        constexpr int kCaption = 150;
         if (c.nCaptionFont == 0) {
-            EXPECT_LE(nRedHigh, 10);
-            EXPECT_LE(nRedLow, 10);
+            EXPECT_LE(nHigh, kNoise);
+            EXPECT_LE(nLow, kNoise);
         } else {
-            EXPECT_GT(nRedHigh, 20);
+            EXPECT_GE(nHigh, kCaption);
             if (c.nCaptionFont == 40)
-                EXPECT_GT(nRedLow, 20);
+                EXPECT_GE(nLow, kCaption);
             else
-                EXPECT_LE(nRedLow, 10);
+                EXPECT_LE(nLow, kNoise);
         }
         m_pDialog.reset();
     }
