@@ -297,15 +297,21 @@ double PictureDifference(const PICTURE& a, const PICTURE& b)
     return fSum / nCount;
 }
 
+bool IsStrongRed(const uint8_t* p)
+{
+    return p[2] > 200 && p[1] < 60 && p[0] < 60;
+}
+
 bool IsDark(const uint8_t* p)
 {
     return p[0] < 60 && p[1] < 60 && p[2] < 60;
 }
 
 // The caption's pixels in rows [nTop, nBottom), columns 4 to 400, of an
-// exported picture against the straight decode at the same size: red that
-// the picture does not have there, or the black of its outline where the
-// picture is not dark (on a red ground only the outline shows).
+// exported picture against the straight decode at the same size: its red
+// where the picture is not red, and the black of its outline where the
+// picture is red (on a red ground only the outline shows). The test
+// pictures' own dark box and orange clock at the top left are neither.
 int CaptionPixels(const PICTURE& exported, const PICTURE& straight, int nTop, int nBottom)
 {
     int n = 0;
@@ -314,7 +320,8 @@ int CaptionPixels(const PICTURE& exported, const PICTURE& straight, int nTop, in
             const size_t nAt = (size_t(y) * exported.nWidth + x) * 4;
             const uint8_t* e = &exported.pixels[nAt];
             const uint8_t* s = &straight.pixels[nAt];
-            n += (IsCaptionRed(e) && !IsCaptionRed(s)) || (IsDark(e) && !IsDark(s)) ? 1 : 0;
+            const bool bRedGround = s[2] > 150 && s[1] < 100 && s[0] < 100;
+            n += (IsStrongRed(e) && !bRedGround) || (IsDark(e) && IsStrongRed(s)) ? 1 : 0;
         }
     }
     return n;
@@ -614,11 +621,11 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
         EXPECT_GT(PictureDifference(exported[0], UpsideDown(straight[1])), 2 * fSame);
 
         // The caption beyond what the picture has there: the 12-pixel font
-        // stays above row 20, the 40-pixel one reaches below it. The coding
-        // of the 16-bit pictures in 4 x 4 blocks moves a few pixels anyway.
+        // stays above row 20, the 40-pixel one reaches well below it. The
+        // measure sees some 500 pixels of a 12-pixel caption and none where
+        // there is none.
         const int nHigh = CaptionPixels(exported[0], straight[1], 4, 18);
         const int nLow = CaptionPixels(exported[0], straight[1], 22, 46);
-        std::printf("CALIB %s %d: high %d low %d\n", c.pszFixture, c.nChannel, nHigh, nLow);
         constexpr int kNoise = 60;
         constexpr int kCaption = 150;
         if (c.nCaptionFont == 0) {
