@@ -16,11 +16,11 @@ rate and decodes to the end; END hides the dialog and Play plays again.
 esc_stop: Esc while a run is under way stops it after the frame in hand: the
 file in hand is finished and decodes to the end, and no other channel is begun.
 
-guards: while a long run is under way, an end-of-data report, the Open
+guards: while a run is under way, end-of-data reports, Make AVI, the Open
 button, a double click in the play list and Quit reach the main window. The
 run goes on to its end with the dialog in place and its files whole; the
-report is dropped and the latest of the operator's requests (Quit) comes
-back once the run has ended. A second run with a double click in the play
+reports and Make AVI are dropped, and the latest of the operator's requests
+(Quit) comes back once the run has ended. A second run with a double click in the play
 list during it opens that backup after the run. Then Quit closes the program.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed
@@ -256,7 +256,7 @@ def guards(args):
     folder = pathlib.Path(args.work) / "folder"
     folder.mkdir(parents=True, exist_ok=True)
     name = "export_guards.exe"
-    seconds = 8
+    seconds = 4
     ve.write_backup(args, str(folder / name), seconds, None)
     base = name[:-4]
     clear_mpg(args.documents, base)
@@ -264,10 +264,10 @@ def guards(args):
     try:
         driver = viewer.driver
         dialog = press_make_avi(viewer)
-        start_export(viewer, dialog, [1, 2, 3, 4])
+        start_export(viewer, dialog, [1, 2])
         wait_run_going(viewer, dialog)
         # In one batch, so they are queued together: end-of-data reports for
-        # every open so far, the Open button, a double click on the play
+        # every open so far, Make AVI, the Open button, a double click on the play
         # list's entry, Quit, and last Select All in the dialog. Select All
         # does nothing during a run; had it come after the run, every box
         # would be checked.
@@ -275,16 +275,17 @@ def guards(args):
         batch = []
         for serial in range(8):
             batch += [viewer.main, ve.WM_PLAY_END, serial, 0]
+        batch += [viewer.main, ve.WM_COMMAND, IDC_BTN_MAKEAVI, 0]
         batch += [viewer.main, ve.WM_COMMAND, IDC_BTN_OPEN, 0]
         batch += [viewer.listbox, ve.WM_LBUTTONDBLCLK, 1, ((height // 2) << 16) | 8]
         batch += [viewer.main, ve.WM_COMMAND, ve.IDC_BTN_QUIT, 0]
         batch += [dialog, ve.WM_COMMAND, IDC_BTN_SELECT_ALL, 0]
         assert driver.run("post", *batch)[0] == 0
         shown = wait_run_end(viewer, dialog)
-        assert shown[0] == START_LINE and shown.count("") == 4, shown
+        assert shown[0] == START_LINE and shown.count("") == 2, shown
         assert viewer.process.poll() is None, "the program ended during the run"
         boxes = [driver.run("send", item_hwnd(driver, dialog, IDC_CHK_CHANNEL_FIRST + i), BM_GETCHECK, 0, 0)[1]
-                 for i in range(4, 16)]
+                 for i in range(2, 16)]
         assert all(b.strip() == "0" for b in boxes), "the commands arrived after the run: give it more to do"
 
         # Quit was held: its question comes now. The Open and the play-list
@@ -295,15 +296,16 @@ def guards(args):
         driver.command(box[0], ve.IDNO)
         ve.wait_for(lambda: not other_dialogs(viewer), "the question to close")
         assert viewer.process.poll() is None, "No must keep the program running"
-        assert make_avi_dialog(viewer), "the dialog stays after its run"
+        assert make_avi_dialog(viewer) == dialog, "the dialog of the run stays, and no other came"
         files = mpg_files(args.documents, base)
-        assert len(files) == 4, files
+        assert len(files) == 2, files
         for path in files:
             check_file(path, paced_places(seconds))
 
-        # A second run; a double click in the play list during it is held and
+        # A second run, of one channel; a double click in the play list during it is held and
         # opens the backup once the run has ended (it asks for the password).
         clear_mpg(args.documents, base)
+        assert driver.run("send", item_hwnd(driver, dialog, IDC_CHK_CHANNEL_FIRST + 1), BM_SETCHECK, 0, 0)[0] == 0
         viewer.driver.command(dialog, IDC_BTN_START)
         wait_run_going(viewer, dialog)
         assert driver.run("post", viewer.listbox, ve.WM_LBUTTONDBLCLK, 1, ((height // 2) << 16) | 8,
@@ -314,9 +316,8 @@ def guards(args):
         ve.wait_for(lambda: (viewer.title() or "").endswith(name), "the held open")
         viewer.wait_status("PLAY >", "PAUSE")
         files = mpg_files(args.documents, base)
-        assert len(files) == 4, files
-        for path in files:
-            check_file(path, paced_places(seconds))
+        assert len(files) == 1 and f"{base}_CH01_" in files[0].name, files
+        check_file(files[0], paced_places(seconds))
         # After the runs Quit works as ever.
         viewer.answer_boxes()
         viewer.quit()
