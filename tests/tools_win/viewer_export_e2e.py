@@ -20,8 +20,9 @@ guards: while a run is under way, end-of-data reports, Make AVI, the Open
 button, a double click in the play list and Quit reach the main window. The
 run goes on to its end with the dialog in place and its files whole; the
 reports and Make AVI are dropped, and the latest of the operator's requests
-(Quit) comes back once the run has ended. A second run with a double click in the play
-list during it opens that backup after the run. Then Quit closes the program.
+(Quit) comes back once the run has ended. The Open button pressed during a
+second run shows its file dialog after the run; a double click in the play
+list during a third run opens that backup after the run. Then Quit closes the program.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed
 time to let the program get somewhere.
@@ -302,10 +303,24 @@ def guards(args):
         for path in files:
             check_file(path, paced_places(seconds))
 
-        # A second run, of one channel; a double click in the play list during it is held and
-        # opens the backup once the run has ended (it asks for the password).
+        # A run of one channel with the Open button pressed during it: the
+        # file dialog comes once the run has ended.
         clear_mpg(args.documents, base)
         assert driver.run("send", item_hwnd(driver, dialog, IDC_CHK_CHANNEL_FIRST + 1), BM_SETCHECK, 0, 0)[0] == 0
+        viewer.driver.command(dialog, IDC_BTN_START)
+        wait_run_going(viewer, dialog)
+        assert driver.run("post", viewer.main, ve.WM_COMMAND, IDC_BTN_OPEN, 0,
+                          dialog, ve.WM_COMMAND, IDC_BTN_SELECT_ALL, 0)[0] == 0
+        opened = ve.wait_for(lambda: next((d for d in other_dialogs(viewer) if d[3] == "Open"), None),
+                             "the held Open's file dialog")
+        assert lines(driver, dialog)[-1] == END_LINE, "the file dialog came before the run had ended"
+        driver.command(opened[0], ve.IDCANCEL)
+        ve.wait_for(lambda: not other_dialogs(viewer), "the file dialog to close")
+        assert (viewer.title() or "").endswith(name), viewer.title()
+
+        # A third run; a double click in the play list during it is held and
+        # opens the backup once the run has ended (it asks for the password).
+        clear_mpg(args.documents, base)
         viewer.driver.command(dialog, IDC_BTN_START)
         wait_run_going(viewer, dialog)
         assert driver.run("post", viewer.listbox, ve.WM_LBUTTONDBLCLK, 1, ((height // 2) << 16) | 8,
