@@ -144,6 +144,75 @@ private:
     HGDIOBJ m_hOldFont = nullptr;
 };
 
+// How many pixel rows a "0" of the font inks: the height its glyphs really
+// have, whatever the font's metrics say.
+int InkRowsOfDigit(HFONT hFont, int nHeight)
+{
+    const int nSide = nHeight * 2;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = nSide;
+    info.bmiHeader.biHeight = -nSide;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    const HBITMAP hBitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    const HDC hDC = ::CreateCompatibleDC(nullptr);
+    int nRows = 0;
+    if (hBitmap && hDC && pBits)
+    {
+        const HGDIOBJ hOldBitmap = ::SelectObject(hDC, hBitmap);
+        const HGDIOBJ hOldFont = ::SelectObject(hDC, hFont);
+        const RECT rc = {0, 0, nSide, nSide};
+        ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        ::SetBkMode(hDC, TRANSPARENT);
+        ::SetTextColor(hDC, RGB(0, 0, 0));
+        ::TextOutW(hDC, 2, 2, L"0", 1);
+        ::GdiFlush();
+        const uint32_t* pPixels = static_cast<const uint32_t*>(pBits);
+        for (int y = 0; y < nSide; ++y)
+        {
+            for (int x = 0; x < nSide; ++x)
+            {
+                if ((pPixels[y * nSide + x] & 0xFFFFFF) != 0xFFFFFF)
+                {
+                    ++nRows;
+                    break;
+                }
+            }
+        }
+        ::SelectObject(hDC, hOldFont);
+        ::SelectObject(hDC, hOldBitmap);
+    }
+    if (hDC)
+        ::DeleteDC(hDC);
+    if (hBitmap)
+        ::DeleteObject(hBitmap);
+    return nRows;
+}
+
+// The caption's bold sans serif, nHeight pixels high. Wine's "MS Sans Serif"
+// is made of bitmaps of a few sizes: asked for the 40 pixels of a full-HD
+// caption it answers with 40-pixel metrics and spacing, but draws glyphs of
+// its largest bitmap, about a third as high, and the stamp is hard to read
+// on such a frame. A face whose digits fall that short gives way to Tahoma,
+// a scalable sans serif that both Windows and Wine have.
+void CreateCaptionFont(CFont& font, int nHeight)
+{
+    static const wchar_t* const kFaces[] = {L"MS Sans Serif", L"Tahoma"};
+    for (const wchar_t* pszFace : kFaces)
+    {
+        font.DeleteObject();
+        if (!font.CreateFont(nHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, pszFace))
+            continue;
+        // A digit inks over half the height asked for in any face that scales.
+        if (InkRowsOfDigit(font, nHeight) >= nHeight / 2)
+            return;
+    }
+}
+
 // The picture record takes what the decoder and the writer read from the frame.
 void CopyFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture)
 {
@@ -252,9 +321,7 @@ bool CIncoding::OpenSource()
     {
         const int32_t kHeights[2] = {CAPTION_FONT_SMALL, CAPTION_FONT_LARGE};
         for (int i = 0; i < 2; ++i)
-            m_fontCaption[i].CreateFont(kHeights[i], 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
-                                        L"MS Sans Serif");
+            CreateCaptionFont(m_fontCaption[i], kHeights[i]);
     }
     m_pFrameCtrl = std::move(pReader);
     m_pFrameDecode = std::move(pDecode);
@@ -287,6 +354,7 @@ void CIncoding::OnStart()
     {
         ReleaseSource();
         m_bRunning = 0;
+        NotifyRunEnd();
         return;
     }
 
@@ -304,6 +372,7 @@ void CIncoding::OnStart()
         ReleaseSource();
         m_bRunning = 0;
         EnableChoices(TRUE);
+        NotifyRunEnd();
         return;
     }
 
@@ -341,11 +410,18 @@ void CIncoding::OnStart()
     ReleaseSource();
     m_bRunning = 0;
     EnableChoices(TRUE);
+    NotifyRunEnd();
     if (m_bQuitSeen)
     {
         m_bQuitSeen = false;
         ::PostQuitMessage(m_nQuitCode);
     }
+}
+
+void CIncoding::NotifyRunEnd()
+{
+    if (m_hNotify && m_nNotifyMessage != 0)
+        ::PostMessageW(m_hNotify, m_nNotifyMessage, 0, 0);
 }
 
 bool CIncoding::ExportChannel(EXPORT_RUN& run, int nChannel)
@@ -402,6 +478,7 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
         m_bRunning = 0;
         return PART_END_STOPPED;
     }
+    pWriter->SetPartSizeLimit(m_nPartSizeLimit);
 
     // The key frame only starts the decoder: the file begins with the frame after it.
     picture.nWidth = 0;

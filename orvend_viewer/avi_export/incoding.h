@@ -19,6 +19,7 @@
 #include "afx/cprogressctrl.h"
 #include "afx/cstatic.h"
 #include "afx/cstring.h"
+#include "orvend_viewer/avi_export/avi_writer.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,16 @@ public:
     // The compressor the files are written with (a four-character code);
     // MS Video 1 unless set.
     void SetCodec(DWORD nCodec) { m_nCodec = nCodec; }
+    // The size after which a channel goes on in its next file (600 MiB
+    // unless set; tests set less to see the split on small backups).
+    void SetPartSizeLimit(uint64_t nBytes) { m_nPartSizeLimit = nBytes; }
+    // The window told, by a posted nMessage, each time Start returns: what
+    // it held back while the run was on the stack can go ahead then.
+    void SetRunEndNotify(HWND hWnd, UINT nMessage)
+    {
+        m_hNotify = hWnd;
+        m_nNotifyMessage = nMessage;
+    }
 
     // Appends a line to the progress list and scrolls to it.
     void AddMessage(const CString& strText);
@@ -84,12 +95,16 @@ private:
     // Runs the thread's queued messages; Esc and the close command stop the run.
     void DrainMessages();
     void ChannelMessage(int nChannel, const wchar_t* pszText);
+    void NotifyRunEnd();
 
     CString m_strBackupPath;
     uint64_t m_nStartOffset;
     uint64_t m_nEndOffset;
     CString m_strOutputFolder;
     DWORD m_nCodec;
+    uint64_t m_nPartSizeLimit = AVI_PART_SIZE_LIMIT;
+    HWND m_hNotify = nullptr;
+    UINT m_nNotifyMessage = 0;
     int m_bRunning = 0;
     // A WM_QUIT met inside the loop is put back for the program's own loop.
     bool m_bQuitSeen = false;

@@ -94,23 +94,29 @@ uint32_t VolumeFromSlider(int64_t nSliderPos)
     return v | (v << 16);
 }
 
-bool IsRefusedDuringExport(MAIN_COMMAND nCommand, bool bExportRunning)
+EXPORT_GUARD GuardDuringExport(MAIN_COMMAND nCommand, bool bExportRunning)
 {
     if (!bExportRunning)
-        return false;
+        return EXPORT_GUARD_RUN;
     switch (nCommand) {
     case MAIN_COMMAND_OPEN_FILE:
     case MAIN_COMMAND_OPEN_LISTED:
+    case MAIN_COMMAND_QUIT:
+        return EXPORT_GUARD_HOLD;
     case MAIN_COMMAND_PLAY_END:
     case MAIN_COMMAND_MAKE_AVI:
-    case MAIN_COMMAND_QUIT:
-        return true;
+        return EXPORT_GUARD_DROP;
     case MAIN_COMMAND_PLAY_LIST:
     case MAIN_COMMAND_DIVISION:
     case MAIN_COMMAND_MARK:
     case MAIN_COMMAND_CAPTURE:
     case MAIN_COMMAND_SOUND:
-        return false;
+        return EXPORT_GUARD_RUN;
     }
-    return false;
+    return EXPORT_GUARD_RUN;
+}
+
+bool IsRefusedDuringExport(MAIN_COMMAND nCommand, bool bExportRunning)
+{
+    return GuardDuringExport(nCommand, bExportRunning) != EXPORT_GUARD_RUN;
 }

@@ -91,5 +91,27 @@ enum MAIN_COMMAND
 // The export runs on the user-interface thread and dispatches the window's
 // messages between frames, so any command can arrive while its loop is on
 // the stack. Those that close the backup or delete the export dialog would
-// free that loop's objects under it: they are refused while it runs.
+// free that loop's objects under it: they do not run while it runs.
+//
+// What becomes of such a command:
+// - the operator's own requests to open another backup (the Open button, a
+//   double click in the play list) or to leave (Quit, Cancel, OK) are held
+//   and carried out once the run has ended: the run finishes its files
+//   first, and the request is not lost. Only the latest one is kept; a
+//   later request replaces an earlier one, as a later click would have.
+//   Running them at once would not do either: Quit's question and the file
+//   dialog are modal, and the run would stand still under them.
+// - an end-of-data report is dropped: the export stopped the playback it
+//   reports on, and Play starts that playback again afterwards;
+// - a second Make AVI is dropped: the dialog of the running export is on
+//   screen, and a new one can be made once it has ended.
+enum EXPORT_GUARD
+{
+    EXPORT_GUARD_RUN,   // carry the command out now
+    EXPORT_GUARD_HOLD,  // keep it, and carry it out when the run ends
+    EXPORT_GUARD_DROP,  // forget it
+};
+EXPORT_GUARD GuardDuringExport(MAIN_COMMAND nCommand, bool bExportRunning);
+
+// Whether the command must not run now (held or dropped).
 bool IsRefusedDuringExport(MAIN_COMMAND nCommand, bool bExportRunning);

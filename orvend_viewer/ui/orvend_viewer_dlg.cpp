@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(COrvendViewerDlg, CDialog)
     ON_BN_CLICKED(IDC_BTN_STEPBACK, &COrvendViewerDlg::OnStepBack)
     ON_MESSAGE(WM_SLIDER_MOVING, &COrvendViewerDlg::OnSliderMoving)
     ON_MESSAGE(WM_SLIDER_MOVED, &COrvendViewerDlg::OnSliderMoved)
+    ON_MESSAGE(WM_EXPORT_ENDED, &COrvendViewerDlg::OnExportEnded)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDC_BTN_PLAYLIST, &COrvendViewerDlg::OnButtonPlayList)
     ON_BN_CLICKED(IDC_BTN_DIV4, &COrvendViewerDlg::OnDivision4)
@@ -322,7 +323,7 @@ LRESULT COrvendViewerDlg::OnOpenBackupMessage(const CString& strPath)
 {
     // A double click inside a running open (its password dialog pumps
     // messages) would close the backup that open is building.
-    if (IsBusy() || IsRefused(MAIN_COMMAND_OPEN_LISTED))
+    if (IsBusy() || HoldIfRefused(MAIN_COMMAND_OPEN_LISTED, 0, &strPath))
         return 0;
     CloseAndOpen(strPath);
     return 0;
@@ -428,7 +429,7 @@ BOOL COrvendViewerDlg::PreTranslateMessage(MSG* pMsg)
 
 void COrvendViewerDlg::OnButtonOpen()
 {
-    if (IsBusy() || IsRefused(MAIN_COMMAND_OPEN_FILE))
+    if (IsBusy() || HoldIfRefused(MAIN_COMMAND_OPEN_FILE, IDC_BTN_OPEN))
         return;
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L"All Files (*.*)|*.*|", this);
     if (dlg.DoModal() != IDOK)
@@ -482,7 +483,7 @@ void COrvendViewerDlg::CreateIdleDisplay()
 
 void COrvendViewerDlg::OnButtonQuit()
 {
-    if (IsRefused(MAIN_COMMAND_QUIT))
+    if (HoldIfRefused(MAIN_COMMAND_QUIT, IDC_BTN_QUIT))
         return;
     if (AfxMessageBox(IDS_QUIT_PROMPT, MB_YESNO) == IDYES)
         OnCancel();
@@ -494,7 +495,7 @@ void COrvendViewerDlg::OnCancel()
     // open's own dialogs end first, and the operator can quit after. An
     // export likewise: its loop runs on this thread, inside this window's
     // own message loop.
-    if (IsBusy() || IsRefused(MAIN_COMMAND_QUIT))
+    if (IsBusy() || HoldIfRefused(MAIN_COMMAND_QUIT, IDCANCEL))
         return;
     CloseBackup();
     CDialog::OnCancel();
@@ -502,7 +503,7 @@ void COrvendViewerDlg::OnCancel()
 
 void COrvendViewerDlg::OnOK()
 {
-    if (IsBusy() || IsRefused(MAIN_COMMAND_QUIT))
+    if (IsBusy() || HoldIfRefused(MAIN_COMMAND_QUIT, IDOK))
         return;
     CDialog::OnOK();
 }

@@ -133,6 +133,7 @@ private:
     // Private messages, ahead of the message map.
     LRESULT OnOpenBackupMessage(const CString& strPath);
     LRESULT OnPlayEndMessage();
+    afx_msg LRESULT OnExportEnded(WPARAM wParam, LPARAM lParam);
     void OnSingleViewMessage(int32_t nChannel);
     // An open that the operator or the play list asked for: close, open,
     // and on failure the version title and the idle display.
@@ -155,6 +156,10 @@ private:
     // would delete the dialog or close what it reads wait until it returns.
     bool IsExportRunning() const;
     bool IsRefused(MAIN_COMMAND nCommand) const;
+    // IsRefused for a command the operator gave: one that is held comes back
+    // when the run ends, as the WM_COMMAND nCommandId or, with pOpenPath, as
+    // an open of that backup.
+    bool HoldIfRefused(MAIN_COMMAND nCommand, UINT nCommandId, const CString* pOpenPath = nullptr);
     // Deletes the Make AVI dialog unless its export runs; false when it stays.
     bool DeleteExportDialog();
     // Stops playback for an export: the ring model's threads end and its
@@ -189,6 +194,10 @@ private:
     // password dialog dispatch messages, and a second open or close started
     // from one of those would pull the objects out from under the first.
     int m_nBusy = 0;
+    // The one command held while an export runs (the latest wins): a
+    // WM_COMMAND id, or a play-list open of m_strHeldOpen.
+    UINT m_nHeldCommand = 0;
+    CString m_strHeldOpen;
     WPARAM m_nOpenSerial = 0;  // numbers the opens; WM_PLAY_END carries the one it belongs to
     HICON m_hIcon = nullptr;
     CBrush m_brBlack;

@@ -16,6 +16,7 @@
 #include "orvend_viewer/ui/range_marks.h"
 #include "orvend_viewer/ui/status_text.h"
 #include "orvend_viewer/ui/still_capture.h"
+#include "orvend_viewer/ui/viewer_messages.h"
 #include "orvend_viewer/ui/wheel_zoom.h"
 #include "shared/window/local_time.h"
 #include "shared/window/output_folders.h"
@@ -363,6 +364,7 @@ void COrvendViewerDlg::OnMakeAvi()
     std::unique_ptr<CIncoding> pDialog(new (std::nothrow) CIncoding(m_strPath, range.nStart, range.nEnd));
     if (!pDialog || !pDialog->Create(IDD_MAKE_AVI, CWnd::GetDesktopWindow()))
         return;
+    pDialog->SetRunEndNotify(GetSafeHwnd(), WM_EXPORT_ENDED);
     pDialog->ShowWindow(SW_SHOW);
     m_pIncoding = std::move(pDialog);
     HoldPlaybackForExport();
@@ -401,6 +403,35 @@ bool COrvendViewerDlg::IsExportRunning() const
 bool COrvendViewerDlg::IsRefused(MAIN_COMMAND nCommand) const
 {
     return IsRefusedDuringExport(nCommand, IsExportRunning());
+}
+
+bool COrvendViewerDlg::HoldIfRefused(MAIN_COMMAND nCommand, UINT nCommandId, const CString* pOpenPath)
+{
+    const EXPORT_GUARD nGuard = GuardDuringExport(nCommand, IsExportRunning());
+    if (nGuard == EXPORT_GUARD_HOLD)
+    {
+        m_nHeldCommand = pOpenPath ? 0 : nCommandId;
+        m_strHeldOpen = pOpenPath ? *pOpenPath : CString();
+    }
+    return nGuard != EXPORT_GUARD_RUN;
+}
+
+LRESULT COrvendViewerDlg::OnExportEnded(WPARAM, LPARAM)
+{
+    // Start may have been pressed again before this arrived: the command
+    // waits for that run's end in turn.
+    if (IsExportRunning())
+        return 0;
+    const UINT nCommand = m_nHeldCommand;
+    const CString strOpen = m_strHeldOpen;
+    m_nHeldCommand = 0;
+    m_strHeldOpen.Empty();
+    // Posted, not called: it runs from the window's own loop like the click it stands for.
+    if (nCommand != 0)
+        PostMessage(WM_COMMAND, MAKEWPARAM(nCommand, BN_CLICKED), 0);
+    else if (!strOpen.IsEmpty())
+        OnOpenBackupMessage(strOpen);
+    return 0;
 }
 
 bool COrvendViewerDlg::DeleteExportDialog()

@@ -12,6 +12,9 @@ constexpr UINT WM_OPEN_BACKUP = 0x7E8;
 // Posted by the display control at every layout: wParam the channel shown
 // alone 0..19, or -1 for a grid.
 constexpr UINT WM_SINGLE_VIEW = 0x7EA;
+// Posted by the Make AVI dialog to the main window each time its Start
+// handler returns: commands held back during the run can go ahead.
+constexpr UINT WM_EXPORT_ENDED = 0x7EB;
 // Sent by a channel window to the display control: lParam the channel.
 constexpr UINT WM_CHANNEL_REPAINT = 0xBD0;
 // Posted by the display control to itself: pictures handed over by the

@@ -6,9 +6,11 @@
 //   window_driver list                    top-level windows: hwnd pid visible class "title"
 //   window_driver children HWND           child windows: hwnd id class "text"
 //   window_driver text HWND ID            the text of a dialog item
+//   window_driver lines HWND ID           the lines of a dialog item that is a list box, one quoted a line
 //   window_driver settext HWND ID TEXT    WM_SETTEXT on a dialog item
 //   window_driver command HWND ID         a posted BN_CLICKED from that item
-//   window_driver post HWND MSG WP LP     PostMessage with numeric arguments
+//   window_driver post HWND MSG WP LP [HWND MSG WP LP ...]
+//                                         PostMessage with numeric arguments, each in turn
 //   window_driver rect HWND               window rectangle in screen pixels
 //   window_driver rects HWND              direct child windows: hwnd left top right bottom
 //   window_driver send HWND MSG WP LP     SendMessage with numeric arguments, prints the result
@@ -106,10 +108,34 @@ BOOL CALLBACK ListChild(HWND hWnd, LPARAM)
     return TRUE;
 }
 
+// LB_GETTEXT's buffer is copied across processes like WM_GETTEXT's.
+int PrintListLines(HWND hList)
+{
+    DWORD_PTR nCount = 0;
+    if (!::SendMessageTimeoutW(hList, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &nCount))
+        return 1;
+    for (DWORD_PTR i = 0; i < nCount && i < 10000; ++i)
+    {
+        DWORD_PTR nLength = 0;
+        if (!::SendMessageTimeoutW(hList, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 5000, &nLength) ||
+            nLength == static_cast<DWORD_PTR>(LB_ERR))
+            return 1;
+        std::wstring line(static_cast<size_t>(nLength) + 1, L'\0');
+        DWORD_PTR nCopied = 0;
+        if (!::SendMessageTimeoutW(hList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]), SMTO_ABORTIFHUNG, 5000,
+                                   &nCopied))
+            return 1;
+        line.resize(nCopied == static_cast<DWORD_PTR>(LB_ERR) ? 0 : static_cast<size_t>(nCopied));
+        PrintQuoted(line);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: window_driver list|children|text|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
+                 "usage: window_driver list|children|text|lines|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
     return 2;
 }
 
@@ -381,10 +407,16 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"post" && argc >= 6)
     {
-        const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
-        const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[4], nullptr, 0));
-        const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[5], nullptr, 0));
-        return ::PostMessageW(hWnd, nMessage, wParam, lParam) ? 0 : 1;
+        // Several messages in one run reach the program's queue together, in order.
+        for (int i = 2; i + 3 < argc; i += 4)
+        {
+            const UINT nMessage = static_cast<UINT>(wcstoul(argv[i + 1], nullptr, 0));
+            const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[i + 2], nullptr, 0));
+            const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[i + 3], nullptr, 0));
+            if (!::PostMessageW(ParseHwnd(argv[i]), nMessage, wParam, lParam))
+                return 1;
+        }
+        return 0;
     }
     if (argc < 4)
         return Usage();
@@ -398,6 +430,8 @@ int wmain(int argc, wchar_t** argv)
         std::printf("\n");
         return 0;
     }
+    if (command == L"lines")
+        return hItem ? PrintListLines(hItem) : 1;
     if (command == L"fit")
         return hItem ? FitText(hItem) : 1;
     if (command == L"settext" && argc >= 5)

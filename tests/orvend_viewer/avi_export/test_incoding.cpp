@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -228,6 +229,112 @@ double CellDifference(const DECODED& decoded, size_t nFrame, const PICTURE& refe
     return fSum / nCount;
 }
 
+// The first nFrames pictures of a file, decoded by the host's ffmpeg as
+// top-down BGRA of nWidth x nHeight (scaled to it when that is not their own
+// size): a recorder's source stream (the straight decode of what the fixture
+// holds) or an exported file.
+std::vector<PICTURE> HostPictures(const WORK_FOLDER& folder, const std::string& hostFile, int nWidth, int nHeight,
+                                  int nFrames)
+{
+    const std::string raw = folder.hostPath + "/pictures.bgra";
+    host_tools::RunOnHost(folder, "ffmpeg -nostdin -v error -y -i '" + hostFile + "' -frames:v " +
+                                      std::to_string(nFrames) + " -fps_mode passthrough -s " + std::to_string(nWidth) +
+                                      "x" + std::to_string(nHeight) + " -f rawvideo -pix_fmt bgra '" + raw + "'");
+    const std::vector<uint8_t> data = ReadWholeFile("Z:" + raw);
+    const size_t nSize = size_t(nWidth) * nHeight * 4;
+    std::vector<PICTURE> pictures;
+    for (size_t nOffset = 0; nSize > 0 && nOffset + nSize <= data.size(); nOffset += nSize) {
+        PICTURE picture;
+        picture.nWidth = nWidth;
+        picture.nHeight = nHeight;
+        picture.pixels.assign(data.begin() + nOffset, data.begin() + nOffset + nSize);
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+// A source stream the fixture writer cut a backup's channel from.
+std::string StreamFile(const char* pszName)
+{
+    const char* pszData = std::getenv("VIEWER_TEST_DATA");
+    return std::string(pszData ? pszData : "") + "/streams/" + pszName;
+}
+
+// The mean absolute difference per colour component between two pictures
+// of any sizes, over a grid of cell averages (one is a stretched, 16-bit
+// coded copy of the other): small for the same picture the right way up,
+// large for another frame, a black frame or one upside down. The top row of
+// cells, where the caption goes, is left out.
+double PictureDifference(const PICTURE& a, const PICTURE& b)
+{
+    constexpr int kCells = 12;
+    double fSum = 0;
+    int nCount = 0;
+    for (int cy = 1; cy < kCells; ++cy) {
+        for (int cx = 0; cx < kCells; ++cx) {
+            double fa[3] = {};
+            double fb[3] = {};
+            for (int dy = 0; dy < 8; ++dy) {
+                for (int dx = 0; dx < 8; ++dx) {
+                    const double fx = (cx + (dx + 0.5) / 8.0) / kCells;
+                    const double fy = (cy + (dy + 0.5) / 8.0) / kCells;
+                    const uint8_t* pa =
+                        &a.pixels[(size_t(fy * a.nHeight) * a.nWidth + size_t(fx * a.nWidth)) * 4];
+                    const uint8_t* pb =
+                        &b.pixels[(size_t(fy * b.nHeight) * b.nWidth + size_t(fx * b.nWidth)) * 4];
+                    for (int c = 0; c < 3; ++c) {
+                        fa[c] += pa[c];
+                        fb[c] += pb[c];
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                fSum += std::abs(fa[c] - fb[c]) / 64;
+                ++nCount;
+            }
+        }
+    }
+    return fSum / nCount;
+}
+
+bool IsStrongRed(const uint8_t* p)
+{
+    return p[2] > 200 && p[1] < 60 && p[0] < 60;
+}
+
+bool IsDark(const uint8_t* p)
+{
+    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+}
+
+// The caption's pixels in rows [nTop, nBottom), columns 4 to 400, of an
+// exported picture against the straight decode at the same size: its red
+// where the picture is not red, and the black of its outline where the
+// picture is red (on a red ground only the outline shows). The test
+// pictures' own dark box and orange clock at the top left are neither.
+int CaptionPixels(const PICTURE& exported, const PICTURE& straight, int nTop, int nBottom)
+{
+    int n = 0;
+    for (int y = nTop; y < nBottom && y < exported.nHeight; ++y) {
+        for (int x = 4; x < 400 && x < exported.nWidth; ++x) {
+            const size_t nAt = (size_t(y) * exported.nWidth + x) * 4;
+            const uint8_t* e = &exported.pixels[nAt];
+            const uint8_t* s = &straight.pixels[nAt];
+            const bool bRedGround = s[2] > 150 && s[1] < 100 && s[0] < 100;
+            n += (IsStrongRed(e) && !bRedGround) || (IsDark(e) && IsStrongRed(s)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+std::vector<int64_t> Places(int64_t nFirst, int64_t nEnd)
+{
+    std::vector<int64_t> places;
+    for (int64_t n = nFirst; n < nEnd; ++n)
+        places.push_back(n);
+    return places;
+}
+
 // Live GDI objects of this process. Wine's GetGuiResources counts nothing;
 // its handle table takes a handle's low word alone, so every occupied slot
 // answers GetObjectType.
@@ -407,6 +514,200 @@ TEST_F(IncodingTest, ExportsAChannelThatPlaysToTheEnd)
     EXPECT_LT(fSame, 12.0);
     // The measure tells pictures apart: the last frame of the file differs more.
     EXPECT_GT(CellDifference(decoded, decoded.Frames() - 1, straight), fSame);
+}
+
+// Whatever ffmpeg says while it decodes every frame of an exported file.
+std::vector<std::string> DecodeComplaints(const WORK_FOLDER& folder, const std::wstring& file)
+{
+    const host_tools::COMMAND_RESULT result = host_tools::RunOnHostLines(
+        folder, "ffmpeg -nostdin -v error -i '" + folder.hostPath + "/" + Narrow(file) + "' -f null -");
+    std::vector<std::string> complaints = result.lines;
+    if (!result.bSucceeded)
+        complaints.push_back("ffmpeg failed");
+    return complaints;
+}
+
+PICTURE UpsideDown(const PICTURE& picture)
+{
+    PICTURE flipped = picture;
+    const size_t nRow = size_t(picture.nWidth) * 4;
+    for (int y = 0; y < picture.nHeight; ++y)
+        std::copy(picture.pixels.begin() + y * nRow, picture.pixels.begin() + (y + 1) * nRow,
+                  flipped.pixels.begin() + (picture.nHeight - 1 - y) * nRow);
+    return flipped;
+}
+
+// The backup's file name as the export names its files: without ".exe".
+std::wstring BaseName(const char* pszFixture)
+{
+    std::wstring name = host_tools::Widen(pszFixture);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+// One channel of each kind of recorder: the ring and the per-channel models,
+// H.264 and MPEG-4 (stored byte-swapped for type 1), the three canvases with
+// a caption and an IP camera's, which takes the picture's size and no
+// caption. Every fixture channel holds 2 s at 25 frames per second with a
+// key frame at the start of each second (frames 0 and 25). The key frame at
+// the start only starts the decoder, so frames 1..24 fill the first second
+// at places 0..23; that second came one frame short, so the next second's
+// first frame is placed a whole second after the first one's start, and
+// frames 25..49 take places 25..49: 49 pictures at 25 frames per second.
+TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
+{
+    struct Case
+    {
+        const char* pszFixture;
+        int nChannel;           // ticked, 1..16
+        const char* pszStream;  // the channel's source stream
+        int nCanvasWidth;
+        int nCanvasHeight;
+        int nCaptionFont;       // 0: no caption
+    };
+    const Case cases[] = {
+        {"magic_vtrl.rmv", 1, "mpeg4_ch0_352x288_2s.m4v", 720, 480, 12},          // type 1, rows as delivered
+        {"magic_bq_ncc.rmv", 2, "mpeg4_ch1_352x288_2s.m4v", 720, 480, 12},        // type 2
+        {"magic_anbs.rmv", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},           // type 3
+        {"magic_bq_nds.exe", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},         // type 17, self-playing
+        {"end_ndap_odd.exe", 2, "h264_ch1_352x288_2s.264", 1920, 1080, 12},       // type 20, per-channel model
+        {"main_ndap.rmv", 1, "h264_ch0_1920x1080_2s.264", 1920, 1080, 40},        // type 20, a full-HD picture
+        {"playback_ndap_7600.rmv", 2, "h264_ch1_352x288_2s.264", 960, 576, 12},   // type 21
+        {"export_netcam.rmv", 1, "h264_ch0_704x576_2s.264", 704, 576, 0},         // type 7, an IP camera
+        {"export_netcam.rmv", 2, "h264_ch1_352x288_2s.264", 352, 288, 0},
+    };
+    std::vector<int64_t> places = Places(0, 24);
+    const std::vector<int64_t> second = Places(25, 50);
+    places.insert(places.end(), second.begin(), second.end());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszFixture) + " channel " + std::to_string(c.nChannel));
+        const CString path = FixturePath(host_tools::Widen(c.pszFixture).c_str());
+        const SOURCE_RANGE range = WholeData(path);
+        ASSERT_GT(range.nEnd, range.nStart);
+        const WORK_FOLDER folder = MakeOutputFolder("kinds");
+        Open(path, range.nStart, range.nEnd, folder);
+        Tick(c.nChannel);
+        Start();
+        const std::vector<std::wstring> lines = Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(kStart, lines.front());
+        EXPECT_EQ(L"", lines[1]);
+        EXPECT_EQ(kEnd, lines.back());
+
+        const std::vector<std::wstring> files = FilesIn(folder);
+        ASSERT_EQ(1u, files.size()) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(IsExportName(files[0], BaseName(c.pszFixture), c.nChannel, 0)) << Narrow(files[0]);
+        const PROBE probe = Probe(folder, files[0]);
+        EXPECT_EQ(m_strCodecName, probe.codec);
+        EXPECT_EQ(c.nCanvasWidth, probe.nWidth);
+        EXPECT_EQ(c.nCanvasHeight, probe.nHeight);
+        EXPECT_EQ("25/1", probe.rate);
+        const host_tools::COMMAND_RESULT probed = host_tools::ProbePacketPlaces(folder, Narrow(files[0]));
+        ASSERT_TRUE(probed.bSucceeded);
+        EXPECT_EQ(places, host_tools::ToNumbers(probed.lines));
+        EXPECT_EQ(std::vector<std::string>{}, DecodeComplaints(folder, files[0]));
+
+        // The first picture is the frame after the key frame, the right way up.
+        const std::vector<PICTURE> exported =
+            HostPictures(folder, folder.hostPath + "/" + Narrow(files[0]), c.nCanvasWidth, c.nCanvasHeight, 1);
+        const std::vector<PICTURE> straight =
+            HostPictures(folder, StreamFile(c.pszStream), c.nCanvasWidth, c.nCanvasHeight, 2);
+        ASSERT_EQ(1u, exported.size());
+        ASSERT_EQ(2u, straight.size());
+        const double fSame = PictureDifference(exported[0], straight[1]);
+        EXPECT_LT(fSame, 12.0);
+        EXPECT_GT(PictureDifference(exported[0], UpsideDown(straight[1])), 2 * fSame);
+
+        // The caption beyond what the picture has there: the 12-pixel font
+        // stays above row 20, the 40-pixel one reaches well below it. The
+        // measure sees some 500 pixels of a 12-pixel caption and none where
+        // there is none.
+        const int nHigh = CaptionPixels(exported[0], straight[1], 4, 18);
+        const int nLow = CaptionPixels(exported[0], straight[1], 22, 46);
+        constexpr int kNoise = 60;
+        constexpr int kCaption = 150;
+        if (c.nCaptionFont == 0) {
+            EXPECT_LE(nHigh, kNoise);
+            EXPECT_LE(nLow, kNoise);
+        } else {
+            EXPECT_GE(nHigh, kCaption);
+            if (c.nCaptionFont == 40)
+                EXPECT_GE(nLow, kCaption);
+            else
+                EXPECT_LE(nLow, kNoise);
+        }
+        m_pDialog.reset();
+    }
+}
+
+// A part size of a few frames: every file of the channel passes it soon
+// after its key frame. The frame that passes it is the file's last; the next
+// file begins after the channel's next key frame, one a second in this 6 s
+// backup (frames 0, 25, ..., 125), and the frames in between are in no file.
+// After the sixth file no key frame is left.
+TEST_F(IncodingTest, SplitGoesOnAfterTheNextKeyFrame)
+{
+    const char kFixture[] = "playback_nda_6s.rmv";
+    constexpr uint64_t kPartLimit = 400 * 1024;
+    constexpr int kParts = 6;
+    const CString path = FixturePath(L"playback_nda_6s.rmv");
+    const SOURCE_RANGE range = WholeData(path);
+    const WORK_FOLDER folder = MakeOutputFolder("split");
+    Open(path, range.nStart, range.nEnd, folder);
+    m_pDialog->SetPartSizeLimit(kPartLimit);
+    Tick(1);
+    Start();
+
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(L"CH01: no key frame after the split", lines[lines.size() - 2]);
+    std::vector<std::wstring> files = FilesIn(folder);
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(size_t(kParts), files.size());
+
+    const std::vector<PICTURE> straight = HostPictures(folder, StreamFile("h264_ch0_352x288_6s.264"), 352, 288, 150);
+    ASSERT_EQ(150u, straight.size());
+    int nPreviousEnd = 0;  // the source frame after the last one of the previous file
+    for (int nPart = 0; nPart < kParts; ++nPart) {
+        SCOPED_TRACE("part " + std::to_string(nPart));
+        const std::wstring& file = files[size_t(nPart)];
+        EXPECT_TRUE(IsExportName(file, BaseName(kFixture), 1, nPart)) << Narrow(file);
+        const host_tools::COMMAND_RESULT sizes = host_tools::RunOnHostLines(
+            folder, "ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" + folder.hostPath +
+                        "/" + Narrow(file) + "'");
+        ASSERT_TRUE(sizes.bSucceeded);
+        const std::vector<int64_t> packetSizes = host_tools::ToNumbers(sizes.lines);
+        ASSERT_FALSE(packetSizes.empty());
+        int64_t nBefore = 0;
+        for (size_t i = 0; i + 1 < packetSizes.size(); ++i)
+            nBefore += packetSizes[i];
+        // Only the last frame took the file past the limit.
+        EXPECT_LE(uint64_t(nBefore), kPartLimit);
+        EXPECT_GT(uint64_t(nBefore + packetSizes.back()), kPartLimit);
+        const host_tools::COMMAND_RESULT probed = host_tools::ProbePacketPlaces(folder, Narrow(file));
+        EXPECT_EQ(Places(0, int64_t(packetSizes.size())), host_tools::ToNumbers(probed.lines));
+        EXPECT_EQ(std::vector<std::string>{}, DecodeComplaints(folder, file));
+
+        const std::vector<PICTURE> first =
+            HostPictures(folder, folder.hostPath + "/" + Narrow(file), 352, 288, 1);
+        ASSERT_EQ(1u, first.size());
+        const int nFirstFrame = 25 * nPart + 1;
+        const double fSame = PictureDifference(first[0], straight[size_t(nFirstFrame)]);
+        EXPECT_LT(fSame, 12.0);
+        if (nPart > 0) {
+            EXPECT_GT(PictureDifference(first[0], straight[size_t(nPreviousEnd)]), fSame)
+                << "the file goes on where the previous one stopped";
+        }
+        nPreviousEnd = nFirstFrame + int(packetSizes.size());
+    }
+
+    // Run after run of many files, the canvases and their DCs all go back.
+    const int nBefore = LiveGdiObjects();
+    for (int i = 0; i < 2; ++i)
+        Start();
+    EXPECT_EQ(nBefore, LiveGdiObjects());
 }
 
 TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)

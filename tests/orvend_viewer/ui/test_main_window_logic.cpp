@@ -184,4 +184,26 @@ TEST(MainExport, CommandsThatWouldFreeTheRunningExportAreRefused)
     }
 }
 
+// The operator's own opens and quits wait for the run; reports and a second
+// Make AVI do not outlive it.
+TEST(MainExport, RefusedCommandsAreHeldOrDropped)
+{
+    struct Case
+    {
+        MAIN_COMMAND nCommand;
+        EXPORT_GUARD nDuringRun;
+    };
+    const Case cases[] = {
+        {MAIN_COMMAND_OPEN_FILE, EXPORT_GUARD_HOLD},  {MAIN_COMMAND_OPEN_LISTED, EXPORT_GUARD_HOLD},
+        {MAIN_COMMAND_QUIT, EXPORT_GUARD_HOLD},       {MAIN_COMMAND_PLAY_END, EXPORT_GUARD_DROP},
+        {MAIN_COMMAND_MAKE_AVI, EXPORT_GUARD_DROP},   {MAIN_COMMAND_PLAY_LIST, EXPORT_GUARD_RUN},
+        {MAIN_COMMAND_DIVISION, EXPORT_GUARD_RUN},    {MAIN_COMMAND_MARK, EXPORT_GUARD_RUN},
+        {MAIN_COMMAND_CAPTURE, EXPORT_GUARD_RUN},     {MAIN_COMMAND_SOUND, EXPORT_GUARD_RUN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.nDuringRun, GuardDuringExport(c.nCommand, true)) << c.nCommand;
+        EXPECT_EQ(EXPORT_GUARD_RUN, GuardDuringExport(c.nCommand, false)) << c.nCommand;
+    }
+}
+
 } // namespace
