@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Benchmark of the Make AVI export of one channel (not a test).
+# Writes a one-channel backup of 704x576 H.264 at 25 fps with sound (device
+# type 22, whose canvas takes the picture's size) with the fixture writer,
+# exports its channel under Wine on a private Xvfb through bench_export (the
+# dialog's steps: reader, decoder bank, canvas, caption, preview, AVI writer
+# with the installed MS Video 1 compressor), ROUNDS times, and prints each
+# round's pictures per second, multiple of real time and time per picture by
+# step. Then the Linux ffmpeg encodes the very same canvas pictures with
+# -c:v msvideo1 from a raw file, ROUNDS times, and the time per picture of
+# each is set beside the export's.
+# Aims: 4x real time (100 pictures/s) and at most 1.5x the Linux ffmpeg's
+# time per picture.
+# Assumes the Windows build exists and its display prefix has the compressor
+# installed: run scripts/run_tests.sh first. Run it while no test run uses
+# the same build folder: both use its display prefix.
+#
+# Usage: tests/bench/export_bench.sh [ROUNDS] [SECONDS]   (default 3 rounds, 10 s)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${VIEWER_BUILD_DIR:-$root/build}
+win=$build/win
+work=$build/bench/export
+rounds=${1:-3}
+seconds=${2:-10}
+bench=$win/tests/bench_export.exe
+
+[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive number" >&2; exit 2; }
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a positive number" >&2; exit 2; }
+salt=$(sed -n 's/^PASSWORD_SALT_HEX:INTERNAL=//p' "$win/CMakeCache.txt")
+[ -n "$salt" ] || { echo "no PASSWORD_SALT_HEX in $win/CMakeCache.txt" >&2; exit 1; }
+mkdir -p "$work/streams" "$work/runtime"
+
+backup=$work/export_1ch_704x576_${seconds}s.exe
+if [ ! -f "$backup" ]; then
+  python3 - "$root" "$work" "$salt" "$seconds" "$backup" <<'EOF'
+import os
+import sys
+
+root, work, salt, seconds, path = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
+import backup_writer as bw  # noqa: E402
+import make_fixtures as mf  # noqa: E402
+
+ctx = mf.Context(work, salt, os.path.join(work, "streams"))
+backup = bw.Backup(bw.Header(version=2, device_code=23000, channel_names=["CH1"], channel_mask=1),
+                   form="exe", device_type=22)
+mf.write_av(ctx, backup, b"NDAv", [0], audio="ima1", sizes={0: (704, 576)}, seconds=seconds)
+backup.build(path, mf.expect())
+EOF
+fi
+
+source "$root/scripts/private_services.sh"
+stop_services_on_exit "$win" "1"
+start_xvfb "$work/runtime" 650 1600x1200
+
+win_path() { echo "Z:${1//\//\\}"; }
+avi=$work/export_bench.avi
+raw=$work/export_bench.raw
+lines=()
+for round in $(seq "$rounds"); do
+  # The raw pictures are written once; their read-back is outside the clocks.
+  extra=()
+  [ "$round" = 1 ] && extra=("$(win_path "$raw")")
+  line=$("$win/wine_run.sh" --display "$bench" "$(win_path "$backup")" 1 "$(win_path "$avi")" "${extra[@]}" |
+         tr -d '\r') || { echo "bench_export failed" >&2; exit 1; }
+  echo "$line"
+  lines+=("$line")
+done
+
+read -r size pictures < <(sed -n 's/^export \([0-9]*x[0-9]*\) \([0-9]*\) pictures .*/\1 \2/p' <<<"${lines[0]}")
+[ -n "${pictures:-}" ] || { echo "no figures from bench_export" >&2; exit 1; }
+linux=()
+for round in $(seq "$rounds"); do
+  start=$(date +%s.%N)
+  ffmpeg -v error -y -f rawvideo -pix_fmt bgr0 -s "$size" -framerate 25 -i "$raw" \
+    -c:v msvideo1 -f avi "$work/export_bench_linux.avi"
+  end=$(date +%s.%N)
+  linux+=("$(python3 -c "print($end - $start)")")
+done
+rm -f "$raw"
+
+python3 - "$pictures" "${#lines[@]}" "${lines[@]}" "${linux[@]}" <<'PY'
+import re
+import statistics
+import sys
+
+pictures, rounds = int(sys.argv[1]), int(sys.argv[2])
+lines = sys.argv[3:3 + rounds]
+linux = [float(s) for s in sys.argv[3 + rounds:]]
+ours = [float(re.search(r"([0-9.]+) pictures/s", line).group(1)) for line in lines]
+ours_ms = [1000 / f for f in ours]
+linux_ms = [1000 * s / pictures for s in linux]
+print(f"Linux ffmpeg -c:v msvideo1, same pictures: ms per picture " + " ".join(f"{m:.2f}" for m in linux_ms))
+print(f"export pictures/s: median {statistics.median(ours):.1f} (min {min(ours):.1f}, max {max(ours):.1f}); "
+      f"x real time median {statistics.median(ours) / 25:.2f}")
+ratio = statistics.median(ours_ms) / statistics.median(linux_ms)
+print(f"time per picture, export / Linux ffmpeg: {ratio:.2f} (medians {statistics.median(ours_ms):.2f} ms / "
+      f"{statistics.median(linux_ms):.2f} ms)")
+print("aim 4x real time: " + ("met" if statistics.median(ours) >= 100 else "missed"))
+print("aim at most 1.5x the Linux ffmpeg's time: " + ("met" if ratio <= 1.5 else "missed"))
+PY
