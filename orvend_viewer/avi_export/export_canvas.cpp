@@ -5,9 +5,22 @@ namespace {
 constexpr COLORREF kCaptionRed = RGB(255, 0, 0);
 constexpr COLORREF kCaptionOutline = RGB(0, 0, 0);
 
+// A 32-bit top-down DIB of the given size.
+BITMAPINFO TopDownInfo(int nWidth, int nHeight)
+{
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = nWidth;
+    info.bmiHeader.biHeight = -nHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 }  // namespace
 
-CExportCanvas::CExportCanvas(HWND hPreview, const EXPORT_SIZE& size) : m_hPreview(hPreview)
+CExportCanvas::CExportCanvas(HWND hPreview, const EXPORT_SIZE& size) : m_hPreview(hPreview), m_canvasSize(size)
 {
     m_hPreviewDC = ::GetDC(hPreview);
     if (!m_hPreviewDC)
@@ -86,6 +99,30 @@ void CExportCanvas::Caption(const std::wstring& strText)
 
 void CExportCanvas::ShowPreview(const EXPORT_SIZE& source)
 {
-    ::StretchBlt(m_hPreviewDC, 0, 0, m_rcPreview.right - m_rcPreview.left, m_rcPreview.bottom - m_rcPreview.top,
-                 m_hMemDC, 0, 0, source.nWidth, source.nHeight, SRCCOPY);
+    const int nWidth = m_rcPreview.right - m_rcPreview.left;
+    const int nHeight = m_rcPreview.bottom - m_rcPreview.top;
+    if (ScalePreview(source, nWidth, nHeight))
+    {
+        const BITMAPINFO info = TopDownInfo(nWidth, nHeight);
+        ::SetDIBitsToDevice(m_hPreviewDC, 0, 0, static_cast<DWORD>(nWidth), static_cast<DWORD>(nHeight), 0, 0, 0,
+                            static_cast<UINT>(nHeight), m_vPreview.data(), &info, DIB_RGB_COLORS);
+        return;
+    }
+    ::StretchBlt(m_hPreviewDC, 0, 0, nWidth, nHeight, m_hMemDC, 0, 0, source.nWidth, source.nHeight, SRCCOPY);
+}
+
+bool CExportCanvas::ScalePreview(const EXPORT_SIZE& source, int nWidth, int nHeight)
+{
+    if (nWidth <= 0 || nHeight <= 0 || source.nWidth <= 0 || source.nHeight <= 0 ||
+        source.nWidth > m_canvasSize.nWidth || source.nHeight > m_canvasSize.nHeight)
+        return false;
+    const size_t nCanvasStride = static_cast<size_t>(m_canvasSize.nWidth) * 4;
+    m_vCanvas.resize(nCanvasStride * static_cast<size_t>(m_canvasSize.nHeight));
+    m_vPreview.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4);
+    BITMAPINFO info = TopDownInfo(m_canvasSize.nWidth, m_canvasSize.nHeight);
+    if (::GetDIBits(m_hMemDC, m_hCanvas, 0, static_cast<UINT>(m_canvasSize.nHeight), m_vCanvas.data(), &info,
+                    DIB_RGB_COLORS) != m_canvasSize.nHeight)
+        return false;
+    return m_scaler.Scale(m_vCanvas.data(), source.nWidth, source.nHeight, static_cast<ptrdiff_t>(nCanvasStride),
+                          m_vPreview.data(), nWidth, nHeight, static_cast<ptrdiff_t>(nWidth) * 4);
 }

@@ -5,10 +5,13 @@
 
 #include "orvend_viewer/avi_export/export_logic.h"
 #include "orvend_viewer/engine/frame_records.h"
+#include "orvend_viewer/ui/picture_scaler.h"
 
 #include "afx/afx_windows.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CExportCanvas
 {
@@ -25,10 +28,20 @@ public:
     // The decoded picture onto the whole canvas, by the device type's layout.
     void Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layout);
     void Caption(const std::wstring& strText);
-    // The source part of the canvas onto the preview's whole client area.
+    // The source part of the canvas onto the preview's whole client area,
+    // smoothed as a halftone stretch smooths it: reduced by area, so fine
+    // detail averages out. Wine's halftone stretch costs several
+    // milliseconds a picture, as long as the rest of the drawing together,
+    // and weighs only two source pixels an output pixel, so fine stripes
+    // come out as a coarser pattern: the canvas is read back and scaled here
+    // instead, and GDI only copies the result. A source that reaches past
+    // the canvas (a camera's picture that grew in the file) is still left to
+    // GDI.
     void ShowPreview(const EXPORT_SIZE& source);
 
 private:
+    bool ScalePreview(const EXPORT_SIZE& source, int nWidth, int nHeight);
+
     HWND m_hPreview;
     HDC m_hPreviewDC = nullptr;
     RECT m_rcPreview {};
@@ -36,4 +49,8 @@ private:
     HDC m_hMemDC = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
     HGDIOBJ m_hOldFont = nullptr;
+    EXPORT_SIZE m_canvasSize {};
+    CPictureScaler m_scaler;
+    std::vector<uint8_t> m_vCanvas;   // the canvas read back, top row first
+    std::vector<uint8_t> m_vPreview;  // the preview's pixels, top row first
 };
