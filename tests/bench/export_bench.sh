@@ -8,7 +8,8 @@
 # round's pictures per second, multiple of real time and time per picture by
 # step. Then the Linux ffmpeg encodes the very same canvas pictures with
 # -c:v msvideo1 from a raw file, ROUNDS times, and the time per picture of
-# each is set beside the export's.
+# each is set beside the export's, with how near each file comes to the
+# pictures (PSNR).
 # Aims: 4x real time (100 pictures/s) and at most 1.5x the Linux ffmpeg's
 # time per picture.
 # Assumes the Windows build exists and its display prefix has the compressor
@@ -80,7 +81,22 @@ for round in $(seq "$rounds"); do
   end=$(date +%s.%N)
   linux+=("$(python3 -c "print($end - $start)")")
 done
+# How near each file's pictures come to the canvas pictures: a faster export
+# must not be a worse one.
+# Each file is decoded picture by picture first: the writer leaves a place
+# empty where a recorded second has fewer pictures than the rate, and a
+# decode by time would fill it with a copy and shift every later picture.
+psnr() {
+  ffmpeg -v error -y -i "$1" -vsync passthrough -f rawvideo -pix_fmt bgr0 "$work/export_bench_back.raw"
+  ffmpeg -v info -f rawvideo -pix_fmt bgr0 -s "$size" -framerate 25 -i "$work/export_bench_back.raw" \
+    -f rawvideo -pix_fmt bgr0 -s "$size" -framerate 25 -i "$raw" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
+    sed -n 's/.*PSNR .*average:\([0-9.a-z]*\).*/\1/p'
+  rm -f "$work/export_bench_back.raw"
+}
+psnr_ours=$(psnr "$avi")
+psnr_linux=$(psnr "$work/export_bench_linux.avi")
 rm -f "$raw"
+echo "PSNR against the canvas pictures: export $psnr_ours dB, Linux ffmpeg $psnr_linux dB"
 
 python3 - "$pictures" "${#lines[@]}" "${lines[@]}" "${linux[@]}" <<'PY'
 import re
