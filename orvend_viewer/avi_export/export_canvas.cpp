@@ -81,8 +81,27 @@ void CExportCanvas::Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layou
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    ::StretchDIBits(m_hMemDC, 0, 0, layout.canvas.nWidth, layout.canvas.nHeight, 0, 0, picture.nWidth,
-                    picture.nHeight, picture.pPixels, &info, DIB_RGB_COLORS, SRCCOPY);
+    const int nWidth = layout.canvas.nWidth;
+    const int nHeight = layout.canvas.nHeight;
+    if (picture.nWidth != nWidth || picture.nHeight != nHeight)
+    {
+        // The picture's top row: the first row delivered when the rows are
+        // read top-down, else the last.
+        const ptrdiff_t nStride = static_cast<ptrdiff_t>(picture.nWidth) * 4;
+        const uint8_t* pTop = layout.bRowsReversed ? picture.pPixels
+                                                   : picture.pPixels + nStride * (picture.nHeight - 1);
+        m_vDrawn.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4);
+        if (m_drawScaler.Scale(pTop, picture.nWidth, picture.nHeight, layout.bRowsReversed ? nStride : -nStride,
+                               m_vDrawn.data(), nWidth, nHeight, static_cast<ptrdiff_t>(nWidth) * 4))
+        {
+            const BITMAPINFO drawn = TopDownInfo(nWidth, nHeight);
+            ::SetDIBitsToDevice(m_hMemDC, 0, 0, static_cast<DWORD>(nWidth), static_cast<DWORD>(nHeight), 0, 0, 0,
+                                static_cast<UINT>(nHeight), m_vDrawn.data(), &drawn, DIB_RGB_COLORS);
+            return;
+        }
+    }
+    ::StretchDIBits(m_hMemDC, 0, 0, nWidth, nHeight, 0, 0, picture.nWidth, picture.nHeight, picture.pPixels, &info,
+                    DIB_RGB_COLORS, SRCCOPY);
 }
 
 void CExportCanvas::Caption(const std::wstring& strText)

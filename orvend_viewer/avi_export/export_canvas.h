@@ -26,6 +26,11 @@ public:
 
     void SelectFont(HFONT hFont);
     // The decoded picture onto the whole canvas, by the device type's layout.
+    // A picture of the canvas's size is copied; one of another size is
+    // stretched and smoothed as a halftone stretch smooths it, by the
+    // program's own scaler: Wine's halftone stretch of a 704x576 picture onto
+    // a 720x480 canvas takes about 20 ms, twice as long as the picture's
+    // compression.
     void Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layout);
     void Caption(const std::wstring& strText);
     // The source part of the canvas onto the preview's whole client area,
@@ -50,6 +55,8 @@ private:
     HGDIOBJ m_hOldBitmap = nullptr;
     HGDIOBJ m_hOldFont = nullptr;
     EXPORT_SIZE m_canvasSize {};
+    CPictureScaler m_drawScaler;
+    std::vector<uint8_t> m_vDrawn;    // the stretched picture, top row first
     CPictureScaler m_scaler;
     std::vector<uint8_t> m_vCanvas;   // the canvas read back, top row first
     std::vector<uint8_t> m_vPreview;  // the preview's pixels, top row first
