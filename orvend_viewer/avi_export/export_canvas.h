@@ -5,7 +5,7 @@
 
 #include "orvend_viewer/avi_export/export_logic.h"
 #include "orvend_viewer/engine/frame_records.h"
-#include "orvend_viewer/ui/picture_scaler.h"
+#include "orvend_viewer/core/picture_scaler.h"
 
 #include "afx/afx_windows.h"
 
@@ -29,7 +29,7 @@ public:
     // A picture of the canvas's size is copied; one of another size is
     // stretched and smoothed as a halftone stretch smooths it, by the
     // program's own scaler: Wine's halftone stretch of a 704x576 picture onto
-    // a 720x480 canvas takes about 20 ms, twice as long as the picture's
+    // a 720x480 canvas takes 20 ms or more, longer than the picture's
     // compression.
     void Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layout);
     void Caption(const std::wstring& strText);
