@@ -15,10 +15,19 @@ set -euo pipefail
 CACHE_ROOT=${VIEWER_CACHE_DIR:-$HOME/.cache/cctv-backup-viewers}
 HOST=i686-w64-mingw32
 
+# The decoders are built for size: a self-playing backup's program has a size
+# limit, and the decoders lean on their assembly, which the size setting
+# leaves alone. The encoders are built for speed: MS Video 1's encoder is
+# plain C (a search for each block's colours) that takes about 1.3 times as
+# long built for size, and the compressor DLL has no size limit.
+case ${1:-decoders} in
+  decoders) SIZE_FLAGS=(--enable-small) ;;
+  *) SIZE_FLAGS=() ;;
+esac
 CONFIGURE_FLAGS=(
   --target-os=mingw32 --arch=x86 --cross-prefix=$HOST-
   --cc=$HOST-gcc-posix --cxx=$HOST-g++-posix
-  --enable-static --disable-shared --enable-small --disable-debug
+  --enable-static --disable-shared "${SIZE_FLAGS[@]}" --disable-debug
   --disable-autodetect --disable-programs --disable-doc --disable-network
   --disable-everything --disable-avformat --disable-avdevice --disable-avfilter
   --disable-swresample --disable-postproc

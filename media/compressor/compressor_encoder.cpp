@@ -71,7 +71,7 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
 bool CCompressorEncoder::OpenVideo1()
 {
     if (!m_strips.Open(m_layout.nWidth, m_layout.nHeight, static_cast<int>(m_settings.nRate),
-                       static_cast<int>(m_settings.nScale), CVideo1Strips::StripsForThisMachine()))
+                       static_cast<int>(m_settings.nScale), CVideo1Strips::ThreadsForThisMachine()))
         return false;
     const uint64_t nBytesPerFrame =
         static_cast<uint64_t>(m_settings.nBytesPerSecond) * m_settings.nScale / m_settings.nRate;
@@ -119,10 +119,23 @@ namespace
 {
 
 // An 8-bit channel to the nearest of the 32 levels a 5-bit channel has.
-inline uint16_t To5Bits(uint8_t n)
+constexpr uint16_t To5Bits(unsigned n)
 {
     return static_cast<uint16_t>((n * 31 + 127) / 255);
 }
+
+// To5Bits of every 8-bit value, looked up: the three divisions a pixel would
+// take cost about as much as the rest of a picture's conversion.
+struct FIVE_BIT_TABLE
+{
+    uint16_t levels[256];
+    constexpr FIVE_BIT_TABLE() : levels()
+    {
+        for (unsigned n = 0; n < 256; ++n)
+            levels[n] = To5Bits(n);
+    }
+};
+constexpr FIVE_BIT_TABLE kFiveBits;
 
 // One row of the input to RGB 5:5:5. The scaler would dither this step, and
 // dithering puts noise into flat areas, which MS Video 1 then spends two
@@ -136,7 +149,8 @@ void RowToRgb555(const uint8_t* pInput, int nFormat, int nWidth, uint16_t* pOutp
     {
         const int nStep = nFormat == AV_PIX_FMT_BGR0 ? 4 : 3;
         for (int x = 0; x < nWidth; ++x, pInput += nStep)
-            pOutput[x] = static_cast<uint16_t>(To5Bits(pInput[2]) << 10 | To5Bits(pInput[1]) << 5 | To5Bits(pInput[0]));
+            pOutput[x] = static_cast<uint16_t>(kFiveBits.levels[pInput[2]] << 10 | kFiveBits.levels[pInput[1]] << 5 |
+                                               kFiveBits.levels[pInput[0]]);
         break;
     }
     case AV_PIX_FMT_RGB565LE:

@@ -3,6 +3,7 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
 
@@ -10,7 +11,6 @@ extern "C"
 #include <climits>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 namespace
 {
@@ -20,35 +20,37 @@ constexpr size_t kEndCodeBytes = 2;
 
 } // namespace
 
-int CVideo1Strips::StripsForThisMachine()
+int CVideo1Strips::ThreadsForThisMachine()
 {
     const unsigned nCores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(nCores / 2), 1, kMaxStrips);
+    return std::clamp(static_cast<int>(nCores), 1, kMaxThreads);
 }
 
-bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nStrips)
+bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nThreads)
 {
     Close();
     const AVCodec* pCodec = avcodec_find_encoder(AV_CODEC_ID_MSVIDEO1);
     if (!pCodec)
         return false;
+    nThreads = std::clamp(nThreads, 1, kMaxThreads);
     const int nBlockRows = nHeight / 4;
-    nStrips = std::clamp(std::min(nStrips, nBlockRows / kMinBlockRows), 1, kMaxStrips);
+    const int nStrips = std::clamp(std::min(nThreads * kStripsPerThread, nBlockRows / kMinBlockRows), 1,
+                                   kMaxThreads * kStripsPerThread);
     m_vStrips.resize(static_cast<size_t>(nStrips));
     int nRow = 0;
     for (int s = 0; s < nStrips; ++s)
     {
         Strip& strip = m_vStrips[s];
-        const int nRows = (nBlockRows * (s + 1) / nStrips - nBlockRows * s / nStrips) * 4;
+        strip.nRows = (nBlockRows * (s + 1) / nStrips - nBlockRows * s / nStrips) * 4;
         strip.nFirstRow = nRow;
-        nRow += nRows;
+        nRow += strip.nRows;
         strip.pContext = avcodec_alloc_context3(pCodec);
         strip.pFrame = av_frame_alloc();
         strip.pPacket = av_packet_alloc();
         if (!strip.pContext || !strip.pFrame || !strip.pPacket)
             return false;
         strip.pContext->width = nWidth;
-        strip.pContext->height = nRows;
+        strip.pContext->height = strip.nRows;
         strip.pContext->pix_fmt = AV_PIX_FMT_RGB555LE;
         strip.pContext->time_base = AVRational {nScale, nRate};
         // The encoder makes a key picture when its count of pictures since
@@ -57,50 +59,88 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nSt
         strip.pContext->keyint_min = 0;
         if (avcodec_open2(strip.pContext, pCodec, nullptr) < 0)
             return false;
-        strip.pFrame->format = AV_PIX_FMT_RGB555LE;
-        strip.pFrame->width = nWidth;
-        strip.pFrame->height = nRows;
+    }
+
+    m_bStop = false;
+    m_nRound = 0;
+    const int nWorkers = std::min(nThreads, nStrips) - 1;
+    try
+    {
+        for (int t = 0; t < nWorkers; ++t)
+            m_vThreads.emplace_back(&CVideo1Strips::ThreadMain, this);
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: the ones there are code every strip.
     }
     return true;
 }
 
 void CVideo1Strips::EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey)
 {
-    // The strip's rows of the picture, not copied here: the encoder copies a
-    // frame that has no buffer of its own.
-    strip.pFrame->data[0] = pPicture->data[0] + static_cast<ptrdiff_t>(strip.nFirstRow) * pPicture->linesize[0];
-    strip.pFrame->linesize[0] = pPicture->linesize[0];
-    strip.pFrame->pts = pPicture->pts;
+    // The strip's rows of the picture, sharing the picture's buffer: a frame
+    // with a buffer reference is taken as it is, where one without would be
+    // copied by the encoder, at an allocation and a copy every picture.
+    AVFrame* pFrame = strip.pFrame;
+    pFrame->buf[0] = av_buffer_ref(pPicture->buf[0]);
+    pFrame->data[0] = pPicture->data[0] + static_cast<ptrdiff_t>(strip.nFirstRow) * pPicture->linesize[0];
+    pFrame->linesize[0] = pPicture->linesize[0];
+    pFrame->format = pPicture->format;
+    pFrame->width = pPicture->width;
+    pFrame->height = strip.nRows;
+    pFrame->pts = pPicture->pts;
     strip.pContext->keyint_min = bKey ? 0 : INT_MAX;
     av_packet_unref(strip.pPacket);
-    strip.bOk = avcodec_send_frame(strip.pContext, strip.pFrame) >= 0 &&
+    strip.bOk = pFrame->buf[0] && avcodec_send_frame(strip.pContext, pFrame) >= 0 &&
                 avcodec_receive_packet(strip.pContext, strip.pPacket) >= 0 &&
                 static_cast<size_t>(strip.pPacket->size) >= kEndCodeBytes;
-    strip.pFrame->data[0] = nullptr;
+    // The picture's buffer is writable again for the next picture.
+    av_frame_unref(pFrame);
+}
+
+void CVideo1Strips::TakeStrips()
+{
+    for (size_t s; (s = m_nNextStrip.fetch_add(1)) < m_vStrips.size();)
+        EncodeStrip(m_vStrips[s], m_pPicture, m_bKey);
+}
+
+void CVideo1Strips::ThreadMain()
+{
+    uint64_t nSeen = 0;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cvStart.wait(lock, [&] { return m_bStop || m_nRound != nSeen; });
+            if (m_bStop)
+                return;
+            nSeen = m_nRound;
+        }
+        TakeStrips();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_nThreadsBusy == 0)
+            m_cvDone.notify_one();
+    }
 }
 
 int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, size_t nCapacity, bool* pbKey)
 {
-    if (m_vStrips.empty())
+    if (m_vStrips.empty() || !pPicture->buf[0])
         return -1;
-    // The first strip on the calling thread, the others on threads of their
-    // own, all joined before the codes are put together.
-    std::vector<std::thread> vThreads;
-    size_t nStarted = 1;
-    try
     {
-        for (; nStarted < m_vStrips.size(); ++nStarted)
-            vThreads.emplace_back(EncodeStrip, std::ref(m_vStrips[nStarted]), pPicture, bKey);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pPicture = pPicture;
+        m_bKey = bKey;
+        m_nNextStrip = 0;
+        m_nThreadsBusy = m_vThreads.size();
+        ++m_nRound;
     }
-    catch (const std::system_error&)
+    m_cvStart.notify_all();
+    TakeStrips();
     {
-        // No thread to be had: the rest are coded here.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvDone.wait(lock, [&] { return m_nThreadsBusy == 0; });
     }
-    EncodeStrip(m_vStrips[0], pPicture, bKey);
-    for (size_t s = nStarted; s < m_vStrips.size(); ++s)
-        EncodeStrip(m_vStrips[s], pPicture, bKey);
-    for (std::thread& thread : vThreads)
-        thread.join();
 
     size_t nSize = 0;
     bool bAllKey = true;
@@ -123,6 +163,15 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
 
 void CVideo1Strips::Close()
 {
+    // Stop, wake every thread, join them, then free what they coded with.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_cvStart.notify_all();
+    for (std::thread& thread : m_vThreads)
+        thread.join();
+    m_vThreads.clear();
     for (Strip& strip : m_vStrips)
     {
         av_packet_free(&strip.pPacket);

@@ -1,12 +1,23 @@
-// MS Video 1 coded in horizontal strips at once, one FFmpeg encoder and one
-// thread each. FFmpeg's encoder fits every 4x4 block's colours by search and
-// takes one core; the format codes its blocks one after another from the
-// bottom block row up, so the strips' codes laid one after another, bottom
-// strip first and only the last end code kept, are the whole picture's.
+// MS Video 1 coded in horizontal strips at once, one FFmpeg encoder each.
+// FFmpeg's encoder fits every 4x4 block's colours by search and takes one
+// core; the format codes its blocks one after another from the bottom block
+// row up, so the strips' codes laid one after another, bottom strip first and
+// only the last end code kept, are the whole picture's.
+//
+// The coding threads are started once, at Open, and wait between pictures:
+// under Wine a thread's start and end pass every loaded DLL's thread
+// notifications under the loader's lock, which costs as much as a strip's
+// coding when it is paid for every picture. A picture has more strips than
+// threads, taken by whichever thread is free, so a strip of more detail does
+// not hold up the picture while the other threads wait.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct AVCodecContext;
@@ -21,23 +32,30 @@ public:
     CVideo1Strips(const CVideo1Strips&) = delete;
     CVideo1Strips& operator=(const CVideo1Strips&) = delete;
 
-    // nStrips is cut down so that every strip has at least kMinBlockRows.
-    bool Open(int nWidth, int nHeight, int nRate, int nScale, int nStrips);
-    // Codes the RGB 5:5:5 picture (top row first); returns the bytes written
-    // or -1. *pbKey: every block was coded without reference to the last
-    // picture.
+    // nThreads counts the caller's own thread, which codes strips too; the
+    // strips are cut so that every one has at least kMinBlockRows.
+    bool Open(int nWidth, int nHeight, int nRate, int nScale, int nThreads);
+    // Codes the RGB 5:5:5 picture (top row first, in a buffer of its own);
+    // returns the bytes written or -1. *pbKey: every block was coded without
+    // reference to the last picture.
     int Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, size_t nCapacity, bool* pbKey);
     void Close();
 
-    // The strips worth the cores a machine has: the coding threads of several
-    // exports share them.
-    static int StripsForThisMachine();
+    size_t StripCount() const { return m_vStrips.size(); }
+    size_t ThreadCount() const { return m_vThreads.size() + 1; }
+
+    // The coding threads worth the cores a machine has: the export's own
+    // thread draws and decodes between pictures, when these threads rest.
+    static int ThreadsForThisMachine();
 
 private:
-    // Fewer block rows a strip than this cost more in thread start-up than
-    // the strip's coding saves.
+    // Fewer block rows a strip than this cost more in the strip's own
+    // start-up and end code than its coding at once saves.
     static constexpr int kMinBlockRows = 8;
-    static constexpr int kMaxStrips = 4;
+    static constexpr int kMaxThreads = 8;
+    // Strips a thread: enough for the threads to even out strips of
+    // different detail.
+    static constexpr int kStripsPerThread = 3;
 
     struct Strip
     {
@@ -45,9 +63,27 @@ private:
         AVFrame* pFrame = nullptr; // the strip's rows of the picture
         AVPacket* pPacket = nullptr;
         int nFirstRow = 0;
+        int nRows = 0;
         bool bOk = false;
     };
     static void EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey);
+    // Codes strips until none of the present picture is left.
+    void TakeStrips();
+    void ThreadMain();
 
     std::vector<Strip> m_vStrips;
+
+    // The picture in hand, set under m_mutex before a round starts and read
+    // by the threads only within the round.
+    const AVFrame* m_pPicture = nullptr;
+    bool m_bKey = false;
+    std::atomic<size_t> m_nNextStrip {0};
+
+    std::vector<std::thread> m_vThreads;
+    std::mutex m_mutex;
+    std::condition_variable m_cvStart; // a new round, or the stop
+    std::condition_variable m_cvDone;  // the last thread of a round is done
+    uint64_t m_nRound = 0;             // under m_mutex
+    size_t m_nThreadsBusy = 0;         // under m_mutex
+    bool m_bStop = false;              // under m_mutex
 };

@@ -1,6 +1,7 @@
 #include "orvend_viewer/avi_export/incoding.h"
 
 #include "orvend_viewer/avi_export/avi_writer.h"
+#include "orvend_viewer/avi_export/export_canvas.h"
 #include "orvend_viewer/avi_export/export_logic.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
@@ -34,115 +35,9 @@ namespace {
 
 constexpr int kChannelBoxes = 16;
 constexpr DWORD kCodecMsVideo1 = MAKEFOURCC('M', 'S', 'V', 'C');
-constexpr COLORREF kCaptionRed = RGB(255, 0, 0);
-constexpr COLORREF kCaptionOutline = RGB(0, 0, 0);
 
 const wchar_t kStartLine[] = L"--------- START PROGRESS --------";
 const wchar_t kEndLine[] = L"----------- END PROGRESS ----------";
-
-// The GDI objects of one file: the canvas, its memory DC and the preview's
-// DC, each given back when the file ends, whichever way it ends.
-class CExportCanvas
-{
-public:
-    CExportCanvas(HWND hPreview, const EXPORT_SIZE& size) : m_hPreview(hPreview)
-    {
-        m_hPreviewDC = ::GetDC(hPreview);
-        if (!m_hPreviewDC)
-            return;
-        ::GetClientRect(hPreview, &m_rcPreview);
-        BITMAPINFOHEADER header {};
-        header.biSize = sizeof(header);
-        header.biWidth = size.nWidth;
-        header.biHeight = size.nHeight;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        header.biCompression = BI_RGB;
-        header.biSizeImage = static_cast<DWORD>(size.nWidth) * static_cast<DWORD>(size.nHeight) * 4;
-        m_hCanvas = ::CreateDIBitmap(m_hPreviewDC, &header, 0, nullptr, nullptr, 0);
-        m_hMemDC = ::CreateCompatibleDC(m_hPreviewDC);
-        if (!m_hCanvas || !m_hMemDC)
-            return;
-        m_hOldBitmap = ::SelectObject(m_hMemDC, m_hCanvas);
-        ::SetStretchBltMode(m_hMemDC, HALFTONE);
-        ::SetStretchBltMode(m_hPreviewDC, HALFTONE);
-        ::SetBrushOrgEx(m_hMemDC, 0, 0, nullptr);
-        ::SetBrushOrgEx(m_hPreviewDC, 0, 0, nullptr);
-    }
-
-    ~CExportCanvas()
-    {
-        if (m_hMemDC)
-        {
-            if (m_hOldFont)
-                ::SelectObject(m_hMemDC, m_hOldFont);
-            if (m_hOldBitmap)
-                ::SelectObject(m_hMemDC, m_hOldBitmap);
-            ::DeleteDC(m_hMemDC);
-        }
-        if (m_hCanvas)
-            ::DeleteObject(m_hCanvas);
-        if (m_hPreviewDC)
-            ::ReleaseDC(m_hPreview, m_hPreviewDC);
-    }
-
-    CExportCanvas(const CExportCanvas&) = delete;
-    CExportCanvas& operator=(const CExportCanvas&) = delete;
-
-    bool IsReady() const { return m_hOldBitmap != nullptr; }
-    HBITMAP Bitmap() const { return m_hCanvas; }
-
-    void SelectFont(HFONT hFont)
-    {
-        const HGDIOBJ hOld = ::SelectObject(m_hMemDC, hFont);
-        if (!m_hOldFont)
-            m_hOldFont = hOld;
-    }
-
-    void Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layout)
-    {
-        if (!picture.pPixels || picture.nWidth <= 0 || picture.nHeight <= 0)
-            return;
-        BITMAPINFO info {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = picture.nWidth;
-        // The decoders deliver their rows top-down except for the types the
-        // layout takes as they come; a negative height reads them so.
-        info.bmiHeader.biHeight = layout.bRowsReversed ? -picture.nHeight : picture.nHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        ::StretchDIBits(m_hMemDC, 0, 0, layout.canvas.nWidth, layout.canvas.nHeight, 0, 0, picture.nWidth,
-                        picture.nHeight, picture.pPixels, &info, DIB_RGB_COLORS, SRCCOPY);
-    }
-
-    void Caption(const std::wstring& strText)
-    {
-        if (strText.empty())
-            return;
-        ::SetBkMode(m_hMemDC, TRANSPARENT);
-        for (const CAPTION_PASS& pass : kCaptionPasses)
-        {
-            ::SetTextColor(m_hMemDC, pass.bRed ? kCaptionRed : kCaptionOutline);
-            ::TextOutW(m_hMemDC, pass.x, pass.y, strText.c_str(), static_cast<int>(strText.size()));
-        }
-    }
-
-    void ShowPreview(const EXPORT_SIZE& source)
-    {
-        ::StretchBlt(m_hPreviewDC, 0, 0, m_rcPreview.right - m_rcPreview.left, m_rcPreview.bottom - m_rcPreview.top,
-                     m_hMemDC, 0, 0, source.nWidth, source.nHeight, SRCCOPY);
-    }
-
-private:
-    HWND m_hPreview;
-    HDC m_hPreviewDC = nullptr;
-    RECT m_rcPreview {};
-    HBITMAP m_hCanvas = nullptr;
-    HDC m_hMemDC = nullptr;
-    HGDIOBJ m_hOldBitmap = nullptr;
-    HGDIOBJ m_hOldFont = nullptr;
-};
 
 // How many pixel rows a "0" of the font inks: the height its glyphs really
 // have, whatever the font's metrics say.

@@ -36,7 +36,7 @@
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/ui/channel_wnd.h"
 #include "orvend_viewer/ui/draw_layout.h"
-#include "orvend_viewer/ui/picture_scaler.h"
+#include "orvend_viewer/core/picture_scaler.h"
 #include "shared/core/backup_format.h"
 
 #include <atomic>

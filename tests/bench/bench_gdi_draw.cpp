@@ -8,7 +8,7 @@
 //
 // Usage: bench_gdi_draw [REPEAT]   (default 40 pictures a figure the new way,
 // a tenth of that the old way)
-#include "orvend_viewer/ui/picture_scaler.h"
+#include "orvend_viewer/core/picture_scaler.h"
 #include "tests/bench/bench_picture.h"
 
 #include <windows.h>

@@ -270,6 +270,73 @@ TEST(Compressor, Video1StripsJoinIntoOnePicture)
     ICCompressEnd(hic.get());
 }
 
+// The PSNR of rows [nFirst, nEnd) of a against the same rows of b.
+double BandPsnr(const Picture& a, const Picture& b, int nFirst, int nEnd)
+{
+    Picture bandA;
+    Picture bandB;
+    bandA.nWidth = bandB.nWidth = a.nWidth;
+    bandA.nHeight = bandB.nHeight = nEnd - nFirst;
+    const size_t nRowBytes = static_cast<size_t>(a.nWidth) * 4;
+    bandA.vBgrx.assign(a.Pixel(0, nFirst), a.Pixel(0, nFirst) + nRowBytes * bandA.nHeight);
+    bandB.vBgrx.assign(b.Pixel(0, nFirst), b.Pixel(0, nFirst) + nRowBytes * bandB.nHeight);
+    return Psnr(bandA, bandB);
+}
+
+// A run of key pictures of an export's size, each unlike the one before,
+// coded by the strip threads that wait between pictures: every band of every
+// picture comes from that picture, none from the one before it or left
+// uncoded, and the threads take up every picture of the run.
+TEST(Compressor, Video1CodesEveryPictureOfARunOnItsThreads)
+{
+    constexpr int kExportWidth = 704;
+    constexpr int kExportHeight = 576;
+    constexpr int kPictures = 8;
+    // Bands of a few block rows, finer than any strip the threads take.
+    constexpr int kBandRows = 16;
+    // A band all grain codes worse than the picture as a whole; a band left
+    // uncoded or taken from another picture is far below this.
+    constexpr double kBandPsnrFloor = 18.0;
+    UniqueHic hic = OpenCompressor(kMsvc);
+    ASSERT_TRUE(hic);
+    DibHeader input = MakeHeader(kBgrx32, kExportWidth, kExportHeight, false);
+    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+    BITMAPINFOHEADER output {};
+    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    CDecodedSequence decoded(kMsvc);
+    Picture previous;
+    for (int n = 0; n < kPictures; ++n)
+    {
+        SCOPED_TRACE("picture " + std::to_string(n));
+        // 40 pictures apart: a new grain, the disc and the gradients moved on.
+        const Picture source = MakePicture(kExportWidth, kExportHeight, n * 40, true);
+        std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
+        DWORD ckid = 0;
+        DWORD dwFlags = 0;
+        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
+                                       vBits.data(), &ckid, &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        EXPECT_EQ(static_cast<DWORD>(AVIIF_KEYFRAME), dwFlags);
+        Picture back;
+        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kExportWidth, kExportHeight, &back));
+        EXPECT_GE(Psnr(source, back), kVideo1PsnrFloor);
+        for (int y = 0; y < kExportHeight; y += kBandRows)
+        {
+            const double dOwn = BandPsnr(source, back, y, y + kBandRows);
+            EXPECT_GE(dOwn, kBandPsnrFloor) << "rows " << y << " on";
+            // Where the two sources differ plainly (the stripes stay put),
+            // the band is nearer its own source than the one before.
+            if (n > 0 && BandPsnr(source, previous, y, y + kBandRows) < kVideo1PsnrFloor)
+            {
+                EXPECT_GT(dOwn, BandPsnr(previous, back, y, y + kBandRows)) << "rows " << y << " on";
+            }
+        }
+        previous = source;
+    }
+    ICCompressEnd(hic.get());
+}
+
 // An export closes the compressor after each file and opens it again for the
 // next: the driver manager may unload the DLL in between, after its strip
 // threads have come and gone, and the next file's threads must still run.

@@ -1,5 +1,5 @@
 // The GDI mode's picture scaler, on small pictures built in the test.
-#include "orvend_viewer/ui/picture_scaler.h"
+#include "orvend_viewer/core/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

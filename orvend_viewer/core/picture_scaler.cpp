@@ -1,4 +1,4 @@
-#include "orvend_viewer/ui/picture_scaler.h"
+#include "orvend_viewer/core/picture_scaler.h"
 
 #include <algorithm>
 #include <new>

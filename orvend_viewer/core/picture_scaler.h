@@ -1,15 +1,17 @@
-// The GDI draw mode's scaler: a picture of four bytes a pixel (BGRA, each
-// byte scaled alike) resized to its channel window, with bilinear weights
-// where it is enlarged and by area where it is reduced, so that a picture in
-// a small grid cell stays as smooth as one shown alone. GDI's own smoothing
+// The GDI draw mode's scaler, which the AVI export's canvas and preview use
+// too: a picture of four bytes a pixel (BGRA, each byte scaled alike)
+// resized to its channel window, with bilinear weights where it is enlarged
+// and by area where it is reduced, so that a picture in a small grid cell
+// stays as smooth as one shown alone. GDI's own smoothing
 // stretch costs tens of milliseconds per picture under Wine, more the larger
 // the window; this costs a few, and the result goes to the window 1:1.
 //
 // Fixed point with weights that add up exactly, so that an area of one
 // colour keeps that colour to the last bit. Free of Windows headers.
 //
-// One scaler per channel window: its weight tables and row buffer are made
-// for the last pair of sizes and kept while the sizes stay. Not thread-safe;
+// One scaler per channel window (and two per exported file): its weight
+// tables and row buffer are made for the last pair of sizes and kept while
+// the sizes stay. Not thread-safe;
 // each drawing thread uses its own channel's scaler under that channel's lock.
 #pragma once
 
