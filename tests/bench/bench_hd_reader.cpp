@@ -4,38 +4,13 @@
 // read (header and padded payload), records, seconds and MB/s (10^6 bytes).
 // Usage: bench_hd_reader.exe BACKUP
 #include "tessaly_hd/engine/file_ctrl.h"
+#include "tests/bench/bench_pass.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
-namespace
-{
-
-struct PASS_RESULT
-{
-    uint64_t nBytes = 0;
-    uint64_t nRecords = 0;
-    double fSeconds = 0.0;
-};
-
-double SecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency)
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void PrintPass(const char* pszDirection, const PASS_RESULT& pass)
-{
-    const double fMegabytesPerSecond = pass.fSeconds > 0.0 ? static_cast<double>(pass.nBytes) / pass.fSeconds / 1e6 : 0.0;
-    std::printf("%-9s %14llu %10llu %10.3f %10.1f\n", pszDirection, static_cast<unsigned long long>(pass.nBytes),
-                static_cast<unsigned long long>(pass.nRecords), pass.fSeconds, fMegabytesPerSecond);
-}
-
-} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
