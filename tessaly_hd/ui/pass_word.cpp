@@ -66,15 +66,16 @@ BOOL PassWord::OnEraseBkgnd(CDC* pDC)
 
 // The two owner-drawn buttons get their face here: their colour request
 // comes with the paint DC just before they would be drawn, and nothing else
-// draws them.
+// draws them. The captions sit centred on the template's 150 x 43 pixel
+// buttons.
 HBRUSH PassWord::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
     CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
     SetWhiteOnBlack(pDC);
     const int nID = pWnd != nullptr && pWnd != this ? pWnd->GetDlgCtrlID() : 0;
     if (nID == IDOK)
-        PaintButtonFace(pDC, *pWnd, L"OK", CPoint(45, 9));
+        PaintButtonFace(pDC, *pWnd, L"OK", CPoint(65, 11));
     else if (nID == IDCANCEL)
-        PaintButtonFace(pDC, *pWnd, L"Cancel", CPoint(33, 9));
+        PaintButtonFace(pDC, *pWnd, L"Cancel", CPoint(53, 11));
     return m_brBlack;
 }
