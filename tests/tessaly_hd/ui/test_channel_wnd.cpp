@@ -156,6 +156,65 @@ TEST_F(TileTest, PictureOutsideTheLayoutIsKeptAndShownByTheNextPaint)
     m_Tile.SetPictureLock(nullptr);
 }
 
+// The channel's side of a refill: holds the picture lock until the tile's
+// paint waits for it, then refills the picture with dark pixels.
+struct Refill
+{
+    CCriticalSection* lock;
+    std::vector<uint8_t>* pixels;
+    HANDLE held;
+    bool paintWaited;
+};
+
+DWORD WINAPI RefillThread(LPVOID pParam)
+{
+    Refill* r = static_cast<Refill*>(pParam);
+    r->lock->Lock();
+    ::SetEvent(r->held);
+    // A critical section counts its waiters: the paint has reached the lock
+    // once the count shows one besides this owner.
+    const CRITICAL_SECTION* section = reinterpret_cast<const CRITICAL_SECTION*>(r->lock);
+    const ULONGLONG deadline = ::GetTickCount64() + window_wait::kWaitLimitMs;
+    while (!(r->paintWaited = section->LockCount > 0) && ::GetTickCount64() < deadline)
+        ::SwitchToThread();
+    for (size_t i = 0; i < r->pixels->size(); i += 2)
+        (*r->pixels)[i] = 16;
+    r->lock->Unlock();
+    return 0;
+}
+
+TEST_F(TileTest, PaintReadsThePictureOnlyUnderTheChannelsPictureLock)
+{
+    std::vector<uint8_t> pixels(64 * 2 * 32);
+    for (size_t i = 0; i < pixels.size(); i += 2)
+    {
+        pixels[i] = 235;
+        pixels[i + 1] = 128;
+    }
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 64;
+    picture.Height = 32;
+    CCriticalSection pictureLock;
+    m_Tile.SetPictureLock(&pictureLock);
+    int status = 0;
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    ASSERT_GT(Pixel(160, 90) & 0xff, 200u);
+
+    Refill refill {&pictureLock, &pixels, ::CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+    HANDLE hThread = ::CreateThread(nullptr, 0, RefillThread, &refill, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(refill.held, window_wait::kWaitLimitMs));
+    Paint();
+    ::WaitForSingleObject(hThread, INFINITE);
+    ::CloseHandle(hThread);
+    ::CloseHandle(refill.held);
+    EXPECT_TRUE(refill.paintWaited) << "the paint read the picture without the channel's lock";
+    EXPECT_LT(Pixel(160, 90) & 0xff, 0x40u) << "the paint drew the picture from before the refill";
+    m_Tile.SetPictureLock(nullptr);
+}
+
 TEST_F(TileTest, SelectionFrameFollowsTheFlag)
 {
     struct Case { int on; uint32_t frame; };
