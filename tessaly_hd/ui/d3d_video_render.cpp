@@ -540,6 +540,12 @@ bool CD3DVideoRender::CopyFrame(const RECT& present)
     return true;
 }
 
+bool CD3DVideoRender::UsesStretchRect()
+{
+    CRenderLock lock(m_Lock);
+    return m_bStretchOnly;
+}
+
 bool CD3DVideoRender::ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32_t>& pixels)
 {
     CRenderLock lock(m_Lock);

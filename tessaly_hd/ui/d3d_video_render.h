@@ -45,8 +45,10 @@ public:
 
     // Whether the presenter has a device (it may still lack a processor).
     bool HasDevice();
-    // Whether frames go through the DXVA2 video processor (else StretchRect).
+    // Whether frames can be drawn: through the DXVA2 video processor, or
+    // through StretchRect where no processor qualified.
     bool HasVideoProcessor();
+    bool UsesStretchRect();
     // While on, every presented frame is also copied out of the back buffer
     // just before Present (a discarded back buffer holds nothing after it):
     // for still captures, and for reading a tile back where the screen does

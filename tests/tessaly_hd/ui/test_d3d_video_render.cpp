@@ -90,6 +90,9 @@ TEST_F(PresenterTest, CreatesItsDeviceWithALargeEnoughSurfaceAndBackBuffer)
 {
     EXPECT_TRUE(m_Render.HasDevice());
     EXPECT_TRUE(m_Render.HasVideoProcessor());
+    // Wine lists no sub-stream formats at all; that must not rule out every
+    // processor.
+    EXPECT_FALSE(m_Render.UsesStretchRect());
     int width = 0;
     int height = 0;
     m_Render.GetSurfaceSize(width, height);
