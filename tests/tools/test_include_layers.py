@@ -24,8 +24,6 @@ ALLOWED = {
     "tessaly_hd/ui": ("tessaly_hd/ui/", "tessaly_hd/engine/", "tessaly_hd/core/", "tessaly_hd/res/", "media/",
                       "shared/", "afx/"),
     "tessaly_hd": ("tessaly_hd/", "media/", "shared/", "afx/"),
-    "tessaly_hd/core": ("tessaly_hd/core/", "shared/core/"),
-    "tessaly_hd/engine": ("tessaly_hd/engine/", "tessaly_hd/core/", "media/", "shared/", "afx/"),
 }
 PROJECT_TOPS = ("afx/", "shared/", "media/", "orvend_viewer/", "tessaly_hd/", "tests/", "tools/")
 

@@ -1,0 +1,307 @@
+#include "tessaly_hd/ui/channel_wnd.h"
+
+#include "shared/core/backup_format.h"
+#include "tessaly_hd/core/present_rules.h"
+#include "tessaly_hd/ui/hd_messages.h"
+
+#include <cwchar>
+#include <iterator>
+
+namespace {
+
+// The idle picture: a dark grey area of this size under the channel number.
+constexpr int IDLE_WIDTH = 640;
+constexpr int IDLE_HEIGHT = 360;
+// A name field of the backup header.
+constexpr int CHANNEL_NAME_BYTES = 32;
+
+// The hover time of the leave notification a drag asks for.
+constexpr DWORD LEAVE_HOVER_MS = 10;
+
+class CPictureScope
+{
+public:
+    explicit CPictureScope(CCriticalSection* pLock) : m_pLock(pLock)
+    {
+        if (m_pLock)
+            m_pLock->Lock();
+    }
+    ~CPictureScope()
+    {
+        if (m_pLock)
+            m_pLock->Unlock();
+    }
+    CPictureScope(const CPictureScope&) = delete;
+    CPictureScope& operator=(const CPictureScope&) = delete;
+
+private:
+    CCriticalSection* m_pLock;
+};
+
+TILE_RECT ToTile(const RECT& r) { return TILE_RECT {r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const TILE_RECT& r) { return RECT {r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSELEAVE()
+END_MESSAGE_MAP()
+
+CChannelWnd::CChannelWnd() = default;
+
+CChannelWnd::~CChannelWnd()
+{
+    // The presenter goes before the window it draws into.
+    m_Render.Destroy();
+    DestroyWindow();
+}
+
+BOOL CChannelWnd::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect,
+                         CWnd* pParentWnd, UINT nIndex, CCreateContext* pContext)
+{
+    if (!pParentWnd)
+        return FALSE;
+    m_nChannel = static_cast<int>(nIndex);
+    m_bVisible = 1;
+    m_rcTile = rect;
+    m_pParent = pParentWnd;
+    return CWnd::Create(pszClassName, pszWindowName, dwStyle, rect, pParentWnd, nIndex, pContext);
+}
+
+BOOL CChannelWnd::InitRender()
+{
+    if (m_Render.HasDevice())
+        return TRUE;
+    return m_Render.Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
+}
+
+BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
+{
+    m_rcTile = rect;
+    MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bRepaint);
+    return TRUE;
+}
+
+BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
+{
+    if (bOn == 1)
+    {
+        if (m_Render.m_nFlags & nBits)
+            return TRUE;
+        m_Render.m_nFlags |= nBits;
+    }
+    else
+    {
+        if (!(m_Render.m_nFlags & nBits))
+            return TRUE;
+        m_Render.m_nFlags &= ~nBits;
+    }
+    ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+    return TRUE;
+}
+
+void CChannelWnd::EnableZoom(int bEnable)
+{
+    if (bEnable == m_bZoomEnabled)
+        return;
+    m_bZoomEnabled = bEnable;
+    m_Render.m_bZoomActive = 0;
+    m_Render.m_bZoomEnabled = bEnable;
+    m_Render.m_rcSource = RECT {-1, -1, -1, -1};
+}
+
+void CChannelWnd::SetChannelName(int nStringFormat, const char* pEntry)
+{
+    // Every branch stops at the field's end: a name that fills its 32 bytes
+    // has no terminator of its own.
+    wchar_t szName[CHANNEL_NAME_BYTES + 1] {};
+    switch (nStringFormat)
+    {
+    case FMT_ANSI:
+    case FMT_UTF8:
+    {
+        int nBytes = 0;
+        while (nBytes < CHANNEL_NAME_BYTES && pEntry[nBytes] != '\0')
+            ++nBytes;
+        const UINT nCodePage = nStringFormat == FMT_UTF8 ? CP_UTF8 : CP_ACP;
+        const int nChars = nBytes ? ::MultiByteToWideChar(nCodePage, 0, pEntry, nBytes, szName, CHANNEL_NAME_BYTES) : 0;
+        szName[nChars > 0 ? nChars : 0] = L'\0';
+        break;
+    }
+    case FMT_UTF16:
+    case FMT_UTF32:
+    {
+        // Read as UTF-16 in both cases: an ASCII UTF-32 name shows its first
+        // character only, as on the recorders' own viewers.
+        for (int i = 0; i < CHANNEL_NAME_BYTES / 2; ++i)
+        {
+            const wchar_t ch = static_cast<wchar_t>(static_cast<unsigned char>(pEntry[2 * i]) |
+                                                    static_cast<unsigned char>(pEntry[2 * i + 1]) << 8);
+            if (ch == L'\0')
+                break;
+            szName[i] = ch;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    m_strName = szName;
+}
+
+BOOL CChannelWnd::DrawIdle(int bWithCaption)
+{
+    wchar_t szCaption[16] = L"";
+    if (bWithCaption == 1)
+        std::swprintf(szCaption, std::size(szCaption), L"%dCH ", m_nChannel + 1);
+    m_Render.SetCaption(szCaption, CAPTION_COLOUR);
+    m_Render.DrawFrame(IDLE_WIDTH, IDLE_HEIGHT, nullptr, 0, FRAME_COLOUR);
+    return TRUE;
+}
+
+int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus)
+{
+    pTile->m_pLastPicture = pPicture;
+    if (!pPicture)
+    {
+        pTile->DrawIdle(1);
+        return 1;
+    }
+    if (pPicture->Width != pTile->m_nLastWidth || pPicture->Height != pTile->m_nLastHeight)
+    {
+        pTile->m_nLastWidth = pPicture->Width;
+        pTile->m_nLastHeight = pPicture->Height;
+    }
+    SecondsToDateTime(static_cast<int32_t>(pPicture->Time), pTile->m_Time);
+    if (pPicture->Time != 0)
+    {
+        const RECORDER_TIME& t = pTile->m_Time;
+        std::swprintf(pTile->m_szCaption, std::size(pTile->m_szCaption), L"CH%-2d %04d/%02d/%02d %02d:%02d:%02d\n%ls ",
+                      static_cast<int>(pPicture->Channel) + 1, static_cast<int>(t.nYear), static_cast<int>(t.nMonth),
+                      static_cast<int>(t.nDay), static_cast<int>(t.nHour), static_cast<int>(t.nMinute),
+                      static_cast<int>(t.nSecond), pTile->m_strName.GetString());
+    }
+    if (!pTile->m_bVisible)
+        return 1;
+    pTile->m_Render.SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
+    if (!pTile->m_Render.DrawFrame(pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength,
+                                   FRAME_COLOUR))
+    {
+        if (pStatus)
+            *pStatus = -2;
+        return 0;
+    }
+    return 1;
+}
+
+int CChannelWnd::DrawFrameCallback(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
+{
+    return DrawCallback(static_cast<CChannelWnd*>(pWindow), pPicture, pStatus);
+}
+
+PFN_DRAW_FRAME CChannelWnd::GetDrawCallback()
+{
+    return &CChannelWnd::DrawFrameCallback;
+}
+
+void CChannelWnd::OnPaint()
+{
+    PAINTSTRUCT ps {};
+    ::BeginPaint(GetSafeHwnd(), &ps);
+    {
+        // The channel's decode thread refills the picture under this lock.
+        CPictureScope pictureLock(m_pPictureLock);
+        if (m_pLastPicture && m_bVisible)
+        {
+            m_Render.SetCaption(m_szCaption, CAPTION_COLOUR);
+            m_Render.DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
+                               m_pLastPicture->DataLength, FRAME_COLOUR);
+        }
+        else
+        {
+            DrawIdle(m_bVisible);
+        }
+    }
+    ::EndPaint(GetSafeHwnd(), &ps);
+}
+
+void CChannelWnd::OnLButtonDblClk(UINT, CPoint)
+{
+    if (!m_bVisible)
+        return;
+    if (m_pParent)
+        ::PostMessageW(m_pParent->GetSafeHwnd(), WM_TOGGLE_SINGLE, static_cast<WPARAM>(m_nChannel), 0);
+    Default();
+}
+
+void CChannelWnd::OnLButtonDown(UINT, CPoint point)
+{
+    if (!m_bVisible)
+        return;
+    if (m_pParent)
+        ::PostMessageW(m_pParent->GetSafeHwnd(), WM_SELECT_CHANNEL, static_cast<WPARAM>(m_nChannel), 1);
+    m_ptAnchor = POINT {point.x, point.y};
+    ::SetFocus(GetSafeHwnd());
+    Default();
+}
+
+void CChannelWnd::OnLButtonUp(UINT, CPoint)
+{
+    m_ptAnchor = POINT {-1, -1};
+    Default();
+}
+
+void CChannelWnd::OnMouseLeave()
+{
+    m_ptAnchor = POINT {-1, -1};
+    Default();
+}
+
+void CChannelWnd::OnMouseMove(UINT, CPoint point)
+{
+    if (m_ptAnchor.x > -1 || m_ptAnchor.y > -1)
+    {
+        m_Render.m_bZoomActive = 1;
+        TRACKMOUSEEVENT track {};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = GetSafeHwnd();
+        track.dwHoverTime = LEAVE_HOVER_MS;
+        ::TrackMouseEvent(&track);
+        // One screen pixel moves the view one picture pixel, whatever the zoom.
+        const int dx = m_ptAnchor.x - point.x;
+        const int dy = m_ptAnchor.y - point.y;
+        m_ptAnchor = POINT {point.x, point.y};
+        m_Render.m_rcSource = ToRect(PanRect(ToTile(m_Render.m_rcSource), dx, dy, ToTile(m_Render.m_rcPicture)));
+        ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+    }
+    Default();
+}
+
+BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
+{
+    RECT window {};
+    GetWindowRect(&window);
+    const POINT screen {point.x, point.y};
+    if (m_bZoomEnabled && ::PtInRect(&window, screen))
+    {
+        m_Render.m_bZoomActive = 1;
+        POINT client = screen;
+        ScreenToClient(&client);
+        const TILE_RECT zoomed = ZoomRect(ToTile(m_Render.m_rcSource), zDelta, client.x, client.y,
+                                          m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
+        const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_Render.m_rcPicture));
+        if (!IsRectEmpty(clipped))
+        {
+            m_Render.m_rcSource = ToRect(clipped);
+            ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+        }
+    }
+    return static_cast<BOOL>(Default());
+}

@@ -1,0 +1,71 @@
+// One channel tile of the high-definition viewer: a child window that shows
+// its channel's pictures through its own Direct3D presenter, with the
+// channel number, date and time and name as caption. A click selects the
+// channel, a double click toggles the single-channel view, and when the tile
+// is shown alone the wheel zooms and a drag pans the picture.
+//
+// Threads: DrawCallback runs on the channel's decode thread, holding the
+// channel's picture lock; everything else on the user-interface thread. The
+// paint handler takes the same picture lock before it reads the last
+// picture, so the lock order is decoder, picture, presenter everywhere.
+#pragma once
+
+#include "afx/ccritical_section.h"
+#include "afx/cstring.h"
+#include "afx/cwnd.h"
+#include "shared/core/recorder_time.h"
+#include "tessaly_hd/core/picture_desc.h"
+#include "tessaly_hd/ui/d3d_video_render.h"
+
+class CChannelWnd : public CWnd
+{
+public:
+    CChannelWnd();
+    ~CChannelWnd() override;
+
+    BOOL Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nIndex, CCreateContext* pContext = nullptr) override;
+    BOOL InitRender();
+    BOOL MoveTile(const RECT& rect, BOOL bRepaint);
+    BOOL SetFrameFlag(int bOn, UINT nBits);
+    void EnableZoom(int bEnable);
+    // nStringFormat: FMT_ANSI .. FMT_UTF32; entry: one 32-byte name field of
+    // the backup header, read no further than its 32 bytes.
+    void SetChannelName(int nStringFormat, const char* pEntry);
+    BOOL DrawIdle(int bWithCaption);
+    // The lock the channel holds while it refills and hands over its
+    // picture; the paint handler takes it before reading that picture.
+    void SetPictureLock(CCriticalSection* pLock) { m_pPictureLock = pLock; }
+
+    static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
+    static PFN_DRAW_FRAME GetDrawCallback();
+
+    RECT m_rcTile {0, 0, 0, 0};
+    CWnd* m_pParent = nullptr;
+    int m_bVisible = 0;
+    int m_nChannel = 0;
+    CString m_strName;
+    int m_nLastWidth = 0;
+    int m_nLastHeight = 0;
+    PICTURE_DESC* m_pLastPicture = nullptr;
+    CD3DVideoRender m_Render;
+    POINT m_ptAnchor {-1, -1};
+    RECORDER_TIME m_Time {};
+    wchar_t m_szCaption[126] {};
+    int m_bZoomEnabled = 0;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseLeave();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static int DrawFrameCallback(void* pWindow, PICTURE_DESC* pPicture, int* pStatus);
+
+    CCriticalSection* m_pPictureLock = nullptr;
+};

@@ -1,0 +1,270 @@
+// A channel tile on the test display: what it posts to its parent, the
+// names it keeps, its captions, and what it draws while in or out of the
+// layout.
+#include "tessaly_hd/ui/channel_wnd.h"
+
+#include "shared/core/backup_format.h"
+#include "tessaly_hd/ui/hd_messages.h"
+#include "tests/support/window_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTileStyle = 0x50800008;  // child, visible, thin border
+
+class TileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Parent.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, RECT {0, 0, 800, 600}, nullptr, 0));
+        ASSERT_TRUE(m_Tile.Create(nullptr, nullptr, kTileStyle, RECT {0, 0, 322, 182}, &m_Parent, 2));
+        ASSERT_TRUE(m_Tile.InitRender());
+        m_Tile.m_Render.KeepFrameCopies(true);
+        window_wait::PumpMessages();
+    }
+    // The messages the tile posted to its parent since the last call.
+    std::vector<MSG> Posted()
+    {
+        std::vector<MSG> messages;
+        MSG msg;
+        while (::PeekMessageW(&msg, m_Parent.GetSafeHwnd(), WM_TOGGLE_SINGLE, WM_SELECT_CHANNEL, PM_REMOVE))
+            messages.push_back(msg);
+        return messages;
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        std::vector<uint32_t> pixels;
+        if (!m_Tile.m_Render.ReadBackBuffer(x + 1, y + 1, pixels))
+            return 0xdeadbeef;
+        return pixels.back() & 0xffffff;
+    }
+    void Paint()
+    {
+        ::RedrawWindow(m_Tile.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+
+    CWnd m_Parent;
+    CChannelWnd m_Tile;
+};
+
+TEST_F(TileTest, ClicksPostToTheParentOnlyFromATileOfTheLayout)
+{
+    const LPARAM at = MAKELPARAM(20, 20);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    std::vector<MSG> posted = Posted();
+    ASSERT_EQ(2u, posted.size());
+    EXPECT_EQ(WM_SELECT_CHANNEL, posted[0].message);
+    EXPECT_EQ(2u, posted[0].wParam);
+    EXPECT_EQ(1, posted[0].lParam);
+    EXPECT_EQ(WM_TOGGLE_SINGLE, posted[1].message);
+    EXPECT_EQ(2u, posted[1].wParam);
+
+    m_Tile.m_bVisible = 0;
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(-1, m_Tile.m_ptAnchor.x) << "a click outside the layout started a pan";
+}
+
+TEST_F(TileTest, ChannelNamesEndWithinTheirField)
+{
+    // Each entry is followed by bytes that are not part of it.
+    struct Case { const char* name; int format; std::vector<char> entry; std::wstring expected; };
+    std::vector<char> fullAnsi(64, 'A');
+    fullAnsi.back() = '\0';
+    std::vector<char> fullUtf16(64, 0);
+    for (int i = 0; i < 62; i += 2)
+        fullUtf16[static_cast<size_t>(i)] = 'B';
+    std::vector<char> utf32(64, 0);
+    std::memcpy(utf32.data(), "C\0\0\0D\0\0\0", 8);
+    std::vector<char> shortUtf8(64, 'x');
+    std::memcpy(shortUtf8.data(), "Gate\0", 5);
+    const Case cases[] = {
+        {"ANSI filling its field", FMT_ANSI, fullAnsi, std::wstring(32, L'A')},
+        {"UTF-8 filling its field", FMT_UTF8, fullAnsi, std::wstring(32, L'A')},
+        {"UTF-8 with its end", FMT_UTF8, shortUtf8, L"Gate"},
+        {"UTF-16 filling its field", FMT_UTF16, fullUtf16, std::wstring(16, L'B')},
+        {"UTF-32 read as UTF-16", FMT_UTF32, utf32, L"C"},
+        {"unknown format keeps the name", 7, fullAnsi, L"C"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Tile.SetChannelName(c.format, c.entry.data());
+        EXPECT_EQ(c.expected, std::wstring(m_Tile.m_strName.GetString())) << c.name;
+    }
+}
+
+TEST_F(TileTest, CaptionComesFromThePictureTimeAndTheChannelName)
+{
+    std::vector<uint8_t> pixels(64 * 2 * 32, 128);
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.Channel = 2;
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Time = 1578020645;  // 2020-01-03 03:04:05
+    picture.Width = 64;
+    picture.Height = 32;
+    picture.BytesPerPixel = 2;
+    m_Tile.SetChannelName(FMT_ANSI, "Gate\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0");
+    int status = 0;
+    EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    EXPECT_EQ(0, status);
+    EXPECT_STREQ(L"CH3  2020/01/03 03:04:05\nGate ", m_Tile.m_szCaption);
+    EXPECT_EQ(64, m_Tile.m_nLastWidth);
+
+    // Time 0 keeps the previous caption.
+    picture.Time = 0;
+    EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    EXPECT_STREQ(L"CH3  2020/01/03 03:04:05\nGate ", m_Tile.m_szCaption);
+}
+
+TEST_F(TileTest, PictureOutsideTheLayoutIsKeptAndShownByTheNextPaint)
+{
+    // A bright picture.
+    std::vector<uint8_t> pixels(64 * 2 * 32);
+    for (size_t i = 0; i < pixels.size(); i += 2)
+    {
+        pixels[i] = 235;
+        pixels[i + 1] = 128;
+    }
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 64;
+    picture.Height = 32;
+    CCriticalSection pictureLock;
+    m_Tile.SetPictureLock(&pictureLock);
+
+    int status = 0;
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, nullptr, &status));
+    ASSERT_LT(Pixel(160, 90) & 0xff, 0x40u);
+    m_Tile.m_bVisible = 0;
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    EXPECT_LT(Pixel(160, 90) & 0xff, 0x40u) << "drawn while outside the layout";
+
+    m_Tile.m_bVisible = 1;
+    Paint();
+    EXPECT_GT(Pixel(160, 90) & 0xff, 200u);
+    m_Tile.SetPictureLock(nullptr);
+}
+
+// The channel's side of a refill: holds the picture lock until the tile's
+// paint waits for it, then refills the picture with dark pixels.
+struct Refill
+{
+    CCriticalSection* lock;
+    std::vector<uint8_t>* pixels;
+    HANDLE held;
+    bool paintWaited;
+};
+
+DWORD WINAPI RefillThread(LPVOID pParam)
+{
+    Refill* r = static_cast<Refill*>(pParam);
+    r->lock->Lock();
+    ::SetEvent(r->held);
+    // A critical section counts its waiters: the paint has reached the lock
+    // once the count shows one besides this owner.
+    const CRITICAL_SECTION* section = reinterpret_cast<const CRITICAL_SECTION*>(r->lock);
+    const ULONGLONG deadline = ::GetTickCount64() + window_wait::kWaitLimitMs;
+    while (!(r->paintWaited = section->LockCount > 0) && ::GetTickCount64() < deadline)
+        ::SwitchToThread();
+    for (size_t i = 0; i < r->pixels->size(); i += 2)
+        (*r->pixels)[i] = 16;
+    r->lock->Unlock();
+    return 0;
+}
+
+TEST_F(TileTest, PaintReadsThePictureOnlyUnderTheChannelsPictureLock)
+{
+    std::vector<uint8_t> pixels(64 * 2 * 32);
+    for (size_t i = 0; i < pixels.size(); i += 2)
+    {
+        pixels[i] = 235;
+        pixels[i + 1] = 128;
+    }
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 64;
+    picture.Height = 32;
+    CCriticalSection pictureLock;
+    m_Tile.SetPictureLock(&pictureLock);
+    int status = 0;
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    ASSERT_GT(Pixel(160, 90) & 0xff, 200u);
+
+    Refill refill {&pictureLock, &pixels, ::CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+    HANDLE hThread = ::CreateThread(nullptr, 0, RefillThread, &refill, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(refill.held, window_wait::kWaitLimitMs));
+    Paint();
+    ::WaitForSingleObject(hThread, INFINITE);
+    ::CloseHandle(hThread);
+    ::CloseHandle(refill.held);
+    EXPECT_TRUE(refill.paintWaited) << "the paint read the picture without the channel's lock";
+    EXPECT_LT(Pixel(160, 90) & 0xff, 0x40u) << "the paint drew the picture from before the refill";
+    m_Tile.SetPictureLock(nullptr);
+}
+
+TEST_F(TileTest, SelectionFrameFollowsTheFlag)
+{
+    struct Case { int on; uint32_t frame; };
+    const Case cases[] = {{1, 0xeb1010}, {1, 0xeb1010}, {0, 0x101010}};
+    for (const Case& c : cases)
+    {
+        m_Tile.SetFrameFlag(c.on, RENDER_FLAG_SELECTED);
+        Paint();
+        EXPECT_EQ(c.frame, Pixel(0, 0)) << "on " << c.on;
+    }
+}
+
+TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
+{
+    POINT middle {161, 91};
+    ::ClientToScreen(m_Tile.GetSafeHwnd(), &middle);
+    const WPARAM forward = MAKEWPARAM(0, WHEEL_DELTA);
+    const LPARAM at = MAKELPARAM(middle.x, middle.y);
+
+    // Nothing drawn yet with zoom permitted: no source rectangle to zoom.
+    m_Tile.EnableZoom(1);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
+    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+
+    std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 1920;
+    picture.Height = 1080;
+    int status = 0;
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
+    const RECT zoomed = m_Tile.m_Render.m_rcSource;
+    EXPECT_GT(zoomed.left, 0);
+    EXPECT_LT(zoomed.right, 1920);
+    EXPECT_EQ(1, m_Tile.m_Render.m_bZoomActive);
+
+    // A drag past the left edge stops the view there.
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 10));
+    EXPECT_EQ(0, m_Tile.m_Render.m_rcSource.left);
+    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.m_Render.m_rcSource.right);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
+    Posted();
+
+    // Withdrawn permission: the whole picture again, and the wheel does nothing.
+    m_Tile.EnableZoom(0);
+    ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
+    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+}
+
+}  // namespace
