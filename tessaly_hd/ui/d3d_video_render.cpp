@@ -55,19 +55,6 @@ bool ListHasFormat(const D3DFORMAT* pFormats, UINT nCount, D3DFORMAT wanted)
 TILE_RECT ToTile(const RECT& r) { return TILE_RECT {r.left, r.top, r.right, r.bottom}; }
 RECT ToRect(const TILE_RECT& r) { return RECT {r.left, r.top, r.right, r.bottom}; }
 
-// A scope that holds the presenter's lock: every early return leaves it.
-class CRenderLock
-{
-public:
-    explicit CRenderLock(CCriticalSection& lock) : m_Lock(lock) { m_Lock.Lock(); }
-    ~CRenderLock() { m_Lock.Unlock(); }
-    CRenderLock(const CRenderLock&) = delete;
-    CRenderLock& operator=(const CRenderLock&) = delete;
-
-private:
-    CCriticalSection& m_Lock;
-};
-
 }  // namespace
 
 CD3DVideoRender::CD3DVideoRender() = default;
@@ -81,7 +68,7 @@ BOOL CD3DVideoRender::Create(HWND hWnd, int nWidth, int nHeight)
 {
     if (!::IsWindow(hWnd))
         return FALSE;
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     Destroy();
     m_hWnd = hWnd;
     m_nSurfaceWidth = UploadSurfaceSide(nWidth, MAX_PICTURE_WIDTH);
@@ -93,7 +80,7 @@ BOOL CD3DVideoRender::Create(HWND hWnd, int nWidth, int nHeight)
 
 void CD3DVideoRender::Destroy()
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     ReleaseDXVA2();
     ReleaseObject(m_pDevice);
     ReleaseObject(m_pD3D);
@@ -362,7 +349,7 @@ BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT
     if (!::IsWindow(m_hWnd) || !HasVideoProcessor())
         return FALSE;
 
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     if (!m_pDevice || (!m_pVideoProcessor && !m_bStretchOnly))
         return FALSE;
     if (m_pDevice->TestCooperativeLevel() != D3D_OK && !Recreate())
@@ -481,7 +468,7 @@ void CD3DVideoRender::DrawCaptions(const RECT& target)
 
 bool CD3DVideoRender::SetCaption(const wchar_t* pszText, D3DCOLOR colour)
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     m_szCaption[0] = L'\0';
     if (pszText && pszText[0] != L'\0')
         ::lstrcpynW(m_szCaption, pszText, static_cast<int>(std::size(m_szCaption)));
@@ -491,19 +478,19 @@ bool CD3DVideoRender::SetCaption(const wchar_t* pszText, D3DCOLOR colour)
 
 bool CD3DVideoRender::HasDevice()
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     return m_pDevice != nullptr;
 }
 
 bool CD3DVideoRender::HasVideoProcessor()
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     return m_pVideoProcessor != nullptr || m_bStretchOnly;
 }
 
 void CD3DVideoRender::KeepFrameCopies(bool bKeep)
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     m_bKeepFrames = bKeep;
     if (!bKeep)
     {
@@ -542,13 +529,13 @@ bool CD3DVideoRender::CopyFrame(const RECT& present)
 
 bool CD3DVideoRender::UsesStretchRect()
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     return m_bStretchOnly;
 }
 
 bool CD3DVideoRender::ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32_t>& pixels)
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     if (nWidth <= 0 || nHeight <= 0 || nWidth > m_nCopyWidth || nHeight > m_nCopyHeight)
         return false;
     pixels.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
@@ -560,14 +547,14 @@ bool CD3DVideoRender::ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32
 
 void CD3DVideoRender::GetBackBufferSize(int& nWidth, int& nHeight)
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     nWidth = static_cast<int>(m_PresentParams.BackBufferWidth);
     nHeight = static_cast<int>(m_PresentParams.BackBufferHeight);
 }
 
 void CD3DVideoRender::GetSurfaceSize(int& nWidth, int& nHeight)
 {
-    CRenderLock lock(m_Lock);
+    CSingleLock lock(m_Lock);
     nWidth = m_nSurfaceWidth;
     nHeight = m_nSurfaceHeight;
 }
