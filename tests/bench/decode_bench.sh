@@ -26,55 +26,19 @@ seconds=10
 [[ $repeat =~ ^[1-9][0-9]*$ ]] || { echo "REPEAT must be a positive number" >&2; exit 2; }
 mkdir -p "$work"
 
-# Writes NAME.payloads and NAME.index for one stream; prints the stream's path.
-make_stream() {
-  python3 - "$root" "$work" "$1" "$2" "$seconds" <<'EOF'
-import os
-import sys
-
-root, work, width, height, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
-import streams  # noqa: E402
-
-path = streams.h264(work, channel=0, width=width, height=height, seconds=seconds)
-with open(path, "rb") as f:
-    frames = streams.split_h264(f.read())
-base = os.path.join(work, "decode_%dx%d" % (width, height))
-offset = 0
-with open(base + ".payloads", "wb") as payloads, open(base + ".index", "w") as index:
-    for is_key, data in frames:
-        payloads.write(data)
-        index.write("%d %d %d %d %d\n" % (offset, len(data), 1 if is_key else 2, width, height))
-        offset += len(data)
-print(path)
-EOF
-}
-
-# Frames per second of the Linux ffmpeg decoding and converting to BGRA on one
-# thread, by its own clock (process start-up left out): the fastest of REPEAT
-# runs after one warm-up run, as bench_decode keeps its fastest pass.
-linux_fps() {
-  local stream=$1 frames=$2 best=0 rtime run
-  for ((run = 0; run <= repeat; run++)); do
-    rtime=$(ffmpeg -hide_banner -nostdin -benchmark -threads 1 -i "$stream" -threads 1 -filter_threads 1 \
-              -sws_flags fast_bilinear -pix_fmt bgra -f null - 2>&1 \
-            | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
-    [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time for $stream" >&2; exit 1; }
-    ((run == 0)) && continue
-    best=$(awk -v a="$best" -v b="$rtime" 'BEGIN { print (a == 0 || b < a) ? b : a }')
-  done
-  awk -v f="$frames" -v t="$best" 'BEGIN { printf "%.1f", f / t }'
-}
+source "$root/tests/bench/decode_stream.sh"
 
 declare -A linux_rate result
 for size in 1920x1080:20 704x576:5; do
   dims=${size%:*}
   device=${size#*:}
   echo "== $dims, device type $device"
-  stream=$(make_stream "${dims%x*}" "${dims#*x}")
+  stream=$(make_decode_stream decode "${dims%x*}" "${dims#*x}")
   base=$work/decode_$dims
   frames=$(wc -l <"$base.index")
-  linux_rate[$dims]=$(linux_fps "$stream" "$frames")
+  # Decoding and converting to BGRA on one thread, as the decoder classes do.
+  linux_rate[$dims]=$(linux_best_fps "$stream" "$frames" "-threads 1" \
+                      "-threads 1 -filter_threads 1 -sws_flags fast_bilinear -pix_fmt bgra")
   echo "linux ffmpeg decode+bgra, 1 thread: ${linux_rate[$dims]} fps ($frames frames, best of $repeat)"
   # Wine sees the root of the host's file system as drive Z:.
   result[$dims]=$("$win/wine_run.sh" "$bench" "Z:${base//\//\\}.payloads" "Z:${base//\//\\}.index" \

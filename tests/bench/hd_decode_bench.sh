@@ -27,44 +27,16 @@ height=1080
 [[ $repeat =~ ^[1-9][0-9]*$ ]] || { echo "REPEAT must be a positive number" >&2; exit 2; }
 mkdir -p "$work"
 
-stream=$(python3 - "$root" "$work" "$width" "$height" "$seconds" <<'PY'
-import os
-import sys
-
-root, work, width, height, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
-import streams  # noqa: E402
-
-path = streams.h264(work, channel=0, width=width, height=height, seconds=seconds)
-with open(path, "rb") as f:
-    frames = streams.split_h264(f.read())
-base = os.path.join(work, "hd_decode_%dx%d" % (width, height))
-offset = 0
-with open(base + ".payloads", "wb") as payloads, open(base + ".index", "w") as index:
-    for is_key, data in frames:
-        payloads.write(data)
-        index.write("%d %d %d %d %d\n" % (offset, len(data), 1 if is_key else 2, width, height))
-        offset += len(data)
-print(path)
-PY
-)
+source "$root/tests/bench/decode_stream.sh"
+stream=$(make_decode_stream hd_decode "$width" "$height")
 base=$work/hd_decode_${width}x${height}
 frames=$(wc -l <"$base.index")
 
-# Frames per second of the Linux ffmpeg by its own clock (start-up left out):
-# the fastest of REPEAT runs after one warm-up run. $1: extra output options.
+# Decoding with two threads, low delay and the fast flag, converting to YUYV
+# 4:2:2 with fast bilinear filtering, as the decoder does. $1: extra output options.
 linux_fps() {
-  local best=0 rtime run
-  for ((run = 0; run <= repeat; run++)); do
-    # shellcheck disable=SC2086
-    rtime=$(ffmpeg -hide_banner -nostdin -benchmark -threads 2 -flags low_delay -flags2 +fast -ec deblock \
-              -i "$stream" -threads 1 -filter_threads 1 -sws_flags fast_bilinear $1 -pix_fmt yuyv422 -f null - 2>&1 \
-            | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
-    [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time" >&2; exit 1; }
-    ((run == 0)) && continue
-    best=$(awk -v a="$best" -v b="$rtime" 'BEGIN { print (a == 0 || b < a) ? b : a }')
-  done
-  awk -v f="$frames" -v t="$best" 'BEGIN { printf "%.1f", f / t }'
+  linux_best_fps "$stream" "$frames" "-threads 2 -flags low_delay -flags2 +fast -ec deblock" \
+    "-threads 1 -filter_threads 1 -sws_flags fast_bilinear $1 -pix_fmt yuyv422"
 }
 
 linux_own=$(linux_fps "")
