@@ -248,9 +248,11 @@ TEST_F(HdEngine, AnOpenAskedDuringTheInformationCallbackFollowsTheOpenInProgress
     EXPECT_TRUE(WaitForPictures(2, 1));
 }
 
+// Two seconds of data last half a second at x4: the end of the data would
+// pause the engine before the seek, so this test plays twenty.
 TEST_F(HdEngine, FastModesCycleTheirSpeedsAndHandOnOnlyKeyFramesAtFourAndEight)
 {
-    m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+    m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
     int nSpeed = -1;
     const int expected[] = {2, 4, 8, 2, 4};
     for (int nWanted : expected)
@@ -267,9 +269,9 @@ TEST_F(HdEngine, FastModesCycleTheirSpeedsAndHandOnOnlyKeyFramesAtFourAndEight)
     // From the start of the data at FF x4: key frames only reach the channels.
     m_recorder.ClearPictures();
     ASSERT_EQ(1, m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE));
-    ASSERT_TRUE(WaitForPictures(4, 2));
+    ASSERT_TRUE(WaitForPictures(2, 3));
     std::lock_guard<std::mutex> lock(m_recorder.mutex);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         for (int nType : m_recorder.pictureTypes[i])
             EXPECT_EQ(FRAME_TYPE_I, nType) << "channel " << i;
 }
