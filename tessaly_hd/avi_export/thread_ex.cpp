@@ -52,8 +52,10 @@ CThreadEx::~CThreadEx()
 
 int CThreadEx::Start()
 {
-    // A thread of an earlier run has ended (its owner stopped it): its
-    // handles were closed then, and new ones are made.
+    // The thread of an earlier run is ended and its handles closed first:
+    // every run has events of its own.
+    if (m_hThread || m_hStopEvent || m_hDataEvent)
+        Stop();
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hDataEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!m_hStopEvent || !m_hDataEvent) {
