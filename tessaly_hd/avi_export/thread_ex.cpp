@@ -95,7 +95,10 @@ int CThreadEx::Stop()
 {
     if (m_hStopEvent)
         ::SetEvent(m_hStopEvent);
-    if (m_hThread && m_hThread != INVALID_HANDLE_VALUE && ::GetCurrentThreadId() != m_nThreadId)
+    // Run asking for its own end: its handles stay until its owner stops it.
+    if (m_hThread && ::GetCurrentThreadId() == m_nThreadId)
+        return 0;
+    if (m_hThread && m_hThread != INVALID_HANDLE_VALUE)
         WaitForEnd(1, kStopWaitMs);
     CloseHandles();
     return 0;
@@ -107,8 +110,9 @@ int CThreadEx::StopWait()
         ::SetEvent(m_hStopEvent);
     if (!m_hThread || m_hThread == INVALID_HANDLE_VALUE)
         return -1;
-    if (::GetCurrentThreadId() != m_nThreadId)
-        WaitForEnd(kStopWaitRounds, kStopWaitRoundMs);
+    if (::GetCurrentThreadId() == m_nThreadId)
+        return 0;
+    WaitForEnd(kStopWaitRounds, kStopWaitRoundMs);
     CloseHandles();
     return 0;
 }
