@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <string>
 
 namespace
 {
