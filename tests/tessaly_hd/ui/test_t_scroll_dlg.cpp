@@ -89,6 +89,12 @@ TEST_F(PlayBarTest, TransportButtonsAskTheMainWindowForTheirPlayMode)
         ASSERT_EQ(1u, m_owner.m_received.size());
         EXPECT_TRUE(m_owner.m_received[0].Is(WM_PLAY_MODE, static_cast<WPARAM>(c.nMode), 0));
     }
+    // The template's captions, never shown once the images are set.
+    wchar_t szCaption[16] {};
+    ::GetWindowTextW(Item(IDC_BTN_START_POS), szCaption, 16);
+    EXPECT_EQ(std::wstring(L"||\u25C0"), szCaption);
+    ::GetWindowTextW(Item(IDC_BTN_PAUSE), szCaption, 16);
+    EXPECT_EQ(std::wstring(L"\u25A0"), szCaption);
     // End Pos is made hidden and stays so; every button has its strip.
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_BTN_END_POS)));
     for (int i = 0; i < PLAY_BUTTON_COUNT; ++i) {
