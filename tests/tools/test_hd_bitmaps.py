@@ -4,12 +4,9 @@ under the number its windows load."""
 
 import os
 import re
-import subprocess
-import sys
-import tempfile
 import unittest
 
-from tests.tools.test_bitmaps import ROOT, read_bmp
+from tests.tools.test_bitmaps import ROOT, GeneratorRuns, read_bmp
 
 GENERATOR = os.path.join(ROOT, "tools", "bitmaps", "make_hd_bitmaps.py")
 RESOURCE_SCRIPT = os.path.join(ROOT, "tessaly_hd", "res", "tessaly_hd.rc")
@@ -27,22 +24,8 @@ EXPECTED.update({n: (4, 35, 35) for n in range(142, 162)})
 EXPECTED.update({n: (4, 32, 32) for n in list(range(162, 169)) + [175, 183, 184]})
 
 
-def run_generator(out):
-    subprocess.run([sys.executable, GENERATOR, "--out", out], check=True)
-    return {name: open(os.path.join(out, name), "rb").read() for name in sorted(os.listdir(out))}
-
-
-class GeneratedHdFiles(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls._dirs = [tempfile.TemporaryDirectory(prefix="hd_bitmaps_") for _ in range(2)]
-        cls.files = run_generator(cls._dirs[0].name)
-        cls.second_run = run_generator(cls._dirs[1].name)
-
-    @classmethod
-    def tearDownClass(cls):
-        for d in cls._dirs:
-            d.cleanup()
+class GeneratedHdFiles(GeneratorRuns):
+    GENERATOR = GENERATOR
 
     def images(self, number):
         count, cx, _ = EXPECTED[number]

@@ -18,7 +18,6 @@ buttons are 35 x 35 at a 40-pixel pitch and whose bands and play-state box sit a
 a 60-pixel play bar with 13-pixel sliders.
 """
 
-import argparse
 import os
 import sys
 
@@ -29,7 +28,6 @@ import glyphs  # noqa: E402
 import make_bitmaps  # noqa: E402
 import pixel_font  # noqa: E402
 from button_strips import FrameLook  # noqa: E402
-from image_files import bmp_bytes, ico_bytes  # noqa: E402
 from raster import Canvas, Mask  # noqa: E402
 
 TITLE_BUTTON = (26, 24)  # at the top of the 30-pixel title bar
@@ -206,17 +204,8 @@ def bitmaps():
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", required=True, help="folder for the files (made if missing)")
-    args = parser.parse_args(argv)
-    os.makedirs(args.out, exist_ok=True)
-    files = {"hd_%d.bmp" % number: bmp_bytes(canvas) for number, canvas in bitmaps().items()}
-    files["hd_viewer.ico"] = ico_bytes([make_bitmaps.camera_icon(32), make_bitmaps.camera_icon(16)])
-    for name, data in sorted(files.items()):
-        with open(os.path.join(args.out, name), "wb") as f:
-            f.write(data)
-    return 0
-
+    files = {"hd_%d.bmp" % number: canvas for number, canvas in bitmaps().items()}
+    return make_bitmaps.write_files(argv, __doc__.splitlines()[0], files, "hd_viewer.ico")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -4,12 +4,10 @@
 // expects have arrived.
 #pragma once
 
-#include "afx/afx_message_loop.h"
 #include "afx/cwnd.h"
 #include "tessaly_hd/ui/hd_messages.h"
-#include "tests/support/window_wait.h"
+#include "tests/support/dialog_pump.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,21 +24,8 @@ struct RECEIVED
     bool Is(UINT nWhat, WPARAM w, LPARAM l) const { return nMessage == nWhat && wParam == w && lParam == l; }
 };
 
-inline void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-inline bool WaitFor(const std::function<bool()>& condition)
-{
-    return window_wait::WaitFor(condition, PumpMessages);
-}
+using dialog_pump::PumpMessages;
+using dialog_pump::WaitFor;
 
 class CPanelOwner : public CWnd
 {
