@@ -157,12 +157,17 @@ TEST(SpeedStatusRules, TheLightRunsOverThreePlacesInTheDirection)
         EXPECT_EQ(forward[nPlace - 1], SpeedTriangleAt(true, nPlace));
         EXPECT_EQ(backward[nPlace - 1], SpeedTriangleAt(false, nPlace));
     }
-    // Forward triangles point right (apex at the largest x), backward left.
+    // Forward triangles point right (the apex, on the middle line y 15, at
+    // the largest x), backward ones left.
     for (int n = 1; n <= 6; ++n) {
         const SpeedTriangle& t = SpeedTriangleShape(n);
-        const bool bRight = t.x[2] > t.x[0];
-        EXPECT_EQ(n <= 3, bRight) << n;
-        EXPECT_EQ(15, n <= 3 ? t.y[2] : t.y[0]) << n;
+        const int nApex = n <= 3 ? 2 : 0;
+        EXPECT_EQ(15, t.y[nApex]) << n;
+        for (int i = 0; i < 3; ++i) {
+            if (i != nApex) {
+                EXPECT_EQ(n <= 3, t.x[nApex] > t.x[i]) << n;
+            }
+        }
     }
     EXPECT_EQ(32, SpeedTriangleShape(6).x[0]);
     EXPECT_EQ(40, SpeedTriangleShape(3).x[2]);

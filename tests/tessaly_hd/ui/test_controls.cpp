@@ -578,27 +578,52 @@ protected:
     }
 };
 
-TEST_F(HdSliderTest, TakesTheCallersSizeAndStretchesTheChannel)
+// Without a thumb and with no margins, the middle of the range is the middle
+// of both the control and the channel bitmap.
+TEST_F(HdControlsTest, TheStretchedChannelSplitsAtTheMiddleOfBoth)
 {
     CBitmapSlider& slider = m_dlg.m_slider;
+    ASSERT_TRUE(slider.SetChannelBitmap(7, 90, 400, 13, IDB_TEST_CHANNEL, IDB_TEST_CHANNEL_ACTIVE, FALSE,
+                                        kSliderKeyFromPixel, 0, 0));
+    slider.EnableFocusRect(FALSE, FALSE);
     EXPECT_EQ(400, WindowSize(slider).cx);
     EXPECT_EQ(13, WindowSize(slider).cy);
-    // A maximum of 0 became 1.
-    EXPECT_EQ(1u, slider.GetMax());
-
-    slider.SetRange(0, 100, FALSE);
     slider.SetPos(50);
     EXPECT_EQ(200, slider.PosToPixel(50));
     EXPECT_EQ(20, slider.PosToBitmapPixel(50));
     // The active part, from the active bitmap's first half, up to the
-    // thumb; the channel's second half after it; neither wrong half shows.
-    EXPECT_TRUE(ShowsColour(slider, 20, 6, kActive));
-    EXPECT_TRUE(ShowsColour(slider, 190, 6, kActive));
-    EXPECT_TRUE(ShowsColour(slider, 210, 6, kChannel));
-    EXPECT_TRUE(ShowsColour(slider, 390, 6, kChannel));
-    EXPECT_TRUE(ShowsColour(slider, 200, 6, kThumb));
-    for (int x = 0; x < 400; x += 7)
+    // middle; the channel's second half after it; neither wrong half shows.
+    EXPECT_TRUE(ShowsColour(slider, 0, 6, kActive));
+    EXPECT_TRUE(ShowsColour(slider, 199, 6, kActive));
+    EXPECT_TRUE(ShowsColour(slider, 200, 6, kChannel));
+    EXPECT_TRUE(ShowsColour(slider, 399, 6, kChannel));
+    for (int x = 0; x < 400; x += 3)
         EXPECT_NE(kWrongPart, PixelOf(slider, x, 6)) << x;
+}
+
+TEST_F(HdSliderTest, TakesTheCallersSizeAndDrawsTheThumbUnstretched)
+{
+    CBitmapSlider& slider = m_dlg.m_slider;
+    EXPECT_EQ(400, WindowSize(slider).cx);
+    // A maximum of 0 became 1.
+    EXPECT_EQ(1u, slider.GetMax());
+
+    // A 9-pixel thumb: its centre runs from 4 to 395 on the control and from
+    // 4 to 35 on the 40-pixel bitmap. Position 16 of 31 is pixel 20 of the
+    // bitmap, where its halves meet.
+    slider.SetRange(0, 31, FALSE);
+    slider.SetPos(16);
+    EXPECT_EQ(4 + 16, slider.PosToBitmapPixel(16));
+    const int nPixel = static_cast<int>(slider.PosToPixel(16));
+    EXPECT_EQ(4 + 16 * 391 / 31, nPixel);
+    EXPECT_TRUE(ShowsColour(slider, nPixel - 4, 6, kThumb));
+    EXPECT_TRUE(ShowsColour(slider, nPixel + 4, 6, kThumb));
+    EXPECT_TRUE(ShowsColour(slider, nPixel - 6, 6, kActive));
+    EXPECT_TRUE(ShowsColour(slider, nPixel + 6, 6, kChannel));
+    for (int x = 0; x < 400; x += 3)
+        EXPECT_NE(kWrongPart, PixelOf(slider, x, 6)) << x;
+    EXPECT_EQ(4, slider.PosToPixel(0));
+    EXPECT_EQ(395, slider.PosToPixel(31));
 }
 
 TEST_F(HdSliderTest, RangesKeepTheirBoundsAndBoundsKeepThePosition)
@@ -621,7 +646,8 @@ TEST_F(HdSliderTest, RangesKeepTheirBoundsAndBoundsKeepThePosition)
     slider.SetBounds(20, 95, 200, 13);
     EXPECT_EQ(200, WindowSize(slider).cx);
     EXPECT_EQ(3000u, slider.GetPos());
-    EXPECT_EQ(100, slider.PosToPixel(3000));
+    // The middle of 200 pixels less the 9-pixel thumb.
+    EXPECT_EQ(4 + 191 / 2, slider.PosToPixel(3000));
     // The focus rectangle is off: with the focus no dotted line is drawn.
     slider.SetFocus();
     slider.Invalidate();
