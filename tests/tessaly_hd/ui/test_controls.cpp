@@ -339,12 +339,10 @@ TEST_F(HdControlsTest, TheToolTipShowsFromMovesRelayedByThePreTranslateChain)
     POINT pt {10, 10};
     push.ClientToScreen(&pt);
     ::SetCursorPos(pt.x, pt.y);
-    EXPECT_TRUE(WaitFor(
-        [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; },
-        [&] {
-            push.PostMessage(WM_MOUSEMOVE, 0, At(10, 10));
-            PumpThroughPreTranslate();
-        }));
+    // One move, as a mouse that comes to rest: every further move would
+    // start the tool tip's delay again.
+    push.PostMessage(WM_MOUSEMOVE, 0, At(10, 10));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; }, PumpThroughPreTranslate));
     ParkCursor();
 
     // The text can be changed; an empty text changes nothing.
