@@ -8,6 +8,7 @@
 #include "shared/window/bitmap_slider.h"
 #include "shared/window/mem_dc.h"
 #include "tests/orvend_viewer/ui/test_controls_res.h"
+#include "tests/support/window_pixels.h"
 #include "tests/support/window_wait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@
 
 namespace {
 
+using window_pixels::At;
+using window_pixels::PixelOf;
+using window_pixels::ShowsColour;
+using window_pixels::WindowSize;
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
@@ -74,31 +79,6 @@ HBITMAP MakeKeyedThumb(int nSize, int nBorder)
     ::SelectObject(hDC, hOld);
     ::DeleteDC(hDC);
     return hBitmap;
-}
-
-COLORREF PixelOf(HWND hWnd, int x, int y)
-{
-    HDC hDC = ::GetDC(hWnd);
-    const COLORREF clr = ::GetPixel(hDC, x, y);
-    ::ReleaseDC(hWnd, hDC);
-    return clr;
-}
-
-bool ShowsColour(HWND hWnd, int x, int y, COLORREF clr)
-{
-    return WaitFor([&] { return PixelOf(hWnd, x, y) == clr; });
-}
-
-SIZE WindowSize(HWND hWnd)
-{
-    RECT rc {};
-    ::GetWindowRect(hWnd, &rc);
-    return SIZE {rc.right - rc.left, rc.bottom - rc.top};
-}
-
-LPARAM At(int x, int y)
-{
-    return MAKELPARAM(x, y);
 }
 
 struct Notice

@@ -9,6 +9,7 @@
 #include "tessaly_hd/ui/adv_check_box.h"
 #include "tessaly_hd/ui/img_button.h"
 #include "tessaly_hd/ui/speed_status.h"
+#include "tests/support/window_pixels.h"
 #include "tests/support/window_wait.h"
 #include "tests/tessaly_hd/ui/test_controls_res.h"
 
@@ -21,6 +22,10 @@
 
 namespace {
 
+using window_pixels::At;
+using window_pixels::PixelOf;
+using window_pixels::ShowsColour;
+using window_pixels::WindowSize;
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
@@ -34,31 +39,6 @@ constexpr COLORREF kThumb = RGB(255, 255, 255);
 COLORREF CheckColour(int nImage)
 {
     return RGB(10 + 24 * nImage, 90, 180);
-}
-
-COLORREF PixelOf(HWND hWnd, int x, int y)
-{
-    HDC hDC = ::GetDC(hWnd);
-    const COLORREF clr = ::GetPixel(hDC, x, y);
-    ::ReleaseDC(hWnd, hDC);
-    return clr;
-}
-
-bool ShowsColour(HWND hWnd, int x, int y, COLORREF clr)
-{
-    return WaitFor([&] { return PixelOf(hWnd, x, y) == clr; });
-}
-
-SIZE WindowSize(HWND hWnd)
-{
-    RECT rc {};
-    ::GetWindowRect(hWnd, &rc);
-    return SIZE {rc.right - rc.left, rc.bottom - rc.top};
-}
-
-LPARAM At(int x, int y)
-{
-    return MAKELPARAM(x, y);
 }
 
 // Far from every test window, so no hover starts by accident.
