@@ -686,7 +686,10 @@ TEST_F(HdSliderTest, EngineReportsFromAnotherThreadNeverTearAndTheDragWins)
 
     const auto reported = [&](uint64_t nPos) { return nPos == kLow || nPos == kHigh; };
     EXPECT_TRUE(WaitFor([&] { return nReports.load() > 1000; }));
-    for (int i = 0; i < 20000; ++i) {
+    // Read as fast as possible while the thread makes many reports: a torn
+    // value lives only between the two halves' stores.
+    const long nUntil = nReports.load() + 20000;
+    for (long nReads = 0; nReports.load() < nUntil && nReads < 200000000; ++nReads) {
         const uint64_t nPos = slider.GetPos();
         if (!reported(nPos)) {
             ADD_FAILURE() << std::hex << "a position nobody stored: 0x" << nPos;
