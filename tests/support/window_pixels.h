@@ -1,6 +1,6 @@
 // What a window test reads back from the screen: a window's pixel, waiting
 // for a colour to show there, a window's size, and a client point packed as
-// a mouse message's lParam.
+// a mouse message's lParam; and where it puts the cursor and its window.
 #pragma once
 
 #include "tests/support/window_wait.h"
@@ -32,6 +32,19 @@ inline SIZE WindowSize(HWND hWnd)
 inline LPARAM At(int x, int y)
 {
     return MAKELPARAM(x, y);
+}
+
+// Far from every test window, so no hover starts by accident.
+inline void ParkCursor()
+{
+    ::SetCursorPos(1270, 1010);
+}
+
+// Shown above every other window, so that the window under a point of it (a
+// release point, the cursor) is its own.
+inline void ShowOnTop(HWND hWnd)
+{
+    ::SetWindowPos(hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 }  // namespace window_pixels

@@ -19,6 +19,8 @@
 namespace {
 
 using window_pixels::At;
+using window_pixels::ParkCursor;
+using window_pixels::ShowOnTop;
 using window_pixels::PixelOf;
 using window_pixels::ShowsColour;
 using window_pixels::WindowSize;
@@ -142,12 +144,6 @@ BEGIN_MESSAGE_MAP(CControlsDialog, CDialog)
     ON_MESSAGE(WM_SLIDER_MOVED, &CControlsDialog::OnSliderMoved)
 END_MESSAGE_MAP()
 
-// Far from every test window, so no hover starts by accident.
-void ParkCursor()
-{
-    ::SetCursorPos(1270, 1010);
-}
-
 class ControlsTest : public ::testing::Test
 {
 protected:
@@ -155,8 +151,7 @@ protected:
     {
         ParkCursor();
         ASSERT_TRUE(m_dlg.Create(IDD_CONTROLS_TEST, nullptr));
-        // Topmost, so that the window under a release point is the dialog's.
-        ::SetWindowPos(m_dlg.m_hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ShowOnTop(m_dlg.m_hWnd);
         ASSERT_TRUE(m_dlg.m_push.SetStrip(MakeStrip(20, 20)));
         ASSERT_TRUE(m_dlg.m_check.SetStrip(MakeStrip(20, 20)));
         for (CImageButton& radio : m_dlg.m_radio)

@@ -23,6 +23,8 @@
 namespace {
 
 using window_pixels::At;
+using window_pixels::ParkCursor;
+using window_pixels::ShowOnTop;
 using window_pixels::PixelOf;
 using window_pixels::ShowsColour;
 using window_pixels::WindowSize;
@@ -39,12 +41,6 @@ constexpr COLORREF kThumb = RGB(255, 255, 255);
 COLORREF CheckColour(int nImage)
 {
     return RGB(10 + 24 * nImage, 90, 180);
-}
-
-// Far from every test window, so no hover starts by accident.
-void ParkCursor()
-{
-    ::SetCursorPos(1270, 1010);
 }
 
 // Runs the queued messages as the program's loop does: each is offered to
@@ -121,8 +117,7 @@ protected:
     {
         ParkCursor();
         ASSERT_TRUE(m_dlg.Create(IDD_HD_CONTROLS_TEST, nullptr));
-        // Topmost, so that the window under the cursor is the dialog's.
-        ::SetWindowPos(m_dlg.m_hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ShowOnTop(m_dlg.m_hWnd);
         PumpMessages();
     }
 
