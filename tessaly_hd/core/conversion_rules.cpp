@@ -47,33 +47,6 @@ void AppendTwoDigits(std::wstring& out, int32_t nValue)
     out += sz;
 }
 
-// Folder and file names go into the pattern as text: a '%' in them must not
-// become a field of the worker's format.
-void AppendLiteral(std::wstring& out, const std::wstring& text)
-{
-    for (wchar_t c : text) {
-        out += c;
-        if (c == L'%')
-            out += L'%';
-    }
-}
-
-// The length of a file name made from the pattern with a part number of
-// nDigits digits: "%%" gives one character, the part field nDigits.
-size_t NameLength(const std::wstring& pattern, size_t nDigits)
-{
-    size_t nLength = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == L'%' && i + 1 < pattern.size()) {
-            nLength += pattern[i + 1] == L'%' ? 1 : nDigits;
-            ++i;
-        } else {
-            ++nLength;
-        }
-    }
-    return nLength;
-}
-
 } // namespace
 
 TIME_LIST ConversionTimeList(uint32_t nFirst, uint32_t nLast)
@@ -168,9 +141,11 @@ bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title
                            const CONVERSION_MOMENT& moment, std::wstring& pattern)
 {
     std::wstring result;
-    AppendLiteral(result, folder);
+    // Folder and title are appended as text: whatever '%' they hold stays a
+    // character of the name.
+    result += folder;
     result += L'\\';
-    AppendLiteral(result, title);
+    result += title;
     result += L"_ch";
     AppendTwoDigits(result, nChannel);
     wchar_t szYear[16];
@@ -185,7 +160,8 @@ bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title
     result += L'_';
     result += CONVERSION_PART_FIELD;
     result += L".avi";
-    if (NameLength(result, CONVERSION_PART_DIGITS) > CONVERSION_MAX_PATH_CHARS)
+    const size_t nFieldLength = sizeof(CONVERSION_PART_FIELD) / sizeof(CONVERSION_PART_FIELD[0]) - 1;
+    if (result.size() - nFieldLength + CONVERSION_PART_DIGITS > CONVERSION_MAX_PATH_CHARS)
         return false;
     pattern = result;
     return true;

@@ -91,15 +91,16 @@ constexpr size_t CONVERSION_MAX_PATH_CHARS = 259;
 // accepted only when a part number of this many digits still fits.
 constexpr size_t CONVERSION_PART_DIGITS = 5;
 
-// The part of a file name a worker fills with the part number 1, 2, ...
+// The part of a file name a worker fills with the part number 1, 2, ...: the
+// last one of the pattern.
 constexpr wchar_t CONVERSION_PART_FIELD[] = L"%d";
 
 // "<folder>\<title>_ch<nn>_<YYYYMMDD>_<hhmmss>_%d.avi": the file-name pattern
-// of channel nChannel (1..16). Folder and title are taken as they are, never
-// read as a format, and any '%' in them is written as "%%" so that the
-// worker's one "%d" is the only field left. False, with nothing written, when
-// a name of the pattern with a CONVERSION_PART_DIGITS-digit part number would
-// pass CONVERSION_MAX_PATH_CHARS.
+// of channel nChannel (1..16). Folder and title are copied in as text, never
+// read as a format, so a '%' in them stays a character of the name; the
+// worker replaces the last "%d" as text too. False, with nothing written,
+// when a name of the pattern with a CONVERSION_PART_DIGITS-digit part number
+// would pass CONVERSION_MAX_PATH_CHARS.
 bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title, int32_t nChannel,
                            const CONVERSION_MOMENT& moment, std::wstring& pattern);
 

@@ -136,23 +136,16 @@ TEST(ConversionFilePattern, PercentSignsInFolderAndTitleStayText)
         const wchar_t* pszExpected;
     };
     const Case cases[] = {
-        {L"C:\\%s%n", L"cam%d", L"C:\\%%s%%n\\cam%%d_ch16_20240506_070809_%d.avi"},
-        {L"C:\\100%", L"%", L"C:\\100%%\\%%_ch16_20240506_070809_%d.avi"},
-        {L"C:\\%%x", L"%08x%p", L"C:\\%%%%x\\%%08x%%p_ch16_20240506_070809_%d.avi"},
+        {L"C:\\%s%n", L"cam%d", L"C:\\%s%n\\cam%d_ch16_20240506_070809_%d.avi"},
+        {L"C:\\100%", L"%", L"C:\\100%\\%_ch16_20240506_070809_%d.avi"},
+        {L"C:\\%%x", L"%08x%p%ls", L"C:\\%%x\\%08x%p%ls_ch16_20240506_070809_%d.avi"},
     };
     for (const Case& c : cases) {
         std::wstring pattern;
         ASSERT_TRUE(ConversionFilePattern(c.pszFolder, c.pszTitle, 16, kMoment, pattern));
         EXPECT_EQ(c.pszExpected, pattern);
-        // The pattern holds exactly one field, the part number.
-        size_t nFields = 0;
-        for (size_t i = 0; i + 1 < pattern.size(); ++i) {
-            if (pattern[i] == L'%') {
-                nFields += pattern[i + 1] != L'%';
-                ++i;
-            }
-        }
-        EXPECT_EQ(1u, nFields) << std::string(pattern.begin(), pattern.end());
+        // The part number's field is the pattern's last "%d", behind the names.
+        EXPECT_EQ(pattern.size() - 6, pattern.rfind(CONVERSION_PART_FIELD));
     }
 }
 
@@ -167,8 +160,9 @@ TEST(ConversionFilePattern, ANameLongerThanThePathLimitIsRefused)
     pattern = L"untouched";
     EXPECT_FALSE(ConversionFilePattern(folder, fits + L"t", 1, kMoment, pattern));
     EXPECT_EQ(L"untouched", pattern);
-    // A doubled '%' counts once in the name.
+    // A '%' of the title is one character of the name like any other.
     EXPECT_TRUE(ConversionFilePattern(folder, fits.substr(1) + L"%", 1, kMoment, pattern));
+    EXPECT_FALSE(ConversionFilePattern(folder, fits + L"%", 1, kMoment, pattern));
     EXPECT_FALSE(ConversionFilePattern(std::wstring(400, L'f'), L"b", 1, kMoment, pattern));
 }
 
