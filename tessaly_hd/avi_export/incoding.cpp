@@ -612,9 +612,11 @@ int CIncoding::Run()
 {
     m_readBuffer.assign(MAX_FRAME_SIZE, 0);
     StartWorkers(m_startMoment);
-    ReadFrames();
+    const bool bStopped = !ReadFrames();
     DrainWorkers();
-    if (m_hWndDialog)
+    // A stopped run leaves the bar at the 0 % that STOP set: it did not get
+    // to the end.
+    if (m_hWndDialog && !bStopped)
         ::PostMessageW(m_hWndDialog, WM_AVI_PROGRESS, m_settings.EndTime, 1);
     m_bRunning = 0;
     if (m_hWndDialog)
@@ -622,7 +624,7 @@ int CIncoding::Run()
     return 0;
 }
 
-void CIncoding::ReadFrames()
+bool CIncoding::ReadFrames()
 {
     FRAME_DESC frame {};
     frame.pData = m_readBuffer.data();
@@ -645,13 +647,13 @@ void CIncoding::ReadFrames()
     bool bPosted = false;
     for (;;) {
         if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
-            break;
+            return false;
         run.nChannelMask = m_nChannelMask.load();
         if (run.nChannelMask == 0)
-            break;
+            return true;
         if (!bHandAgain) {
             if (m_reader.Read_Frame(frame) != FILE_READ_OK)
-                break;
+                return true;
             nPaddedLength = m_reader.Get_PaddedLength();
             const READ_FRAME read {frame.Channel, frame.Time, frame.FrameType, frame.DataLength, nPaddedLength};
             const READ_DECISION decision = DecideReadFrame(read, run);
@@ -661,7 +663,7 @@ void CIncoding::ReadFrames()
                 run.bResumeKnown = true;
             }
             if (decision.nAction == READ_END_RUN)
-                break;
+                return true;
             if (decision.nAction != READ_HAND)
                 continue;
             header.Type = decision.nSlotType;
@@ -680,6 +682,7 @@ void CIncoding::ReadFrames()
         bHandAgain = false;
         if (nPut != AVI_PUT_OK)
             continue;
+        FrameHanded();
         // One post a second is all the bar can show.
         if (!bPosted || nLastPosted != frame.Time) {
             bPosted = true;

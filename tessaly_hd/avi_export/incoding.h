@@ -85,6 +85,9 @@ protected:
     // Starts worker nIndex for one channel with its settings; the result of
     // CAVIChannel::Start (0 when it runs). Tests stand in their own.
     virtual int StartWorker(int nIndex, const AVI_SETTINGS& settings);
+    // Called on the reader thread after each frame it has handed to a
+    // worker; nothing by default. Tests hold a run here to stop it midway.
+    virtual void FrameHanded() {}
 
     afx_msg void OnStart();
     afx_msg void OnStop();
@@ -125,7 +128,9 @@ private:
 
     // Reader thread steps.
     void StartWorkers(const CONVERSION_MOMENT& moment);
-    void ReadFrames();
+    // Hands the frames of the run to the workers; false when the stop event
+    // ended it.
+    bool ReadFrames();
     void DrainWorkers();
     void PostNote(const std::wstring& text);
 
