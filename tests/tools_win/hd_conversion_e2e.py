@@ -17,7 +17,8 @@ is closed as a valid AVI holding part of the range.
 
 resume: a second run with the same start second and channels begins at the resume point and
 writes as many pictures as the first (the key frame at the start is not lost); with a channel
-added it reads from the data start.
+added it reads from the data start, so the added channel's key frame at the start is not lost
+either.
 
 missing_codec: a codec that is not installed: the "AVI Compression" box with the codec's text,
 dismissed by the driver; no file is left and the dialog is ready again.
@@ -241,24 +242,27 @@ def resume(args):
         assert host.count(IDC_COMBO_START) >= 10, host.count(IDC_COMBO_START)
         host.select(IDC_COMBO_START, 5)
         host.select(IDC_COMBO_END, 8)
-        host.check(IDC_CHK_CHANNEL_FIRST)
-        counts = []
+        # Channel 2 alone first: its key frame at the start lies behind channel 1's in the file,
+        # so a resume point found for it would pass over channel 1's.
+        host.check(IDC_CHK_CHANNEL_FIRST + 1)
+        counts = {}
         for run in ("first", "same", "added"):
             if run == "added":
-                host.check(IDC_CHK_CHANNEL_FIRST + 1)
+                host.check(IDC_CHK_CHANNEL_FIRST)
             host.start()
             host.wait_idle()
             files = avi_files(out)
-            ch01 = [p for p in files if "_ch01_" in p.name]
-            assert len(ch01) == 1, [p.name for p in files]
-            counts.append(check_valid(ch01[0]))
+            for path in files:
+                counts[(run, path.name.split("_")[1])] = check_valid(path)
             # The next run's files may get the same start moment: this run's go aside.
             keep = fresh_folder(work / run)
             for path in files:
                 path.rename(keep / path.name)
-        print(f"ok   ch01 pictures per run: {counts}")
-        assert counts[0] == counts[1] == counts[2], counts
-        assert counts[0] >= 3 * FPS, counts
+        print(f"ok   pictures per run and channel: {counts}")
+        whole = counts[("first", "ch02")]
+        assert whole >= 3 * FPS, counts
+        assert counts == {("first", "ch02"): whole, ("same", "ch02"): whole, ("added", "ch01"): whole,
+                          ("added", "ch02"): whole}, counts
         text = host.exit()
         resume_at = int(text.split("resume ")[1].split()[0])
         assert resume_at > 0, text
