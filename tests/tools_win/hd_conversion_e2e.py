@@ -253,7 +253,7 @@ def resume(args):
             host.wait_idle()
             files = avi_files(out)
             for path in files:
-                counts[(run, path.name.split("_")[1])] = check_valid(path)
+                counts[(run, "ch" + path.name.split("_ch")[-1][:2])] = check_valid(path)
             # The next run's files may get the same start moment: this run's go aside.
             keep = fresh_folder(work / run)
             for path in files:
