@@ -2,6 +2,7 @@
 
 #include "afx/cpaintdc.h"
 #include "shared/window/dialog_frame.h"
+#include "shared/window/progress_list.h"
 #include "tessaly_hd/avi_export/avi_channel_poster.h"
 #include "tessaly_hd/core/play_mode.h"
 #include "tessaly_hd/engine/audio.h"
@@ -418,17 +419,7 @@ void CIncoding::AddMessage(const CString& strText)
 {
     if (strText.IsEmpty() || !m_listProgress.GetSafeHwnd())
         return;
-    const int nIndex = m_listProgress.AddString(strText);
-    if (CDC* pDC = m_listProgress.GetDC()) {
-        SIZE size {};
-        ::GetTextExtentPoint32W(pDC->GetSafeHdc(), strText, strText.GetLength(), &size);
-        m_listProgress.ReleaseDC(pDC);
-        if (size.cx > m_nWidestMessage) {
-            m_nWidestMessage = size.cx;
-            m_listProgress.SetHorizontalExtent(m_nWidestMessage);
-        }
-    }
-    m_listProgress.SetCurSel(nIndex);
+    AppendProgressLine(m_listProgress, strText, m_nWidestMessage);
 }
 
 void CIncoding::Notice(const CString& strText)
