@@ -31,6 +31,9 @@ a fifth box clicked is unchecked again), with the start second not before the en
 folder so long that no file name would fit: each refused with its notice and nothing written;
 STOP while idle only adds its line.
 
+no_source: a backup that cannot be opened leaves both time lists empty; START then answers
+" time is incorrect " and starts nothing.
+
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time.
 """
 
@@ -359,10 +362,24 @@ def refusals(args):
         host.kill()
 
 
+def no_source(args):
+    work = fresh_folder(args.work)
+    host = Host(args, work / "missing.rmv", fresh_folder(work / "out"), "--channels", 4)
+    try:
+        assert host.count(IDC_COMBO_START) == 0 and host.count(IDC_COMBO_END) == 0
+        host.check(IDC_CHK_CHANNEL_FIRST)
+        shown = host.press_and_wait_line(IDC_BTN_START, " time is incorrect ")
+        assert START_LINE not in shown, shown
+        text = host.exit()
+        assert "open -2" in text, text
+    finally:
+        host.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["two_channels", "stop_mid_run", "resume", "missing_codec",
-                                         "fail_start", "refusals"])
+                                         "fail_start", "refusals", "no_source"])
     for option in ("--host", "--driver", "--wine", "--work", "--fixtures"):
         ap.add_argument(option, required=True)
     args = ap.parse_args()
