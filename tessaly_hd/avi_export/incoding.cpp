@@ -296,7 +296,7 @@ void CIncoding::OnStart()
 
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
-    const CONVERSION_MOMENT moment {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    const RECORDER_TIME moment {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
     // Every channel's file name must fit before anything starts: a name the
     // system cannot take would make no file, and nothing is written then.
     for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
@@ -565,7 +565,7 @@ int CIncoding::StartWorker(int nIndex, const AVI_SETTINGS& settings)
     return m_workers[nIndex].Start(&settings, this, settings.AudioCodec == AVI_AUDIO_ALAW ? 1 : 0);
 }
 
-void CIncoding::StartWorkers(const CONVERSION_MOMENT& moment)
+void CIncoding::StartWorkers(const RECORDER_TIME& moment)
 {
     const BK_FILE_INFO& info = m_reader.Get_BkFileInfo();
     const bool bAlaw = m_nDeviceCode >= ALAW_DEVICE_CODE_FIRST && m_nDeviceCode <= ALAW_DEVICE_CODE_LAST;
