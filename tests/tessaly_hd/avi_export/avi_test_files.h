@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/host_tools.h"
+#include "tests/support/test_data.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,15 +45,8 @@ inline bool Exists(const std::string& name)
 
 inline std::vector<uint8_t> ReadBytes(const std::wstring& path)
 {
-    std::vector<uint8_t> data;
-    if (FILE* pFile = ::_wfopen(path.c_str(), L"rb")) {
-        uint8_t chunk[65536];
-        size_t nRead;
-        while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
-            data.insert(data.end(), chunk, chunk + nRead);
-        std::fclose(pFile);
-    }
-    return data;
+    // The test data folder's paths are plain ASCII.
+    return ReadWholeFile(std::string(path.begin(), path.end()));
 }
 
 // A top-down BGRA picture of one colour (0xAARRGGBB as a little-endian

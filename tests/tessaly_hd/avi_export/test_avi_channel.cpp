@@ -183,23 +183,33 @@ TEST_F(AviChannelTest, WorkerWithoutAKeyFrameInTheWindowMakesNoFile)
 // ---------------------------------------------------------------------------
 // Stopping: waits for the thread, which closes its file as a valid AVI.
 
-TEST_F(AviChannelTest, StopMidRunEndsTheThreadAndLeavesAValidFile)
+TEST_F(AviChannelTest, StopMidRunEndsTheThreadsAndLeavesValidFiles)
 {
-    for (int nRound = 0; nRound < 3; ++nRound) {
-        SCOPED_TRACE("round " + std::to_string(nRound));
-        CEventLog log;
-        CAVIChannel channel;
-        AVI_SETTINGS settings = ChannelSettings("stop_%d.avi");
-        FreshPath("stop_1.avi");
-        ASSERT_EQ(0, channel.Start(&settings, &log, 0));
-        for (size_t i = 0; i < 20; ++i)
-            ASSERT_TRUE(PutPicture(channel, i, kBase + static_cast<uint32_t>(i / 10)));
-        channel.Stop();
+    // Four workers at once, as many as one export runs: their files are made
+    // and closed one at a time under the AVI lock.
+    constexpr int kWorkers = 4;
+    CEventLog logs[kWorkers];
+    CAVIChannel channels[kWorkers];
+    for (int w = 0; w < kWorkers; ++w) {
+        AVI_SETTINGS settings = ChannelSettings("stop" + std::to_string(w) + "_%d.avi");
+        settings.ChannelIndex = w;
+        FreshPath("stop" + std::to_string(w) + "_1.avi");
+        ASSERT_EQ(0, channels[w].Start(&settings, &logs[w], 0));
+    }
+    for (size_t i = 0; i < 20; ++i)
+        for (int w = 0; w < kWorkers; ++w)
+            ASSERT_TRUE(PutPicture(channels[w], i, kBase + static_cast<uint32_t>(i / 10)));
+    for (int w = 0; w < kWorkers; ++w) {
+        SCOPED_TRACE("worker " + std::to_string(w));
+        channels[w].Stop();
         // The worker reported its end before Stop came back.
-        ASSERT_TRUE(log.IsDone());
-        EXPECT_FALSE(channel.IsRunning());
+        EXPECT_TRUE(logs[w].IsDone());
+        EXPECT_FALSE(channels[w].IsRunning());
+    }
+    for (int w = 0; w < kWorkers; ++w) {
+        SCOPED_TRACE("worker " + std::to_string(w));
         bool bOk = false;
-        const std::vector<int64_t> places = VideoPlaces("stop_1.avi", &bOk);
+        const std::vector<int64_t> places = VideoPlaces("stop" + std::to_string(w) + "_1.avi", &bOk);
         EXPECT_TRUE(bOk) << "the file is not a valid AVI file";
         EXPECT_FALSE(places.empty());
         EXPECT_LE(places.size(), 20u);
