@@ -1,5 +1,7 @@
 #include "afx/cbutton.h"
 
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+
 BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResult)
 {
     if (message != WM_DRAWITEM)

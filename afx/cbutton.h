@@ -6,6 +6,8 @@
 
 class CButton : public CWnd
 {
+    DECLARE_DYNAMIC(CButton)
+
 public:
     BOOL Create(LPCWSTR pszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

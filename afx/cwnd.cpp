@@ -113,6 +113,13 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
     return lResult;
 }
 
+const CRuntimeClass CWnd::classCWnd = {"CWnd", nullptr};
+
+const CRuntimeClass* CWnd::GetRuntimeClass() const
+{
+    return RUNTIME_CLASS(CWnd);
+}
+
 CWnd::~CWnd()
 {
     if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this)

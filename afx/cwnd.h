@@ -31,6 +31,7 @@
 #include "afx/afx_windows.h"
 #include "afx/cdc.h"
 #include "afx/cpoint.h"
+#include "afx/cruntime_class.h"
 #include "afx/crect.h"
 #include "afx/cstring.h"
 
@@ -49,6 +50,12 @@ public:
     virtual ~CWnd();
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
+
+    // The record of the object's most derived dynamic class (CWnd's own for
+    // classes that do not declare one).
+    static const CRuntimeClass classCWnd;
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    BOOL IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
     // Insert-after values for SetWindowPos.
     static const CWnd wndTop;

@@ -1,11 +1,11 @@
 // The decisions of the image button, apart from any window: its kind from the
-// template's style, which frames of the strip a state shows, and the bounded
-// walk over a radio group.
+// template's style and which frames of the strip a state shows. Its radio
+// group walk is shared with the other program's check box.
 #pragma once
 
-#include <algorithm>
+#include "shared/core/radio_group_walk.h"
+
 #include <cstdint>
-#include <vector>
 
 constexpr int IMAGEBUTTON_PUSH = 0;
 constexpr int IMAGEBUTTON_CHECK = 2;
@@ -36,22 +36,3 @@ struct ImageButtonFrames
 };
 
 ImageButtonFrames ChooseImageButtonFrames(int nKind, bool bPressed, bool bHover, int nCheck);
-
-// Visits the members of a radio group after hStart, as next(member) gives
-// them, until the walk comes back to hStart or ends (null). The dialog
-// manager's walk skips disabled and hidden controls, so from a start it will
-// never return to it circles the others for ever: the walk also ends at the
-// first member met again, and after nMaxSteps members. Returns how many were
-// visited.
-template <class Handle, class Next, class Visit>
-int WalkRadioGroup(Handle hStart, Next next, Visit visit, int nMaxSteps)
-{
-    std::vector<Handle> seen;
-    for (Handle h = next(hStart); h && h != hStart && static_cast<int>(seen.size()) < nMaxSteps; h = next(h)) {
-        if (std::find(seen.begin(), seen.end(), h) != seen.end())
-            break;
-        seen.push_back(h);
-        visit(h);
-    }
-    return static_cast<int>(seen.size());
-}

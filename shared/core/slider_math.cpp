@@ -115,6 +115,43 @@ uint64_t KeyTarget(SliderKey key, uint64_t nPos, uint64_t nPageSize, const Slide
     return ClampPos(nTarget, range);
 }
 
+uint64_t NonZeroMax(uint64_t nMax)
+{
+    return nMax == 0 ? 1 : nMax;
+}
+
+int64_t ThumbCentre(int64_t nPixel, const SliderAxis& axis)
+{
+    if (TrackEnd(axis) >= TrackStart(axis))
+        return nPixel;
+    return axis.nControlSize > 0 ? axis.nControlSize / 2 : 0;
+}
+
+ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl,
+                          int64_t cxBitmap, int64_t cyBitmap, bool bVertical)
+{
+    const auto within = [](int64_t nValue, int64_t nLimit) {
+        return nValue < 0 ? 0 : (nValue > nLimit ? (nLimit < 0 ? 0 : nLimit) : nValue);
+    };
+    const int64_t nControlLength = bVertical ? cyControl : cxControl;
+    const int64_t nBitmapLength = bVertical ? cyBitmap : cxBitmap;
+    const int64_t pc = within(nPixel, nControlLength);
+    const int64_t pb = within(nBitmapPixel, nBitmapLength);
+    ChannelSplit split;
+    if (bVertical) {
+        split.rest.src = {0, pb, cxBitmap, nBitmapLength - pb};
+        split.rest.dst = {0, pc, cxControl, nControlLength - pc};
+        split.active.src = {0, 0, cxBitmap, pb};
+        split.active.dst = {0, 0, cxControl, pc};
+    } else {
+        split.rest.src = {pb, 0, nBitmapLength - pb, cyBitmap};
+        split.rest.dst = {pc, 0, nControlLength - pc, cyControl};
+        split.active.src = {0, 0, pb, cyBitmap};
+        split.active.dst = {0, 0, pc, cyControl};
+    }
+    return split;
+}
+
 uint32_t NotifiedPos(uint64_t nPos)
 {
     return static_cast<uint32_t>(nPos & 0xFFFFFFFFu);

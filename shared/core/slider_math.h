@@ -62,6 +62,46 @@ enum class SliderKey { PageUp, PageDown, End, Home, Left, Up, Right, Down };
 // wraps past either end.
 uint64_t KeyTarget(SliderKey key, uint64_t nPos, uint64_t nPageSize, const SliderRange& range);
 
+// A maximum of 0 stands for 1, so that a slider set before anything is known
+// still has a range to map (the caller-sized slider's SetRange and InitRange).
+uint64_t NonZeroMax(uint64_t nMax);
+
+// The thumb centre's pixel as drawn: a track shorter than nothing (a thumb
+// wider than the control, or margins that overlap) has no place on the track,
+// and the thumb then sits at the control's middle instead of outside it.
+int64_t ThumbCentre(int64_t nPixel, const SliderAxis& axis);
+
+// A rectangle in pixels: left or top, then width and height.
+struct SliderRect
+{
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t cx = 0;
+    int64_t cy = 0;
+};
+
+// One part of a stretched channel: a part of a channel bitmap and where on
+// the control it is stretched to.
+struct ChannelPart
+{
+    SliderRect src;
+    SliderRect dst;
+};
+
+struct ChannelSplit
+{
+    ChannelPart rest;     // the channel bitmap from the thumb on
+    ChannelPart active;   // the active channel bitmap before the thumb
+};
+
+// How a caller-sized slider stretches its channel: the channel bitmap from
+// its thumb place nBitmapPixel to its end onto the control from nPixel to the
+// end, and the active bitmap from its start to nBitmapPixel onto the control
+// from 0 to nPixel (x when horizontal, y when vertical). Both places are kept
+// within their bitmap and control, so no part has a negative size.
+ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl,
+                          int64_t cxBitmap, int64_t cyBitmap, bool bVertical);
+
 // Only the low 32 bits of a position fit in the slider's notifications; the
 // receiver reads the full value from the control.
 uint32_t NotifiedPos(uint64_t nPos);

@@ -105,15 +105,48 @@ BOOL CBitmapSlider::SetChannelBitmaps(HBITMAP hChannel, HBITMAP hActive, BOOL bT
         MakeMask(&m_bmpChannelActive, &m_bmpChannelActiveMask, clrKey, xKey, yKey);
 
     const SIZE size = BitmapSize(m_bmpChannel);
-    m_cxControl = size.cx;
-    m_cyControl = size.cy;
-    if (m_hWnd) {
-        SetWindowPos(nullptr, 0, 0, m_cxControl, m_cyControl, SWP_NOMOVE | SWP_NOZORDER);
-        GetClientRect(&m_rcClient);
-    }
+    m_cxBitmap = size.cx;
+    m_cyBitmap = size.cy;
+    m_bCallerSized = FALSE;
+    ResizeControl(size.cx, size.cy);
     m_bChannelKeyed = bTransparent;
     m_bHasChannel = TRUE;
     return TRUE;
+}
+
+BOOL CBitmapSlider::SetChannelBitmap(int, int, int nWidth, int nHeight, UINT nChannelID, UINT nActiveID,
+                                     BOOL bTransparent, COLORREF clrKey, int xKey, int yKey)
+{
+    if (nChannelID == 0)
+        return SetChannelBitmaps(nWidth, nHeight, nullptr, nullptr, bTransparent, clrKey, xKey, yKey);
+    CBitmap bmpChannel;
+    CBitmap bmpActive;
+    if (!bmpChannel.LoadBitmap(nChannelID) || (nActiveID != 0 && !bmpActive.LoadBitmap(nActiveID)))
+        return FALSE;
+    return SetChannelBitmaps(nWidth, nHeight, static_cast<HBITMAP>(bmpChannel.Detach()),
+                             static_cast<HBITMAP>(bmpActive.Detach()), bTransparent, clrKey, xKey, yKey);
+}
+
+BOOL CBitmapSlider::SetChannelBitmaps(int nWidth, int nHeight, HBITMAP hChannel, HBITMAP hActive, BOOL bTransparent,
+                                      COLORREF clrKey, int xKey, int yKey)
+{
+    if (!SetChannelBitmaps(hChannel, hActive, bTransparent, clrKey, xKey, yKey))
+        return FALSE;
+    if (!hChannel)
+        return TRUE;
+    m_bCallerSized = TRUE;
+    ResizeControl(nWidth, nHeight);
+    return TRUE;
+}
+
+void CBitmapSlider::ResizeControl(int nWidth, int nHeight)
+{
+    m_cxControl = nWidth;
+    m_cyControl = nHeight;
+    if (m_hWnd) {
+        SetWindowPos(nullptr, 0, 0, nWidth, nHeight, SWP_NOMOVE | SWP_NOZORDER);
+        GetClientRect(&m_rcClient);
+    }
 }
 
 BOOL CBitmapSlider::SetThumbBitmaps(HBITMAP hThumb, HBITMAP hActive, BOOL bTransparent, COLORREF clrKey, int xKey,
@@ -125,7 +158,7 @@ BOOL CBitmapSlider::SetThumbBitmaps(HBITMAP hThumb, HBITMAP hActive, BOOL bTrans
         ClearThumb();
         m_bmpThumbBack.DeleteObject();
         // The saved background went with its bitmap.
-        m_ptThumbBack = POINT {-1, -1};
+        m_xThumbBack = m_yThumbBack = -1;
         return TRUE;
     }
     ClearThumb();
@@ -223,19 +256,43 @@ void CBitmapSlider::DrawBitmap(CDC* pDC, int x, int y, int nWidth, int nHeight, 
         pDC->BitBlt(x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, SRCCOPY);
 }
 
+void CBitmapSlider::DrawBitmap(CDC* pDC, int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                               int nSrcWidth, int nSrcHeight, CBitmap* pMask, BOOL bTransparent)
+{
+    if (nWidth <= 0 || nHeight <= 0)
+        return;
+    if (bTransparent)
+        DrawTransparent(pDC, x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, pMask);
+    else if (nSrcWidth > 0 && nSrcHeight > 0)
+        pDC->StretchBlt(x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, SRCCOPY);
+}
+
+void CBitmapSlider::DrawChannel(CDC* pDC, int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                                CBitmap* pMask, BOOL bTransparent)
+{
+    DrawBitmap(pDC, x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, static_cast<int>(m_cxBitmap),
+               static_cast<int>(m_cyBitmap), pMask, bTransparent);
+}
+
 // ---------------------------------------------------------------------------
 // Range and position
 
 void CBitmapSlider::SetMax(uint64_t nMax, BOOL bRedraw)
 {
-    m_nRangeMax = nMax;
+    {
+        CSingleLock lock(m_csPos);
+        m_nRangeMax = nMax;
+    }
     if (bRedraw && m_hWnd)
         Invalidate(TRUE);
 }
 
 void CBitmapSlider::SetMin(uint64_t nMin, BOOL bRedraw)
 {
-    m_nRangeMin = nMin;
+    {
+        CSingleLock lock(m_csPos);
+        m_nRangeMin = nMin;
+    }
     if (bRedraw && m_hWnd)
         Invalidate(TRUE);
 }
@@ -243,15 +300,94 @@ void CBitmapSlider::SetMin(uint64_t nMin, BOOL bRedraw)
 void CBitmapSlider::SetRange(uint64_t nMin, uint64_t nMax, BOOL bRedraw)
 {
     SetMin(nMin, FALSE);
-    SetMax(nMax, bRedraw);
+    SetMax(m_bCallerSized ? slider_math::NonZeroMax(nMax) : nMax, bRedraw);
+}
+
+void CBitmapSlider::InitRange(uint64_t nMin, uint64_t nMax, BOOL)
+{
+    nMax = slider_math::NonZeroMax(nMax);
+    if (nMin >= nMax)
+        return;
+    {
+        CSingleLock lock(m_csPos);
+        m_nRangeMin = nMin;
+        m_nRangeMax = nMax;
+    }
+    SetPos(nMin);
+}
+
+uint64_t CBitmapSlider::GetMax() const
+{
+    CSingleLock lock(m_csPos);
+    return m_nRangeMax;
+}
+
+uint64_t CBitmapSlider::GetMin() const
+{
+    CSingleLock lock(m_csPos);
+    return m_nRangeMin;
+}
+
+slider_math::SliderRange CBitmapSlider::Range() const
+{
+    CSingleLock lock(m_csPos);
+    return {m_nRangeMin, m_nRangeMax};
 }
 
 void CBitmapSlider::SetPos(uint64_t nPos)
 {
-    m_nPosition = slider_math::ClampPos(nPos, Range());
+    {
+        CSingleLock lock(m_csPos);
+        m_nPosition = slider_math::ClampPos(nPos, {m_nRangeMin, m_nRangeMax});
+    }
     // A null window would invalidate every window on the desktop.
     if (m_hWnd)
         Invalidate(TRUE);
+}
+
+uint64_t CBitmapSlider::GetPos() const
+{
+    CSingleLock lock(m_csPos);
+    return m_nPosition;
+}
+
+bool CBitmapSlider::IsDragging() const
+{
+    CSingleLock lock(m_csPos);
+    return m_bDragging != FALSE;
+}
+
+void CBitmapSlider::UpdatePos(uint64_t nPos)
+{
+    {
+        // The drag flag is tested and the position stored in one hold: a
+        // drag that began is never overwritten by a report read before it.
+        CSingleLock lock(m_csPos);
+        if (m_bDragging)
+            return;
+        m_nPosition = slider_math::ClampPos(nPos, {m_nRangeMin, m_nRangeMax});
+    }
+    // Only a repaint request crosses threads; the user-interface thread
+    // paints.
+    const HWND hWnd = m_hWnd;
+    if (hWnd)
+        ::InvalidateRect(hWnd, nullptr, TRUE);
+}
+
+void CBitmapSlider::SetBounds(int x, int y, int nWidth, int nHeight)
+{
+    m_cxControl = nWidth;
+    m_cyControl = nHeight;
+    if (m_hWnd) {
+        SetWindowPos(nullptr, x, y, nWidth, nHeight, SWP_NOZORDER);
+        GetClientRect(&m_rcClient);
+    }
+    m_bShowFocusRect = FALSE;
+    {
+        CSingleLock lock(m_csPos);
+        m_nRangeMax = slider_math::NonZeroMax(m_nRangeMax);
+    }
+    SetPos(GetPos());
 }
 
 void CBitmapSlider::EnableFocusRect(BOOL bEnable, BOOL bRedraw)
@@ -278,13 +414,26 @@ slider_math::SliderAxis CBitmapSlider::Axis() const
     return axis;
 }
 
-int CBitmapSlider::PosToPixel(uint64_t nPos) const
+slider_math::SliderAxis CBitmapSlider::BitmapAxis() const
 {
-    // Between the track's ends, which lie inside the int-sized control.
-    return static_cast<int>(slider_math::PosToPixel(nPos, Range(), Axis()));
+    slider_math::SliderAxis axis = Axis();
+    axis.nControlSize = m_bVertical ? m_cyBitmap : m_cxBitmap;
+    return axis;
 }
 
-uint64_t CBitmapSlider::PixelToPos(int nPixel) const
+int64_t CBitmapSlider::PosToPixel(uint64_t nPos) const
+{
+    const slider_math::SliderAxis axis = Axis();
+    return slider_math::ThumbCentre(slider_math::PosToPixel(nPos, Range(), axis), axis);
+}
+
+int64_t CBitmapSlider::PosToBitmapPixel(uint64_t nPos) const
+{
+    const slider_math::SliderAxis axis = BitmapAxis();
+    return slider_math::ThumbCentre(slider_math::PosToPixel(nPos, Range(), axis), axis);
+}
+
+uint64_t CBitmapSlider::PixelToPos(int64_t nPixel) const
 {
     return slider_math::PixelToPos(nPixel, Range(), Axis());
 }
@@ -293,7 +442,7 @@ void CBitmapSlider::NotifyParent(UINT nMessage)
 {
     // Without a parent the message goes to the thread's queue.
     ::PostMessageW(::GetParent(m_hWnd), nMessage, static_cast<WPARAM>(GetDlgCtrlID()),
-                   static_cast<LPARAM>(slider_math::NotifiedPos(m_nPosition)));
+                   static_cast<LPARAM>(slider_math::NotifiedPos(GetPos())));
 }
 
 // ---------------------------------------------------------------------------
@@ -325,63 +474,51 @@ void CBitmapSlider::OnPaint()
         m_bFocusRectShown = FALSE;
     }
 
-    const int nPixel = PosToPixel(m_nPosition);
-    if (m_bHasChannel) {
-        if (m_bHasActiveChannel && m_bEnabled) {
-            dcBitmap.SelectObject(&m_bmpChannel);
-            if (m_bVertical)
-                DrawBitmap(&memDC, 0, nPixel, m_cxControl, m_cyControl - nPixel, &dcBitmap, 0, nPixel,
-                           &m_bmpChannelMask, m_bChannelKeyed);
-            else
-                DrawBitmap(&memDC, nPixel, 0, m_cxControl - nPixel, m_cyControl, &dcBitmap, nPixel, 0,
-                           &m_bmpChannelMask, m_bChannelKeyed);
-            dcBitmap.SelectObject(&m_bmpChannelActive);
-            if (m_bVertical)
-                DrawBitmap(&memDC, 0, 0, m_cxControl, nPixel, &dcBitmap, 0, 0, &m_bmpChannelActiveMask,
-                           m_bChannelKeyed);
-            else
-                DrawBitmap(&memDC, 0, 0, nPixel, m_cyControl, &dcBitmap, 0, 0, &m_bmpChannelActiveMask,
-                           m_bChannelKeyed);
-        } else {
-            dcBitmap.SelectObject(&m_bmpChannel);
-            DrawBitmap(&memDC, 0, 0, m_cxControl, m_cyControl, &dcBitmap, 0, 0, &m_bmpChannelMask, m_bChannelKeyed);
-        }
-    }
+    // One reading of the position for the whole picture: the reading thread
+    // may move it meanwhile, and its invalidation brings the next paint.
+    const uint64_t nPos = GetPos();
+    const int64_t nPixel = PosToPixel(nPos);
+    if (m_bHasChannel)
+        PaintChannel(&memDC, &dcBitmap, nPixel, nPos);
 
-    if (m_ptThumbBack.x != -1 && m_bmpThumbBack.GetSafeHandle()) {
+    const int cxThumb = static_cast<int>(m_cxThumb);
+    const int cyThumb = static_cast<int>(m_cyThumb);
+    if (m_xThumbBack != -1 && m_bmpThumbBack.GetSafeHandle()) {
         dcBitmap.SelectObject(&m_bmpThumbBack);
-        memDC.BitBlt(m_ptThumbBack.x, m_ptThumbBack.y, m_cxThumb, m_cyThumb, &dcBitmap, 0, 0, SRCCOPY);
+        memDC.BitBlt(static_cast<int>(m_xThumbBack), static_cast<int>(m_yThumbBack), cxThumb, cyThumb, &dcBitmap, 0,
+                     0, SRCCOPY);
     }
-    m_ptThumbBack.x = -1;
+    m_xThumbBack = -1;
 
     if (m_bStretchChannel && m_bHasChannel) {
         // Covers what the channel step drew: a stretched slider shows the
         // plain channel only.
-        const SIZE size = BitmapSize(m_bmpChannel);
         dcBitmap.SelectObject(&m_bmpChannel);
-        memDC.StretchBlt(0, 0, m_cxControl, m_cyControl, &dcBitmap, 0, 0, size.cx, size.cy, SRCCOPY);
+        memDC.StretchBlt(0, 0, static_cast<int>(m_cxControl), static_cast<int>(m_cyControl), &dcBitmap, 0, 0,
+                         static_cast<int>(m_cxBitmap), static_cast<int>(m_cyBitmap), SRCCOPY);
     }
 
     if (m_bHasThumb && m_bEnabled) {
-        const bool bActive = m_bHasActiveThumb && m_bDragging;
-        const int x = m_bVertical ? m_nMarginLeft : nPixel - m_cxThumb / 2;
-        const int y = m_bVertical ? nPixel - m_cyThumb / 2 : m_nMarginTop;
+        const bool bActive = m_bHasActiveThumb && IsDragging();
+        const int64_t x = m_bVertical ? m_nMarginLeft : nPixel - m_cxThumb / 2;
+        const int64_t y = m_bVertical ? nPixel - m_cyThumb / 2 : m_nMarginTop;
         if (m_bChannelKeyed || !m_bHasChannel) {
             // The next paint starts from the screen again, thumb included:
             // keep what lies under it to take the old thumb away.
             const SIZE saved = BitmapSize(m_bmpThumbBack);
-            if (saved.cx != m_cxThumb || saved.cy != m_cyThumb) {
+            if (saved.cx != cxThumb || saved.cy != cyThumb) {
                 m_bmpThumbBack.DeleteObject();
-                m_bmpThumbBack.CreateCompatibleBitmap(&dc, m_cxThumb, m_cyThumb);
+                m_bmpThumbBack.CreateCompatibleBitmap(&dc, cxThumb, cyThumb);
             }
             if (m_bmpThumbBack.GetSafeHandle()) {
                 dcBitmap.SelectObject(&m_bmpThumbBack);
-                dcBitmap.BitBlt(0, 0, m_cxThumb, m_cyThumb, &memDC, x, y, SRCCOPY);
-                m_ptThumbBack = POINT {x, y};
+                dcBitmap.BitBlt(0, 0, cxThumb, cyThumb, &memDC, static_cast<int>(x), static_cast<int>(y), SRCCOPY);
+                m_xThumbBack = x;
+                m_yThumbBack = y;
             }
         }
         dcBitmap.SelectObject(bActive ? &m_bmpThumbActive : &m_bmpThumb);
-        DrawBitmap(&memDC, x, y, m_cxThumb, m_cyThumb, &dcBitmap, 0, 0,
+        DrawBitmap(&memDC, static_cast<int>(x), static_cast<int>(y), cxThumb, cyThumb, &dcBitmap, 0, 0,
                    bActive ? &m_bmpThumbActiveMask : &m_bmpThumbMask, m_bThumbKeyed);
     }
 
@@ -390,6 +527,51 @@ void CBitmapSlider::OnPaint()
         m_bFocusRectShown = TRUE;
     }
     ::SelectObject(dcBitmap, hOriginal);
+}
+
+void CBitmapSlider::PaintChannel(CDC* pDC, CDC* pBitmapDC, int64_t nPixel, uint64_t nPos)
+{
+    const int cx = static_cast<int>(m_cxControl);
+    const int cy = static_cast<int>(m_cyControl);
+    if (!m_bHasActiveChannel || !m_bEnabled) {
+        pBitmapDC->SelectObject(&m_bmpChannel);
+        if (m_bCallerSized)
+            DrawChannel(pDC, 0, 0, cx, cy, pBitmapDC, 0, 0, &m_bmpChannelMask, m_bChannelKeyed);
+        else
+            DrawBitmap(pDC, 0, 0, cx, cy, pBitmapDC, 0, 0, &m_bmpChannelMask, m_bChannelKeyed);
+        return;
+    }
+    if (m_bCallerSized) {
+        // The bitmap's part beyond the thumb's place in it onto the control's
+        // part beyond the thumb, and the active bitmap's part before it onto
+        // the rest.
+        const slider_math::ChannelSplit split = slider_math::SplitChannel(
+            nPixel, PosToBitmapPixel(nPos), m_cxControl, m_cyControl, m_cxBitmap, m_cyBitmap, m_bVertical != FALSE);
+        pBitmapDC->SelectObject(&m_bmpChannel);
+        DrawBitmap(pDC, static_cast<int>(split.rest.dst.x), static_cast<int>(split.rest.dst.y),
+                   static_cast<int>(split.rest.dst.cx), static_cast<int>(split.rest.dst.cy), pBitmapDC,
+                   static_cast<int>(split.rest.src.x), static_cast<int>(split.rest.src.y),
+                   static_cast<int>(split.rest.src.cx), static_cast<int>(split.rest.src.cy), &m_bmpChannelMask,
+                   m_bChannelKeyed);
+        pBitmapDC->SelectObject(&m_bmpChannelActive);
+        DrawBitmap(pDC, static_cast<int>(split.active.dst.x), static_cast<int>(split.active.dst.y),
+                   static_cast<int>(split.active.dst.cx), static_cast<int>(split.active.dst.cy), pBitmapDC,
+                   static_cast<int>(split.active.src.x), static_cast<int>(split.active.src.y),
+                   static_cast<int>(split.active.src.cx), static_cast<int>(split.active.src.cy),
+                   &m_bmpChannelActiveMask, m_bChannelKeyed);
+        return;
+    }
+    const int p = static_cast<int>(nPixel);
+    pBitmapDC->SelectObject(&m_bmpChannel);
+    if (m_bVertical)
+        DrawBitmap(pDC, 0, p, cx, cy - p, pBitmapDC, 0, p, &m_bmpChannelMask, m_bChannelKeyed);
+    else
+        DrawBitmap(pDC, p, 0, cx - p, cy, pBitmapDC, p, 0, &m_bmpChannelMask, m_bChannelKeyed);
+    pBitmapDC->SelectObject(&m_bmpChannelActive);
+    if (m_bVertical)
+        DrawBitmap(pDC, 0, 0, cx, p, pBitmapDC, 0, 0, &m_bmpChannelActiveMask, m_bChannelKeyed);
+    else
+        DrawBitmap(pDC, 0, 0, p, cy, pBitmapDC, 0, 0, &m_bmpChannelActiveMask, m_bChannelKeyed);
 }
 
 // ---------------------------------------------------------------------------
@@ -401,10 +583,16 @@ void CBitmapSlider::OnLButtonDown(UINT, CPoint point)
         return;
     SetCapture();
     SetFocus();
-    m_bDragging = TRUE;
-    const int nMouse = m_bVertical ? point.y : point.x;
-    const int nThumbSize = m_bVertical ? m_cyThumb : m_cxThumb;
-    m_nGrabOffset = static_cast<int>(slider_math::GrabOffset(nMouse, PosToPixel(m_nPosition), nThumbSize));
+    uint64_t nPos;
+    {
+        // From here on the engine's reports leave the position alone.
+        CSingleLock lock(m_csPos);
+        m_bDragging = TRUE;
+        nPos = m_nPosition;
+    }
+    const int64_t nMouse = m_bVertical ? point.y : point.x;
+    const int64_t nThumbSize = m_bVertical ? m_cyThumb : m_cxThumb;
+    m_nGrabOffset = slider_math::GrabOffset(nMouse, PosToPixel(nPos), nThumbSize);
     TrackMouse(point);
     Invalidate(TRUE);
     Default();
@@ -412,7 +600,7 @@ void CBitmapSlider::OnLButtonDown(UINT, CPoint point)
 
 void CBitmapSlider::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_bDragging || !m_bEnabled)
+    if (!IsDragging() || !m_bEnabled)
         return;
     TrackMouse(point);
     Default();
@@ -420,9 +608,13 @@ void CBitmapSlider::OnMouseMove(UINT, CPoint point)
 
 void CBitmapSlider::TrackMouse(CPoint point)
 {
-    const int nMouse = m_bVertical ? point.y : point.x;
-    const int nPixel = static_cast<int>(slider_math::DragPixel(nMouse, m_nGrabOffset, Axis(), m_bVertical != FALSE));
-    if (nPixel == PosToPixel(m_nPosition))
+    // Signed: a captured mouse left of or above the control has a negative
+    // coordinate, which clamps to the track's start.
+    const int64_t nMouse = m_bVertical ? point.y : point.x;
+    const slider_math::SliderAxis axis = Axis();
+    const int64_t nPixel =
+        slider_math::ThumbCentre(slider_math::DragPixel(nMouse, m_nGrabOffset, axis, m_bVertical != FALSE), axis);
+    if (nPixel == PosToPixel(GetPos()))
         return;
     SetPos(PixelToPos(nPixel));
     NotifyParent(WM_SLIDER_MOVING);
@@ -433,7 +625,10 @@ void CBitmapSlider::OnLButtonUp(UINT, CPoint)
     if (!m_bEnabled)
         return;
     ReleaseCapture();
-    m_bDragging = FALSE;
+    {
+        CSingleLock lock(m_csPos);
+        m_bDragging = FALSE;
+    }
     Invalidate(TRUE);
     NotifyParent(WM_SLIDER_MOVED);
     Default();
@@ -452,7 +647,7 @@ void CBitmapSlider::OnKeyDown(UINT nChar, UINT, UINT)
         return;
     SliderKey key;
     if (KeyFromVirtualKey(nChar, &key)) {
-        SetPos(slider_math::KeyTarget(key, m_nPosition, m_nPageSize, Range()));
+        SetPos(slider_math::KeyTarget(key, GetPos(), m_nPageSize, Range()));
         NotifyParent(WM_SLIDER_MOVED);
     }
     Default();
@@ -478,5 +673,5 @@ void CBitmapSlider::OnDestroy()
     ClearChannel();
     ClearThumb();
     m_bmpThumbBack.DeleteObject();
-    m_ptThumbBack = POINT {-1, -1};
+    m_xThumbBack = m_yThumbBack = -1;
 }

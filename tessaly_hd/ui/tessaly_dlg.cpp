@@ -1,6 +1,7 @@
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
 #include "afx/afx_output.h"
+#include "afx/cwinapp.h"
 #include "afx/cdc.h"
 #include "afx/cpaintdc.h"
 #include "shared/window/file_version.h"
@@ -28,6 +29,8 @@ constexpr RECT TITLE_VERSION_BOX {148, 10, 248, 30};
 // The title bar's colour where its bitmap is missing.
 constexpr COLORREF TITLE_FALLBACK_COLOUR = RGB(24, 28, 36);
 constexpr COLORREF TITLE_TEXT_COLOUR = RGB(255, 255, 255);
+// The title buttons' image style: the panels' command buttons' own.
+constexpr UINT TITLE_BUTTON_STYLE = 0x01;
 
 SIZE BitmapSize(const CBitmap& bitmap)
 {
@@ -198,7 +201,7 @@ void CTessalyDlg::LoadTitleImages()
 {
     if (m_bmpTitle.LoadBitmap(IDB_TITLE_BACK))
         m_sizeTitle = BitmapSize(m_bmpTitle);
-    if (m_bmpLogo.LoadBitmap(IDB_TITLE_LOGO))
+    if (m_bmpLogo.LoadBitmap(IDB_LOGO))
         m_sizeLogo = BitmapSize(m_bmpLogo);
     SetTitleButtonImages();
 }
@@ -257,7 +260,7 @@ void CTessalyDlg::ShowTitleBar(int bShow)
 {
     m_bTitleBar = bShow;
     const int nShow = bShow ? SW_SHOWNORMAL : SW_HIDE;
-    for (CButton* pButton : {&m_btnMaximize, &m_btnMinimize, &m_btnQuit, &m_btnFullScreen})
+    for (CImgButton* pButton : {&m_btnMaximize, &m_btnMinimize, &m_btnQuit, &m_btnFullScreen})
         if (pButton->GetSafeHwnd())
             pButton->ShowWindow(nShow);
 }
@@ -359,6 +362,23 @@ void CTessalyDlg::OnSize(UINT nType, int cx, int cy)
     }
     Invalidate(FALSE);
     LayoutChannels(m_nLayout);
+}
+
+void CTessalyDlg::SetTitleButtonImages()
+{
+    SetMaximizeButton(FALSE);
+    SetButtonImage(IDB_MINIMIZE, L"MiniMize", &m_btnMinimize, TITLE_BUTTON_STYLE);
+    SetButtonImage(IDB_EXIT, L"Exit", &m_btnQuit, TITLE_BUTTON_STYLE);
+    SetButtonImage(IDB_FULLSCREEN, L"Full Screen", &m_btnFullScreen, TITLE_BUTTON_STYLE);
+    SetButtonImage(IDB_PLAYLIST, L"PlayList", &m_btnPlayList, TITLE_BUTTON_STYLE);
+}
+
+void CTessalyDlg::SetMaximizeButton(BOOL bMaximized)
+{
+    if (bMaximized)
+        SetButtonImage(IDB_RESTORE, L"Restore Down", &m_btnMaximize, TITLE_BUTTON_STYLE);
+    else
+        SetButtonImage(IDB_MAXIMIZE, L"MaxiMize", &m_btnMaximize, TITLE_BUTTON_STYLE);
 }
 
 void CTessalyDlg::ShowPanels(BOOL bShow)

@@ -11,12 +11,12 @@
 #pragma once
 
 #include "afx/cbitmap.h"
-#include "afx/cbutton.h"
 #include "afx/cdialog.h"
 #include "tessaly_hd/core/main_window_rules.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 #include "tessaly_hd/ui/backup_info_check.h"
 #include "tessaly_hd/ui/channel_wnd.h"
+#include "tessaly_hd/ui/img_button.h"
 #include "tessaly_hd/ui/pass_word.h"
 #include "tessaly_hd/ui/trans_msg.h"
 
@@ -160,11 +160,11 @@ private:
     SIZE m_sizeTitle {0, 0};
     CBitmap m_bmpLogo;
     SIZE m_sizeLogo {0, 0};
-    CButton m_btnMaximize;
-    CButton m_btnMinimize;
-    CButton m_btnQuit;
-    CButton m_btnFullScreen;
-    CButton m_btnPlayList;
+    CImgButton m_btnMaximize;
+    CImgButton m_btnMinimize;
+    CImgButton m_btnQuit;
+    CImgButton m_btnFullScreen;
+    CImgButton m_btnPlayList;
     PassWord m_PassWord;
     CBackupInfoCheck m_InfoCheck {m_PassWord};
     HICON m_hIcon = nullptr;

@@ -62,16 +62,18 @@ int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
     m_nLayout = plan.nLayout;
 
     if (m_InfoCheck.m_bPresetVolume && !m_bFirstOpen && m_pScrollDlg) {
-        m_pScrollDlg->SetVolumePos(HD_FIRST_OPEN_VOLUME);
-        PostMessage(WM_AUDIO_CONTROL, AUDIO_CMD_VOLUME, m_pScrollDlg->GetVolumePos());
+        CBitmapSlider& volume = m_pScrollDlg->GetVolumeSlider();
+        volume.SetPos(HD_FIRST_OPEN_VOLUME);
+        PostMessage(WM_AUDIO_CONTROL, AUDIO_CMD_VOLUME, static_cast<LPARAM>(volume.GetPos()));
     }
     if (m_pButtonDlg)
         m_pButtonDlg->SetLayoutButton(m_nLayout);
     LayoutChannels(m_nLayout);
 
     if (m_pScrollDlg) {
-        m_pScrollDlg->InitPositionRange(0, 0);
-        m_pScrollDlg->InitPositionRange(m_pBkInfo->DataStart, m_pBkInfo->EndPosition);
+        CBitmapSlider& position = m_pScrollDlg->GetPositionSlider();
+        position.InitRange(0, 0);
+        position.InitRange(m_pBkInfo->DataStart, m_pBkInfo->EndPosition);
     }
     if (m_pBkInfo->pChannelName) {
         for (int i = 0; i < plan.nChannelCount && i < HD_MAX_CHANNELS; ++i)
@@ -101,5 +103,25 @@ void CTessalyDlg::ResetView()
         m_pButtonDlg->SetLayoutButton(m_nLayout);
     LayoutChannels(m_nLayout);
     if (m_pScrollDlg)
-        m_pScrollDlg->InitPositionRange(0, 0);
+        m_pScrollDlg->GetPositionSlider().InitRange(0, 0);
+}
+
+void CTessalyDlg::DeleteIncoding()
+{
+    m_pIncoding = nullptr;
+}
+
+LRESULT CTessalyDlg::OnAviBackup(WPARAM, LPARAM)
+{
+    if (!m_pBkInfo) {
+        PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
+        return 1;
+    }
+    DeleteIncoding();
+    wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
+    if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Mpg")) {
+        PostMessage(WM_SHOW_MESSAGE, MSG_AVI_PATH_ERROR, 0);
+        return 1;
+    }
+    return 0;
 }
