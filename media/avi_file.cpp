@@ -82,6 +82,41 @@ bool AviWriteVideo(PAVISTREAM pWriteTo, PAVISTREAM pFileStream, int64_t nPlace, 
     return true;
 }
 
+HRESULT AviCreateAudioStream(PAVIFILE pFile, PAVISTREAM* ppStream, const WAVEFORMATEX& format)
+{
+    *ppStream = nullptr;
+    AVISTREAMINFOW info;
+    std::memset(&info, 0, sizeof(info));
+    info.fccType = streamtypeAUDIO;
+    info.dwScale = format.nBlockAlign;
+    info.dwRate = format.nBlockAlign * format.nSamplesPerSec;
+    info.dwQuality = 0xFFFFFFFFu;
+    info.dwSampleSize = format.nBlockAlign;
+    HRESULT hr = ::AVIFileCreateStreamW(pFile, ppStream, &info);
+    if (FAILED(hr))
+        return hr;
+    WAVEFORMATEX copy = format;
+    hr = ::AVIStreamSetFormat(*ppStream, 0, &copy, sizeof(copy));
+    if (FAILED(hr))
+        AviReleaseStream(ppStream);
+    return hr;
+}
+
+bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t* pBytesWritten)
+{
+    AVISTREAMINFOW info;
+    if (!pStream || nBytes <= 0 || FAILED(::AVIStreamInfoW(pStream, &info, sizeof(info))) || info.dwSampleSize == 0)
+        return false;
+    const LONG nSamples = nBytes / static_cast<LONG>(info.dwSampleSize);
+    const LONG nEnd = ::AVIStreamLength(pStream);
+    if (FAILED(::AVIStreamWrite(pStream, nEnd, nSamples, const_cast<void*>(pData), nBytes, 0, nullptr, nullptr)))
+        return false;
+    // A plain PCM stream stores what it is given.
+    if (pBytesWritten)
+        *pBytesWritten += static_cast<uint64_t>(nBytes);
+    return true;
+}
+
 void AviReleaseStream(PAVISTREAM* ppStream)
 {
     if (*ppStream) {

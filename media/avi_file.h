@@ -62,6 +62,18 @@ BITMAPINFOHEADER AviFrameFormat(int nWidth, int nHeight, int nBitsPerPixel);
 bool AviWriteVideo(PAVISTREAM pWriteTo, PAVISTREAM pFileStream, int64_t nPlace, const void* pData, LONG nBytes,
                    DWORD nFlags, uint64_t* pBytesWritten);
 
+// A PCM audio stream of the given format: scale the block size, rate the
+// bytes per second, one block per sample. The stream is released again when
+// it refuses the format. Under Wine a file takes no new stream once a frame
+// has been written to it, so every stream is made before the first frame.
+HRESULT AviCreateAudioStream(PAVIFILE pFile, PAVISTREAM* ppStream, const WAVEFORMATEX& format);
+
+// Appends nBytes of whole sample blocks at the stream's end and adds what
+// reached the file to *pBytesWritten (may be null). Wine counts an audio
+// stream's length in chunks and refuses a write at a sample position past
+// the first chunk, so the place is always the stream's own length.
+bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t* pBytesWritten);
+
 // Release a handle when there is one, and forget it.
 void AviReleaseStream(PAVISTREAM* ppStream);
 void AviReleaseFile(PAVIFILE* ppFile);

@@ -62,3 +62,28 @@ void SecondsToDateTime(int32_t nSeconds, RECORDER_TIME& out)
     out.nSecond = Clamp(nSecond, 0, 59, 0);
     out.nWeekday = (nSeconds / SECONDS_PER_DAY + EPOCH_WEEKDAY) % 7;
 }
+
+bool DateTimeToSeconds(const RECORDER_TIME& fields, int32_t& nSeconds)
+{
+    if (fields.nYear < EPOCH_YEAR || fields.nYear > LAST_YEAR || fields.nMonth < 1 || fields.nMonth > 12)
+        return false;
+    const int32_t nMonthDays =
+        (fields.nMonth == 2 && IsLeapYear(fields.nYear)) ? 29 : kMonthDays[fields.nMonth - 1];
+    if (fields.nDay < 1 || fields.nDay > nMonthDays || fields.nHour < 0 || fields.nHour > 23 ||
+        fields.nMinute < 0 || fields.nMinute > 59 || fields.nSecond < 0 || fields.nSecond > 59)
+        return false;
+
+    int64_t nDays = 0;
+    for (int32_t nYear = EPOCH_YEAR; nYear < fields.nYear; ++nYear)
+        nDays += IsLeapYear(nYear) ? 366 : 365;
+    for (int32_t nMonth = 1; nMonth < fields.nMonth; ++nMonth)
+        nDays += (nMonth == 2 && IsLeapYear(fields.nYear)) ? 29 : kMonthDays[nMonth - 1];
+    nDays += fields.nDay - 1;
+
+    const int64_t nTotal =
+        nDays * SECONDS_PER_DAY + int64_t(fields.nHour) * 3600 + int64_t(fields.nMinute) * 60 + fields.nSecond;
+    if (nTotal > INT32_MAX)
+        return false;
+    nSeconds = static_cast<int32_t>(nTotal);
+    return true;
+}

@@ -17,3 +17,9 @@ struct RECORDER_TIME
 
 // Keeps no state: safe on the display, channel and user-interface threads at once.
 void SecondsToDateTime(int32_t nSeconds, RECORDER_TIME& out);
+
+// The inverse on the same scale: the recorder second of the calendar fields
+// (nWeekday is not read). False, leaving nSeconds alone, for fields that name
+// no day (month 13, 31 April, 29 February of a common year, hour 24, ...) or
+// a moment outside 1970-01-01 00:00:00 .. 2038-01-19 03:14:07.
+bool DateTimeToSeconds(const RECORDER_TIME& fields, int32_t& nSeconds);

@@ -7,6 +7,7 @@
 //   window_driver children HWND           child windows: hwnd id class "text"
 //   window_driver text HWND ID            the text of a dialog item
 //   window_driver lines HWND ID           the lines of a dialog item that is a list box, one quoted a line
+//   window_driver visible HWND ID         1 when a dialog item is visible, else 0
 //   window_driver settext HWND ID TEXT    WM_SETTEXT on a dialog item
 //   window_driver command HWND ID         a posted BN_CLICKED from that item
 //   window_driver post HWND MSG WP LP [HWND MSG WP LP ...]
@@ -144,7 +145,7 @@ int PrintListLines(HWND hList)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: window_driver list|children|text|lines|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
+                 "usage: window_driver list|children|text|lines|visible|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
     return 2;
 }
 
@@ -484,6 +485,13 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"lines")
         return hItem ? PrintListLines(hItem) : 1;
+    if (command == L"visible")
+    {
+        if (!hItem)
+            return 1;
+        std::printf("%d\n", ::IsWindowVisible(hItem) ? 1 : 0);
+        return 0;
+    }
     if (command == L"fit")
         return hItem ? FitText(hItem) : 1;
     if (command == L"settext" && argc >= 5)

@@ -41,4 +41,33 @@ TEST(SecondsToDateTime, CalendarFields)
     }
 }
 
+TEST(DateTimeToSeconds, InverseOfSecondsToDateTime)
+{
+    const int32_t seconds[] = {0, 951782400, 951868800, 68169600, 31535999, 1234567890, 2147483647};
+    for (int32_t n : seconds)
+    {
+        RECORDER_TIME t;
+        SecondsToDateTime(n, t);
+        int32_t nBack = -1;
+        ASSERT_TRUE(DateTimeToSeconds(t, nBack)) << n;
+        EXPECT_EQ(n, nBack);
+    }
+}
+
+TEST(DateTimeToSeconds, FieldsThatNameNoMomentAreRefused)
+{
+    const RECORDER_TIME cases[] = {
+        {1969, 12, 31, 23, 59, 59, 0}, {2038, 1, 19, 3, 14, 8, 0}, {2024, 0, 1, 0, 0, 0, 0},
+        {2024, 13, 1, 0, 0, 0, 0},     {2023, 2, 29, 0, 0, 0, 0},  {2024, 4, 31, 0, 0, 0, 0},
+        {2024, 1, 0, 0, 0, 0, 0},      {2024, 1, 1, 24, 0, 0, 0},  {2024, 1, 1, 0, 60, 0, 0},
+        {2024, 1, 1, 0, 0, -1, 0},
+    };
+    for (const RECORDER_TIME& t : cases)
+    {
+        int32_t n = 5;
+        EXPECT_FALSE(DateTimeToSeconds(t, n)) << t.nYear << "/" << t.nMonth << "/" << t.nDay;
+        EXPECT_EQ(5, n);
+    }
+}
+
 } // namespace
