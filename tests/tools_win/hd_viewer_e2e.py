@@ -16,7 +16,8 @@ an 8-channel self-playing backup started then hands its path to it and ends with
 its own; the first shows the 8 channels in 9 tiles and comes to the front. Malformed WM_COPYDATA
 (odd size, unterminated, oversized) changes nothing; a 1-channel backup under a 259-character path
 handed over whole opens in one tile. Back on the 8 channels: the layout pages, the single view and
-its return, layout and channel numbers out of range, a still capture of the picture area, Exit.
+its return, layout and channel numbers out of range, Enter, Escape and Space, full screen and back,
+a still capture of the picture area, Exit.
 
 protected: a password-protected backup asks for its password; a second instance started while the
 dialog is up hands over its path and ends at once; a wrong password gives one "Invalid Password"
@@ -60,6 +61,10 @@ WM_SINGLE_CHANNEL = 2027
 WM_CAPTURE_SCREEN = 2028
 WM_TOGGLE_SINGLE = 2029
 WM_SELECT_CHANNEL = 2030
+WM_WINDOW_MODE = 2026
+WM_KEYDOWN = 0x0100
+VK_RETURN, VK_ESCAPE, VK_SPACE = 0x0D, 0x1B, 0x20
+WINDOW_MODE_FULLSCREEN = 2
 COPYDATA_OPEN_PATH = 1
 MAX_PATH_CHARS = 260
 # The picture area of the 1280 x 720 window the test display's screen gets.
@@ -294,6 +299,21 @@ def single_instance(args):
         viewer.wait_visible([4, 5, 6, 7], "the page of channel 6")
         viewer.post(WM_SET_LAYOUT, 9)
         viewer.wait_channels(range(8), range(9), "the 3 x 3 grid")
+
+        # Enter, Escape and Space neither close the window nor press a button.
+        for key in (VK_RETURN, VK_ESCAPE, VK_SPACE):
+            viewer.post(WM_KEYDOWN, key, 1)
+        assert viewer.answers() and viewer.process.poll() is None
+        normal = viewer_e2e.rect_of(viewer.driver, viewer.main)
+        cell = viewer.tiles()[0][1]
+        # Full screen: the grid fills the whole screen from its corner; Escape comes back.
+        viewer.post(WM_WINDOW_MODE, WINDOW_MODE_FULLSCREEN)
+        screen = wait_for(lambda: (lambda r: r[0] == 0 and r[1] == 0 and r[2] > normal[2] and r)(
+            viewer_e2e.rect_of(viewer.driver, viewer.main)), "the full screen")
+        wait_for(lambda: viewer.tiles()[0][1] == (0, 0, screen[2] // 3, screen[3] // 3), "the grid over the screen")
+        viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+        wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == normal, "the normal window again")
+        wait_for(lambda: viewer.tiles()[0][1] == cell, "the grid in the picture area again")
 
         check_capture(viewer, args.documents, time.time())
         viewer.assert_no_boxes("the whole run")
