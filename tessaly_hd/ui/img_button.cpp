@@ -35,6 +35,13 @@ END_MESSAGE_MAP()
 
 CImgButton::~CImgButton() = default;
 
+void CImgButton::PreSubclassWindow()
+{
+    CButton::PreSubclassWindow();
+    if ((GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW)
+        ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+}
+
 // ---------------------------------------------------------------------------
 // Images and tool tip
 
@@ -50,7 +57,7 @@ BOOL CImgButton::SetImage(UINT nResourceID, CString strTip, int nCount, UINT nSt
 
 BOOL CImgButton::SetBitmap(LPCWSTR pszResourceName, int nCount, UINT nStyle)
 {
-    if (!pszResourceName || ImgButtonStateWidth(1, nCount) == 0)
+    if (!pszResourceName || nCount < 1 || nCount > kImgButtonMaxImages)
         return FALSE;
     const HANDLE hStrip =
         ::LoadImageW(AfxGetResourceHandle(), pszResourceName, IMAGE_BITMAP, 0, 0, LR_COPYFROMRESOURCE);

@@ -52,6 +52,10 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct) override;
 
 protected:
+    // Makes the button owner-drawn whatever its template says, so that its
+    // images show.
+    void PreSubclassWindow() override;
+
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnMouseHover(UINT nFlags, CPoint point);

@@ -49,22 +49,29 @@ def read_bmp(data):
     return w, h, rows
 
 
-def run_generator(out):
-    subprocess.run([sys.executable, GENERATOR, "--out", out], check=True)
+def run_generator(out, generator=GENERATOR):
+    subprocess.run([sys.executable, generator, "--out", out], check=True)
     return {name: open(os.path.join(out, name), "rb").read() for name in sorted(os.listdir(out))}
 
 
-class GeneratedFiles(unittest.TestCase):
+class GeneratorRuns(unittest.TestCase):
+    """Runs the class's GENERATOR twice: `files` and `second_run` hold what each run wrote."""
+
+    GENERATOR = GENERATOR
+
     @classmethod
     def setUpClass(cls):
         cls._dirs = [tempfile.TemporaryDirectory(prefix="bitmaps_") for _ in range(2)]
-        cls.files = run_generator(cls._dirs[0].name)
-        cls.second_run = run_generator(cls._dirs[1].name)
+        cls.files = run_generator(cls._dirs[0].name, cls.GENERATOR)
+        cls.second_run = run_generator(cls._dirs[1].name, cls.GENERATOR)
 
     @classmethod
     def tearDownClass(cls):
         for d in cls._dirs:
             d.cleanup()
+
+
+class GeneratedFiles(GeneratorRuns):
 
     def frames(self, name):
         frames, cx, _ = EXPECTED[name]

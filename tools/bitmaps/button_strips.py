@@ -48,15 +48,16 @@ def _face(canvas, x0, w, h, look):
         canvas.set(cx, cy, BACKGROUND)
 
 
-def strip(w, h, glyph, looks=BUTTON, pressed_glyph=None):
+def strip(w, h, glyph, looks=BUTTON, pressed_glyph=None, glyph_frame=1):
     """A 4 x w by h strip with `glyph` centred on each frame.
 
-    `pressed_glyph` replaces the glyph on frame 1, for a check box whose checked state means
-    something else than its rest state (the sound button: checked is muted).
+    `pressed_glyph` replaces the glyph on frame `glyph_frame` (1 unless given), for a check box
+    whose checked state means something else than its rest state (the sound button: checked is
+    muted).
     """
     canvas = Canvas(w * FRAMES, h, BACKGROUND)
     for frame, look in enumerate(looks):
-        mask = pressed_glyph if frame == 1 and pressed_glyph is not None else glyph
+        mask = pressed_glyph if frame == glyph_frame and pressed_glyph is not None else glyph
         x0 = frame * w
         _face(canvas, x0, w, h, look)
         # A glyph with no room to sink stays put rather than run into the border.

@@ -161,17 +161,23 @@ def bitmaps():
     return out
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def write_files(argv, description, bitmap_files, icon_name):
+    """The command line of a generator: `bitmap_files` (file name -> canvas) and the camera icon
+    as `icon_name`, written into the folder given with --out."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--out", required=True, help="folder for the files (made if missing)")
     args = parser.parse_args(argv)
     os.makedirs(args.out, exist_ok=True)
-    files = {name: bmp_bytes(canvas) for name, canvas in bitmaps().items()}
-    files["viewer.ico"] = ico_bytes([camera_icon(32), camera_icon(16)])
+    files = {name: bmp_bytes(canvas) for name, canvas in bitmap_files.items()}
+    files[icon_name] = ico_bytes([camera_icon(32), camera_icon(16)])
     for name, data in sorted(files.items()):
         with open(os.path.join(args.out, name), "wb") as f:
             f.write(data)
     return 0
+
+
+def main(argv=None):
+    return write_files(argv, __doc__.splitlines()[0], bitmaps(), "viewer.ico")
 
 
 if __name__ == "__main__":

@@ -2,31 +2,15 @@
 // condition holds, and catching the caption drag a window starts on itself.
 #pragma once
 
-#include "afx/afx_message_loop.h"
 #include "afx/afx_windows.h"
-#include "tests/support/window_wait.h"
+#include "tests/support/dialog_pump.h"
 
 #include <functional>
 
 namespace dialog_test {
 
-// Handles what is queued, through the layer's pre-translation as the
-// program's own loop does.
-inline void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-inline bool WaitFor(const std::function<bool()>& condition)
-{
-    return window_wait::WaitFor(condition, PumpMessages);
-}
+using dialog_pump::PumpMessages;
+using dialog_pump::WaitFor;
 
 inline COLORREF PixelOf(HWND hWnd, int x, int y)
 {

@@ -2,10 +2,9 @@
 // text on the owner, translucent, its countdown driven tick by tick through
 // its timer message, a message that stays until OK, and OPEN through a
 // recorder in place of the explorer.
-#include "afx/afx_message_loop.h"
 #include "tessaly_hd/res/resource.h"
 #include "tessaly_hd/ui/trans_msg.h"
-#include "tests/support/window_wait.h"
+#include "tests/support/dialog_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +13,8 @@
 
 namespace {
 
-void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    return window_wait::WaitFor(condition, PumpMessages);
-}
+using dialog_pump::PumpMessages;
+using dialog_pump::WaitFor;
 
 std::vector<std::wstring> g_explorerRuns;
 
