@@ -514,20 +514,22 @@ LRESULT CTessalyDlg::OnShowPlayState(WPARAM wParam, LPARAM lParam)
 
 LRESULT CTessalyDlg::OnStepAtMark(WPARAM wParam, LPARAM lParam)
 {
-    if (static_cast<int>(lParam) != -1)
-        m_nSpeed = static_cast<int>(lParam);
-    if (m_pButtonDlg)
-        m_pButtonDlg->ShowStepState(static_cast<int>(wParam), m_nSpeed, 1);
+    ShowStepState(static_cast<int>(wParam), static_cast<int>(lParam), 1);
     return 0;
 }
 
 LRESULT CTessalyDlg::OnStepAtPos(WPARAM wParam, LPARAM lParam)
 {
-    if (static_cast<int>(lParam) != -1)
-        m_nSpeed = static_cast<int>(lParam);
-    if (m_pButtonDlg)
-        m_pButtonDlg->ShowStepState(static_cast<int>(wParam), m_nSpeed, 0);
+    ShowStepState(static_cast<int>(wParam), static_cast<int>(lParam), 0);
     return 0;
+}
+
+void CTessalyDlg::ShowStepState(int nMode, int nSpeed, int bGoTo)
+{
+    if (nSpeed != -1)
+        m_nSpeed = nSpeed;
+    if (m_pButtonDlg)
+        m_pButtonDlg->ShowStepState(nMode, m_nSpeed, bGoTo);
 }
 
 LRESULT CTessalyDlg::OnShowMessage(WPARAM wParam, LPARAM)

@@ -119,6 +119,9 @@ private:
     void SetTitleButtonImages();
     void SetMaximizeButton(BOOL bMaximized);
     void DeleteIncoding();
+    // A step shown at a mark (bGoTo 1) or a slider position: the speed
+    // unless -1, then the left panel's play-state box.
+    void ShowStepState(int nMode, int nSpeed, int bGoTo);
     HD_RECT ClientRect() const;
     HD_RECT PictureArea() const;
 

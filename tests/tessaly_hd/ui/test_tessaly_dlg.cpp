@@ -3,6 +3,7 @@
 // still capture writes the screen's picture as an upright 24-bit BMP file.
 // Linked with the main window's template alone (no panel templates).
 #include "tessaly_hd/ui/tessaly_dlg.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/output_capture.h"
 
 #include <gtest/gtest.h>
@@ -78,20 +79,6 @@ BEGIN_MESSAGE_MAP(CPictureWnd, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-uint32_t U32(const std::vector<uint8_t>& d, size_t at)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, d.data() + at, 4);
-    return v;
-}
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, d.data() + at, 2);
-    return v;
-}
-
 void PumpPending()
 {
     MSG msg {};
@@ -101,27 +88,10 @@ void PumpPending()
     }
 }
 
-std::vector<uint8_t> ReadAll(const std::wstring& path)
-{
-    std::vector<uint8_t> data;
-    HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return data;
-    data.resize(::GetFileSize(hFile, nullptr));
-    DWORD dwRead = 0;
-    if (!data.empty() && !::ReadFile(hFile, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr))
-        dwRead = 0;
-    data.resize(dwRead);
-    ::CloseHandle(hFile);
-    return data;
-}
-
-std::wstring TempBmp(const wchar_t* pszName)
-{
-    wchar_t szFolder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, szFolder);
-    return std::wstring(szFolder) + pszName;
-}
+using test_bmp::BmpPixel;
+using test_bmp::TempPath;
+using test_bmp::U16At;
+using test_bmp::U32At;
 
 TEST(TessalyDlg, CaptureWritesTheScreenAsAnUprightBmp)
 {
@@ -137,44 +107,40 @@ TEST(TessalyDlg, CaptureWritesTheScreenAsAnUprightBmp)
     RECT rcScreen {};
     picture.GetWindowRect(&rcScreen);
 
-    const std::wstring path = TempBmp(L"hd_capture_test.bmp");
+    const std::wstring path = TempPath(L"hd_capture_test.bmp");
     ::DeleteFileW(path.c_str());
     ASSERT_TRUE(CTessalyDlg::CaptureToFile(path.c_str(), rcScreen));
     picture.DestroyWindow();
 
-    const std::vector<uint8_t> d = ReadAll(path);
+    const std::vector<uint8_t> d = test_bmp::ReadWholeFile(path);
     const uint32_t nStride = 3236;
     ASSERT_EQ(54u + nStride * kHeight, d.size());
     EXPECT_EQ('B', d[0]);
     EXPECT_EQ('M', d[1]);
-    EXPECT_EQ(d.size(), U32(d, 2));
-    EXPECT_EQ(0u, U32(d, 6));
-    EXPECT_EQ(54u, U32(d, 10));
-    EXPECT_EQ(40u, U32(d, 14));
-    EXPECT_EQ(static_cast<uint32_t>(kWidth), U32(d, 18));
-    EXPECT_EQ(static_cast<uint32_t>(kHeight), U32(d, 22));  // positive: bottom row first
-    EXPECT_EQ(1, U16(d, 26));
-    EXPECT_EQ(24, U16(d, 28));
-    EXPECT_EQ(0u, U32(d, 30));
-    EXPECT_EQ(nStride * kHeight, U32(d, 34));
+    EXPECT_EQ(d.size(), U32At(d, 2));
+    EXPECT_EQ(0u, U32At(d, 6));
+    EXPECT_EQ(54u, U32At(d, 10));
+    EXPECT_EQ(40u, U32At(d, 14));
+    EXPECT_EQ(static_cast<uint32_t>(kWidth), U32At(d, 18));
+    EXPECT_EQ(static_cast<uint32_t>(kHeight), U32At(d, 22));  // positive: bottom row first
+    EXPECT_EQ(1, U16At(d, 26));
+    EXPECT_EQ(24, U16At(d, 28));
+    EXPECT_EQ(0u, U32At(d, 30));
+    EXPECT_EQ(nStride * kHeight, U32At(d, 34));
     for (size_t i = 38; i < 54; ++i)
         EXPECT_EQ(0, d[i]) << i;
 
-    // Pixels as blue, green, red; the first stored row is the picture's bottom.
-    auto pixel = [&](int x, int yFromTop) {
-        const size_t at = 54 + static_cast<size_t>(kHeight - 1 - yFromTop) * nStride + static_cast<size_t>(x) * 3;
-        return RGB(d[at + 2], d[at + 1], d[at]);
-    };
-    EXPECT_EQ(CPictureWnd::kTop, pixel(kWidth / 2, 2));
-    EXPECT_EQ(CPictureWnd::kBottom, pixel(kWidth / 2, kHeight - 3));
-    EXPECT_EQ(CPictureWnd::kLeft, pixel(2, kHeight / 2));
-    EXPECT_EQ(CPictureWnd::kTop, pixel(kWidth - 1, 0));
+    // The first stored row is the picture's bottom.
+    EXPECT_EQ(CPictureWnd::kTop, BmpPixel(d, kWidth / 2, 2));
+    EXPECT_EQ(CPictureWnd::kBottom, BmpPixel(d, kWidth / 2, kHeight - 3));
+    EXPECT_EQ(CPictureWnd::kLeft, BmpPixel(d, 2, kHeight / 2));
+    EXPECT_EQ(CPictureWnd::kTop, BmpPixel(d, kWidth - 1, 0));
     ::DeleteFileW(path.c_str());
 }
 
 TEST(TessalyDlg, CaptureOfNothingOrToNowhereWritesNothing)
 {
-    const std::wstring path = TempBmp(L"hd_capture_empty.bmp");
+    const std::wstring path = TempPath(L"hd_capture_empty.bmp");
     ::DeleteFileW(path.c_str());
     EXPECT_FALSE(CTessalyDlg::CaptureToFile(path.c_str(), RECT {10, 10, 10, 50}));
     EXPECT_FALSE(CTessalyDlg::CaptureToFile(L"", RECT {0, 0, 20, 20}));
