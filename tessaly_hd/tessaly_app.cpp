@@ -1,11 +1,39 @@
 #include "tessaly_hd/tessaly_app.h"
 
+#include "tessaly_hd/avi_export/avi_maker.h"
+#include "tessaly_hd/avi_export/incoding.h"
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
+#include <cwchar>
+#include <iterator>
 #include <memory>
 
 CTessalyApp theApp;
+
+namespace {
+
+// Copies a path into a settings field, cut to fit and always terminated.
+void CopySettingsPath(wchar_t (&dest)[AVI_PATH_SIZE], const wchar_t* pszPath)
+{
+    std::wcsncpy(dest, pszPath, AVI_PATH_SIZE - 1);
+    dest[AVI_PATH_SIZE - 1] = L'\0';
+}
+
+// The main window's AVI BACKUP: the conversion dialog over the accepted
+// backup, for one modal run.
+void RunConversion(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode, int nChannelCount)
+{
+    AVI_SETTINGS settings;
+    AviSettingsDefaults(settings);
+    CopySettingsPath(settings.SourcePath, pszSource);
+    CopySettingsPath(settings.OutputPath, pszFolder);
+    std::unique_ptr<CIncoding> pDialog(new CIncoding(pOwner, nDeviceCode, nChannelCount));
+    pDialog->OpenSource(settings);
+    pDialog->DoModal();
+}
+
+} // namespace
 
 CTessalyApp::CTessalyApp() : CWinApp(nullptr)
 {
@@ -19,6 +47,7 @@ BOOL CTessalyApp::InitInstance()
         return FALSE;
     }
     SetRegistryKey(L"Local AppWizard-Generated Applications");
+    CTessalyDlg::SetConversionRunner(&RunConversion);
     // On the heap: the window's members (sixteen tiles and the engine) are
     // larger than a main thread's stack should carry.
     std::unique_ptr<CTessalyDlg> pDlg(new CTessalyDlg());

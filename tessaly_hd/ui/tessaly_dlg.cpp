@@ -156,7 +156,6 @@ BOOL CTessalyDlg::DestroyWindow()
         delete m_pScrollDlg;
         m_pScrollDlg = nullptr;
     }
-    DeleteIncoding();
     return CDialog::DestroyWindow();
 }
 

@@ -24,7 +24,6 @@
 
 class CButtonDlg;
 class CTScrollDlg;
-class CIncoding;
 
 // The one-shot timer that opens the program's own file after start-up.
 constexpr UINT_PTR TIMER_EXECUTIVE_DATA = 1001;
@@ -46,6 +45,14 @@ public:
     ~CTessalyDlg() override;
 
     BOOL DestroyWindow() override;
+
+    // Runs the conversion dialog modally over the accepted backup (its path),
+    // writing into pszFolder. The conversion sits in the layer above the
+    // windows, so the program installs it; without one AVI BACKUP only
+    // checks the backup and the folder.
+    using PFN_RUN_CONVERSION = void (*)(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode,
+                                        int nChannelCount);
+    static PFN_RUN_CONVERSION SetConversionRunner(PFN_RUN_CONVERSION pfn);
 
     // The engine's callbacks (context: the main window).
     static int OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo);
@@ -118,7 +125,6 @@ private:
     // the window's state.
     void SetTitleButtonImages();
     void SetMaximizeButton(BOOL bMaximized);
-    void DeleteIncoding();
     // A step shown at a mark (bGoTo 1) or a slider position: the speed
     // unless -1, then the left panel's play-state box.
     void ShowStepState(int nMode, int nSpeed, int bGoTo);
@@ -154,7 +160,6 @@ private:
     CTScrollDlg* m_pScrollDlg = nullptr;
     int m_bTitleBar = 1;
     CTransMsg m_TransMsg;
-    CIncoding* m_pIncoding = nullptr;
     wchar_t m_szVersion[HD_MAX_PATH_CHARS] = {};
     wchar_t m_szModulePath[HD_MAX_PATH_CHARS] = {};
     int m_bInitialized = 0;
@@ -171,4 +176,6 @@ private:
     PassWord m_PassWord;
     CBackupInfoCheck m_InfoCheck {m_PassWord};
     HICON m_hIcon = nullptr;
+
+    static PFN_RUN_CONVERSION s_pfnRunConversion;
 };

@@ -2,13 +2,10 @@
 // view after a failed open, the AVI button's state and the conversion.
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
-#include "tessaly_hd/avi_export/avi_maker.h"
-#include "tessaly_hd/avi_export/incoding.h"
 #include "tessaly_hd/ui/button_dlg.h"
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tessaly_hd/ui/t_scroll_dlg.h"
 
-#include <cwchar>
 #include <iterator>
 
 int CTessalyDlg::OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo)
@@ -111,22 +108,14 @@ void CTessalyDlg::ResetView()
         m_pScrollDlg->GetPositionSlider().InitRange(0, 0);
 }
 
-void CTessalyDlg::DeleteIncoding()
+CTessalyDlg::PFN_RUN_CONVERSION CTessalyDlg::s_pfnRunConversion = nullptr;
+
+CTessalyDlg::PFN_RUN_CONVERSION CTessalyDlg::SetConversionRunner(PFN_RUN_CONVERSION pfn)
 {
-    delete m_pIncoding;
-    m_pIncoding = nullptr;
+    const PFN_RUN_CONVERSION pfnBefore = s_pfnRunConversion;
+    s_pfnRunConversion = pfn;
+    return pfnBefore;
 }
-
-namespace {
-
-// Copies a path into a settings field, cut to fit and always terminated.
-void CopySettingsPath(wchar_t (&dest)[AVI_PATH_SIZE], const wchar_t* pszPath)
-{
-    std::wcsncpy(dest, pszPath, AVI_PATH_SIZE - 1);
-    dest[AVI_PATH_SIZE - 1] = L'\0';
-}
-
-} // namespace
 
 LRESULT CTessalyDlg::OnAviBackup(WPARAM, LPARAM)
 {
@@ -134,20 +123,13 @@ LRESULT CTessalyDlg::OnAviBackup(WPARAM, LPARAM)
         PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
         return 1;
     }
-    DeleteIncoding();
-    AVI_SETTINGS settings;
-    AviSettingsDefaults(settings);
-    CopySettingsPath(settings.SourcePath, m_pBkInfo->FilePath);
     wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
     if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Mpg")) {
         PostMessage(WM_SHOW_MESSAGE, MSG_AVI_PATH_ERROR, 0);
         return 1;
     }
-    CopySettingsPath(settings.OutputPath, szFolder);
-
-    m_pIncoding = new CIncoding(this, static_cast<int>(m_pBkInfo->DeviceCode), m_nBackupChannels);
-    m_pIncoding->OpenSource(settings);
-    m_pIncoding->DoModal();
-    DeleteIncoding();
+    if (s_pfnRunConversion)
+        s_pfnRunConversion(this, m_pBkInfo->FilePath, szFolder, static_cast<int>(m_pBkInfo->DeviceCode),
+                           m_nBackupChannels);
     return 0;
 }

@@ -149,7 +149,7 @@ LRESULT CTessalyDlg::OnToggleSingle(WPARAM wParam, LPARAM)
 LRESULT CTessalyDlg::OnSelectChannel(WPARAM wParam, LPARAM lParam)
 {
     const int c = static_cast<int>(wParam);
-    if (c < 0 || c >= HD_MAX_CHANNELS)
+    if (!IsHdChannelIndex(c, ChannelCount()))
         return 0;
     SelectChannel(c, static_cast<int>(lParam));
     return 0;

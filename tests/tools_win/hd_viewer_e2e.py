@@ -11,7 +11,8 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py protected       (the same options)
     hd_viewer_e2e.py size --viewer EXE
 
-single_instance: the program started with no backup appended shows its empty grid and no message;
+single_instance: the program started with no backup appended shows its empty grid and no message
+box, and answers play and capture with its " NOT FILE OPEN  " popup;
 an 8-channel self-playing backup started then hands its path to it and ends without a window of
 its own; the first shows the 8 channels in 9 tiles and comes to the front. Malformed WM_COPYDATA
 (odd size, unterminated, oversized) changes nothing; a 1-channel backup under a 259-character path
@@ -57,6 +58,8 @@ IDC_BTN_MSG_OK = 1022  # the message popup's OK
 IDC_BTN_QUIT = 1012
 WM_NULL = 0x0000
 WM_SET_LAYOUT = 2024
+WM_PLAY_MODE = 2025
+PLAYMODE_PLAY = 4
 WM_SINGLE_CHANNEL = 2027
 WM_CAPTURE_SCREEN = 2028
 WM_TOGGLE_SINGLE = 2029
@@ -248,6 +251,11 @@ def single_instance(args):
     try:
         # Nothing appended: the empty 2 x 2 grid of the engine's first four channels.
         viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        # Without a backup, play and capture answer 1 and say " NOT FILE OPEN  " in the popup.
+        for message, wparam in ((WM_PLAY_MODE, PLAYMODE_PLAY), (WM_CAPTURE_SCREEN, 0)):
+            rc, out = viewer.driver.run("send", viewer.main, message, wparam, 0)
+            assert rc == 0 and out.strip() == "1", (message, rc, out)
+        wait_for(lambda: any(d[1] == "popup" for d in viewer.dialogs()), "the popup")
         # Starting the second process takes Wine a second or more, long after the 200 ms
         # timer has opened the program's own file: a message box of that open would be up.
         second_instance(args, viewer, str(eight))
