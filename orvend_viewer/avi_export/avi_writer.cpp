@@ -208,7 +208,13 @@ void CAviWriter::PlaceFrame(int64_t nRecorderTime)
 
 HRESULT CAviWriter::WriteBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 {
-    AviReadBitmapPixels(m_hMemoryDC, hBitmap, m_frameFormat, m_pFrameBuffer);
+    if (!AviReadBitmapPixels(m_hMemoryDC, hBitmap, m_frameFormat, m_pFrameBuffer)) {
+        // Writing the buffer anyway would put the previous picture (or
+        // nothing) in this one's place: the part ends with what it holds.
+        SetErrorText(L"Unable to Read the Bitmap");
+        Release();
+        return E_FAIL;
+    }
     PlaceFrame(nRecorderTime);
 
     HRESULT hr = S_OK;

@@ -1,20 +1,10 @@
 #include "orvend_viewer/avi_export/export_logic.h"
 
+#include "shared/core/text_format.h"
+
 #include <cmath>
-#include <cstdarg>
-#include <cwchar>
 
 namespace {
-
-std::wstring Printf(const wchar_t* pszFormat, ...)
-{
-    wchar_t szText[512];
-    va_list args;
-    va_start(args, pszFormat);
-    const int n = std::vswprintf(szText, sizeof(szText) / sizeof(szText[0]), pszFormat, args);
-    va_end(args);
-    return n < 0 ? std::wstring() : std::wstring(szText, static_cast<size_t>(n));
-}
 
 bool IsCameraType(int nDeviceType)
 {
@@ -46,9 +36,16 @@ std::wstring ExportBaseName(const std::wstring& strFileName)
 std::wstring ExportFileName(const std::wstring& strFolder, const std::wstring& strBaseName, int32_t nChannel,
                             const RECORDER_TIME& startFields, int32_t nPart)
 {
-    const std::wstring strName =
-        Printf(L"%ls_CH%02d_%04d%02d%02d%02d%02d%02d_(%03d).avi", strBaseName.c_str(), nChannel, startFields.nYear,
-               startFields.nMonth, startFields.nDay, startFields.nHour, startFields.nMinute, startFields.nSecond, nPart);
+    // "<base>_CH%02d_%04d%02d%02d%02d%02d%02d_(%03d).avi", put together piece
+    // by piece: the base name may be of any length.
+    std::wstring strName = strBaseName + L"_CH";
+    AppendDecimal(strName, nChannel, 2);
+    strName += L'_';
+    strName += FormatCalendar(startFields.nYear, startFields.nMonth, startFields.nDay, startFields.nHour,
+                              startFields.nMinute, startFields.nSecond, L'\0', L'\0', L'\0');
+    strName += L"_(";
+    AppendDecimal(strName, nPart, 3);
+    strName += L").avi";
     return strFolder.empty() ? strName : strFolder + L"\\" + strName;
 }
 
@@ -89,8 +86,14 @@ EXPORT_SIZE ExportDecoderSize(int nDeviceType)
 
 std::wstring ExportCaption(int32_t nChannel, const RECORDER_TIME& fields)
 {
-    return Printf(L"CH%-2d %04d/%02d/%02d %02d:%02d:%02d", nChannel + 1, fields.nYear, fields.nMonth, fields.nDay,
-                  fields.nHour, fields.nMinute, fields.nSecond);
+    // "CH%-2d " and the calendar time.
+    std::wstring strCaption = L"CH";
+    AppendDecimal(strCaption, nChannel + 1);
+    if (strCaption.size() < 4)
+        strCaption.append(4 - strCaption.size(), L' ');
+    strCaption += L' ';
+    return strCaption + FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute,
+                                       fields.nSecond, L'/', L' ', L':');
 }
 
 int32_t ExportCaptionFontHeight(int32_t nPictureWidth)

@@ -1,7 +1,7 @@
 #include "orvend_viewer/ui/draw_layout.h"
 
 #include "orvend_viewer/core/device_types.h"
-#include "orvend_viewer/ui/text_format.h"
+#include "shared/core/text_format.h"
 
 #include <algorithm>
 

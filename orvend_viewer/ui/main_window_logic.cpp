@@ -1,6 +1,6 @@
 #include "orvend_viewer/ui/main_window_logic.h"
 
-#include "orvend_viewer/ui/text_format.h"
+#include "shared/core/text_format.h"
 
 namespace {
 

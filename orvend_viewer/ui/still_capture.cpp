@@ -1,6 +1,6 @@
 #include "orvend_viewer/ui/still_capture.h"
 
-#include "orvend_viewer/ui/text_format.h"
+#include "shared/core/text_format.h"
 
 CAPTURE_PATHS BuildCapturePaths(const std::wstring& strDocuments, const RECORDER_TIME& localFields)
 {

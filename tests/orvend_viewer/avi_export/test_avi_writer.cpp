@@ -330,6 +330,31 @@ TEST_F(AviWriterTest, WritePastTheSizeLimitAsksForTheNextFile)
     EXPECT_EQ(Places(0, 5), host_tools::ToNumbers(probe.lines));
 }
 
+// A picture whose pixels cannot be read is not written as whatever the
+// buffer held: the writer says so, ends the part with the pictures before it
+// and refuses later ones.
+TEST_F(AviWriterTest, UnreadablePictureEndsThePartWithWhatItHolds)
+{
+    test_compressor::CInstalled compressor(test_compressor::MODE::SMALL_FRAMES, 1000);
+    ASSERT_TRUE(compressor.IsInstalled());
+    CSmallPicture picture;
+    const std::string fileName = "unreadable.avi";
+    {
+        CAviWriter writer(FreshPath(fileName).c_str(), test_compressor::kFourcc, 25, 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(S_OK, writer.AddFrame(picture, kBaseTime)) << "picture " << i;
+        HBITMAP hGone = MakePicture(16, 16, 24, QUARTERS {}, false);
+        ASSERT_NE(nullptr, hGone);
+        ::DeleteObject(hGone);
+        EXPECT_EQ(E_FAIL, writer.AddFrame(hGone, kBaseTime));
+        EXPECT_STREQ(L"Unable to Read the Bitmap", writer.GetLastErrorText());
+        EXPECT_EQ(E_FAIL, writer.AddFrame(picture, kBaseTime));
+    }
+    const host_tools::COMMAND_RESULT probe = host_tools::ProbePacketPlaces(s_folder, fileName);
+    ASSERT_TRUE(probe.bSucceeded);
+    EXPECT_EQ(Places(0, 3), host_tools::ToNumbers(probe.lines));
+}
+
 // ---------------------------------------------------------------------------
 // The pixels: what reaches the file is the picture, row for row.
 

@@ -3,7 +3,7 @@
 // formatting they share.
 #include "orvend_viewer/ui/range_marks.h"
 #include "orvend_viewer/ui/still_capture.h"
-#include "orvend_viewer/ui/text_format.h"
+#include "shared/core/text_format.h"
 
 #include <gtest/gtest.h>
 

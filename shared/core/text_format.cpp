@@ -1,4 +1,4 @@
-#include "orvend_viewer/ui/text_format.h"
+#include "shared/core/text_format.h"
 
 void AppendDecimal(std::wstring& text, int64_t nValue, int nWidth)
 {
@@ -24,16 +24,20 @@ std::wstring FormatCalendar(int32_t nYear, int32_t nMonth, int32_t nDay, int32_t
                             int32_t nSecond, wchar_t cDateSep, wchar_t cMiddle, wchar_t cTimeSep)
 {
     std::wstring text;
+    const auto separate = [&text](wchar_t c) {
+        if (c != L'\0')
+            text += c;
+    };
     AppendDecimal(text, nYear, 4);
-    text += cDateSep;
+    separate(cDateSep);
     AppendDecimal(text, nMonth, 2);
-    text += cDateSep;
+    separate(cDateSep);
     AppendDecimal(text, nDay, 2);
-    text += cMiddle;
+    separate(cMiddle);
     AppendDecimal(text, nHour, 2);
-    text += cTimeSep;
+    separate(cTimeSep);
     AppendDecimal(text, nMinute, 2);
-    text += cTimeSep;
+    separate(cTimeSep);
     AppendDecimal(text, nSecond, 2);
     return text;
 }
