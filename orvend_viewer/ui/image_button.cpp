@@ -1,13 +1,12 @@
 #include "orvend_viewer/ui/image_button.h"
 
+#include "shared/window/hover_tracking.h"
+
 namespace {
 
 // A dialog group is a handful of controls; the bound only stops a walk that
 // the dialog manager would otherwise keep circling.
 constexpr int kMaxGroupMembers = 256;
-
-// Hover is wanted at once: the frame is feedback, not a tooltip.
-constexpr DWORD kHoverTimeMs = 1;
 
 bool IsButtonWindow(HWND hWnd)
 {
@@ -99,14 +98,8 @@ void CImageButton::DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct)
 
 void CImageButton::OnMouseMove(UINT, CPoint)
 {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme {};
-        tme.cbSize = sizeof(tme);
-        tme.dwFlags = TME_HOVER | TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        tme.dwHoverTime = kHoverTimeMs;
-        m_bTracking = ::TrackMouseEvent(&tme);
-    }
+    if (!m_bTracking)
+        m_bTracking = RequestHoverAndLeave(m_hWnd);
     Default();
 }
 

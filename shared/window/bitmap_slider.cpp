@@ -318,14 +318,12 @@ void CBitmapSlider::InitRange(uint64_t nMin, uint64_t nMax, BOOL)
 
 uint64_t CBitmapSlider::GetMax() const
 {
-    CSingleLock lock(m_csPos);
-    return m_nRangeMax;
+    return Range().nMax;
 }
 
 uint64_t CBitmapSlider::GetMin() const
 {
-    CSingleLock lock(m_csPos);
-    return m_nRangeMin;
+    return Range().nMin;
 }
 
 slider_math::SliderRange CBitmapSlider::Range() const

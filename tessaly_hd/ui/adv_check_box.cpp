@@ -4,11 +4,11 @@
 #include "afx/cbrush.h"
 #include "afx/cpen.h"
 #include "shared/core/radio_group_walk.h"
+#include "shared/window/hover_tracking.h"
 #include "tessaly_hd/core/control_rules.h"
 
 namespace {
 
-constexpr DWORD kHoverTimeMs = 1;
 constexpr int kImageListGrowth = 6;
 // A dialog group is a handful of controls; the bound only stops a walk that
 // the dialog manager would otherwise keep circling.
@@ -110,12 +110,7 @@ BOOL CAdvCheckBox::OnEraseBkgnd(CDC*)
 
 void CAdvCheckBox::OnMouseMove(UINT, CPoint)
 {
-    TRACKMOUSEEVENT tme {};
-    tme.cbSize = sizeof(tme);
-    tme.dwFlags = TME_HOVER | TME_LEAVE;
-    tme.hwndTrack = m_hWnd;
-    tme.dwHoverTime = kHoverTimeMs;
-    ::TrackMouseEvent(&tme);
+    RequestHoverAndLeave(m_hWnd);
     Default();
 }
 

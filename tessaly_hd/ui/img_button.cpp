@@ -1,11 +1,9 @@
 #include "tessaly_hd/ui/img_button.h"
 
 #include "afx/cwinapp.h"
+#include "shared/window/hover_tracking.h"
 
 namespace {
-
-// Hover is wanted at once: the state is feedback, not a delay.
-constexpr DWORD kHoverTimeMs = 1;
 
 // The tool tip's one tool: the button's client rectangle.
 constexpr UINT_PTR kToolId = 1;
@@ -251,14 +249,8 @@ void CImgButton::OnMouseMove(UINT, CPoint)
     // While the button is held down the move is not processed at all.
     if (m_nPressed)
         return;
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme {};
-        tme.cbSize = sizeof(tme);
-        tme.dwFlags = TME_HOVER | TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        tme.dwHoverTime = kHoverTimeMs;
-        m_bTracking = ::TrackMouseEvent(&tme);
-    }
+    if (!m_bTracking)
+        m_bTracking = RequestHoverAndLeave(m_hWnd);
     Default();
 }
 

@@ -8,6 +8,7 @@
 #include "shared/window/bitmap_slider.h"
 #include "shared/window/mem_dc.h"
 #include "tests/orvend_viewer/ui/test_controls_res.h"
+#include "tests/support/window_pixels.h"
 #include "tests/support/window_wait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,12 @@
 
 namespace {
 
+using window_pixels::At;
+using window_pixels::ParkCursor;
+using window_pixels::ShowOnTop;
+using window_pixels::PixelOf;
+using window_pixels::ShowsColour;
+using window_pixels::WindowSize;
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
@@ -74,31 +81,6 @@ HBITMAP MakeKeyedThumb(int nSize, int nBorder)
     ::SelectObject(hDC, hOld);
     ::DeleteDC(hDC);
     return hBitmap;
-}
-
-COLORREF PixelOf(HWND hWnd, int x, int y)
-{
-    HDC hDC = ::GetDC(hWnd);
-    const COLORREF clr = ::GetPixel(hDC, x, y);
-    ::ReleaseDC(hWnd, hDC);
-    return clr;
-}
-
-bool ShowsColour(HWND hWnd, int x, int y, COLORREF clr)
-{
-    return WaitFor([&] { return PixelOf(hWnd, x, y) == clr; });
-}
-
-SIZE WindowSize(HWND hWnd)
-{
-    RECT rc {};
-    ::GetWindowRect(hWnd, &rc);
-    return SIZE {rc.right - rc.left, rc.bottom - rc.top};
-}
-
-LPARAM At(int x, int y)
-{
-    return MAKELPARAM(x, y);
 }
 
 struct Notice
@@ -162,12 +144,6 @@ BEGIN_MESSAGE_MAP(CControlsDialog, CDialog)
     ON_MESSAGE(WM_SLIDER_MOVED, &CControlsDialog::OnSliderMoved)
 END_MESSAGE_MAP()
 
-// Far from every test window, so no hover starts by accident.
-void ParkCursor()
-{
-    ::SetCursorPos(1270, 1010);
-}
-
 class ControlsTest : public ::testing::Test
 {
 protected:
@@ -175,8 +151,7 @@ protected:
     {
         ParkCursor();
         ASSERT_TRUE(m_dlg.Create(IDD_CONTROLS_TEST, nullptr));
-        // Topmost, so that the window under a release point is the dialog's.
-        ::SetWindowPos(m_dlg.m_hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ShowOnTop(m_dlg.m_hWnd);
         ASSERT_TRUE(m_dlg.m_push.SetStrip(MakeStrip(20, 20)));
         ASSERT_TRUE(m_dlg.m_check.SetStrip(MakeStrip(20, 20)));
         for (CImageButton& radio : m_dlg.m_radio)

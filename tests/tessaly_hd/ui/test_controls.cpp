@@ -9,6 +9,7 @@
 #include "tessaly_hd/ui/adv_check_box.h"
 #include "tessaly_hd/ui/img_button.h"
 #include "tessaly_hd/ui/speed_status.h"
+#include "tests/support/window_pixels.h"
 #include "tests/support/window_wait.h"
 #include "tests/tessaly_hd/ui/test_controls_res.h"
 
@@ -21,6 +22,12 @@
 
 namespace {
 
+using window_pixels::At;
+using window_pixels::ParkCursor;
+using window_pixels::ShowOnTop;
+using window_pixels::PixelOf;
+using window_pixels::ShowsColour;
+using window_pixels::WindowSize;
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
 
@@ -34,37 +41,6 @@ constexpr COLORREF kThumb = RGB(255, 255, 255);
 COLORREF CheckColour(int nImage)
 {
     return RGB(10 + 24 * nImage, 90, 180);
-}
-
-COLORREF PixelOf(HWND hWnd, int x, int y)
-{
-    HDC hDC = ::GetDC(hWnd);
-    const COLORREF clr = ::GetPixel(hDC, x, y);
-    ::ReleaseDC(hWnd, hDC);
-    return clr;
-}
-
-bool ShowsColour(HWND hWnd, int x, int y, COLORREF clr)
-{
-    return WaitFor([&] { return PixelOf(hWnd, x, y) == clr; });
-}
-
-SIZE WindowSize(HWND hWnd)
-{
-    RECT rc {};
-    ::GetWindowRect(hWnd, &rc);
-    return SIZE {rc.right - rc.left, rc.bottom - rc.top};
-}
-
-LPARAM At(int x, int y)
-{
-    return MAKELPARAM(x, y);
-}
-
-// Far from every test window, so no hover starts by accident.
-void ParkCursor()
-{
-    ::SetCursorPos(1270, 1010);
 }
 
 // Runs the queued messages as the program's loop does: each is offered to
@@ -141,8 +117,7 @@ protected:
     {
         ParkCursor();
         ASSERT_TRUE(m_dlg.Create(IDD_HD_CONTROLS_TEST, nullptr));
-        // Topmost, so that the window under the cursor is the dialog's.
-        ::SetWindowPos(m_dlg.m_hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ShowOnTop(m_dlg.m_hWnd);
         PumpMessages();
     }
 
@@ -339,12 +314,10 @@ TEST_F(HdControlsTest, TheToolTipShowsFromMovesRelayedByThePreTranslateChain)
     POINT pt {10, 10};
     push.ClientToScreen(&pt);
     ::SetCursorPos(pt.x, pt.y);
-    EXPECT_TRUE(WaitFor(
-        [&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; },
-        [&] {
-            push.PostMessage(WM_MOUSEMOVE, 0, At(10, 10));
-            PumpThroughPreTranslate();
-        }));
+    // One move, as a mouse that comes to rest: every further move would
+    // start the tool tip's delay again.
+    push.PostMessage(WM_MOUSEMOVE, 0, At(10, 10));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(pTip->m_hWnd) != FALSE; }, PumpThroughPreTranslate));
     ParkCursor();
 
     // The text can be changed; an empty text changes nothing.
@@ -708,7 +681,10 @@ TEST_F(HdSliderTest, EngineReportsFromAnotherThreadNeverTearAndTheDragWins)
 
     const auto reported = [&](uint64_t nPos) { return nPos == kLow || nPos == kHigh; };
     EXPECT_TRUE(WaitFor([&] { return nReports.load() > 1000; }));
-    for (int i = 0; i < 20000; ++i) {
+    // Read as fast as possible while the thread makes many reports: a torn
+    // value lives only between the two halves' stores.
+    const long nUntil = nReports.load() + 20000;
+    for (long nReads = 0; nReports.load() < nUntil && nReads < 200000000; ++nReads) {
         const uint64_t nPos = slider.GetPos();
         if (!reported(nPos)) {
             ADD_FAILURE() << std::hex << "a position nobody stored: 0x" << nPos;
