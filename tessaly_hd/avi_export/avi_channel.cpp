@@ -80,7 +80,7 @@ void CAVIChannel::Stop()
 int CAVIChannel::PutFrame(const AVI_SLOT_HEADER& header, const void* pPayload, uint32_t nReadBytes)
 {
     if (header.Size < 0 || static_cast<uint32_t>(header.Size) > AVI_SLOT_PAYLOAD_SIZE ||
-        static_cast<uint32_t>(header.Size) > nReadBytes || (header.Size > 0 && !pPayload))
+        static_cast<uint32_t>(header.Size) > nReadBytes || (header.Size > 0 && !pPayload) || !m_ring.Is_Allocated())
         return AVI_PUT_REFUSED;
     uint8_t* pSlot = static_cast<uint8_t*>(m_ring.Get_WriteRecord());
     if (!pSlot) {

@@ -79,7 +79,8 @@ public:
     // Producer side, for the reader thread: copies one frame into the slot at
     // the write index and signals the worker. nReadBytes is how many payload
     // bytes the reader actually has at pPayload; the header's Size must not
-    // exceed it nor the slot's room.
+    // exceed it nor the slot's room. Called between Start and Stop only, by
+    // the one thread that also calls them (the ring goes with Stop).
     int PutFrame(const AVI_SLOT_HEADER& header, const void* pPayload, uint32_t nReadBytes);
     // Whether every slot handed in has been taken by the worker.
     bool IsRingEmpty() const;

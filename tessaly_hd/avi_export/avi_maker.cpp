@@ -2,12 +2,13 @@
 
 #include "media/avi_file.h"
 #include "shared/core/recorder_time.h"
+#include "shared/core/text_format.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <string>
 #include <vector>
 
 CCriticalSection g_AviLock;
@@ -386,11 +387,10 @@ void CAVIMaker::DrawTimestamp(HDC hDC, uint32_t nTime)
         return;
     RECORDER_TIME fields;
     SecondsToDateTime(static_cast<int32_t>(nTime), fields);
-    wchar_t szText[64];
-    std::swprintf(szText, sizeof(szText) / sizeof(szText[0]), L"%04d-%02d-%02d %02d:%02d:%02d", fields.nYear,
-                  fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond);
+    const std::wstring text = FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute,
+                                             fields.nSecond, L'-', L' ', L':');
     RECT rect = {2, 1, m_settings.Width - 2, m_nTextHeight - 1};
-    ::DrawTextW(hDC, szText, -1, &rect, DT_RIGHT | DT_WORDBREAK);
+    ::DrawTextW(hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_RIGHT | DT_WORDBREAK);
 }
 
 void CAVIMaker::ReleaseHandles()

@@ -52,8 +52,10 @@ CThreadEx::~CThreadEx()
 
 int CThreadEx::Start()
 {
-    // A thread of an earlier run has ended (its owner stopped it): its
-    // handles were closed then, and new ones are made.
+    // The thread of an earlier run is ended and its handles closed first:
+    // every run has events of its own.
+    if (m_hThread || m_hStopEvent || m_hDataEvent)
+        Stop();
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hDataEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!m_hStopEvent || !m_hDataEvent) {
@@ -93,7 +95,10 @@ int CThreadEx::Stop()
 {
     if (m_hStopEvent)
         ::SetEvent(m_hStopEvent);
-    if (m_hThread && m_hThread != INVALID_HANDLE_VALUE && ::GetCurrentThreadId() != m_nThreadId)
+    // Run asking for its own end: its handles stay until its owner stops it.
+    if (m_hThread && ::GetCurrentThreadId() == m_nThreadId)
+        return 0;
+    if (m_hThread && m_hThread != INVALID_HANDLE_VALUE)
         WaitForEnd(1, kStopWaitMs);
     CloseHandles();
     return 0;
@@ -105,8 +110,9 @@ int CThreadEx::StopWait()
         ::SetEvent(m_hStopEvent);
     if (!m_hThread || m_hThread == INVALID_HANDLE_VALUE)
         return -1;
-    if (::GetCurrentThreadId() != m_nThreadId)
-        WaitForEnd(kStopWaitRounds, kStopWaitRoundMs);
+    if (::GetCurrentThreadId() == m_nThreadId)
+        return 0;
+    WaitForEnd(kStopWaitRounds, kStopWaitRoundMs);
     CloseHandles();
     return 0;
 }

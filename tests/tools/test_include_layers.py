@@ -23,6 +23,8 @@ ALLOWED = {
     "tessaly_hd/engine": ("tessaly_hd/engine/", "tessaly_hd/core/", "media/", "shared/", "afx/"),
     "tessaly_hd/ui": ("tessaly_hd/ui/", "tessaly_hd/engine/", "tessaly_hd/core/", "tessaly_hd/res/", "media/",
                       "shared/", "afx/"),
+    "tessaly_hd/avi_export": ("tessaly_hd/avi_export/", "tessaly_hd/ui/", "tessaly_hd/engine/", "tessaly_hd/core/",
+                              "tessaly_hd/res/", "media/", "shared/", "afx/"),
     "tessaly_hd": ("tessaly_hd/", "media/", "shared/", "afx/"),
 }
 PROJECT_TOPS = ("afx/", "shared/", "media/", "orvend_viewer/", "tessaly_hd/", "tests/", "tools/")

@@ -3,7 +3,7 @@
 // host's ffprobe and ffmpeg.
 #include "orvend_viewer/avi_export/avi_writer.h"
 
-#include "tests/orvend_viewer/avi_export/host_tools.h"
+#include "tests/support/host_tools.h"
 #include "tests/orvend_viewer/avi_export/test_compressor.h"
 
 #include <gtest/gtest.h>

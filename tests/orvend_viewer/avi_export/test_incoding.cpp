@@ -8,7 +8,7 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/res/resource.h"
-#include "tests/orvend_viewer/avi_export/host_tools.h"
+#include "tests/support/host_tools.h"
 #include "tests/orvend_viewer/avi_export/test_compressor.h"
 #include "tests/orvend_viewer/ui/dialog_test_support.h"
 #include "tests/support/fixture_path.h"
