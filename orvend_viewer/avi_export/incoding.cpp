@@ -9,6 +9,7 @@
 #include "shared/core/recorder_time.h"
 #include "shared/window/dialog_frame.h"
 #include "shared/window/local_time.h"
+#include "shared/window/progress_list.h"
 #include "shared/window/output_folders.h"
 
 #include <mmsystem.h>
@@ -162,22 +163,7 @@ BOOL CIncoding::OnInitDialog()
 
 void CIncoding::AddMessage(const CString& strText)
 {
-    m_listProgress.AddString(strText);
-    if (HDC hDC = ::GetDC(m_listProgress.GetSafeHwnd()))
-    {
-        // Measured in the list's own font, so the scroll bar reaches the line's end.
-        const HGDIOBJ hFont = reinterpret_cast<HGDIOBJ>(m_listProgress.SendMessage(WM_GETFONT));
-        const HGDIOBJ hOld = hFont ? ::SelectObject(hDC, hFont) : nullptr;
-        SIZE size {};
-        ::GetTextExtentPoint32W(hDC, strText.GetString(), strText.GetLength(), &size);
-        if (hOld)
-            ::SelectObject(hDC, hOld);
-        ::ReleaseDC(m_listProgress.GetSafeHwnd(), hDC);
-        if (size.cx > m_nWidestLine)
-            m_nWidestLine = size.cx;
-    }
-    m_listProgress.SetHorizontalExtent(m_nWidestLine);
-    m_listProgress.SetCurSel(m_listProgress.GetCount() - 1);
+    AppendProgressLine(m_listProgress, strText, m_nWidestLine);
 }
 
 void CIncoding::ChannelMessage(int nChannel, const wchar_t* pszText)

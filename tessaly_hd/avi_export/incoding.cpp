@@ -2,6 +2,7 @@
 
 #include "afx/cpaintdc.h"
 #include "shared/window/dialog_frame.h"
+#include "shared/window/progress_list.h"
 #include "tessaly_hd/avi_export/avi_channel_poster.h"
 #include "tessaly_hd/core/play_mode.h"
 #include "tessaly_hd/engine/audio.h"
@@ -295,7 +296,7 @@ void CIncoding::OnStart()
 
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
-    const CONVERSION_MOMENT moment {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    const RECORDER_TIME moment {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
     // Every channel's file name must fit before anything starts: a name the
     // system cannot take would make no file, and nothing is written then.
     for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
@@ -418,17 +419,7 @@ void CIncoding::AddMessage(const CString& strText)
 {
     if (strText.IsEmpty() || !m_listProgress.GetSafeHwnd())
         return;
-    const int nIndex = m_listProgress.AddString(strText);
-    if (CDC* pDC = m_listProgress.GetDC()) {
-        SIZE size {};
-        ::GetTextExtentPoint32W(pDC->GetSafeHdc(), strText, strText.GetLength(), &size);
-        m_listProgress.ReleaseDC(pDC);
-        if (size.cx > m_nWidestMessage) {
-            m_nWidestMessage = size.cx;
-            m_listProgress.SetHorizontalExtent(m_nWidestMessage);
-        }
-    }
-    m_listProgress.SetCurSel(nIndex);
+    AppendProgressLine(m_listProgress, strText, m_nWidestMessage);
 }
 
 void CIncoding::Notice(const CString& strText)
@@ -574,7 +565,7 @@ int CIncoding::StartWorker(int nIndex, const AVI_SETTINGS& settings)
     return m_workers[nIndex].Start(&settings, this, settings.AudioCodec == AVI_AUDIO_ALAW ? 1 : 0);
 }
 
-void CIncoding::StartWorkers(const CONVERSION_MOMENT& moment)
+void CIncoding::StartWorkers(const RECORDER_TIME& moment)
 {
     const BK_FILE_INFO& info = m_reader.Get_BkFileInfo();
     const bool bAlaw = m_nDeviceCode >= ALAW_DEVICE_CODE_FIRST && m_nDeviceCode <= ALAW_DEVICE_CODE_LAST;

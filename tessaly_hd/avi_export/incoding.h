@@ -127,7 +127,7 @@ private:
     void DropQueuedEvents();
 
     // Reader thread steps.
-    void StartWorkers(const CONVERSION_MOMENT& moment);
+    void StartWorkers(const RECORDER_TIME& moment);
     // Hands the frames of the run to the workers; false when the stop event
     // ended it.
     bool ReadFrames();
@@ -165,7 +165,7 @@ private:
     uint32_t m_nDuration = 0;
     float m_fLastPercent = 0.0f;
     CCriticalSection m_channelLock;
-    CONVERSION_MOMENT m_startMoment {};
+    RECORDER_TIME m_startMoment {};
     // Where a repeated run may begin: the reader thread's during a run, the
     // user-interface thread's between runs.
     RESUME_POINT m_resume {};

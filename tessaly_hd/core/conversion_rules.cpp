@@ -1,7 +1,6 @@
 #include "tessaly_hd/core/conversion_rules.h"
 
-#include <cstdio>
-#include <cwchar>
+#include "shared/core/text_format.h"
 
 namespace
 {
@@ -40,13 +39,6 @@ void SplitFields(const std::wstring& text, wchar_t separator, std::wstring* pFie
     }
 }
 
-void AppendTwoDigits(std::wstring& out, int32_t nValue)
-{
-    wchar_t sz[16];
-    std::swprintf(sz, sizeof(sz) / sizeof(sz[0]), L"%02d", nValue);
-    out += sz;
-}
-
 } // namespace
 
 TIME_LIST ConversionTimeList(uint32_t nFirst, uint32_t nLast)
@@ -80,10 +72,8 @@ std::wstring ConversionTimeText(uint32_t nSeconds)
 {
     RECORDER_TIME fields {};
     SecondsToDateTime(static_cast<int32_t>(nSeconds > LAST_SHOWN_SECOND ? LAST_SHOWN_SECOND : nSeconds), fields);
-    wchar_t sz[64];
-    std::swprintf(sz, sizeof(sz) / sizeof(sz[0]), L"%04d/%02d/%02d %02d:%02d:%02d", fields.nYear, fields.nMonth,
-                  fields.nDay, fields.nHour, fields.nMinute, fields.nSecond);
-    return sz;
+    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond,
+                          L'/', L' ', L':');
 }
 
 bool ParseConversionTime(const std::wstring& text, uint32_t& nSeconds)
@@ -138,7 +128,7 @@ CHANNEL_SELECTION CheckChannelSelection(uint32_t nMask)
 }
 
 bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title, int32_t nChannel,
-                           const CONVERSION_MOMENT& moment, std::wstring& pattern)
+                           const RECORDER_TIME& moment, std::wstring& pattern)
 {
     std::wstring result;
     // Folder and title are appended as text: whatever '%' they hold stays a
@@ -147,16 +137,10 @@ bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title
     result += L'\\';
     result += title;
     result += L"_ch";
-    AppendTwoDigits(result, nChannel);
-    wchar_t szYear[16];
-    std::swprintf(szYear, sizeof(szYear) / sizeof(szYear[0]), L"_%04d", moment.nYear);
-    result += szYear;
-    AppendTwoDigits(result, moment.nMonth);
-    AppendTwoDigits(result, moment.nDay);
+    AppendDecimal(result, nChannel, 2);
     result += L'_';
-    AppendTwoDigits(result, moment.nHour);
-    AppendTwoDigits(result, moment.nMinute);
-    AppendTwoDigits(result, moment.nSecond);
+    result += FormatCalendar(moment.nYear, moment.nMonth, moment.nDay, moment.nHour, moment.nMinute, moment.nSecond,
+                             L'\0', L'_', L'\0');
     result += L'_';
     result += CONVERSION_PART_FIELD;
     result += L".avi";
@@ -223,9 +207,14 @@ float ConversionPercent(uint32_t nTime, uint32_t nStart, uint32_t nDuration)
 
 std::wstring ConversionPercentText(float fPercent)
 {
-    wchar_t sz[32];
-    std::swprintf(sz, sizeof(sz) / sizeof(sz[0]), L"%.2f%%", static_cast<double>(fPercent));
-    return sz;
+    // "%.2f%%" by hand: the percentage lies in 0..100.
+    const double fHundredths = static_cast<double>(fPercent) * 100.0 + 0.5;
+    const int64_t nHundredths = fHundredths > 0.0 ? static_cast<int64_t>(fHundredths) : 0;
+    std::wstring text;
+    AppendDecimal(text, nHundredths / 100);
+    text += L'.';
+    AppendDecimal(text, nHundredths % 100, 2);
+    return text + L'%';
 }
 
 namespace
@@ -286,7 +275,7 @@ std::wstring ConversionErrorText(int32_t nCode)
     }
     if (nCode < 4 || nCode > 9)
         return std::wstring();
-    wchar_t sz[80];
-    std::swprintf(sz, sizeof(sz) / sizeof(sz[0]), L"You can not convert the avi conversion set (%04d).", nCode);
-    return sz;
+    std::wstring text = L"You can not convert the avi conversion set (";
+    AppendDecimal(text, nCode, 4);
+    return text + L").";
 }

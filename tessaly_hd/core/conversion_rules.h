@@ -74,17 +74,6 @@ CHANNEL_SELECTION CheckChannelSelection(uint32_t nMask);
 // ---------------------------------------------------------------------------
 // File names
 
-// The start moment of a run, the computer's local date and time.
-struct CONVERSION_MOMENT
-{
-    int32_t nYear;
-    int32_t nMonth;
-    int32_t nDay;
-    int32_t nHour;
-    int32_t nMinute;
-    int32_t nSecond;
-};
-
 // The longest file name the system takes, terminator excluded.
 constexpr size_t CONVERSION_MAX_PATH_CHARS = 259;
 // A channel's part numbers are counted in a file name; its pattern is
@@ -96,13 +85,14 @@ constexpr size_t CONVERSION_PART_DIGITS = 5;
 constexpr wchar_t CONVERSION_PART_FIELD[] = L"%d";
 
 // "<folder>\<title>_ch<nn>_<YYYYMMDD>_<hhmmss>_%d.avi": the file-name pattern
-// of channel nChannel (1..16). Folder and title are copied in as text, never
+// of channel nChannel (1..16) and a run started at `moment` (the computer's
+// local date and time; the weekday is not read). Folder and title are copied in as text, never
 // read as a format, so a '%' in them stays a character of the name; the
 // worker replaces the last "%d" as text too. False, with nothing written,
 // when a name of the pattern with a CONVERSION_PART_DIGITS-digit part number
 // would pass CONVERSION_MAX_PATH_CHARS.
 bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title, int32_t nChannel,
-                           const CONVERSION_MOMENT& moment, std::wstring& pattern);
+                           const RECORDER_TIME& moment, std::wstring& pattern);
 
 // ---------------------------------------------------------------------------
 // Resuming a repeated run

@@ -26,9 +26,13 @@ dismissed by the driver; no file is left and the dialog is ready again.
 fail_start: a channel whose worker cannot start is reported and left out; the other channel's
 run ends on its own with its file.
 
-refusals: START with no channel, with five, with the start second not before the end and with a
+refusals: START with no channel, with more than four (Esc ticks all eight, as Select All does;
+a fifth box clicked is unchecked again), with the start second not before the end and with a
 folder so long that no file name would fit: each refused with its notice and nothing written;
 STOP while idle only adds its line.
+
+no_source: a backup that cannot be opened leaves both time lists empty; START then answers
+" time is incorrect " and starts nothing.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time.
 """
@@ -50,10 +54,12 @@ IDC_CHK_CHANNEL_FIRST = 1034
 IDC_CHK_AUDIO = 1026
 IDC_COMBO_START, IDC_COMBO_END = 1021, 1024
 IDC_LIST_PROGRESS = 1068
-BM_SETCHECK, BST_CHECKED, BST_UNCHECKED = 0x00F1, 1, 0
+BM_GETCHECK, BM_SETCHECK, BM_CLICK, BST_CHECKED, BST_UNCHECKED = 0x00F0, 0x00F1, 0x00F5, 1, 0
+WM_KEYDOWN, VK_ESCAPE = 0x0100, 0x1B
 CB_GETCOUNT, CB_SETCURSEL = 0x0146, 0x014E
 START_LINE = "--------- START PROGRESS --------"
 STOP_LINE = "----------- STOP PROGRESS ----------"
+TOO_MANY = "The selected channel exceeds the maximum (Max Channel 4) "
 FPS = 25
 RUN_DEADLINE_S = 300
 
@@ -96,6 +102,10 @@ class Host:
     def check(self, item, checked=True):
         rc, _ = self.driver.run("send", self.item(item), BM_SETCHECK, BST_CHECKED if checked else BST_UNCHECKED, 0)
         assert rc == 0, f"could not set item {item}"
+
+    def checked(self, item):
+        rc, out = self.driver.run("send", self.item(item), BM_GETCHECK, 0, 0)
+        return rc == 0 and out.strip() == str(BST_CHECKED)
 
     def select(self, combo, index):
         rc, _ = self.driver.run("send", self.item(combo), CB_SETCURSEL, index, 0)
@@ -253,7 +263,7 @@ def resume(args):
             host.wait_idle()
             files = avi_files(out)
             for path in files:
-                counts[(run, path.name.split("_")[1])] = check_valid(path)
+                counts[(run, "ch" + path.name.split("_ch")[-1][:2])] = check_valid(path)
             # The next run's files may get the same start moment: this run's go aside.
             keep = fresh_folder(work / run)
             for path in files:
@@ -325,10 +335,19 @@ def refusals(args):
             assert host.visible(IDC_BTN_START) and not host.visible(IDC_BTN_STOP)
 
         refused(" Did not select channel ")
-        for i in range(5):
+        # A fifth box ticked by a click is unchecked again at once, with the notice.
+        for i in range(4):
             host.check(IDC_CHK_CHANNEL_FIRST + i)
-        refused("The selected channel exceeds the maximum (Max Channel 4) ")
-        for i in range(1, 5):
+        before = host.lines().count(TOO_MANY)
+        host.driver.post(host.item(IDC_CHK_CHANNEL_FIRST + 4), BM_CLICK, 0, 0)
+        ve.wait_for(lambda: host.lines().count(TOO_MANY) > before, "the notice on the fifth box")
+        assert not host.checked(IDC_CHK_CHANNEL_FIRST + 4)
+        # Esc does what Select All does, and the dialog stays.
+        host.driver.post(host.dialog, WM_KEYDOWN, VK_ESCAPE, 0)
+        ve.wait_for(lambda: all(host.checked(IDC_CHK_CHANNEL_FIRST + i) for i in range(8)), "Esc to tick all 8")
+        assert not host.checked(IDC_CHK_CHANNEL_FIRST + 8)
+        refused(TOO_MANY)
+        for i in range(1, 8):
             host.check(IDC_CHK_CHANNEL_FIRST + i, False)
         last = host.count(IDC_COMBO_END) - 1
         host.select(IDC_COMBO_START, last)
@@ -343,10 +362,24 @@ def refusals(args):
         host.kill()
 
 
+def no_source(args):
+    work = fresh_folder(args.work)
+    host = Host(args, work / "missing.rmv", fresh_folder(work / "out"), "--channels", 4)
+    try:
+        assert host.count(IDC_COMBO_START) == 0 and host.count(IDC_COMBO_END) == 0
+        host.check(IDC_CHK_CHANNEL_FIRST)
+        shown = host.press_and_wait_line(IDC_BTN_START, " time is incorrect ")
+        assert START_LINE not in shown, shown
+        text = host.exit()
+        assert "open -2" in text, text
+    finally:
+        host.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["two_channels", "stop_mid_run", "resume", "missing_codec",
-                                         "fail_start", "refusals"])
+                                         "fail_start", "refusals", "no_source"])
     for option in ("--host", "--driver", "--wine", "--work", "--fixtures"):
         ap.add_argument(option, required=True)
     args = ap.parse_args()

@@ -118,7 +118,7 @@ TEST(ConversionChannels, NoneOneToFourAndTooMany)
     EXPECT_EQ(CHANNEL_SELECTION_NONE, CheckChannelSelection(0xFFFF0000u));
 }
 
-const CONVERSION_MOMENT kMoment {2024, 5, 6, 7, 8, 9};
+const RECORDER_TIME kMoment {2024, 5, 6, 7, 8, 9, 0};
 
 TEST(ConversionFilePattern, NamesTheChannelAndTheStartMoment)
 {
@@ -231,6 +231,8 @@ TEST(ConversionProgress, PercentAndItsText)
     EXPECT_FLOAT_EQ(37.5f, ConversionPercent(kBase + 30, kBase, 80));
     EXPECT_EQ(L"37.50%", ConversionPercentText(37.5f));
     EXPECT_EQ(L"0.00%", ConversionPercentText(ConversionPercent(kBase, kBase, 80)));
+    EXPECT_EQ(L"100.00%", ConversionPercentText(100.0f));
+    EXPECT_EQ(L"3.13%", ConversionPercentText(ConversionPercent(kBase + 1, kBase, 32)));
     EXPECT_FLOAT_EQ(100.0f, ConversionPercent(kBase + 81, kBase, 80));
     // A time before the start, taken as unsigned, is far past the end.
     EXPECT_FLOAT_EQ(100.0f, ConversionPercent(kBase - 1, kBase, 80));
