@@ -108,6 +108,8 @@ public:
     bool Is_Idle() const { return m_bIdle.load(); }
     // Whether the decode thread is blocked waiting for an event now.
     bool Is_Waiting() const { return m_bWaiting.load(); }
+    // Whether a step was asked for that the decode thread has not taken yet.
+    bool Is_StepPending() const { return m_hStepEvent && ::WaitForSingleObject(m_hStepEvent, 0) == WAIT_OBJECT_0; }
 
     // Written by the engine, read by the decode thread.
     std::atomic<int> m_nMode {PLAYMODE_PAUSE};

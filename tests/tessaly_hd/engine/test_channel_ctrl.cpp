@@ -192,7 +192,9 @@ TEST(ChannelSteps, OneStepShowsOnePictureWhateverLiesBetween)
         rig.channel.Set_StepEvent();
         ASSERT_TRUE(WaitFor([&] { return rig.recorder.PictureCount() >= nStep; })) << "step " << nStep;
         // Parked again with a frame still in the ring: nothing more is shown.
-        ASSERT_TRUE(WaitFor([&] { return rig.channel.Is_Waiting(); }));
+        // The thread wakes once more for the step it has just shown before it
+        // parks; a step asked before then would be taken as that one.
+        ASSERT_TRUE(WaitFor([&] { return rig.channel.Is_Waiting() && !rig.channel.Is_StepPending(); }));
         const std::vector<DRAWN> pictures = rig.recorder.Pictures();
         ASSERT_EQ(pictures.size(), nStep);
         EXPECT_EQ(pictures.back().desc.Time, nStep - 1);
