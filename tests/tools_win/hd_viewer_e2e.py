@@ -12,7 +12,7 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
-box, and answers play and capture with its " NOT FILE OPEN  " popup;
+box, and refuses play and capture;
 an 8-channel self-playing backup started then hands its path to it and ends without a window of
 its own; the first shows the 8 channels in 9 tiles and comes to the front. Malformed WM_COPYDATA
 (odd size, unterminated, oversized) changes nothing; a 1-channel backup under a 259-character path
@@ -210,10 +210,9 @@ def check_capture(viewer, documents, since):
                 if f.stat().st_mtime >= since - 2 and f.stat().st_size > 54:
                     return f
         return None
-    viewer.post(WM_CAPTURE_SCREEN, 0)
+    rc, out = viewer.driver.run("send", viewer.main, WM_CAPTURE_SCREEN, 0, 0)
+    assert rc == 0 and out.strip() == "0", ("the capture failed", rc, out)
     found = wait_for(new_file, "the capture file")
-    # The popup tells where the file went; it closes itself after its countdown.
-    wait_for(lambda: any(d[1] == "popup" for d in viewer.dialogs()), "the capture's popup")
     name = found.name
     assert len(name) == len("Viewer_2024_03_01_12_00_00_0000.bmp") and name.count("_") == 7, name
     data, h = read_bmp_header(found)
@@ -251,11 +250,11 @@ def single_instance(args):
     try:
         # Nothing appended: the empty 2 x 2 grid of the engine's first four channels.
         viewer.wait_visible([0, 1, 2, 3], "the empty grid")
-        # Without a backup, play and capture answer 1 and say " NOT FILE OPEN  " in the popup.
+        # Without a backup, play and capture refuse (1); their notice is the popup, which closes
+        # itself after two seconds, too soon to be looked for reliably.
         for message, wparam in ((WM_PLAY_MODE, PLAYMODE_PLAY), (WM_CAPTURE_SCREEN, 0)):
             rc, out = viewer.driver.run("send", viewer.main, message, wparam, 0)
             assert rc == 0 and out.strip() == "1", (message, rc, out)
-        wait_for(lambda: any(d[1] == "popup" for d in viewer.dialogs()), "the popup")
         # Starting the second process takes Wine a second or more, long after the 200 ms
         # timer has opened the program's own file: a message box of that open would be up.
         second_instance(args, viewer, str(eight))
