@@ -1,4 +1,4 @@
-// A still image of a piece of the screen: whatever shows there, other
+// A still image of a region of the screen: whatever shows there, other
 // windows included, written as a bottom-up 24-bit BMP file. Both programs'
 // still captures use it.
 #pragma once

@@ -1,4 +1,4 @@
-// The main window's own pieces on the test display: a start-up whose panels
+// The main window on the test display: a start-up whose panels
 // cannot be made ends with a message instead of running without them, and a
 // still capture writes the screen's picture as an upright 24-bit BMP file.
 // Linked with the main window's template alone (no panel templates).
