@@ -228,12 +228,19 @@ int CFrameCtrl::Audio_Control(int nCommand, int nValue)
 
 int CFrameCtrl::Set_PlayMode(int nMode, int* pSpeed, int nKind)
 {
+    return Change_Mode(nMode, pSpeed, nKind, -1);
+}
+
+int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
+{
     if (!IsEngineMode(nMode))
         return 0;
     int nSpeed = 0;
     {
         CSingleLock lock(m_modeLock);
         const int nOld = m_nMode.load();
+        if (nOnlyFrom >= 0 && nOld != nOnlyFrom)
+            return 0;
         if (NeedsResync(nOld, nMode))
             Set_ResyncOfChannels();
         m_nPrevMode.store(nOld);
@@ -554,7 +561,7 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
     }
     if (bEnd)
     {
-        On_DataEnd();
+        On_DataEnd(nMode);
         return ::WaitForSingleObject(m_hStopEvent, DATA_END_REST_MS) != WAIT_OBJECT_0;
     }
     if (bWaiting)
@@ -577,8 +584,12 @@ bool CFrameCtrl::Hand_On(const FRAME_DESC& frame)
     return pChannel->Put_Frame(frame) != CHANNEL_PUT_FULL;
 }
 
-void CFrameCtrl::On_DataEnd()
+void CFrameCtrl::On_DataEnd(int nModeRead)
 {
+    // Rewinding into the start of the data and pressing fast forward at
+    // once must not end paused: an end found under a mode the user has left
+    // meanwhile is not reported.
     m_bEnd.store(true);
-    Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+    if (!Change_Mode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE, nModeRead))
+        m_bEnd.store(false);
 }

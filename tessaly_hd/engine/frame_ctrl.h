@@ -129,7 +129,12 @@ private:
     // is full and the frame must wait for the next turn.
     bool Hand_On(const FRAME_DESC& frame);
     // The end of the data in the reading direction: pause on this thread.
-    void On_DataEnd();
+    // The read under nModeRead found no frame: pause, unless the mode was
+    // changed meanwhile (the new mode reads on from here).
+    void On_DataEnd(int nModeRead);
+    // Set_PlayMode, done only while the mode is still nOnlyFrom (any mode
+    // when it is -1); 0 when it was not done.
+    int Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom);
 
     void Open_Now(const std::wstring& path);
     // The pause of an open that played nothing: mode and speed pushed, sound
