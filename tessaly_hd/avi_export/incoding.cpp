@@ -1,6 +1,7 @@
 #include "tessaly_hd/avi_export/incoding.h"
 
 #include "afx/cpaintdc.h"
+#include "shared/core/text_format.h"
 #include "shared/window/dialog_frame.h"
 #include "shared/window/progress_list.h"
 #include "tessaly_hd/avi_export/avi_channel_poster.h"
@@ -592,9 +593,9 @@ void CIncoding::StartWorkers(const RECORDER_TIME& moment)
                 CSingleLock lock(m_channelLock);
                 m_nChannelMask &= ~(1u << i);
             }
-            wchar_t sz[64];
-            ::wsprintfW(sz, L"CH%02d: ", i + 1);
-            PostNote(sz + ErrorText(AVI_ERR_FILE_OPEN).Str());
+            std::wstring note = L"CH";
+            AppendDecimal(note, i + 1, 2);
+            PostNote(note + L": " + ErrorText(AVI_ERR_FILE_OPEN).Str());
         }
     }
 }
