@@ -18,6 +18,12 @@ public:
     // quotes are kept.
     LPWSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
+    // The registry key under HKEY_CURRENT_USER\Software that the program's
+    // profile settings would go under; nothing is written to it here.
+    LPCWSTR m_pszRegistryKey = nullptr;
+
+protected:
+    void SetRegistryKey(LPCWSTR pszRegistryKey) { m_pszRegistryKey = pszRegistryKey; }
 };
 
 CWinApp* AfxGetApp();

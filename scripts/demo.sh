@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Builds the multi-device viewer, makes a self-playing demo backup from it (a
-# 4-channel recorder with sound, password "1234") and starts it under Wine:
-# on the user's display when DISPLAY is set, otherwise on a private Xvfb,
-# where a screenshot of the playing viewer is written and the viewer ended.
-# Installs what it needs first (idempotent).
+# Builds a viewer, makes a self-playing demo backup from it and starts it
+# under Wine: on the user's display when DISPLAY is set, otherwise on a
+# private Xvfb, where a screenshot of the playing viewer is written and the
+# viewer ended. Installs what it needs first (idempotent).
+#
+#   demo.sh             the multi-device viewer: a 4-channel recorder with
+#                       sound, password "1234"
+#   demo.sh TessalyHD   the high-definition viewer: an 8-channel recorder
+#                       with sound, password "1234"
 set -euo pipefail
+
+program=${1:-OrvendViewer}
+case "$program" in
+  OrvendViewer) exe_dir=orvend_viewer; demo_name=demo_backup.exe; shot_name=screenshot.png; fixture=--demo ;;
+  TessalyHD) exe_dir=tessaly_hd; demo_name=demo_backup_hd.exe; shot_name=screenshot_hd.png; fixture=--hd-demo ;;
+  *) echo "usage: $0 [OrvendViewer|TessalyHD]" >&2; exit 2 ;;
+esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/build_env.sh"
 configure_windows_build
-cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer window_driver vfwenc >"$build/win-build.log" 2>&1 \
+cmake --build "$build/win" -j"$(nproc)" --target "$program" window_driver vfwenc >"$build/win-build.log" 2>&1 \
   || { tail -50 "$build/win-build.log"; exit 1; }
 
 salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/core/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
-demo=$build/demo/demo_backup.exe
+demo=$build/demo/$demo_name
 mkdir -p "$build/demo"
-python3 "$root/tools/fixtures/make_fixtures.py" --demo "$demo" --salt "$salt" \
-  --program "$build/win/orvend_viewer/OrvendViewer.exe" --streams "$build/streams"
+python3 "$root/tools/fixtures/make_fixtures.py" "$fixture" "$demo" --salt "$salt" \
+  --program "$build/win/$exe_dir/$program.exe" --streams "$build/streams"
 echo "demo backup: $demo (password 1234)"
 
 # The AVI export writes through the project's own compressor: installed into
@@ -36,7 +47,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: a private Xvfb and sound sink, the password typed in by the
-# test driver, a screenshot once the status line shows playback, then quit.
+# test driver, a screenshot once pictures show, then quit.
 runtime=$build/demo/runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
@@ -44,7 +55,7 @@ stop_services_on_exit "$build/win" "1"
 start_xvfb "$runtime" 500 1280x1024
 start_pulse "$runtime" demo
 install_compressor
-python3 "$root/tests/tools_win/viewer_demo_shot.py" --wine "$build/win/wine_run.sh" \
+python3 "$root/tests/tools_win/viewer_demo_shot.py" --program "$program" --wine "$build/win/wine_run.sh" \
   --driver "$build/win/tests/window_driver.exe" --backup "$demo" --display "$VIEWER_TEST_DISPLAY" \
-  --screenshot "$build/demo/screenshot.png"
-echo "screenshot: $build/demo/screenshot.png"
+  --screenshot "$build/demo/$shot_name"
+echo "screenshot: $build/demo/$shot_name"

@@ -1,14 +1,12 @@
 #include "orvend_viewer/ui/draw_ctrl.h"
 
 #include "afx/afx_output.h"
-#include "afx/cbitmap.h"
 #include "afx/cclientdc.h"
-#include "afx/cfile.h"
 #include "afx/cpaintdc.h"
 #include "orvend_viewer/ui/viewer_messages.h"
-#include "shared/core/bmp_headers.h"
 #include "shared/core/recorder_time.h"
 #include "shared/window/local_time.h"
+#include "shared/window/screen_capture.h"
 
 #include <cstring>
 #include <ctime>
@@ -39,19 +37,6 @@ bool Reserve(std::unique_ptr<uint8_t[]>& pBuffer, size_t& nCapacity, size_t nByt
         nCapacity = pBuffer ? nBytes : 0;
     }
     return pBuffer != nullptr;
-}
-
-BOOL WriteBmpFile(LPCWSTR pszPath, const uint8_t (&headers)[BMP_HEADERS_SIZE], const void* pPixels, UINT nImageSize)
-{
-    CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return FALSE;
-    const bool bWritten = file.Write(headers, BMP_HEADERS_SIZE) == BMP_HEADERS_SIZE &&
-                          file.Write(pPixels, nImageSize) == nImageSize;
-    file.Close();
-    if (!bWritten)
-        ::DeleteFileW(pszPath);
-    return bWritten;
 }
 
 } // namespace
@@ -370,34 +355,7 @@ BOOL CDrawCtrl::SaveBitmap(CString strPath)
 {
     RECT rc {};
     GetWindowRect(&rc);
-    const int nWidth = rc.right - rc.left;
-    const int nHeight = rc.bottom - rc.top;
-    uint8_t headers[BMP_HEADERS_SIZE];
-    if (!BuildBmpHeaders(nWidth, nHeight, headers))
-        return FALSE;
-
-    BITMAPINFO bmi {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = nHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 24;
-    bmi.bmiHeader.biCompression = BI_RGB;
-
-    CClientDC screen(nullptr);
-    void* pBits = nullptr;
-    CBitmap dib;
-    dib.Attach(::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0));
-    if (!dib.GetSafeHandle() || !pBits)
-        return FALSE;
-    CDC memDC;
-    if (!memDC.CreateCompatibleDC(&screen))
-        return FALSE;
-    CBitmap* pOld = memDC.SelectObject(&dib);
-    memDC.BitBlt(0, 0, nWidth, nHeight, &screen, rc.left, rc.top, SRCCOPY);
-    memDC.SelectObject(pOld);
-    ::GdiFlush();
-    return WriteBmpFile(strPath, headers, pBits, static_cast<UINT>(BmpStride(nWidth) * nHeight));
+    return CaptureScreenToBmp(strPath, rc);
 }
 
 void CDrawCtrl::SetDivision(int nDivision)

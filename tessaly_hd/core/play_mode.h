@@ -19,3 +19,9 @@ inline bool IsStepMode(int nMode)
 {
     return nMode == PLAYMODE_STEPF || nMode == PLAYMODE_STEPR;
 }
+
+// The engine's sound commands, carried in the wParam of the main window's
+// WM_AUDIO_CONTROL: the volume 0..10, or 1 to pause the sound and anything
+// else to play it.
+constexpr int AUDIO_CMD_VOLUME = 2036;
+constexpr int AUDIO_CMD_PAUSE = 2037;

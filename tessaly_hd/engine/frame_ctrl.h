@@ -46,9 +46,8 @@ typedef void (*PFN_PLAY_POSITION)(void* pContext, unsigned nLow, unsigned nHigh)
 // The recorder whose backups cannot be converted to AVI.
 constexpr uint32_t NO_AVI_DEVICE_CODE = 1000;
 
-// Audio_Control's commands (the values of the window message's wParam).
-constexpr int AUDIO_CMD_VOLUME = 2036;  // value 0..10
-constexpr int AUDIO_CMD_PAUSE = 2037;   // value 1 = pause, other = play
+// Audio_Control's commands are AUDIO_CMD_VOLUME and AUDIO_CMD_PAUSE
+// (play_mode.h), the values of the window message's wParam.
 // One step of the volume slider, in each 16-bit half of waveOut's volume.
 constexpr int AUDIO_VOLUME_STEP = 6500;
 constexpr int AUDIO_VOLUME_STEPS = 10;

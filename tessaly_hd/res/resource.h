@@ -15,6 +15,14 @@
 #define IDC_BTN_FOLDER_OPEN 1020
 #define IDC_BTN_MSG_OK 1022
 
+// The main window and its title bar's buttons.
+#define IDD_VIEWER_DIALOG 102
+#define IDC_BTN_FULLSCREEN 1011
+#define IDC_BTN_QUIT 1012
+#define IDC_BTN_PLAYLIST 1016
+#define IDC_BTN_MAXIMIZE 1028
+#define IDC_BTN_MINIMIZE 1029
+
 // The program's icon and bitmaps, drawn at build time by
 // tools/bitmaps/make_hd_bitmaps.py.
 #define IDR_MAINFRAME 128
@@ -81,6 +89,7 @@
 #define IDC_BTN_STEP 3007
 #define IDC_BTN_START_POS 3008
 #define IDC_BTN_END_POS 3009
+
 
 // The conversion dialog. STOP and Select All carry the ids of the dialog's
 // default and cancel commands, so Enter and Esc reach them.

@@ -25,7 +25,7 @@ HD_BACKUP_ANSWER CBackupInfoCheck::Check(const BK_FILE_INFO& info)
     m_bHasAccepted = true;
 
     if (info.BKTYPE == BK_SINGLE_CHANNEL) {
-        m_nFirstChannel = FirstMaskedChannel(info.ChannelMask, plan.nLayout, m_nFirstChannel);
+        m_nFirstChannel = FirstMaskedChannel(info.ChannelMask, plan.nLayout, 0);
         m_plan.nLayout = 1;
     } else {
         m_nFirstChannel = 0;

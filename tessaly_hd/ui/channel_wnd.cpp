@@ -4,6 +4,7 @@
 #include "tessaly_hd/core/present_rules.h"
 #include "tessaly_hd/ui/hd_messages.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -51,6 +52,8 @@ BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSELEAVE()
+    ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
+    ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
 END_MESSAGE_MAP()
 
 CChannelWnd::CChannelWnd() = default;
@@ -208,6 +211,31 @@ int CChannelWnd::DrawFrameCallback(void* pWindow, PICTURE_DESC* pPicture, int* p
 PFN_DRAW_FRAME CChannelWnd::GetDrawCallback()
 {
     return &CChannelWnd::DrawFrameCallback;
+}
+
+CString CChannelWnd::GetCaption() const
+{
+    // The decode thread writes the caption under the picture lock.
+    CPictureScope pictureLock(m_pPictureLock);
+    return CString(m_szCaption);
+}
+
+LRESULT CChannelWnd::OnGetText(WPARAM wParam, LPARAM lParam)
+{
+    wchar_t* pszBuffer = reinterpret_cast<wchar_t*>(lParam);
+    const size_t nSize = static_cast<size_t>(wParam);
+    if (!pszBuffer || nSize == 0)
+        return 0;
+    const CString strCaption = GetCaption();
+    const size_t nCopy = std::min(static_cast<size_t>(strCaption.GetLength()), nSize - 1);
+    std::wmemcpy(pszBuffer, strCaption.GetString(), nCopy);
+    pszBuffer[nCopy] = L'\0';
+    return static_cast<LRESULT>(nCopy);
+}
+
+LRESULT CChannelWnd::OnGetTextLength(WPARAM, LPARAM)
+{
+    return GetCaption().GetLength();
 }
 
 void CChannelWnd::OnPaint()

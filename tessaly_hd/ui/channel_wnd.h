@@ -37,6 +37,11 @@ public:
     // picture; the paint handler takes it before reading that picture.
     void SetPictureLock(CCriticalSection* pLock) { m_pPictureLock = pLock; }
 
+    // The caption of the last picture handed to the tile (empty before one):
+    // also the tile's window text, so that other programs can read what the
+    // tile shows.
+    CString GetCaption() const;
+
     static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
     static PFN_DRAW_FRAME GetDrawCallback();
 
@@ -62,6 +67,8 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseLeave();
+    afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetTextLength(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afx/afx_windows.h"
+#include "tessaly_hd/core/play_mode.h"
 
 // wParam: layout (1, 4, 9 or 16). Sent by the left panel's layout buttons.
 constexpr UINT WM_SET_LAYOUT = 2024;
@@ -33,8 +34,6 @@ constexpr UINT WM_SHOW_MESSAGE = 2034;
 // wParam: AUDIO_CMD_VOLUME with lParam 0..10, or AUDIO_CMD_PAUSE with
 // lParam 1 to pause the sound and anything else to play it.
 constexpr UINT WM_AUDIO_CONTROL = 2035;
-constexpr WPARAM AUDIO_CMD_VOLUME = 2036;
-constexpr WPARAM AUDIO_CMD_PAUSE = 2037;
 // lParam: zero-terminated wide path. Sent by the left panel's FILE OPEN.
 constexpr UINT WM_OPEN_FILE = 2038;
 // wParam: 1 low spec on, 0 off. Posted by the left panel.

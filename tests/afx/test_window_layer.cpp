@@ -718,6 +718,7 @@ public:
     BOOL InitInstance() override
     {
         m_strCmdLine = m_lpCmdLine;
+        SetRegistryKey(L"Local AppWizard-Generated Applications");
         m_bIsTheApp = AfxGetApp() == this && AfxGetInstanceHandle() == m_hInstance;
         auto* pMainWnd = new CWnd;
         pMainWnd->CreateEx(0, nullptr, L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
@@ -738,6 +739,7 @@ TEST(WindowLayerAppTest, EntryRunsInitInstanceWithTheRawCommandLine)
     EXPECT_EQ(L"\"C:\\recorder backups\" ", app.m_strCmdLine);
     EXPECT_TRUE(app.m_bIsTheApp);
     EXPECT_TRUE(app.m_bMainWndClearedWithItsWindow);
+    EXPECT_STREQ(L"Local AppWizard-Generated Applications", app.m_pszRegistryKey);
 }
 
 TEST(WindowLayerMessageBoxTest, StringIdLoadsTheProgramsStringTable)

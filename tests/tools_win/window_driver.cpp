@@ -28,6 +28,13 @@
 //                                         would start too late.
 //   window_driver move HWND X Y W H       moves and sizes a window without waiting for its program
 //   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
+//   window_driver foreground              the foreground window: hwnd pid
+//   window_driver tiles HWND              direct child windows in one run:
+//                                         hwnd id visible left top right bottom "class" "text"
+//   window_driver copydata HWND DATA BYTES TEXT
+//                                         WM_COPYDATA with dwData DATA and the first BYTES bytes of
+//                                         TEXT in UTF-16 (more than TEXT holds: zeros after it);
+//                                         prints the result
 //
 // Commands are posted, never sent, where they can open a modal box: a sent
 // message would hold this program until someone answered the box. `send` is
@@ -36,9 +43,11 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -338,6 +347,15 @@ int wmain(int argc, wchar_t** argv)
         ::EnumWindows(ListTop, 0);
         return 0;
     }
+    if (command == L"foreground")
+    {
+        const HWND hForeground = ::GetForegroundWindow();
+        DWORD dwPid = 0;
+        ::GetWindowThreadProcessId(hForeground, &dwPid);
+        std::printf("0x%lx %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hForeground)),
+                    static_cast<unsigned long>(dwPid));
+        return 0;
+    }
     if (argc < 3)
         return Usage();
     if (command == L"memory")
@@ -371,6 +389,40 @@ int wmain(int argc, wchar_t** argv)
             std::printf("0x%lx %ld %ld %ld %ld\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hChild)),
                         rc.left, rc.top, rc.right, rc.bottom);
         }
+        return 0;
+    }
+    if (command == L"tiles")
+    {
+        for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        {
+            RECT rc {};
+            ::GetWindowRect(hChild, &rc);
+            std::printf("0x%lx %d %d %ld %ld %ld %ld ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hChild)),
+                        ::GetDlgCtrlID(hChild), ::IsWindowVisible(hChild) ? 1 : 0, rc.left, rc.top, rc.right, rc.bottom);
+            PrintQuoted(ClassName(hChild));
+            std::printf(" ");
+            PrintQuoted(WindowText(hChild));
+            std::printf("\n");
+        }
+        return 0;
+    }
+    if (command == L"copydata" && argc >= 6)
+    {
+        // The bytes are exactly what the receiver is told it gets: a buffer
+        // of that size, holding no terminator unless TEXT was short.
+        const std::wstring text = argv[5];
+        const size_t nBytes = static_cast<size_t>(wcstoul(argv[4], nullptr, 0));
+        std::vector<unsigned char> bytes(nBytes, 0);
+        std::memcpy(bytes.data(), text.data(), std::min(nBytes, text.size() * sizeof(wchar_t)));
+        COPYDATASTRUCT data {};
+        data.dwData = static_cast<ULONG_PTR>(wcstoul(argv[3], nullptr, 0));
+        data.cbData = static_cast<DWORD>(nBytes);
+        data.lpData = bytes.empty() ? nullptr : bytes.data();
+        DWORD_PTR nResult = 0;
+        if (!::SendMessageTimeoutW(hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                                   &nResult))
+            return 1;
+        std::printf("%ld\n", static_cast<long>(nResult));
         return 0;
     }
     if (command == L"place")

@@ -5,6 +5,7 @@
 #include "afx/cwnd.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/playback_session.h"
 #include "tests/support/window_wait.h"
@@ -1065,40 +1066,9 @@ TEST_F(DrawCtrlTest, ADragPansTheZoomedPictureOnlyWhileZoomed)
 // ---------------------------------------------------------------------------
 // Still image
 
-std::wstring TempPath(const wchar_t* pszName)
-{
-    wchar_t szFolder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, szFolder);
-    return std::wstring(szFolder) + pszName;
-}
-
-std::vector<uint8_t> ReadFile(const std::wstring& path)
-{
-    std::vector<uint8_t> bytes;
-    HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return bytes;
-    bytes.resize(::GetFileSize(hFile, nullptr));
-    DWORD dwRead = 0;
-    ::ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwRead, nullptr);
-    ::CloseHandle(hFile);
-    bytes.resize(dwRead);
-    return bytes;
-}
-
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t nOffset)
-{
-    return bytes[nOffset] | bytes[nOffset + 1] << 8 | bytes[nOffset + 2] << 16 | uint32_t(bytes[nOffset + 3]) << 24;
-}
-
-COLORREF BmpPixel(const std::vector<uint8_t>& bytes, int x, int yFromTop)
-{
-    const int32_t nWidth = static_cast<int32_t>(U32At(bytes, 18));
-    const int32_t nHeight = static_cast<int32_t>(U32At(bytes, 22));
-    const size_t nStride = (size_t(nWidth) * 3 + 3) & ~size_t(3);
-    const size_t nOffset = 54 + size_t(nHeight - 1 - yFromTop) * nStride + size_t(x) * 3;
-    return RGB(bytes[nOffset + 2], bytes[nOffset + 1], bytes[nOffset]);
-}
+using test_bmp::BmpPixel;
+using test_bmp::TempPath;
+using test_bmp::U32At;
 
 TEST_F(DrawCtrlTest, SaveBitmapWritesTheControlsPlaceOnTheScreen)
 {
@@ -1110,7 +1080,7 @@ TEST_F(DrawCtrlTest, SaveBitmapWritesTheControlsPlaceOnTheScreen)
 
     const std::wstring path = TempPath(L"draw_ctrl_capture.bmp");
     ASSERT_EQ(TRUE, draw.SaveBitmap(path.c_str()));
-    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> bytes = test_bmp::ReadWholeFile(path);
     ::DeleteFileW(path.c_str());
     // The window with its border: 1003 x 603, rows of 3012 bytes.
     ASSERT_EQ(54u + 3012u * 603u, bytes.size());
@@ -1144,7 +1114,7 @@ TEST_F(DrawCtrlTest, SaveBitmapOfATinyControlAndOfAPathThatCannotBeWritten)
     CDrawCtrl& draw = MakeControl(0, nullptr, SIZE {-1, -1});
     const std::wstring path = TempPath(L"draw_ctrl_tiny.bmp");
     ASSERT_EQ(TRUE, draw.SaveBitmap(path.c_str()));
-    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> bytes = test_bmp::ReadWholeFile(path);
     ::DeleteFileW(path.c_str());
     ASSERT_EQ(58u, bytes.size());
     EXPECT_EQ(0, bytes[57]);

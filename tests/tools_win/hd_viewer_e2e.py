@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""The high-definition viewer program end to end under Wine on the test display.
+
+Starts the real TessalyHD.exe (alone, or as self-playing backups made from it by the fixture
+writer) and drives it by window messages through window_driver.exe, reusing viewer_e2e's driver
+and waits. What a tile shows is read as its window text: the caption of the last picture it drew
+("CH1  2024/03/01 12:00:00\\nEntrance "), empty while it has drawn none.
+
+    hd_viewer_e2e.py single_instance --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
+                                     --work DIR --documents DIR
+    hd_viewer_e2e.py protected       (the same options)
+    hd_viewer_e2e.py size --viewer EXE
+
+single_instance: the program started with no backup appended shows its empty grid and no message
+box, and refuses play and capture;
+an 8-channel self-playing backup started then hands its path to it and ends without a window of
+its own; the first shows the 8 channels in 9 tiles and comes to the front. Malformed WM_COPYDATA
+(odd size, unterminated, oversized) changes nothing; a 1-channel backup under a 259-character path
+handed over whole opens in one tile. Back on the 8 channels: the layout pages, the single view and
+its return, layout and channel numbers out of range, Enter, Escape and Space, full screen and back,
+a still capture of the picture area, Exit.
+
+protected: a password-protected backup asks for its password; a second instance started while the
+dialog is up hands over its path and ends at once; a wrong password gives one "Invalid Password"
+box, the right one opens the backup, and the handed-over backup is opened after it.
+
+size: the program stays within the sizes a self-playing backup's program part may have.
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "fixtures"))
+sys.path.insert(0, str(ROOT / "tests" / "tools_win"))
+
+import hd_fixtures  # noqa: E402
+import make_fixtures as mf  # noqa: E402
+import viewer_e2e  # noqa: E402
+from viewer_e2e import IDOK, wait_for  # noqa: E402
+
+TITLE = "TessalyHD"
+PASSWORD = "1234"
+WRONG_PASSWORD = "0000"
+# The reader looks for a self-playing backup's header from 2 MiB on, up to 5 MiB: the program
+# must end inside that window, on the 32-byte grid of the search (a last block cut short by the
+# end of the file is a read failure, with a message box).
+MIN_PROGRAM_SIZE = 0x200000
+MAX_PROGRAM_SIZE = 0x500000 - 32
+IDC_EDIT_PASSWORD = 1027
+IDC_BTN_MSG_OK = 1022  # the message popup's OK
+IDC_BTN_QUIT = 1012
+WM_NULL = 0x0000
+WM_SET_LAYOUT = 2024
+WM_PLAY_MODE = 2025
+PLAYMODE_PLAY = 4
+WM_SINGLE_CHANNEL = 2027
+WM_CAPTURE_SCREEN = 2028
+WM_TOGGLE_SINGLE = 2029
+WM_SELECT_CHANNEL = 2030
+WM_WINDOW_MODE = 2026
+WM_KEYDOWN = 0x0100
+VK_RETURN, VK_ESCAPE, VK_SPACE = 0x0D, 0x1B, 0x20
+WINDOW_MODE_FULLSCREEN = 2
+COPYDATA_OPEN_PATH = 1
+MAX_PATH_CHARS = 260
+# The picture area of the 1280 x 720 window the test display's screen gets.
+PICTURE_AREA = (1078, 630)
+TILES = 16
+# The tiles are plain windows of the window layer's class; the panels beside them are dialogs.
+TILE_CLASS = "AfxLayerWnd"
+TILE_LINE = re.compile(r'^(0x[0-9a-f]+) (-?\d+) ([01]) (-?\d+) (-?\d+) (-?\d+) (-?\d+) "((?:[^"\\]|\\.)*)" '
+                       r'"((?:[^"\\]|\\.)*)"$')
+
+
+class HdViewer:
+    """One TessalyHD process and its main window."""
+
+    def __init__(self, args, exe):
+        self.driver = viewer_e2e.Driver(args.wine, args.driver)
+        self.boxes = []
+        old = self.pids()
+        self.process = subprocess.Popen([args.wine, "--display", exe], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.main = wait_for(lambda: self.find_main(old), "the main window")
+
+    def pids(self):
+        return {pid for _, pid, _, _, title in self.driver.top_windows() if title == TITLE}
+
+    def find_main(self, old):
+        for hwnd, pid, visible, _, title in self.driver.top_windows():
+            if title == TITLE and visible and pid not in old:
+                self.driver.pid = pid
+                return hwnd
+        return None
+
+    def dialogs(self):
+        """The program's visible dialogs other than its main window: (hwnd, kind, static texts); kind
+        is "password", "popup" (the program's own message popup) or "box" (a message box)."""
+        found = []
+        for hwnd, pid, visible, _, title in self.driver.top_windows():
+            if pid != self.driver.pid or not visible or hwnd == self.main:
+                continue
+            kids = self.driver.children(hwnd)
+            ids = {k[1] for k in kids}
+            kind = "password" if IDC_EDIT_PASSWORD in ids else "popup" if IDC_BTN_MSG_OK in ids else "box"
+            found.append((hwnd, kind, [k[3] for k in kids if k[2] == "Static"]))
+        return found
+
+    def boxes_now(self):
+        return [d for d in self.dialogs() if d[1] == "box"]
+
+    def tiles(self):
+        """The tiles by index: (visible, (left, top, right, bottom), caption)."""
+        rows = {}
+        for line in self.driver.run("tiles", self.main)[1].splitlines():
+            m = TILE_LINE.match(line)
+            if m and viewer_e2e.unquote(m.group(8)) == TILE_CLASS and 0 <= int(m.group(2)) < TILES:
+                rect = tuple(int(m.group(i)) for i in range(4, 8))
+                rows[int(m.group(2))] = (m.group(3) == "1", rect, viewer_e2e.unquote(m.group(9)))
+        return rows
+
+    def visible_tiles(self):
+        return sorted(i for i, t in self.tiles().items() if t[0])
+
+    def wait_channels(self, channels, tiles, what):
+        """Waits until exactly `tiles` are visible and the channels among them show pictures."""
+        def shown():
+            rows = self.tiles()
+            visible = sorted(i for i, t in rows.items() if t[0])
+            drawn = all(rows[c][2].startswith("CH%-2d " % (c + 1)) for c in channels if c in rows)
+            return visible == sorted(tiles) and drawn and rows
+        return wait_for(shown, what)
+
+    def wait_visible(self, tiles, what):
+        return wait_for(lambda: self.visible_tiles() == sorted(tiles), what)
+
+    def post(self, message, wparam, lparam=0):
+        self.driver.post(self.main, message, wparam, lparam)
+
+    def answers(self):
+        """The window has handled everything posted before: a sent message comes back."""
+        rc, out = self.driver.run("send", self.main, WM_NULL, 0, 0)
+        return rc == 0
+
+    def enter_password(self, password):
+        hwnd = wait_for(lambda: next((d[0] for d in self.dialogs() if d[1] == "password"), None),
+                        "the password dialog")
+        self.driver.run("settext", hwnd, IDC_EDIT_PASSWORD, password)
+        self.driver.command(hwnd, IDOK)
+        wait_for(lambda: all(d[0] != hwnd for d in self.dialogs()), "the password dialog to close")
+
+    def assert_no_boxes(self, what):
+        boxes = self.boxes_now()
+        assert not boxes, f"{what}: unexpected message boxes {boxes}"
+
+    def quit(self):
+        self.driver.command(self.main, IDC_BTN_QUIT)
+        code = wait_for(lambda: self.process.poll() is not None and ("exit", self.process.returncode),
+                        "the program to end")
+        assert code[1] == 0, f"exit code {code[1]}"
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+
+
+def context(args, work, program):
+    return mf.Context(str(work), bytes.fromhex(args.salt), args.streams, program)
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def second_instance(args, viewer, exe):
+    """Starts exe while viewer runs: it must hand over and end without a window of its own."""
+    process = subprocess.Popen([args.wine, "--display", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    own = []
+
+    def ended():
+        own.extend(w for w in viewer.driver.top_windows()
+                   if w[4] == TITLE and w[2] and w[1] != viewer.driver.pid)
+        return process.poll() is not None
+    wait_for(ended, "the second instance to end")
+    assert process.returncode == 0, f"second instance exit code {process.returncode}"
+    assert not own, f"the second instance showed a window: {own}"
+
+
+def read_bmp_header(path):
+    data = pathlib.Path(path).read_bytes()
+    magic, size, _, offset, header, width, height, planes, bits, compression, image = \
+        struct.unpack_from("<2sIIIIiiHHII", data, 0)
+    return data, dict(magic=magic, size=size, offset=offset, header=header, width=width, height=height,
+                      planes=planes, bits=bits, compression=compression, image=image)
+
+
+def check_capture(viewer, documents, since):
+    folders = [pathlib.Path(documents) / "CMS" / "Capture", pathlib.Path(documents) / "Documents" / "CMS" / "Capture"]
+
+    def new_file():
+        for folder in folders:
+            for f in folder.glob("Viewer_*.bmp") if folder.is_dir() else []:
+                if f.stat().st_mtime >= since - 2 and f.stat().st_size > 54:
+                    return f
+        return None
+    rc, out = viewer.driver.run("send", viewer.main, WM_CAPTURE_SCREEN, 0, 0)
+    assert rc == 0 and out.strip() == "0", ("the capture failed", rc, out)
+    found = wait_for(new_file, "the capture file")
+    name = found.name
+    assert len(name) == len("Viewer_2024_03_01_12_00_00_0000.bmp") and name.count("_") == 7, name
+    data, h = read_bmp_header(found)
+    width, height = PICTURE_AREA
+    stride = (width * 3 + 3) & ~3
+    assert (h["magic"], h["offset"], h["header"], h["planes"], h["bits"], h["compression"]) == \
+        (b"BM", 54, 40, 1, 24, 0), h
+    assert (h["width"], h["height"]) == (width, height), h
+    assert h["image"] == stride * height and h["size"] == h["image"] + 54 == len(data), h
+    print(f"ok   capture {name}: {width}x{height}, rows of {stride} bytes")
+
+
+def single_instance(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    alone = work / "TessalyHD.exe"
+    alone.write_bytes(program)
+    ctx = context(args, work, program)
+    eight = work / "hd_8ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(eight), 8, 121, seconds=20)
+    # A 1-channel backup whose Windows path is exactly 259 characters: only a path handed over
+    # whole names it.
+    prefix = windows_path(work / "long") + "\\"
+    name = "hd_1ch.exe"
+    filler = MAX_PATH_CHARS - 1 - len(prefix) - len(name) - 1
+    assert filler > 0, "work folder too deep for a 259-character path"
+    long_dir = work / "long" / ("d" * filler)
+    long_dir.mkdir(parents=True, exist_ok=True)
+    one = long_dir / name
+    hd_fixtures.hd_self_playing(ctx, str(one), 1, 999, seconds=20)
+    assert len(windows_path(one)) == MAX_PATH_CHARS - 1, len(windows_path(one))
+
+    viewer = HdViewer(args, str(alone))
+    try:
+        # Nothing appended: the empty 2 x 2 grid of the engine's first four channels.
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        # Without a backup, play and capture refuse (1); their notice is the popup, which closes
+        # itself after two seconds, too soon to be looked for reliably.
+        for message, wparam in ((WM_PLAY_MODE, PLAYMODE_PLAY), (WM_CAPTURE_SCREEN, 0)):
+            rc, out = viewer.driver.run("send", viewer.main, message, wparam, 0)
+            assert rc == 0 and out.strip() == "1", (message, rc, out)
+        # Starting the second process takes Wine a second or more, long after the 200 ms
+        # timer has opened the program's own file: a message box of that open would be up.
+        second_instance(args, viewer, str(eight))
+        viewer.wait_channels(range(8), range(9), "8 channels in 9 tiles")
+        viewer.assert_no_boxes("start-up and hand-over")
+        rc, out = viewer.driver.run("foreground")
+        assert rc == 0 and out.split()[0] == viewer.main, f"foreground {out!r}, main window {viewer.main}"
+        captions = {i: t[2] for i, t in viewer.tiles().items()}
+        assert captions[0].endswith("\nEntrance ") and captions[7].endswith("\nOffice "), captions
+        assert captions[8] == "", "the ninth tile has no channel to draw"
+
+        # Malformed hand-overs: odd size, no terminator, more than a Windows path.
+        path = windows_path(one)
+        for data, nbytes in ((COPYDATA_OPEN_PATH, 2 * len(path) + 1), (COPYDATA_OPEN_PATH, 2 * len(path)),
+                             (COPYDATA_OPEN_PATH, 2 * MAX_PATH_CHARS + 2), (7, 2 * MAX_PATH_CHARS)):
+            rc, _ = viewer.driver.run("copydata", viewer.main, data, nbytes, path)
+            assert rc == 0, "the window must answer a refused hand-over"
+        assert viewer.answers()
+        viewer.wait_channels(range(8), range(9), "the 8 channels still")
+
+        # The whole 259-character path, in the 520 bytes a second instance sends.
+        rc, _ = viewer.driver.run("copydata", viewer.main, COPYDATA_OPEN_PATH, 2 * MAX_PATH_CHARS, path)
+        assert rc == 0
+        viewer.wait_channels([0], [0], "the 1-channel backup under the long path")
+        full = viewer.tiles()[0][1]
+        assert (full[2] - full[0], full[3] - full[1]) == PICTURE_AREA, full
+        # Layouts and channels outside what is served change nothing.
+        for message, value in ((WM_SET_LAYOUT, 4), (WM_SET_LAYOUT, 5), (WM_SINGLE_CHANNEL, 99),
+                               (WM_TOGGLE_SINGLE, 99), (WM_SELECT_CHANNEL, 99), (WM_TOGGLE_SINGLE, 0)):
+            viewer.post(message, value)
+        assert viewer.answers()
+        assert viewer.visible_tiles() == [0], viewer.visible_tiles()
+
+        # Back to the 8 channels, by a second instance again.
+        second_instance(args, viewer, str(eight))
+        viewer.wait_channels(range(8), range(9), "the 8 channels again")
+        # Layout 4 pages through 0, 4 and 8; the last page wraps round to 0, 1 and 2.
+        for expected in ([0, 1, 2, 3], [4, 5, 6, 7], [0, 1, 2, 8]):
+            viewer.post(WM_SET_LAYOUT, 4)
+            viewer.wait_visible(expected, f"the page {expected}")
+        viewer.post(WM_SET_LAYOUT, 5)
+        viewer.post(WM_SINGLE_CHANNEL, 99)
+        assert viewer.answers()
+        assert viewer.visible_tiles() == [0, 1, 2, 8]
+        # Channel 6 alone, full size; a double click's toggle returns to its page of 4.
+        viewer.post(WM_SINGLE_CHANNEL, 5)
+        viewer.wait_visible([5], "channel 6 alone")
+        viewer.post(WM_TOGGLE_SINGLE, 5)
+        viewer.wait_visible([4, 5, 6, 7], "the page of channel 6")
+        viewer.post(WM_SET_LAYOUT, 9)
+        viewer.wait_channels(range(8), range(9), "the 3 x 3 grid")
+
+        # Enter, Escape and Space neither close the window nor press a button.
+        for key in (VK_RETURN, VK_ESCAPE, VK_SPACE):
+            viewer.post(WM_KEYDOWN, key, 1)
+        assert viewer.answers() and viewer.process.poll() is None
+        normal = viewer_e2e.rect_of(viewer.driver, viewer.main)
+        cell = viewer.tiles()[0][1]
+        # Full screen: the grid fills the whole screen from its corner; Escape comes back.
+        viewer.post(WM_WINDOW_MODE, WINDOW_MODE_FULLSCREEN)
+        screen = wait_for(lambda: (lambda r: r[0] == 0 and r[1] == 0 and r[2] > normal[2] and r)(
+            viewer_e2e.rect_of(viewer.driver, viewer.main)), "the full screen")
+        wait_for(lambda: viewer.tiles()[0][1] == (0, 0, screen[2] // 3, screen[3] // 3), "the grid over the screen")
+        viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+        wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == normal, "the normal window again")
+        wait_for(lambda: viewer.tiles()[0][1] == cell, "the grid in the picture area again")
+
+        check_capture(viewer, args.documents, time.time())
+        viewer.assert_no_boxes("the whole run")
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
+def protected(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    ctx = context(args, work, program)
+    locked = work / "hd_protected.exe"
+    hd_fixtures.hd_self_playing(ctx, str(locked), 4, 120, password=PASSWORD, seconds=20, audio=(0,))
+    eight = work / "hd_8ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(eight), 8, 121, seconds=20)
+
+    viewer = HdViewer(args, str(locked))
+    try:
+        wait_for(lambda: any(d[1] == "password" for d in viewer.dialogs()), "the password dialog")
+        # The open waits for its password: the hand-over is taken and kept for after it, so the
+        # second instance is not held up.
+        second_instance(args, viewer, str(eight))
+        assert [d[1] for d in viewer.dialogs()] == ["password"], viewer.dialogs()
+
+        viewer.enter_password(WRONG_PASSWORD)
+        box = wait_for(lambda: next(iter(viewer.boxes_now()), None), "the Invalid Password box")
+        assert "Invalid Password" in box[2], box
+        viewer.driver.command(box[0], IDOK)
+        viewer.enter_password(PASSWORD)
+        # The protected backup opened, then the one handed over while it asked: no second
+        # password dialog (that backup has none), no other box.
+        viewer.wait_channels(range(8), range(9), "the handed-over backup after the protected one")
+        assert not viewer.dialogs(), viewer.dialogs()
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
+def size(args):
+    n = os.path.getsize(args.viewer)
+    assert MIN_PROGRAM_SIZE <= n <= MAX_PROGRAM_SIZE and n % 32 == 0, \
+        f"{args.viewer} is {n} bytes: it must lie in {MIN_PROGRAM_SIZE}..{MAX_PROGRAM_SIZE} on the 32-byte grid"
+    print(f"ok   {args.viewer}: {n} bytes")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=["single_instance", "protected", "size"])
+    ap.add_argument("--viewer", required=True)
+    for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
+        ap.add_argument(name)
+    args = ap.parse_args()
+    {"single_instance": single_instance, "protected": protected, "size": size}[args.scenario](args)
+
+
+if __name__ == "__main__":
+    main()
