@@ -185,6 +185,7 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
     if (pPicture->Time != 0)
     {
         const RECORDER_TIME& t = pTile->m_Time;
+        CSingleLock captionLock(pTile->m_CaptionLock);
         std::swprintf(pTile->m_szCaption, std::size(pTile->m_szCaption), L"CH%-2d %04d/%02d/%02d %02d:%02d:%02d\n%ls ",
                       static_cast<int>(pPicture->Channel) + 1, static_cast<int>(t.nYear), static_cast<int>(t.nMonth),
                       static_cast<int>(t.nDay), static_cast<int>(t.nHour), static_cast<int>(t.nMinute),
@@ -215,8 +216,7 @@ PFN_DRAW_FRAME CChannelWnd::GetDrawCallback()
 
 CString CChannelWnd::GetCaption() const
 {
-    // The decode thread writes the caption under the picture lock.
-    CPictureScope pictureLock(m_pPictureLock);
+    CSingleLock captionLock(m_CaptionLock);
     return CString(m_szCaption);
 }
 

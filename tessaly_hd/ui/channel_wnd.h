@@ -39,7 +39,9 @@ public:
 
     // The caption of the last picture handed to the tile (empty before one):
     // also the tile's window text, so that other programs can read what the
-    // tile shows.
+    // tile shows. Read under a lock of its own, never the picture lock: a
+    // decode thread holds that through a whole Direct3D draw, and a window
+    // text asked meanwhile must not wait for it.
     CString GetCaption() const;
 
     static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
@@ -57,6 +59,7 @@ public:
     POINT m_ptAnchor {-1, -1};
     RECORDER_TIME m_Time {};
     wchar_t m_szCaption[126] {};
+    mutable CCriticalSection m_CaptionLock;
     int m_bZoomEnabled = 0;
 
 protected:

@@ -319,7 +319,8 @@ def single_instance(args):
             viewer_e2e.rect_of(viewer.driver, viewer.main)), "the full screen")
         wait_for(lambda: viewer.tiles()[0][1] == (0, 0, screen[2] // 3, screen[3] // 3), "the grid over the screen")
         viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
-        wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == normal, "the normal window again")
+        wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == normal,
+                 lambda: f"the normal window again at {normal}, not {viewer_e2e.rect_of(viewer.driver, viewer.main)}")
         wait_for(lambda: viewer.tiles()[0][1] == cell, "the grid in the picture area again")
 
         check_capture(viewer, args.documents, time.time())

@@ -105,7 +105,8 @@ def wait_for(condition, what, deadline_s=DEADLINE_S):
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            # what may be a function, to say what was seen at the deadline.
+            raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(POLL_S)
 
 
