@@ -13,6 +13,8 @@ public:
 
     BOOL Lock() { ::EnterCriticalSection(&m_sect); return TRUE; }
     BOOL Unlock() { ::LeaveCriticalSection(&m_sect); return TRUE; }
+    // Takes the section only when no other thread holds it.
+    BOOL TryLock() { return ::TryEnterCriticalSection(&m_sect); }
 
 private:
     CRITICAL_SECTION m_sect;

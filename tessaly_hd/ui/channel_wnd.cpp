@@ -19,24 +19,28 @@ constexpr int CHANNEL_NAME_BYTES = 32;
 // The hover time of the leave notification a drag asks for.
 constexpr DWORD LEAVE_HOVER_MS = 10;
 
-class CPictureScope
+// A paint that found the picture lock held is tried again this much later.
+constexpr UINT_PTR TIMER_REPAINT_RETRY = 1;
+constexpr UINT REPAINT_RETRY_MS = 40;
+
+// Holds the picture lock when it was free at construction (or when there is
+// none); never waits for it.
+class CPictureTry
 {
 public:
-    explicit CPictureScope(CCriticalSection* pLock) : m_pLock(pLock)
+    explicit CPictureTry(CCriticalSection* pLock) : m_pLock(pLock), m_bHeld(!pLock || pLock->TryLock()) {}
+    ~CPictureTry()
     {
-        if (m_pLock)
-            m_pLock->Lock();
-    }
-    ~CPictureScope()
-    {
-        if (m_pLock)
+        if (m_pLock && m_bHeld)
             m_pLock->Unlock();
     }
-    CPictureScope(const CPictureScope&) = delete;
-    CPictureScope& operator=(const CPictureScope&) = delete;
+    CPictureTry(const CPictureTry&) = delete;
+    CPictureTry& operator=(const CPictureTry&) = delete;
+    bool Held() const { return m_bHeld; }
 
 private:
     CCriticalSection* m_pLock;
+    bool m_bHeld;
 };
 
 TILE_RECT ToTile(const RECT& r) { return TILE_RECT {r.left, r.top, r.right, r.bottom}; }
@@ -52,6 +56,7 @@ BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSELEAVE()
+    ON_WM_TIMER()
     ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
     ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
 END_MESSAGE_MAP()
@@ -243,9 +248,14 @@ void CChannelWnd::OnPaint()
     PAINTSTRUCT ps {};
     ::BeginPaint(GetSafeHwnd(), &ps);
     {
-        // The channel's decode thread refills the picture under this lock.
-        CPictureScope pictureLock(m_pPictureLock);
-        if (m_pLastPicture && m_bVisible)
+        // The channel's decode thread refills and draws the picture under
+        // this lock, and its Direct3D draw may queue behind other tiles'
+        // draws for long: the window thread never waits for it. A draw in
+        // progress shows the tile anyway; the repaint is tried again soon.
+        CPictureTry pictureLock(m_pPictureLock);
+        if (!pictureLock.Held())
+            SetTimer(TIMER_REPAINT_RETRY, REPAINT_RETRY_MS);
+        else if (m_pLastPicture && m_bVisible)
         {
             m_Render.SetCaption(m_szCaption, CAPTION_COLOUR);
             m_Render.DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
@@ -257,6 +267,17 @@ void CChannelWnd::OnPaint()
         }
     }
     ::EndPaint(GetSafeHwnd(), &ps);
+}
+
+void CChannelWnd::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TIMER_REPAINT_RETRY)
+    {
+        Default();
+        return;
+    }
+    KillTimer(TIMER_REPAINT_RETRY);
+    ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
 }
 
 void CChannelWnd::OnLButtonDblClk(UINT, CPoint)

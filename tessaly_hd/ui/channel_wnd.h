@@ -6,8 +6,10 @@
 //
 // Threads: DrawCallback runs on the channel's decode thread, holding the
 // channel's picture lock; everything else on the user-interface thread. The
-// paint handler takes the same picture lock before it reads the last
-// picture, so the lock order is decoder, picture, presenter everywhere.
+// paint handler reads the last picture only under the same lock, which it
+// takes only when it is free (otherwise it paints again a moment later), so
+// the lock order is decoder, picture, presenter everywhere and the window
+// thread never waits behind a draw.
 #pragma once
 
 #include "afx/ccritical_section.h"
@@ -70,6 +72,7 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseLeave();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetTextLength(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

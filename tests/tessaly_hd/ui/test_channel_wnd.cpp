@@ -163,27 +163,29 @@ struct Refill
     CCriticalSection* lock;
     std::vector<uint8_t>* pixels;
     HANDLE held;
-    bool paintWaited;
+    HANDLE release;
 };
 
+// Holds the picture lock as a decode thread does through a refill and its
+// draw, until the test lets it go (or the wait limit passes, so that a paint
+// that waited for the lock cannot hang the test).
 DWORD WINAPI RefillThread(LPVOID pParam)
 {
     Refill* r = static_cast<Refill*>(pParam);
     r->lock->Lock();
     ::SetEvent(r->held);
-    // A critical section counts its waiters: the paint has reached the lock
-    // once the count shows one besides this owner.
-    const CRITICAL_SECTION* section = reinterpret_cast<const CRITICAL_SECTION*>(r->lock);
-    const ULONGLONG deadline = ::GetTickCount64() + window_wait::kWaitLimitMs;
-    while (!(r->paintWaited = section->LockCount > 0) && ::GetTickCount64() < deadline)
-        ::SwitchToThread();
+    ::WaitForSingleObject(r->release, window_wait::kWaitLimitMs);
     for (size_t i = 0; i < r->pixels->size(); i += 2)
         (*r->pixels)[i] = 16;
     r->lock->Unlock();
     return 0;
 }
 
-TEST_F(TileTest, PaintReadsThePictureOnlyUnderTheChannelsPictureLock)
+// The paint reads the picture only under the channel's picture lock, and
+// does not wait for it while a decode thread holds it: the window thread
+// would otherwise queue behind every Direct3D draw. Once the lock is free
+// the tile is painted again, with the refilled picture.
+TEST_F(TileTest, PaintNeverWaitsForThePictureLockAndRepaintsOnceItIsFree)
 {
     std::vector<uint8_t> pixels(64 * 2 * 32);
     for (size_t i = 0; i < pixels.size(); i += 2)
@@ -202,16 +204,21 @@ TEST_F(TileTest, PaintReadsThePictureOnlyUnderTheChannelsPictureLock)
     ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     ASSERT_GT(Pixel(160, 90) & 0xff, 200u);
 
-    Refill refill {&pictureLock, &pixels, ::CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+    Refill refill {&pictureLock, &pixels, ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                   ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE hThread = ::CreateThread(nullptr, 0, RefillThread, &refill, 0, nullptr);
     ASSERT_NE(nullptr, hThread);
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(refill.held, window_wait::kWaitLimitMs));
     Paint();
+    const bool bPaintReturnedWhileHeld = ::WaitForSingleObject(hThread, 0) == WAIT_TIMEOUT;
+    ::SetEvent(refill.release);
     ::WaitForSingleObject(hThread, INFINITE);
     ::CloseHandle(hThread);
     ::CloseHandle(refill.held);
-    EXPECT_TRUE(refill.paintWaited) << "the paint read the picture without the channel's lock";
-    EXPECT_LT(Pixel(160, 90) & 0xff, 0x40u) << "the paint drew the picture from before the refill";
+    ::CloseHandle(refill.release);
+    EXPECT_TRUE(bPaintReturnedWhileHeld) << "the paint waited for the channel's lock";
+    EXPECT_TRUE(window_wait::WaitFor([&] { return (Pixel(160, 90) & 0xff) < 0x40u; }))
+        << "the tile was not painted again with the refilled picture";
     m_Tile.SetPictureLock(nullptr);
 }
 
