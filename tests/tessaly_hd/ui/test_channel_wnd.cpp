@@ -17,6 +17,28 @@ namespace {
 
 constexpr DWORD kTileStyle = 0x50800008;  // child, visible, thin border
 
+// A bright 64 x 32 YUYV picture, and a picture description of such pixels.
+std::vector<uint8_t> BrightPixels()
+{
+    std::vector<uint8_t> pixels(64 * 2 * 32);
+    for (size_t i = 0; i < pixels.size(); i += 2)
+    {
+        pixels[i] = 235;
+        pixels[i + 1] = 128;
+    }
+    return pixels;
+}
+
+PICTURE_DESC PictureOf(std::vector<uint8_t>& pixels)
+{
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 64;
+    picture.Height = 32;
+    return picture;
+}
+
 class TileTest : public ::testing::Test
 {
 protected:
@@ -128,18 +150,8 @@ TEST_F(TileTest, CaptionComesFromThePictureTimeAndTheChannelName)
 
 TEST_F(TileTest, PictureOutsideTheLayoutIsKeptAndShownByTheNextPaint)
 {
-    // A bright picture.
-    std::vector<uint8_t> pixels(64 * 2 * 32);
-    for (size_t i = 0; i < pixels.size(); i += 2)
-    {
-        pixels[i] = 235;
-        pixels[i + 1] = 128;
-    }
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 64;
-    picture.Height = 32;
+    std::vector<uint8_t> pixels = BrightPixels();
+    PICTURE_DESC picture = PictureOf(pixels);
     CCriticalSection pictureLock;
     m_Tile.SetPictureLock(&pictureLock);
 
@@ -187,17 +199,8 @@ DWORD WINAPI RefillThread(LPVOID pParam)
 // the tile is painted again, with the refilled picture.
 TEST_F(TileTest, PaintNeverWaitsForThePictureLockAndRepaintsOnceItIsFree)
 {
-    std::vector<uint8_t> pixels(64 * 2 * 32);
-    for (size_t i = 0; i < pixels.size(); i += 2)
-    {
-        pixels[i] = 235;
-        pixels[i + 1] = 128;
-    }
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 64;
-    picture.Height = 32;
+    std::vector<uint8_t> pixels = BrightPixels();
+    PICTURE_DESC picture = PictureOf(pixels);
     CCriticalSection pictureLock;
     m_Tile.SetPictureLock(&pictureLock);
     int status = 0;
