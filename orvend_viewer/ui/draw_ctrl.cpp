@@ -5,6 +5,7 @@
 #include "afx/cpaintdc.h"
 #include "orvend_viewer/ui/viewer_messages.h"
 #include "shared/core/recorder_time.h"
+#include "shared/window/child_presents.h"
 #include "shared/window/local_time.h"
 #include "shared/window/screen_capture.h"
 
@@ -94,7 +95,10 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
             return FALSE;
     SetDivision(MAX_DIVISION);
 
-    if (InitDirectDraw(m_hWnd)) {
+    // Where what DirectDraw presents into a child window never reaches the
+    // screen, DirectDraw is not even set up: GDI draws, as it does where
+    // DirectDraw cannot be set up.
+    if (ChildWindowPresentsShow() && InitDirectDraw(m_hWnd)) {
         m_nDrawMode = DRAW_DDRAW;
         AfxOutputDebugString(L"Create DRAW_DDRAW");
     } else {

@@ -1,7 +1,7 @@
 // Measures playback end to end: the real reader, decoders, playback threads
 // and display control play one backup as fast as the data allows (the pacing
 // waits switched off), in whichever draw mode the control chooses (DirectDraw,
-// or GDI when Wine's ddraw.dll is disabled). Beside it, the decoding alone of
+// forced by VIEWER_CHILD_PRESENTS=1, or GDI, the default under Wine). Beside it, the decoding alone of
 // the very same video frames, read into memory first, on the threads the
 // model decodes on: one decoder bank on one thread for the ring model, one
 // decoder per channel on a thread of its own for the per-channel model.

@@ -31,5 +31,6 @@ source "$root/scripts/private_services.sh"
 stop_services_on_exit "$win" "1"
 start_xvfb "$runtime" 500 1600x1200
 for mode in "${modes[@]}"; do
-  "$win/wine_run.sh" --display "$bench" "$pictures" "$step" "$mode"
+  # The DirectDraw mode, which Wine would not choose by itself.
+  VIEWER_CHILD_PRESENTS=1 "$win/wine_run.sh" --display "$bench" "$pictures" "$step" "$mode"
 done

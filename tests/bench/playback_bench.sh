@@ -5,8 +5,8 @@
 # 704x576, 22 for 1080p) and the per-channel model (device type 20), with the
 # fixture writer. Their frames are "NDAv" records, whose channel byte takes
 # all 20 channels (the packed layouts keep only 16). Then plays each under Wine on a private Xvfb through
-# bench_playback, once drawing through DirectDraw and once through GDI (Wine's
-# ddraw.dll disabled), and prints the pictures drawn per second beside the
+# bench_playback, once drawing through DirectDraw (forced by
+# VIEWER_CHILD_PRESENTS) and once through GDI (the default under Wine), and prints the pictures drawn per second beside the
 # decoding alone of the same frames.
 # Aims: drawn/decode at least 0.909 (drawing and pacing cost at most 10 % over
 # decoding); 16 channels of 704x576 at a real-time factor of at least 1.000.
@@ -75,10 +75,11 @@ for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
   case $backup in *.json) continue ;; esac
   name=$(basename "${backup%.*}")
   for mode in ddraw gdi; do
-    overrides=
-    [ "$mode" = gdi ] && overrides=ddraw=d
+    # GDI is what users under Wine get; DirectDraw is forced.
+    presents=0
+    [ "$mode" = ddraw ] && presents=1
     # Wine sees the root of the host's file system as drive Z:.
-    line=$(VIEWER_WINE_DLL_OVERRIDES=$overrides "$win/wine_run.sh" --display "$bench" "Z:${backup//\//\\}" \
+    line=$(VIEWER_CHILD_PRESENTS=$presents "$win/wine_run.sh" --display "$bench" "Z:${backup//\//\\}" \
            "$name" "$rounds" | tr -d '\r' | grep -v '^#') || { echo "bench_playback failed on $name ($mode)" >&2; exit 1; }
     echo "$line"
     results+=("$line")

@@ -2,7 +2,7 @@
 """Plays a backup on repeat in the viewer and prints what a leak would make grow.
 
 Not part of the test run: a soak takes half an hour per draw mode. For each
-mode (DirectDraw, and GDI with Wine's ddraw.dll disabled) it starts the real
+mode (GDI, as users under Wine get it, and DirectDraw, forced) it starts the real
 OrvendViewer.exe on a self-playing backup, plays it again from the start each
 time it reaches its end, and every --every seconds prints one line:
 

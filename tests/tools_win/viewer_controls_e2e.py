@@ -68,7 +68,6 @@ class LoggedViewer(ve.Viewer):
 
     def __init__(self, args, command_line, log_path):
         env = dict(os.environ)
-        env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
         env["VIEWER_WINEDEBUG"] = "warn+seh"
         self.driver = ve.Driver(args.wine, args.driver)
         self.boxes = []

@@ -179,11 +179,10 @@ class Driver:
 class Viewer:
     def __init__(self, args, command_line, ddraw=False):
         env = dict(os.environ)
-        # Wine's DirectDraw presents black into this Xvfb's child windows; the
-        # GDI path draws the same pictures and captions and can be read back.
-        # Tests of the DirectDraw path itself keep it.
-        if not ddraw:
-            env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
+        # The viewer as users get it: under Wine it draws through GDI. Tests
+        # of the DirectDraw path itself force that path.
+        if ddraw:
+            env["VIEWER_CHILD_PRESENTS"] = "1"
         self.driver = Driver(args.wine, args.driver)
         self.boxes = []  # texts of every message box answered
         # A viewer another run left behind must not be taken for this one.

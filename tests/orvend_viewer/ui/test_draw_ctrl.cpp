@@ -1,10 +1,11 @@
 // The display control in a real window under Wine, in the draw mode the run
-// asks for: DirectDraw, or GDI when the run disables ddraw.dll. Pictures are
+// asks for: GDI as users get it, or DirectDraw where the run forces it. Pictures are
 // drawn as the playback threads draw them, and what reaches the screen is
 // read back from it.
 #include "afx/cwnd.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "shared/window/child_presents.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/playback_session.h"
@@ -46,12 +47,11 @@ constexpr int32_t kSomeTime = 0x5F000000;
 // every notice posted before it has arrived too.
 constexpr UINT WM_MARKER = WM_APP + 7;
 
-// The run without ddraw says so through the Wine DLL overrides it sets.
+// The control draws through GDI where child windows show no presents: under
+// Wine unless the run forces DirectDraw.
 bool ExpectGdi()
 {
-    wchar_t szOverrides[256] = {};
-    ::GetEnvironmentVariableW(L"VIEWER_WINE_DLL_OVERRIDES", szOverrides, 256);
-    return std::wstring(szOverrides).find(L"ddraw=d") != std::wstring::npos;
+    return !ChildWindowPresentsShow();
 }
 
 
