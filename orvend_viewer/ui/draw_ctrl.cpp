@@ -398,12 +398,12 @@ void CDrawCtrl::Relayout()
     const HWND hParent = ::GetParent(m_hWnd);
     if (m_bSingle) {
         for (CChannelWnd& wnd : m_ChannelWnd)
-            wnd.MoveWindow(0, 0, 0, 0, TRUE);
+            PlaceChannel(wnd, 0, 0, 0, 0);
         for (CChannelWnd& wnd : m_ChannelWnd) {
             if (!wnd.m_bSelected)
                 continue;
             m_nSingleChannel = wnd.m_nChannel;
-            wnd.MoveWindow(0, 0, nWidth, nHeight, TRUE);
+            PlaceChannel(wnd, 0, 0, nWidth, nHeight);
             if (hParent)
                 ::PostMessageW(hParent, WM_SINGLE_VIEW, static_cast<WPARAM>(wnd.m_nChannel), 0);
             return;
@@ -421,11 +421,23 @@ void CDrawCtrl::Relayout()
     for (CChannelWnd& wnd : m_ChannelWnd) {
         UI_RECT rcCell {};
         GetChannelCell(layout, nWidth, nHeight, wnd.m_nChannel, rcCell);
-        wnd.MoveWindow(rcCell.left, rcCell.top, UiRectWidth(rcCell), UiRectHeight(rcCell), TRUE);
+        PlaceChannel(wnd, rcCell.left, rcCell.top, UiRectWidth(rcCell), UiRectHeight(rcCell));
     }
     // No window covers part of these pages: no earlier picture may stay there.
     if (layout.bClearAfter)
         ClearSurface();
+}
+
+void CDrawCtrl::PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHeight)
+{
+    RECT rcBefore {};
+    wnd.GetClientRect(&rcBefore);
+    wnd.MoveWindow(x, y, nWidth, nHeight, TRUE);
+    // A window that only shrinks where it stands is given nothing to
+    // repaint, and would keep a cut of its picture at the old size: every
+    // window whose size changed draws its kept picture again at the new one.
+    if ((rcBefore.right != nWidth || rcBefore.bottom != nHeight) && nWidth > 0 && nHeight > 0)
+        wnd.InvalidateRect(nullptr, FALSE);
 }
 
 void CDrawCtrl::PanZoom(int nMouseDx, int nMouseDy)

@@ -171,6 +171,8 @@ private:
     void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter);
     // The shown positions and time after a picture was drawn; takes m_Lock.
     void NoteDrawn(const PICTURE_INFO& picture, int bRememberPos);
+    // Moves a channel window; one whose size changed is drawn again.
+    void PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHeight);
     // Whether the channel's window is too small to show anything (a
     // channel off the page).
     bool IsChannelHidden(int nChannel);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -753,6 +754,112 @@ TEST_F(DrawCtrlTest, ARepaintShowsTheLastPictureAgain)
 
     ::InvalidateRect(hWnd, nullptr, TRUE);
     ExpectHalves(hWnd);
+}
+
+// A picture of 4 x 4 blocks of different colours: shown at a window's size,
+// every pixel away from the blocks' edges has its block's colour, where a
+// cut of the picture at another size has other colours.
+struct BlockPicture
+{
+    static constexpr int kBlocks = 4;
+    std::vector<uint8_t> pixels;
+    PICTURE_INFO info {};
+
+    static COLORREF BlockColour(int nColumn, int nRow)
+    {
+        return RGB(40 + 60 * nColumn, 40 + 60 * nRow, nColumn == nRow ? 230 : 20);
+    }
+
+    BlockPicture(int nChannel, int nWidth, int nHeight) : pixels(size_t(nWidth) * nHeight * 4)
+    {
+        for (int y = 0; y < nHeight; ++y) {
+            for (int x = 0; x < nWidth; ++x) {
+                const COLORREF clr = BlockColour(x * kBlocks / nWidth, y * kBlocks / nHeight);
+                uint8_t* p = &pixels[(size_t(y) * nWidth + x) * 4];
+                p[0] = GetBValue(clr);
+                p[1] = GetGValue(clr);
+                p[2] = GetRValue(clr);
+                p[3] = 0xFF;
+            }
+        }
+        InitPictureInfo(info);
+        info.pPixels = pixels.data();
+        info.nChannel = nChannel;
+        info.nTime = kSomeTime;
+        info.nWidth = nWidth;
+        info.nHeight = nHeight;
+    }
+};
+
+// Pixels of a window that do not show the block picture scaled to the
+// window's present size, counted away from the blocks' edges, the captions
+// and the frame-type letter.
+size_t BlockMismatches(const std::vector<COLORREF>& shown, int nWidth, int nHeight)
+{
+    constexpr int kEdge = 4;
+    constexpr int kCaptionRows = 40;
+    constexpr int kLetter = 45;
+    if (shown.size() != size_t(nWidth) * nHeight)
+        return shown.size() + 1;
+    size_t nMismatches = 0;
+    for (int y = kCaptionRows; y < nHeight; ++y) {
+        for (int x = 0; x < nWidth; ++x) {
+            if (x >= nWidth - kLetter && y >= nHeight - kLetter)
+                continue;
+            const int nColumn = x * BlockPicture::kBlocks / nWidth;
+            const int nRow = y * BlockPicture::kBlocks / nHeight;
+            if (std::abs(x - (nColumn * nWidth / BlockPicture::kBlocks)) < kEdge ||
+                std::abs(x - ((nColumn + 1) * nWidth / BlockPicture::kBlocks)) < kEdge ||
+                std::abs(y - (nRow * nHeight / BlockPicture::kBlocks)) < kEdge ||
+                std::abs(y - ((nRow + 1) * nHeight / BlockPicture::kBlocks)) < kEdge)
+                continue;
+            const COLORREF clrWanted = BlockPicture::BlockColour(nColumn, nRow);
+            const COLORREF clr = shown[size_t(y) * nWidth + x];
+            nMismatches += std::abs(GetRValue(clr) - GetRValue(clrWanted)) > 3 ||
+                           std::abs(GetGValue(clr) - GetGValue(clrWanted)) > 3 ||
+                           std::abs(GetBValue(clr) - GetBValue(clrWanted)) > 3;
+        }
+    }
+    return nMismatches;
+}
+
+// Channel windows are moved with repainting: one whose size changes shows its
+// kept picture scaled to the new size, also when it keeps its origin, where
+// the window system asks for no repaint by itself.
+TEST_F(DrawCtrlTest, AChannelWindowWhoseSizeChangesShowsItsPictureAtTheNewSize)
+{
+    enum CHANGE
+    {
+        SHRINK_IN_PLACE,  // the control shrinks: channel 1 keeps its origin
+        SINGLE_TO_GRID,   // channel 1 alone, then the grid again
+    };
+    for (const CHANGE change : {SHRINK_IN_PLACE, SINGLE_TO_GRID}) {
+        SCOPED_TRACE(change == SHRINK_IN_PLACE ? "shrunk in place" : "single view to grid");
+        CDrawCtrl& draw = MakeControl(3, nullptr, SIZE {1000, 600});
+        draw.SetDivision(0);
+        if (change == SINGLE_TO_GRID)
+            DoubleClick(0);
+        const HWND hWnd = Channel(0);
+        BlockPicture picture(0, 704, 576);
+        draw.Draw(&picture.info);
+        RECT rc = ClientRectOf(hWnd);
+        ASSERT_TRUE(WaitFor([&] { return BlockMismatches(ShownArea(hWnd, rc), rc.right, rc.bottom) == 0; }))
+            << "first drawn at " << Describe(rc);
+
+        if (change == SHRINK_IN_PLACE)
+            draw.MoveWindow(10, 10, 802, 502);  // cells of 400 x 250
+        else
+            DoubleClick(0);
+        PumpMessages();
+        rc = ClientRectOf(hWnd);
+        ASSERT_EQ(change == SHRINK_IN_PLACE ? Describe(RECT {0, 0, 400, 250}) : Describe(RECT {0, 0, 500, 300}),
+                  Describe(PlaceOf(hWnd)));
+        size_t nMismatches = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            nMismatches = BlockMismatches(ShownArea(hWnd, rc), rc.right, rc.bottom);
+            return nMismatches == 0;
+        })) << nMismatches << " pixels of channel 1 that are not its picture at " << Describe(rc);
+    }
 }
 
 // The playback threads refill a display-ring slot, or free a decoder's
