@@ -51,10 +51,24 @@ enum PACKED_FORMAT
     PACKED_YUYV422,  // 2 bytes a pixel, Y0 U Y1 V for each pair
 };
 
+// How a picture is resized. FAST takes two samples per output pixel, which is
+// enough for a picture enlarged or shrunk a little; SMOOTH weighs every
+// input pixel under an output pixel and gives every output pixel a colour of
+// its own (FAST gives a pair one), so that a picture shrunk to a small window
+// keeps its colour edges and shows no stair-steps or flicker.
+enum SCALE_FILTER
+{
+    SCALE_FAST,
+    SCALE_SMOOTH,
+};
+
 class CPackedScaler
 {
 public:
-    explicit CPackedScaler(PACKED_FORMAT nOutput) : m_nOutput(nOutput) {}
+    explicit CPackedScaler(PACKED_FORMAT nOutput, SCALE_FILTER nFilter = SCALE_FAST)
+        : m_nOutput(nOutput), m_nFilter(nFilter)
+    {
+    }
     ~CPackedScaler() { Free(); }
     CPackedScaler(const CPackedScaler&) = delete;
     CPackedScaler& operator=(const CPackedScaler&) = delete;
@@ -75,12 +89,16 @@ public:
     // again first when the size or format differs. False on failure.
     bool ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
                        int nFormat, uint8_t* pFirstRow, int nStride);
+    // As ConvertPlanes, scaled to nOutWidth x nOutHeight.
+    bool ConvertPlanesScaled(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
+                             int nFormat, uint8_t* pFirstRow, int nStride, int nOutWidth, int nOutHeight);
     void Free();
 
 private:
     bool Rebuild(int nWidth, int nHeight, int nFormat, int nOutWidth, int nOutHeight);
 
     PACKED_FORMAT m_nOutput;
+    SCALE_FILTER m_nFilter;
     SwsContext* m_pScaler = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;

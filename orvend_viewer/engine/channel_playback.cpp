@@ -500,6 +500,18 @@ void CChannelPlayback::StartTimeBase(uint64_t nTimeStamp, int64_t nCounter)
     m_nBaseCounter = nCounter;
 }
 
+bool CChannelPlayback::DecodeForShow(CH264Decoder& decoder, const FRAME_ITEM& item)
+{
+    BGRA_TARGET target;
+    int32_t nShownWidth = 0;
+    int32_t nShownHeight = 0;
+    if (m_pDraw->GetShownSize(item.nChannel, nShownWidth, nShownHeight)) {
+        target.nShownWidth = nShownWidth;
+        target.nShownHeight = nShownHeight;
+    }
+    return decoder.DecodeRaw(item.pBuffer, item.nPayloadLength, &target);
+}
+
 bool CChannelPlayback::WaitForStep()
 {
     ++m_Stats.nStepWaits;
@@ -627,11 +639,12 @@ void CChannelPlayback::RunChannel()
             {
                 bShow = false;
             }
-            else if (decoder.DecodeRaw(pItem->pBuffer, pItem->nPayloadLength))
+            else if (DecodeForShow(decoder, *pItem))
             {
-                picture.pPixels = decoder.m_pOutput;
-                picture.nWidth = decoder.m_nWidth;
-                picture.nHeight = decoder.m_nHeight;
+                picture.pPixels = decoder.m_pPicture;
+                picture.nWidth = decoder.m_nPictureWidth;
+                picture.nHeight = decoder.m_nPictureHeight;
+                picture.bShownSize = decoder.m_bShownSize ? 1 : 0;
                 bWaitKeyFrame = false;
             }
             else

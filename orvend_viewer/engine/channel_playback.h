@@ -148,6 +148,9 @@ private:
     void RunChannel();
     // Waits for the next step; false when the stop ended the wait.
     bool WaitForStep();
+    // Decodes a channel's video frame at the size the display shows the
+    // channel at, where it asks for one, else whole.
+    bool DecodeForShow(CH264Decoder& decoder, const FRAME_ITEM& item);
     void TakeTimeBase(CHANNEL_TIME_BASE& base);
     void StartTimeBase(uint64_t nTimeStamp, int64_t nCounter);
 

@@ -118,7 +118,8 @@ int CFrameDecode::Close()
     return 1;
 }
 
-const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
+const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture,
+                                    int nShownWidth, int nShownHeight)
 {
     if (!pBuffer || nChannel < 0 || nChannel >= MAX_CHANNELS)
         return nullptr;
@@ -138,7 +139,7 @@ const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, 
     else if (video.nCodec == VIDEO_CODEC_H264 && video.nCameraHeader != 0)
         pResult = DecodeCameraPath(pBuffer, nPayloadLength, nChannel, picture);
     else if (video.nCodec == VIDEO_CODEC_H264)
-        pResult = DecodeH264(pBuffer, nPayloadLength, nChannel, picture);
+        pResult = DecodeH264(pBuffer, nPayloadLength, nChannel, picture, nShownWidth, nShownHeight);
 
     m_pLastResult = picture.bFilled ? pResult : nullptr;
     return m_pLastResult;
@@ -173,7 +174,8 @@ const uint8_t* CFrameDecode::DecodeXvid(const uint8_t* pBuffer, int nPayloadLeng
     return Deliver(pDecoder->m_pOutput, pDecoder->m_nWidth, pDecoder->m_nHeight, nChannel, picture);
 }
 
-const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture)
+const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture,
+                                        int nShownWidth, int nShownHeight)
 {
     CH264Decoder* pDecoder = m_pH264[nChannel].get();
     if (!pDecoder)
@@ -185,6 +187,8 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
     BGRA_TARGET target = TargetFor(picture);
     if (traits.video.bDeinterlace)
         target.nAveragedFromHeight = INTERLACED_MIN_HEIGHT;
+    target.nShownWidth = nShownWidth;
+    target.nShownHeight = nShownHeight;
     if (traits.video.bCannedParameterSets && picture.nFrameType == FRAME_TYPE_I
         && pBuffer[VIDEO_STANDARD_BYTE] != m_nVideoStandard[nChannel]) {
         m_nVideoStandard[nChannel] = pBuffer[VIDEO_STANDARD_BYTE];
@@ -203,6 +207,11 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
         bDecoded = pDecoder->Decode(pBuffer, nPayloadLength, &target);
     if (!bDecoded)
         return nullptr;
+    // Made at the shown size from what the averaging leaves to be seen, and
+    // never from a picture that is cropped.
+    if (pDecoder->m_bShownSize)
+        return Deliver(pDecoder->m_pPicture, pDecoder->m_nPictureWidth, pDecoder->m_nPictureHeight, nChannel, picture,
+                       true);
 
     int nHeight = pDecoder->m_nHeight;
     if (traits.video.bDeinterlace && nHeight >= INTERLACED_MIN_HEIGHT)
@@ -235,7 +244,8 @@ BGRA_TARGET CFrameDecode::TargetFor(const PICTURE_INFO& picture) const
     return target;
 }
 
-const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture)
+const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture,
+                                     bool bShownSize)
 {
     const uint64_t nBytes = static_cast<uint64_t>(nWidth) * nHeight * 4;
     if (!pPixels || !picture.pPixels || nBytes > m_nPictureCapacity) {
@@ -249,6 +259,7 @@ const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, 
         std::memcpy(picture.pPixels, pPixels, static_cast<size_t>(nBytes));
     picture.pDecoderPicture = pPixels;
     picture.nConstant = PICTURE_INFO_CONSTANT;
+    picture.bShownSize = bShownSize ? 1 : 0;
     return pPixels;
 }
 

@@ -46,7 +46,10 @@ public:
     // Decodes the video frame behind the 32-byte header at pBuffer into the
     // record; the record's frame type and filled flag come from the caller.
     // Returns the decoder's own pixels, or null when no picture results.
-    const uint8_t* Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    // With a shown size (the channel window's), an H.264 picture larger both
+    // ways is made straight at that size (the record's bShownSize tells).
+    const uint8_t* Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture,
+                          int nShownWidth = 0, int nShownHeight = 0);
 
     // Averages each odd row from its neighbours, in place on 32-bit pixels.
     static void Deinterlace(uint8_t* pPixels, int nWidth, int nHeight);
@@ -57,7 +60,8 @@ public:
 
 private:
     const uint8_t* DecodeXvid(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
-    const uint8_t* DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
+    const uint8_t* DecodeH264(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture,
+                              int nShownWidth, int nShownHeight);
     const uint8_t* DecodeNetCamera(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
     const uint8_t* DecodeCameraPath(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture);
     // Where an H.264 decoder may put its picture: straight into the record's
@@ -65,7 +69,8 @@ private:
     BGRA_TARGET TargetFor(const PICTURE_INFO& picture) const;
     // Hands the decoder's picture on in the record: copied, unless the
     // decoder put it there already; dropped when it does not fit.
-    const uint8_t* Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture);
+    const uint8_t* Deliver(uint8_t* pPixels, int nWidth, int nHeight, int nChannel, PICTURE_INFO& picture,
+                           bool bShownSize = false);
 
     int m_nDeviceType;
     std::unique_ptr<CXvidDecoder> m_pXvid[MAX_CHANNELS];

@@ -42,6 +42,9 @@ struct PICTURE_INFO
     int64_t nPosition;   // header offset of the source frame
     int32_t nReserved;
     float fFramesPerSecond;  // the rate the source frame's record carries
+    // The pixels were made at the size the display asked for (its channel
+    // window's), top-down, and not at the picture's own size.
+    int32_t bShownSize;
 };
 
 constexpr int32_t PICTURE_INFO_CONSTANT = 2;

@@ -22,6 +22,15 @@ struct BGRA_TARGET
     // odd row but the last by the average of the rows around it: those rows
     // need not be converted.
     int nAveragedFromHeight = 0;
+    // The size the caller shows the picture at (0: its own). A picture that
+    // this shrinks (and enlarges neither way) is converted straight to it,
+    // into pPixels where it fits and into the decoder's own buffer otherwise:
+    // a whole-size picture made only to be shrunk costs several times the
+    // conversion. In pictures that nAveragedFromHeight covers, the even rows
+    // alone are scaled, which is what averaging the odd ones leaves to be
+    // seen, and only where they are shrunk too.
+    int nShownWidth = 0;
+    int nShownHeight = 0;
 };
 
 class CH264Decoder
@@ -48,8 +57,12 @@ public:
     int m_nHeight = 0;
     uint8_t* m_pOutput = nullptr;  // m_nWidth x m_nHeight x 4 bytes of BGRA
     // Where the last successful decode put its picture: the target's pixels
-    // or m_pOutput.
+    // or m_pOutput; and that picture's size, which is the target's shown
+    // size (m_bShownSize set) or the picture's own.
     uint8_t* m_pPicture = nullptr;
+    int m_nPictureWidth = 0;
+    int m_nPictureHeight = 0;
+    bool m_bShownSize = false;
 
 private:
     // Opens a context for the given size.
@@ -60,6 +73,12 @@ private:
     // Converts the even rows and the last row only; false when the picture
     // is not of a kind this can be done for exactly (see the source).
     bool ConvertEvenRows(uint8_t* pDestination);
+    // Whether the target's shown size shrinks the picture (and, for an
+    // averaged picture, its even rows).
+    bool IsShrunkForShow(const BGRA_TARGET& target) const;
+    // Converts the picture straight to the target's shown size; false when
+    // it cannot, and the whole picture is converted instead.
+    bool ConvertShown(const BGRA_TARGET& target);
 
     AVFrame* m_pFrame = nullptr;
     AVCodecContext* m_pContext = nullptr;
@@ -67,5 +86,6 @@ private:
     CPackedScaler m_scaler {PACKED_BGRA};
     CPackedScaler m_evenRowScaler {PACKED_BGRA};  // the even rows, seen as a picture of their own
     CPackedScaler m_lastRowsScaler {PACKED_BGRA};  // the last two rows
+    CPackedScaler m_shownScaler {PACKED_BGRA, SCALE_SMOOTH};  // straight to the shown size
     int m_nFrameCount = 0;
 };

@@ -23,4 +23,9 @@ public:
 
     // File position of the last picture with a time that was drawn.
     virtual int64_t GetLastDrawnPos() const = 0;
+
+    // The size the target shows the channel's pictures at, when it wants
+    // them made at that size straight from the decoder; false when it wants
+    // whole pictures. Called from any playback thread before each decode.
+    virtual bool GetShownSize(int /*nChannel*/, int32_t& /*nWidth*/, int32_t& /*nHeight*/) const { return false; }
 };

@@ -627,10 +627,16 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
         // A frame from before a ring reset is not decoded: the channels may
         // have been sent back to their key frames, and it would start a
         // channel on a picture from the old position.
+        // Made at the size the display shows the channel at, where it asks.
+        int32_t nShownWidth = 0;
+        int32_t nShownHeight = 0;
+        if (!m_pDraw->GetShownSize(frame.nChannel, nShownWidth, nShownHeight))
+            nShownWidth = nShownHeight = 0;
         CSingleLock lock(m_DecodeLock);
         if (m_FrameRingIndices.GetGeneration() == frameTicket.nGeneration)
-            bPublish =
-                m_pFrameDecode->Decode(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture) != nullptr;
+            bPublish = m_pFrameDecode->Decode(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture,
+                                              nShownWidth, nShownHeight)
+                       != nullptr;
     }
     // Published before the frame is let go, so one of the two rings always
     // shows the work in flight: the end of the data waits for both.

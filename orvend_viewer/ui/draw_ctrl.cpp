@@ -9,6 +9,7 @@
 #include "shared/window/local_time.h"
 #include "shared/window/screen_capture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -225,6 +226,7 @@ const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& bl
         kept.nTime = 0;
         kept.nWidth = blank.size.nWidth;
         kept.nHeight = blank.size.nHeight;
+        kept.bShownSize = 0;
         if (blank.nLog == REPAINT_LOG_IP)
             AfxOutputDebugString(L"RePaint IP");
         else if (blank.nLog == REPAINT_LOG_DVR)
@@ -251,17 +253,22 @@ BOOL CDrawCtrl::DrawGdi(int nChannel)
 
     // Scaled here and put to the window 1:1: GDI's own smoothing stretch
     // takes tens of milliseconds per picture under Wine. Rows come out in
-    // the order shown; bottom-up pictures are read from their last row.
+    // the order shown; bottom-up pictures are read from their last row. A
+    // picture the decoder made at the window's size goes as it is.
     CHANNEL_CANVAS& canvas = m_Canvas[nChannel];
     const size_t nDstStride = size_t(nDstWidth) * 4;
-    if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
-        return 1;
-    const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
-    const bool bBottomUp = IsBottomUpType(m_nDeviceType);
-    const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
-    if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
-                             canvas.pScaled.get(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
-        return 1;
+    const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
+    const uint8_t* pBits = picture.pPixels;
+    if (bBottomUp || picture.nWidth != nDstWidth || picture.nHeight != nDstHeight) {
+        if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
+            return 1;
+        const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
+        const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
+        if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
+                                 canvas.pScaled.get(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
+            return 1;
+        pBits = canvas.pScaled.get();
+    }
 
     BITMAPINFO bmi {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -273,7 +280,7 @@ BOOL CDrawCtrl::DrawGdi(int nChannel)
     bmi.bmiHeader.biSizeImage = static_cast<DWORD>(nDstStride * size_t(nDstHeight));
     CClientDC dc(&wnd);
     ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(nDstWidth), static_cast<DWORD>(nDstHeight), 0, 0, 0,
-                        static_cast<UINT>(nDstHeight), canvas.pScaled.get(), &bmi, DIB_RGB_COLORS);
+                        static_cast<UINT>(nDstHeight), pBits, &bmi, DIB_RGB_COLORS);
     // Only the DirectDraw mode shows the frame-type letter.
     DrawCaptions(dc, picture, rcClient.right, rcClient.bottom, false);
     return 1;
@@ -433,11 +440,25 @@ void CDrawCtrl::PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHe
     RECT rcBefore {};
     wnd.GetClientRect(&rcBefore);
     wnd.MoveWindow(x, y, nWidth, nHeight, TRUE);
+    if (wnd.m_nChannel >= 0 && wnd.m_nChannel < MAX_CHANNELS)
+        m_nWindowSize[wnd.m_nChannel] = (static_cast<uint32_t>(std::max(0, std::min(nWidth, 0xFFFF))) << 16)
+                                        | static_cast<uint32_t>(std::max(0, std::min(nHeight, 0xFFFF)));
     // A window that only shrinks where it stands is given nothing to
     // repaint, and would keep a cut of its picture at the old size: every
     // window whose size changed draws its kept picture again at the new one.
     if ((rcBefore.right != nWidth || rcBefore.bottom != nHeight) && nWidth > 0 && nHeight > 0)
         wnd.InvalidateRect(nullptr, FALSE);
+}
+
+bool CDrawCtrl::GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const
+{
+    if (m_nDrawMode != DRAW_GDI || m_bSingle || nChannel < 0 || nChannel >= MAX_CHANNELS)
+        return false;
+    const uint32_t nSize = m_nWindowSize[nChannel];
+    nWidth = static_cast<int32_t>(nSize >> 16);
+    nHeight = static_cast<int32_t>(nSize & 0xFFFF);
+    // A channel off the page is drawn nowhere: whatever it gets is fine.
+    return nWidth > 0 && nHeight > 0;
 }
 
 void CDrawCtrl::PanZoom(int nMouseDx, int nMouseDy)

@@ -75,6 +75,10 @@ public:
     int IsSingleView() const override { return m_bSingle; }
     int GetSingleChannel() const override { return m_nSingleChannel; }
     int64_t GetLastDrawnPos() const override { return m_nLastDrawnPos; }
+    // In GDI mode, a channel of the grid: its window's size. The single view
+    // takes whole pictures (the zoom cuts from them), and DirectDraw scales
+    // whole pictures itself.
+    bool GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const override;
 
     // Writes the control's area of the screen, whatever covers it, as a 24-bit
     // BMP file. 0 when the image, the file or a write fails (a file begun is
@@ -183,6 +187,9 @@ private:
     void WaitForScreenBlits(IDirectDrawSurface7* pSource);
 
     CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
+    // Each channel window's size as the layout left it, width in the high
+    // half: the playback threads read it before every decode.
+    std::atomic<uint32_t> m_nWindowSize[MAX_CHANNELS] = {};
 
     // Channels whose kept picture was handed over and is not shown yet.
     // Under m_Lock.

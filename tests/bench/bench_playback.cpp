@@ -216,6 +216,10 @@ public:
     int IsSingleView() const override { return m_draw.IsSingleView(); }
     int GetSingleChannel() const override { return m_draw.GetSingleChannel(); }
     int64_t GetLastDrawnPos() const override { return m_draw.GetLastDrawnPos(); }
+    bool GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const override
+    {
+        return m_draw.GetShownSize(nChannel, nWidth, nHeight);
+    }
 
     RUN Result() const
     {

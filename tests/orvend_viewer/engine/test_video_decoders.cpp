@@ -1,5 +1,6 @@
 #include "media/decode_support.h"
 #include "orvend_viewer/core/device_types.h"
+#include "orvend_viewer/core/picture_scaler.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/xvid_decoder.h"
@@ -464,6 +465,88 @@ TEST(FrameDecodeTest, PicturesAreConvertedStraightIntoTheRecord)
             ASSERT_EQ(0, std::memcmp(want.data(), slot.pixels.data(), nShown));
         }
     }
+}
+
+// Where the display shows a channel smaller than its pictures (a grid cell in
+// GDI mode), the picture is made straight at that size, close to the whole
+// picture (averaged where the type averages) scaled down; a size that would
+// enlarge it, or a picture the type crops, is made whole as before.
+TEST(FrameDecodeTest, PicturesAreMadeStraightAtTheShownSize)
+{
+    struct CASE
+    {
+        int nDeviceType;
+        const char* pszStream;
+        int nShownWidth;
+        int nShownHeight;
+        bool bShownSize;
+    };
+    const CASE cases[] = {
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 350, 288, true},  // even rows only: averaged type
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 176, 144, true},
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 500, 300, false},  // its even rows would be enlarged: whole
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 704, 576, false},  // its own size: whole
+        {DEVTYPE_DVR_23000, "h264_1920x1080", 256, 240, true},
+        {DEVTYPE_DVR_23000, "h264_1920x1080", 384, 216, true},
+        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 300, false},  // larger: whole
+        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 200, false},  // larger one way
+        {DEVTYPE_DVR_23000, "h264_480x272", 240, 136, false},   // cropped: whole
+    };
+    // Two smoothing scalers of their own kinds agree this closely on the
+    // test streams; a picture of another frame, a cut or a shift does not.
+    constexpr double kMinPsnr = 30.0;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "device type " << c.nDeviceType << ", " << c.pszStream << " shown at "
+                                        << c.nShownWidth << " x " << c.nShownHeight);
+        const VIDEO_REF ref = LoadVideoRef(c.pszStream);
+        ASSERT_FALSE(ref.frames.empty());
+        const bool bInterlacedType = GetDeviceTraits(c.nDeviceType).video.bDeinterlace;
+        CFrameDecode bank(c.nDeviceType);
+        ASSERT_EQ(1, bank.Init(1920, 1100));
+        PictureSlot slot(size_t(1920) * 1100 * 4);
+        for (size_t i = 0; i < ref.frames.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            const VIDEO_REF_FRAME& f = ref.frames[i];
+            const std::vector<uint8_t> record = ref.Record(i);
+            slot.picture.nFrameType = f.nType;
+            ASSERT_NE(nullptr, bank.Decode(record.data(), f.nLength, 0, slot.picture, c.nShownWidth, c.nShownHeight));
+            EXPECT_EQ(c.bShownSize ? 1 : 0, slot.picture.bShownSize);
+            if (!c.bShownSize) {
+                EXPECT_EQ(f.nWidth, slot.picture.nWidth);
+                continue;
+            }
+            ASSERT_EQ(c.nShownWidth, slot.picture.nWidth);
+            ASSERT_EQ(c.nShownHeight, slot.picture.nHeight);
+            EXPECT_EQ(slot.pixels.data(), slot.picture.pDecoderPicture) << "made straight in the record";
+            std::vector<uint8_t> whole = ReferenceBgra(ref, i);
+            if (bInterlacedType && f.nHeight >= INTERLACED_MIN_HEIGHT)
+                CFrameDecode::Deinterlace(whole.data(), f.nWidth, f.nHeight);
+            std::vector<uint8_t> want(size_t(c.nShownWidth) * c.nShownHeight * 4);
+            CPictureScaler scaler;
+            ASSERT_TRUE(scaler.Scale(whole.data(), f.nWidth, f.nHeight, ptrdiff_t(f.nWidth) * 4, want.data(),
+                                     c.nShownWidth, c.nShownHeight, ptrdiff_t(c.nShownWidth) * 4));
+            EXPECT_GT(Psnr(want.data(), slot.pixels.data(), want.size()), kMinPsnr);
+        }
+    }
+
+    // The per-channel model's decoder, with no record to fill: its own buffer.
+    const VIDEO_REF ref = LoadVideoRef("h264_1920x1080");
+    ASSERT_FALSE(ref.frames.empty());
+    CH264Decoder decoder;
+    ASSERT_TRUE(decoder.Init(1920, 1100));
+    BGRA_TARGET target;
+    target.nShownWidth = 320;
+    target.nShownHeight = 180;
+    const std::vector<uint8_t> record = ref.Record(0);
+    ASSERT_TRUE(decoder.Decode(record.data(), ref.frames[0].nLength, &target));
+    EXPECT_TRUE(decoder.m_bShownSize);
+    EXPECT_EQ(decoder.m_pOutput, decoder.m_pPicture);
+    EXPECT_EQ(320, decoder.m_nPictureWidth);
+    EXPECT_EQ(180, decoder.m_nPictureHeight);
+    EXPECT_EQ(1920, decoder.m_nWidth) << "the picture's own size stays known";
+    ASSERT_TRUE(decoder.Decode(ref.Record(1).data(), ref.frames[1].nLength));
+    EXPECT_FALSE(decoder.m_bShownSize);
+    EXPECT_EQ(1920, decoder.m_nPictureWidth);
 }
 
 // Rows of every length, with a tail shorter than the widest step of the

@@ -947,6 +947,62 @@ TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
     EXPECT_EQ(0, session.m_ring.StopPlayThreads());
 }
 
+// In GDI mode the grid's pictures are made at their windows' size by the
+// decoder and go to the windows as they are; the single view and the
+// DirectDraw mode get whole pictures.
+TEST_F(DrawCtrlTest, InTheGdiGridPicturesArriveAtTheirWindowsSize)
+{
+    const wchar_t kFixture[] = L"main_plain.rmv";  // 4 channels of 704 x 576, ring model
+    CDrawCtrl& draw = MakeControl(5);
+    draw.SetDivision(MAX_DIVISION);  // cells of 200 x 150
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    EXPECT_EQ(ExpectGdi(), draw.GetShownSize(0, nWidth, nHeight));
+    CRingSession session(kFixture);
+    ASSERT_TRUE(session.Open());
+    session.m_ring.Attach(&session.m_reader, &draw, &session.m_audio, session.m_window.Handle());
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(WaitFor([&] {
+        for (int nChannel = 0; nChannel < 4; ++nChannel)
+            // A repaint before the first picture keeps the blank one.
+            if (!draw.m_KeptPicture[nChannel].pPixels
+                || draw.m_KeptPicture[nChannel].pPixels == draw.m_pBlankPicture.get())
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE(session.Settle());
+    PumpMessages();
+    for (int nChannel = 0; nChannel < 4; ++nChannel) {
+        SCOPED_TRACE("channel " + std::to_string(nChannel + 1));
+        const PICTURE_INFO& kept = draw.m_KeptPicture[nChannel];
+        ASSERT_NE(nullptr, kept.pPixels);
+        if (!ExpectGdi()) {
+            EXPECT_EQ(704, kept.nWidth);
+            continue;
+        }
+        EXPECT_EQ(1, kept.bShownSize);
+        ASSERT_EQ(200, kept.nWidth);
+        ASSERT_EQ(150, kept.nHeight);
+        // Below the captions the window holds the picture's own pixels.
+        const HWND hWnd = Channel(nChannel);
+        const std::vector<COLORREF> shown = DrawnArea(hWnd, RECT {0, 40, 200, 150});
+        ASSERT_EQ(size_t(200) * 110, shown.size());
+        size_t nDiffer = 0;
+        for (int y = 40; y < 150; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const uint8_t* p = kept.pPixels + (size_t(y) * 200 + x) * 4;
+                nDiffer += shown[size_t(y - 40) * 200 + x] != RGB(p[2], p[1], p[0]);
+            }
+        }
+        EXPECT_EQ(0u, nDiffer);
+    }
+    EXPECT_EQ(0, session.m_ring.StopPlayThreads());
+
+    // Shown alone, a channel gets whole pictures.
+    DoubleClick(0);
+    EXPECT_FALSE(draw.GetShownSize(0, nWidth, nHeight));
+}
+
 // The per-channel model draws from each channel decoder's own buffer, which
 // the decoder frees and makes anew when the picture size changes.
 TEST_F(DrawCtrlTest, ARepaintAfterAChannelsPictureSizeChangedShowsItsLastPicture)
