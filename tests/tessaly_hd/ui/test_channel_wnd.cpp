@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(m_Parent.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, RECT {0, 0, 800, 600}, nullptr, 0));
         ASSERT_TRUE(m_Tile.Create(nullptr, nullptr, kTileStyle, RECT {0, 0, 322, 182}, &m_Parent, 2));
         ASSERT_TRUE(m_Tile.InitRender());
-        m_Tile.m_Render.KeepFrameCopies(true);
+        m_Tile.Render().KeepFrameCopies(true);
         window_wait::PumpMessages();
     }
     // The messages the tile posted to its parent since the last call.
@@ -62,7 +62,7 @@ protected:
     uint32_t Pixel(int x, int y)
     {
         std::vector<uint32_t> pixels;
-        if (!m_Tile.m_Render.ReadBackBuffer(x + 1, y + 1, pixels))
+        if (!m_Tile.Render().ReadBackBuffer(x + 1, y + 1, pixels))
             return 0xdeadbeef;
         return pixels.back() & 0xffffff;
     }
@@ -247,7 +247,7 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     // Nothing drawn yet with zoom permitted: no source rectangle to zoom.
     m_Tile.EnableZoom(1);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 
     std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
     PICTURE_DESC picture {};
@@ -258,23 +258,23 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     int status = 0;
     ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    const RECT zoomed = m_Tile.m_Render.m_rcSource;
+    const RECT zoomed = m_Tile.Render().m_rcSource;
     EXPECT_GT(zoomed.left, 0);
     EXPECT_LT(zoomed.right, 1920);
-    EXPECT_EQ(1, m_Tile.m_Render.m_bZoomActive);
+    EXPECT_EQ(1, m_Tile.Render().m_bZoomActive);
 
     // A drag past the left edge stops the view there.
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 10));
-    EXPECT_EQ(0, m_Tile.m_Render.m_rcSource.left);
-    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.m_Render.m_rcSource.right);
+    EXPECT_EQ(0, m_Tile.Render().m_rcSource.left);
+    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.Render().m_rcSource.right);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
     Posted();
 
     // Withdrawn permission: the whole picture again, and the wheel does nothing.
     m_Tile.EnableZoom(0);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 }
 
 }  // namespace
