@@ -107,17 +107,21 @@ BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 
 BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
 {
-    if (bOn == 1)
     {
-        if (m_pRender->m_nFlags & nBits)
-            return TRUE;
-        m_pRender->m_nFlags |= nBits;
-    }
-    else
-    {
-        if (!(m_pRender->m_nFlags & nBits))
-            return TRUE;
-        m_pRender->m_nFlags &= ~nBits;
+        // Decode threads read the flags while they draw.
+        CSingleLock viewLock(m_pRender->Lock());
+        if (bOn == 1)
+        {
+            if (m_pRender->m_nFlags & nBits)
+                return TRUE;
+            m_pRender->m_nFlags |= nBits;
+        }
+        else
+        {
+            if (!(m_pRender->m_nFlags & nBits))
+                return TRUE;
+            m_pRender->m_nFlags &= ~nBits;
+        }
     }
     ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
@@ -128,6 +132,8 @@ void CChannelWnd::EnableZoom(int bEnable)
     if (bEnable == m_bZoomEnabled)
         return;
     m_bZoomEnabled = bEnable;
+    // A draw on a decode thread reads and rewrites the view: never half of it.
+    CSingleLock viewLock(m_pRender->Lock());
     m_pRender->m_bZoomActive = 0;
     m_pRender->m_bZoomEnabled = bEnable;
     m_pRender->m_rcSource = RECT {-1, -1, -1, -1};
@@ -325,7 +331,6 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
 {
     if (m_ptAnchor.x > -1 || m_ptAnchor.y > -1)
     {
-        m_pRender->m_bZoomActive = 1;
         TRACKMOUSEEVENT track {};
         track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE;
@@ -336,7 +341,12 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
         const int dx = m_ptAnchor.x - point.x;
         const int dy = m_ptAnchor.y - point.y;
         m_ptAnchor = POINT {point.x, point.y};
-        m_pRender->m_rcSource = ToRect(PanRect(ToTile(m_pRender->m_rcSource), dx, dy, ToTile(m_pRender->m_rcPicture)));
+        {
+            CSingleLock viewLock(m_pRender->Lock());
+            m_pRender->m_bZoomActive = 1;
+            m_pRender->m_rcSource =
+                ToRect(PanRect(ToTile(m_pRender->m_rcSource), dx, dy, ToTile(m_pRender->m_rcPicture)));
+        }
         ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     Default();
@@ -349,17 +359,23 @@ BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
     const POINT screen {point.x, point.y};
     if (m_bZoomEnabled && ::PtInRect(&window, screen))
     {
-        m_pRender->m_bZoomActive = 1;
         POINT client = screen;
         ScreenToClient(&client);
-        const TILE_RECT zoomed = ZoomRect(ToTile(m_pRender->m_rcSource), zDelta, client.x, client.y,
-                                          m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
-        const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_pRender->m_rcPicture));
-        if (!IsRectEmpty(clipped))
+        bool bZoomed = false;
         {
-            m_pRender->m_rcSource = ToRect(clipped);
-            ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+            CSingleLock viewLock(m_pRender->Lock());
+            m_pRender->m_bZoomActive = 1;
+            const TILE_RECT zoomed = ZoomRect(ToTile(m_pRender->m_rcSource), zDelta, client.x, client.y,
+                                              m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
+            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_pRender->m_rcPicture));
+            if (!IsRectEmpty(clipped))
+            {
+                m_pRender->m_rcSource = ToRect(clipped);
+                bZoomed = true;
+            }
         }
+        if (bZoomed)
+            ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     return static_cast<BOOL>(Default());
 }
