@@ -1,7 +1,10 @@
 #include "tessaly_hd/ui/channel_wnd.h"
 
 #include "shared/core/backup_format.h"
+#include "shared/window/child_presents.h"
 #include "tessaly_hd/core/present_rules.h"
+#include "tessaly_hd/ui/d3d_video_render.h"
+#include "tessaly_hd/ui/gdi_video_render.h"
 #include "tessaly_hd/ui/hd_messages.h"
 
 #include <algorithm>
@@ -61,12 +64,18 @@ BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
     ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
 END_MESSAGE_MAP()
 
-CChannelWnd::CChannelWnd() = default;
+CChannelWnd::CChannelWnd()
+{
+    if (ChildWindowPresentsShow())
+        m_pRender = std::make_unique<CD3DVideoRender>();
+    else
+        m_pRender = std::make_unique<CGdiVideoRender>();
+}
 
 CChannelWnd::~CChannelWnd()
 {
     // The presenter goes before the window it draws into.
-    m_Render.Destroy();
+    m_pRender->Destroy();
     DestroyWindow();
 }
 
@@ -84,9 +93,9 @@ BOOL CChannelWnd::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwSt
 
 BOOL CChannelWnd::InitRender()
 {
-    if (m_Render.HasDevice())
+    if (m_pRender->HasDevice())
         return TRUE;
-    return m_Render.Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
+    return m_pRender->Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
 }
 
 BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
@@ -98,17 +107,21 @@ BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 
 BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
 {
-    if (bOn == 1)
     {
-        if (m_Render.m_nFlags & nBits)
-            return TRUE;
-        m_Render.m_nFlags |= nBits;
-    }
-    else
-    {
-        if (!(m_Render.m_nFlags & nBits))
-            return TRUE;
-        m_Render.m_nFlags &= ~nBits;
+        // Decode threads read the flags while they draw.
+        CSingleLock viewLock(m_pRender->Lock());
+        if (bOn == 1)
+        {
+            if (m_pRender->m_nFlags & nBits)
+                return TRUE;
+            m_pRender->m_nFlags |= nBits;
+        }
+        else
+        {
+            if (!(m_pRender->m_nFlags & nBits))
+                return TRUE;
+            m_pRender->m_nFlags &= ~nBits;
+        }
     }
     ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
@@ -119,9 +132,11 @@ void CChannelWnd::EnableZoom(int bEnable)
     if (bEnable == m_bZoomEnabled)
         return;
     m_bZoomEnabled = bEnable;
-    m_Render.m_bZoomActive = 0;
-    m_Render.m_bZoomEnabled = bEnable;
-    m_Render.m_rcSource = RECT {-1, -1, -1, -1};
+    // A draw on a decode thread reads and rewrites the view: never half of it.
+    CSingleLock viewLock(m_pRender->Lock());
+    m_pRender->m_bZoomActive = 0;
+    m_pRender->m_bZoomEnabled = bEnable;
+    m_pRender->m_rcSource = RECT {-1, -1, -1, -1};
 }
 
 void CChannelWnd::SetChannelName(int nStringFormat, const char* pEntry)
@@ -168,8 +183,8 @@ BOOL CChannelWnd::DrawIdle(int bWithCaption)
     wchar_t szCaption[16] = L"";
     if (bWithCaption == 1)
         std::swprintf(szCaption, std::size(szCaption), L"%dCH ", m_nChannel + 1);
-    m_Render.SetCaption(szCaption, CAPTION_COLOUR);
-    m_Render.DrawFrame(IDLE_WIDTH, IDLE_HEIGHT, nullptr, 0, FRAME_COLOUR);
+    m_pRender->SetCaption(szCaption, CAPTION_COLOUR);
+    m_pRender->DrawFrame(IDLE_WIDTH, IDLE_HEIGHT, nullptr, 0, FRAME_COLOUR);
     return TRUE;
 }
 
@@ -198,8 +213,8 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
     }
     if (!pTile->m_bVisible)
         return 1;
-    pTile->m_Render.SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
-    if (!pTile->m_Render.DrawFrame(pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength,
+    pTile->m_pRender->SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
+    if (!pTile->m_pRender->DrawFrame(pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength,
                                    FRAME_COLOUR))
     {
         if (pStatus)
@@ -257,8 +272,8 @@ void CChannelWnd::OnPaint()
             SetTimer(TIMER_REPAINT_RETRY, REPAINT_RETRY_MS);
         else if (m_pLastPicture && m_bVisible)
         {
-            m_Render.SetCaption(m_szCaption, CAPTION_COLOUR);
-            m_Render.DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
+            m_pRender->SetCaption(m_szCaption, CAPTION_COLOUR);
+            m_pRender->DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
                                m_pLastPicture->DataLength, FRAME_COLOUR);
         }
         else
@@ -316,7 +331,6 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
 {
     if (m_ptAnchor.x > -1 || m_ptAnchor.y > -1)
     {
-        m_Render.m_bZoomActive = 1;
         TRACKMOUSEEVENT track {};
         track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE;
@@ -327,7 +341,12 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
         const int dx = m_ptAnchor.x - point.x;
         const int dy = m_ptAnchor.y - point.y;
         m_ptAnchor = POINT {point.x, point.y};
-        m_Render.m_rcSource = ToRect(PanRect(ToTile(m_Render.m_rcSource), dx, dy, ToTile(m_Render.m_rcPicture)));
+        {
+            CSingleLock viewLock(m_pRender->Lock());
+            m_pRender->m_bZoomActive = 1;
+            m_pRender->m_rcSource =
+                ToRect(PanRect(ToTile(m_pRender->m_rcSource), dx, dy, ToTile(m_pRender->m_rcPicture)));
+        }
         ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     Default();
@@ -340,17 +359,23 @@ BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
     const POINT screen {point.x, point.y};
     if (m_bZoomEnabled && ::PtInRect(&window, screen))
     {
-        m_Render.m_bZoomActive = 1;
         POINT client = screen;
         ScreenToClient(&client);
-        const TILE_RECT zoomed = ZoomRect(ToTile(m_Render.m_rcSource), zDelta, client.x, client.y,
-                                          m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
-        const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_Render.m_rcPicture));
-        if (!IsRectEmpty(clipped))
+        bool bZoomed = false;
         {
-            m_Render.m_rcSource = ToRect(clipped);
-            ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+            CSingleLock viewLock(m_pRender->Lock());
+            m_pRender->m_bZoomActive = 1;
+            const TILE_RECT zoomed = ZoomRect(ToTile(m_pRender->m_rcSource), zDelta, client.x, client.y,
+                                              m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
+            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_pRender->m_rcPicture));
+            if (!IsRectEmpty(clipped))
+            {
+                m_pRender->m_rcSource = ToRect(clipped);
+                bZoomed = true;
+            }
         }
+        if (bZoomed)
+            ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     return static_cast<BOOL>(Default());
 }

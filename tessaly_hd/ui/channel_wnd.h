@@ -1,5 +1,6 @@
 // One channel tile of the high-definition viewer: a child window that shows
-// its channel's pictures through its own Direct3D presenter, with the
+// its channel's pictures through its own presenter (Direct3D, or GDI where
+// child windows do not show presents; chosen once, when the tile is made), with the
 // channel number, date and time and name as caption. A click selects the
 // channel, a double click toggles the single-channel view, and when the tile
 // is shown alone the wheel zooms and a drag pans the picture.
@@ -17,7 +18,9 @@
 #include "afx/cwnd.h"
 #include "shared/core/recorder_time.h"
 #include "tessaly_hd/core/picture_desc.h"
-#include "tessaly_hd/ui/d3d_video_render.h"
+#include "tessaly_hd/ui/tile_presenter.h"
+
+#include <memory>
 
 class CChannelWnd : public CWnd
 {
@@ -46,6 +49,8 @@ public:
     // text asked meanwhile must not wait for it.
     CString GetCaption() const;
 
+    CTilePresenter& Render() { return *m_pRender; }
+
     static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
     static PFN_DRAW_FRAME GetDrawCallback();
 
@@ -57,7 +62,7 @@ public:
     int m_nLastWidth = 0;
     int m_nLastHeight = 0;
     PICTURE_DESC* m_pLastPicture = nullptr;
-    CD3DVideoRender m_Render;
+    std::unique_ptr<CTilePresenter> m_pRender;
     POINT m_ptAnchor {-1, -1};
     RECORDER_TIME m_Time {};
     wchar_t m_szCaption[126] {};

@@ -268,17 +268,16 @@ BOOL CD3DVideoRender::CreateCaptionFont()
     ReleaseObject(m_pFont);
     if (m_FontDesc.FaceName[0] == L'\0')
     {
-        HDC hScreen = ::GetDC(nullptr);
-        m_FontDesc.Height = -::MulDiv(9, ::GetDeviceCaps(hScreen, LOGPIXELSY), 72);
-        ::ReleaseDC(nullptr, hScreen);
-        m_FontDesc.Width = 0;
-        m_FontDesc.Weight = FW_BOLD;
-        m_FontDesc.Italic = FALSE;
-        m_FontDesc.CharSet = HANGUL_CHARSET;
-        m_FontDesc.OutputPrecision = OUT_DEFAULT_PRECIS;
-        m_FontDesc.Quality = ANTIALIASED_QUALITY;
-        m_FontDesc.PitchAndFamily = 0;
-        ::lstrcpynW(m_FontDesc.FaceName, L"Arial", LF_FACESIZE);
+        const LOGFONTW font = CaptionFont();
+        m_FontDesc.Height = font.lfHeight;
+        m_FontDesc.Width = static_cast<UINT>(font.lfWidth);
+        m_FontDesc.Weight = static_cast<UINT>(font.lfWeight);
+        m_FontDesc.Italic = font.lfItalic;
+        m_FontDesc.CharSet = font.lfCharSet;
+        m_FontDesc.OutputPrecision = font.lfOutPrecision;
+        m_FontDesc.Quality = font.lfQuality;
+        m_FontDesc.PitchAndFamily = font.lfPitchAndFamily;
+        ::lstrcpynW(m_FontDesc.FaceName, font.lfFaceName, LF_FACESIZE);
     }
     return SUCCEEDED(::D3DXCreateFontW(m_pDevice, m_FontDesc.Height, m_FontDesc.Width, m_FontDesc.Weight, 0,
                                        m_FontDesc.Italic, m_FontDesc.CharSet, m_FontDesc.OutputPrecision,
@@ -376,22 +375,11 @@ BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT
     if (IsRectEmpty(ToTile(target)))
         return TRUE;
 
-    if (!m_bZoomEnabled || !m_bZoomActive)
-    {
-        m_rcPicture = RECT {0, 0, nWidth, nHeight};
-        m_rcSource = m_rcPicture;
-    }
-    const RECT source = m_rcSource;
-    if (IsRectEmpty(ToTile(source)) || source.right - source.left < 1 || source.bottom - source.top < 1)
-    {
-        const bool bSized = nWidth != 0 && nHeight != 0;
-        m_rcPicture = RECT {0, 0, bSized ? nWidth : m_nSurfaceWidth, bSized ? nHeight : m_nSurfaceHeight};
-        m_rcSource = m_rcPicture;
-    }
+    ChooseSourceRect(nWidth, nHeight, m_nSurfaceWidth, m_nSurfaceHeight);
     // The view never reads outside the upload surface.
     RECT srcRect = ToRect(IntersectRect(ToTile(m_rcSource), TILE_RECT {0, 0, m_nSurfaceWidth, m_nSurfaceHeight}));
 
-    const D3DCOLOR frame = (m_nFlags & RENDER_FLAG_SELECTED) ? SELECTED_FRAME_COLOUR : m_FrameColour;
+    const D3DCOLOR frame = FrameColour();
     const bool bFilled = SUCCEEDED(m_pDevice->SetRenderTarget(0, m_pBackBuffer)) &&
                          SUCCEEDED(m_pDevice->ColorFill(m_pBackBuffer, nullptr, frame));
     if (bFilled && !IsRectEmpty(ToTile(srcRect)))
@@ -466,16 +454,6 @@ void CD3DVideoRender::DrawCaptions(const RECT& target)
     m_pDevice->EndScene();
 }
 
-bool CD3DVideoRender::SetCaption(const wchar_t* pszText, D3DCOLOR colour)
-{
-    CSingleLock lock(m_Lock);
-    m_szCaption[0] = L'\0';
-    if (pszText && pszText[0] != L'\0')
-        ::lstrcpynW(m_szCaption, pszText, static_cast<int>(std::size(m_szCaption)));
-    m_CaptionColour = colour;
-    return true;
-}
-
 bool CD3DVideoRender::HasDevice()
 {
     CSingleLock lock(m_Lock);
@@ -486,17 +464,6 @@ bool CD3DVideoRender::HasVideoProcessor()
 {
     CSingleLock lock(m_Lock);
     return m_pVideoProcessor != nullptr || m_bStretchOnly;
-}
-
-void CD3DVideoRender::KeepFrameCopies(bool bKeep)
-{
-    CSingleLock lock(m_Lock);
-    m_bKeepFrames = bKeep;
-    if (!bKeep)
-    {
-        m_FrameCopy.clear();
-        m_nCopyWidth = m_nCopyHeight = 0;
-    }
 }
 
 bool CD3DVideoRender::CopyFrame(const RECT& present)
@@ -512,18 +479,8 @@ bool CD3DVideoRender::CopyFrame(const RECT& present)
     D3DLOCKED_RECT locked {};
     if (FAILED(m_pBackBuffer->LockRect(&locked, &present, D3DLOCK_READONLY)))
         return false;
-    m_FrameCopy.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
-    for (int row = 0; row < nHeight; ++row)
-    {
-        const uint32_t* pRow =
-            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + locked.Pitch * row);
-        for (int x = 0; x < nWidth; ++x)
-            m_FrameCopy[static_cast<size_t>(row) * static_cast<size_t>(nWidth) + static_cast<size_t>(x)] =
-                pRow[x] & 0x00ffffff;
-    }
+    KeepFrame(static_cast<const BYTE*>(locked.pBits), locked.Pitch, nWidth, nHeight);
     m_pBackBuffer->UnlockRect();
-    m_nCopyWidth = nWidth;
-    m_nCopyHeight = nHeight;
     return true;
 }
 
@@ -531,18 +488,6 @@ bool CD3DVideoRender::UsesStretchRect()
 {
     CSingleLock lock(m_Lock);
     return m_bStretchOnly;
-}
-
-bool CD3DVideoRender::ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32_t>& pixels)
-{
-    CSingleLock lock(m_Lock);
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > m_nCopyWidth || nHeight > m_nCopyHeight)
-        return false;
-    pixels.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight));
-    for (int row = 0; row < nHeight; ++row)
-        std::copy_n(&m_FrameCopy[static_cast<size_t>(row) * static_cast<size_t>(m_nCopyWidth)], nWidth,
-                    &pixels[static_cast<size_t>(row) * static_cast<size_t>(nWidth)]);
-    return true;
 }
 
 void CD3DVideoRender::GetBackBufferSize(int& nWidth, int& nHeight)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ protected:
         ASSERT_TRUE(m_Parent.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, RECT {0, 0, 800, 600}, nullptr, 0));
         ASSERT_TRUE(m_Tile.Create(nullptr, nullptr, kTileStyle, RECT {0, 0, 322, 182}, &m_Parent, 2));
         ASSERT_TRUE(m_Tile.InitRender());
-        m_Tile.m_Render.KeepFrameCopies(true);
+        m_Tile.Render().KeepFrameCopies(true);
         window_wait::PumpMessages();
     }
     // The messages the tile posted to its parent since the last call.
@@ -62,7 +63,7 @@ protected:
     uint32_t Pixel(int x, int y)
     {
         std::vector<uint32_t> pixels;
-        if (!m_Tile.m_Render.ReadBackBuffer(x + 1, y + 1, pixels))
+        if (!m_Tile.Render().ReadBackBuffer(x + 1, y + 1, pixels))
             return 0xdeadbeef;
         return pixels.back() & 0xffffff;
     }
@@ -225,6 +226,98 @@ TEST_F(TileTest, PaintNeverWaitsForThePictureLockAndRepaintsOnceItIsFree)
     m_Tile.SetPictureLock(nullptr);
 }
 
+// Holds the presenter's lock, as a decode thread does through a draw, until
+// the window thread's write has returned or a while has passed; notes
+// whether the write got through meanwhile.
+struct ViewHold
+{
+    CCriticalSection* lock;
+    std::function<bool()> written;
+    HANDLE held;
+    HANDLE writeReturned;
+    bool writtenWhileHeld;
+};
+
+// Long enough for a write that does not wait for the lock to get through.
+constexpr DWORD kHoldMs = 500;
+
+DWORD WINAPI HoldViewLock(LPVOID pParam)
+{
+    ViewHold* h = static_cast<ViewHold*>(pParam);
+    h->lock->Lock();
+    ::SetEvent(h->held);
+    ::WaitForSingleObject(h->writeReturned, kHoldMs);
+    h->writtenWhileHeld = h->written();
+    h->lock->Unlock();
+    return 0;
+}
+
+// A draw reads the selection, zoom and source rectangle and rewrites the
+// rectangles under the presenter's lock; the window thread's changes to
+// them must wait for that lock, or a draw sees half of a change.
+TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
+{
+    std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
+    PICTURE_DESC picture {};
+    picture.pPixels = pixels.data();
+    picture.DataLength = static_cast<uint32_t>(pixels.size());
+    picture.Width = 1920;
+    picture.Height = 1080;
+    POINT middle {161, 91};
+    ::ClientToScreen(m_Tile.GetSafeHwnd(), &middle);
+    const HWND hTile = m_Tile.GetSafeHwnd();
+    CTilePresenter& render = m_Tile.Render();
+    RECT before {};
+    auto sourceMoved = [&] { return !::EqualRect(&before, &render.m_rcSource); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> write;
+        std::function<bool()> written;
+    };
+    const Case cases[] = {
+        {"selection", [] {}, [&] { m_Tile.SetFrameFlag(1, RENDER_FLAG_SELECTED); },
+         [&] { return (render.m_nFlags & RENDER_FLAG_SELECTED) != 0; }},
+        {"zoom permission", [] {}, [&] { m_Tile.EnableZoom(1); }, [&] { return render.m_bZoomEnabled == 1; }},
+        {"wheel",
+         [&] {
+             int status = 0;
+             CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status);
+             before = render.m_rcSource;
+         },
+         [&] { ::SendMessageW(hTile, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(middle.x, middle.y)); },
+         sourceMoved},
+        {"drag",
+         [&] {
+             ::SendMessageW(hTile, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 50));
+             before = render.m_rcSource;
+         },
+         [&] { ::SendMessageW(hTile, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 45)); }, sourceMoved},
+    };
+    for (const Case& c : cases)
+    {
+        c.prepare();
+        ASSERT_FALSE(c.written()) << c.name;
+        ViewHold hold {&render.Lock(), c.written, ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                       ::CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+        HANDLE hThread = ::CreateThread(nullptr, 0, HoldViewLock, &hold, 0, nullptr);
+        ASSERT_NE(nullptr, hThread);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hold.held, window_wait::kWaitLimitMs));
+        c.write();
+        ::SetEvent(hold.writeReturned);
+        ::WaitForSingleObject(hThread, INFINITE);
+        ::CloseHandle(hThread);
+        ::CloseHandle(hold.held);
+        ::CloseHandle(hold.writeReturned);
+        EXPECT_FALSE(hold.writtenWhileHeld) << c.name << ": written while a draw held the lock";
+        EXPECT_TRUE(c.written()) << c.name;
+    }
+    ::SendMessageW(hTile, WM_LBUTTONUP, 0, MAKELPARAM(90, 45));
+    Posted();
+}
+
 TEST_F(TileTest, SelectionFrameFollowsTheFlag)
 {
     struct Case { int on; uint32_t frame; };
@@ -247,7 +340,7 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     // Nothing drawn yet with zoom permitted: no source rectangle to zoom.
     m_Tile.EnableZoom(1);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 
     std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
     PICTURE_DESC picture {};
@@ -258,23 +351,23 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     int status = 0;
     ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    const RECT zoomed = m_Tile.m_Render.m_rcSource;
+    const RECT zoomed = m_Tile.Render().m_rcSource;
     EXPECT_GT(zoomed.left, 0);
     EXPECT_LT(zoomed.right, 1920);
-    EXPECT_EQ(1, m_Tile.m_Render.m_bZoomActive);
+    EXPECT_EQ(1, m_Tile.Render().m_bZoomActive);
 
     // A drag past the left edge stops the view there.
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 10));
-    EXPECT_EQ(0, m_Tile.m_Render.m_rcSource.left);
-    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.m_Render.m_rcSource.right);
+    EXPECT_EQ(0, m_Tile.Render().m_rcSource.left);
+    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.Render().m_rcSource.right);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
     Posted();
 
     // Withdrawn permission: the whole picture again, and the wheel does nothing.
     m_Tile.EnableZoom(0);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.m_Render.m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// What a channel tile draws through: one decoded YUY2 picture stretched into
+// the tile less a one-pixel frame (red for the selected tile), with the
+// caption over it. Two ways to do it: a Direct3D device presenting into the
+// tile, where the platform shows what is presented into a child window, and
+// GDI, where it does not (Wine). The tile chooses one when it is made and
+// keeps it; everything above the drawing itself is shared here.
+//
+// Threads: the channel's decode thread (through the tile's draw callback)
+// and the user-interface thread (paint, idle picture, zoom, pan, selection).
+// Every draw, and every read or write of the caption and of the view (flags,
+// zoom and the two rectangles), is under the presenter's re-entrant lock.
+// Callers that hold the engine's decoder or picture lock take this one last.
+#pragma once
+
+#include "afx/afx_windows.h"
+#include "afx/ccritical_section.h"
+
+#include <cstdint>
+#include <vector>
+
+// flags: draw the one-pixel frame around the picture in red.
+constexpr UINT RENDER_FLAG_SELECTED = 0x20;
+
+// An opaque 0xAARRGGBB colour, as Direct3D takes it.
+typedef DWORD PRESENT_COLOUR;
+
+class CTilePresenter
+{
+public:
+    CTilePresenter() = default;
+    virtual ~CTilePresenter() = default;
+    CTilePresenter(const CTilePresenter&) = delete;
+    CTilePresenter& operator=(const CTilePresenter&) = delete;
+
+    // Prepares drawing into the window for pictures up to width x height (0
+    // or less: the largest picture). FALSE for a window that no longer exists.
+    virtual BOOL Create(HWND hWnd, int nWidth, int nHeight) = 0;
+    virtual void Destroy() = 0;
+    // Shows the picture (YUY2, rows of width x 2 bytes), or without data an
+    // area of the background colour, with the caption. TRUE when drawn or
+    // when the window has no room to draw into.
+    virtual BOOL DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT nSize, PRESENT_COLOUR background) = 0;
+    // Whether Create succeeded and nothing has been destroyed since.
+    virtual bool HasDevice() = 0;
+
+    bool SetCaption(const wchar_t* pszText, PRESENT_COLOUR colour);
+
+    // While on, every drawn frame is also kept as 0x00RRGGBB pixels: for
+    // reading a tile back where the screen does not show what a child
+    // window presents, and for comparing the two ways of drawing.
+    void KeepFrameCopies(bool bKeep);
+    // The top-left width x height pixels of the last kept frame, row after
+    // row; false when no copy that large exists.
+    bool ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32_t>& pixels);
+
+    // The lock the view below is read and written under.
+    CCriticalSection& Lock() { return m_Lock; }
+
+    // The view: written by the tile on the user-interface thread, read and
+    // rewritten by every draw. Under Lock() on both sides.
+    UINT m_nFlags = 0;
+    RECT m_rcSource {-1, -1, -1, -1}; // part of the picture shown; -1s = not set
+    RECT m_rcPicture {0, 0, 0, 0};    // (0, 0, width, height) of the picture last drawn
+    int m_bZoomEnabled = 0;
+    int m_bZoomActive = 0;
+
+protected:
+    // The part of a width x height picture the next frame shows; a picture
+    // of unknown size (0) stands for the whole nFullWidth x nFullHeight.
+    // Rewrites the view when zoom is off or the source rectangle unusable.
+    // Under the lock.
+    RECT ChooseSourceRect(int nWidth, int nHeight, int nFullWidth, int nFullHeight);
+    // The colour of the one-pixel frame for the current flags.
+    PRESENT_COLOUR FrameColour() const;
+    // The caption's font: 9 points at the screen's resolution, bold Arial
+    // with the Hangul character set, antialiased. Both ways draw with it.
+    static LOGFONTW CaptionFont();
+    // Keeps nWidth x nHeight pixels of rows nPitch bytes apart, when asked to.
+    void KeepFrame(const BYTE* pFirstRow, int nPitch, int nWidth, int nHeight);
+
+    CCriticalSection m_Lock;
+    PRESENT_COLOUR m_CaptionColour = 0xffebebeb;
+    wchar_t m_szCaption[128] {};
+    bool m_bKeepFrames = false;
+
+private:
+    std::vector<uint32_t> m_FrameCopy;
+    int m_nCopyWidth = 0;
+    int m_nCopyHeight = 0;
+};
