@@ -252,6 +252,48 @@ TEST_F(HdEngine, AnOpenAskedDuringTheInformationCallbackFollowsTheOpenInProgress
     EXPECT_TRUE(WaitForPictures(2, 1));
 }
 
+// The sound device is opened when the engine is made: one that cannot play
+// the ring is said in a box, and the engine goes on without sound.
+TEST(HdEngineSound, ADeviceThatCannotPlayIsSaid)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        MMRESULT open;
+        MMRESULT prepare;
+        MMRESULT write;
+        bool bBox;
+    };
+    const Case cases[] = {
+        {"plays", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_NOERROR, false},
+        {"no device", MMSYSERR_BADDEVICEID, MMSYSERR_NOERROR, MMSYSERR_NOERROR, true},
+        {"header not prepared", MMSYSERR_NOERROR, MMSYSERR_NOMEM, MMSYSERR_NOERROR, true},
+        {"header not written", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_ERROR, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CScriptedWaveDevice device;
+        device.m_openResult = c.open;
+        device.m_prepareResult = c.prepare;
+        device.m_writeResult = c.write;
+        COutputCapture capture;
+        capture.AnswerBoxes({IDOK});
+        CFrameCtrl engine(&device);
+        const std::vector<std::wstring> boxes = capture.Boxes();
+        if (c.bBox)
+        {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(std::wstring(L"Sound Device Error\n"), boxes[0]);
+        }
+        else
+        {
+            EXPECT_TRUE(boxes.empty());
+        }
+        engine.Shutdown();
+    }
+}
+
 // Two seconds of data last half a second at x4: the end of the data would
 // pause the engine before the seek, so this test plays twenty.
 TEST_F(HdEngine, FastModesCycleTheirSpeedsAndHandOnOnlyKeyFramesAtFourAndEight)
