@@ -1,5 +1,7 @@
 #include "tessaly_hd/core/main_window_rules.h"
 
+#include "tessaly_hd/core/play_mode.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +124,12 @@ uint64_t HdSeekTarget(uint64_t nPosition, uint64_t nDataStart)
 {
     const uint64_t nDown = nPosition / 32 * 32;
     return nDown < nDataStart ? nDataStart : nDown;
+}
+
+uint64_t HdGoToTarget(int nMode, const BK_FILE_INFO& info)
+{
+    const uint64_t nShown = nMode == PLAYMODE_END_POS ? info.EndPosition : info.DataStart;
+    return HdSeekTarget(nShown, info.DataStart);
 }
 
 bool HdCopyDataPath(const void* pData, size_t nBytes, std::u16string& out)

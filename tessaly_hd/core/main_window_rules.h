@@ -92,6 +92,13 @@ inline bool IsHdChannelIndex(int nIndex, int nChannels)
 // below the first frame of the data.
 uint64_t HdSeekTarget(uint64_t nPosition, uint64_t nDataStart);
 
+// Where Start Pos (PLAYMODE_START_POS) and End Pos (PLAYMODE_END_POS) go, as
+// a position the windows show: the data start, or the end position of the
+// backup's information. That end is already in shown units (a large file's is
+// the whole shown range), so it is not scaled again here; the engine scales
+// the target up to the file's end.
+uint64_t HdGoToTarget(int nMode, const BK_FILE_INFO& info);
+
 // The path a second instance hands over: WM_COPYDATA's cbData bytes at
 // pData, UTF-16 with a terminator inside them, at most HD_MAX_PATH_CHARS
 // characters with it. False (out untouched) for an odd size, an oversized

@@ -53,8 +53,8 @@ public:
     // by the next Write. No decoder until SetDevice.
     void Init(int nDeviceType, int nDeviceCode);
     // Opens the device and starts the silent loop. 0 when the device cannot
-    // play it: the engine says so to the window, which shows the text, and
-    // playback goes on silent. 1 when it plays (or was playing).
+    // play it: the engine shows the text, and playback goes on silent. 1 when
+    // it plays (or was playing).
     int Open();
     // Silences the whole ring.
     void Clear();

@@ -40,7 +40,10 @@ CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
 
     m_pAudio = std::make_unique<CAudio>(pWaveDevice);
     m_pAudio->Init(HD_AUDIO_DEVICE_TYPE, HD_AUDIO_DEVICE_CODE);
-    m_pAudio->Open();
+    // A device that cannot play is said once, when the engine is made: the
+    // windows do not exist yet, so the box has no owner.
+    if (!m_pAudio->Open())
+        AfxMessageBox(HD_SOUND_DEVICE_ERROR_TEXT, MB_OK);
 
     for (auto& pChannel : m_pChannels)
         pChannel = std::make_unique<CChannelCtrl>(this);

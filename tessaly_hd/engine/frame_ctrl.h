@@ -52,6 +52,10 @@ constexpr uint32_t NO_AVI_DEVICE_CODE = 1000;
 constexpr int AUDIO_VOLUME_STEP = 6500;
 constexpr int AUDIO_VOLUME_STEPS = 10;
 
+// The box shown when the sound device cannot play the engine's ring; the
+// backups then play silent.
+constexpr wchar_t HD_SOUND_DEVICE_ERROR_TEXT[] = L"Sound Device Error\n";
+
 // The channels an engine serves until a backup says otherwise.
 constexpr int HD_DEFAULT_CHANNEL_COUNT = 4;
 

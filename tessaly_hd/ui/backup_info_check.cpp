@@ -25,7 +25,10 @@ HD_BACKUP_ANSWER CBackupInfoCheck::Check(const BK_FILE_INFO& info)
     m_bHasAccepted = true;
 
     if (info.BKTYPE == BK_SINGLE_CHANNEL) {
-        m_nFirstChannel = FirstMaskedChannel(info.ChannelMask, plan.nLayout, 0);
+        // Without a masked channel among the served ones the channel shown
+        // before stays; one the new grid does not serve is put back to 0 by
+        // the window's layout.
+        m_nFirstChannel = FirstMaskedChannel(info.ChannelMask, plan.nLayout, m_nFirstChannel);
         m_plan.nLayout = 1;
     } else {
         m_nFirstChannel = 0;

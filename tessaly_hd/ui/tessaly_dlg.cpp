@@ -479,10 +479,7 @@ LRESULT CTessalyDlg::OnPlayMode(WPARAM wParam, LPARAM)
     }
     if (nMode == PLAYMODE_START_POS || nMode == PLAYMODE_END_POS) {
         m_FrameCtrl.Set_PlayMode(PLAYMODE_PAUSE, &m_nSpeed, 0);
-        const uint64_t nShown = nMode == PLAYMODE_START_POS
-                                    ? m_pBkInfo->DataStart
-                                    : ScalePositionDown(m_pBkInfo->EndPosition, m_FrameCtrl.Get_PositionScale());
-        m_FrameCtrl.Seek_Position(static_cast<LONGLONG>(HdSeekTarget(nShown, m_pBkInfo->DataStart)), 1);
+        m_FrameCtrl.Seek_Position(static_cast<LONGLONG>(HdGoToTarget(nMode, *m_pBkInfo)), PLAY_STATE_STEP_AT_MARK);
         return 0;
     }
     m_FrameCtrl.Set_PlayMode(nMode, &m_nSpeed, 0);

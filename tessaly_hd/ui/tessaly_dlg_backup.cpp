@@ -36,6 +36,9 @@ void CTessalyDlg::InitRenders()
 
 int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
 {
+    // A single-channel backup without a channel of its own in the grid keeps
+    // the channel shown now, which the user may have paged to.
+    m_InfoCheck.m_nFirstChannel = m_nFirstChannel;
     switch (m_InfoCheck.Check(*pInfo)) {
     case HD_BACKUP_UNKNOWN_DEVICE:
         SendMessage(WM_SHOW_MESSAGE, MSG_UNDEFINED_FILE_TYPE, 0);

@@ -2,6 +2,8 @@
 // picture area and grid cells, the pages of channels each grid shows, and the
 // checks on what messages and a second instance hand in.
 #include "tessaly_hd/core/main_window_rules.h"
+#include "tessaly_hd/core/play_mode.h"
+#include "tessaly_hd/core/play_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,36 @@ TEST(MainWindowRules, SeeksStayInsideTheData)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c[2], HdSeekTarget(c[0], c[1])) << c[0] << " from " << c[1];
+}
+
+// Start Pos and End Pos as the window asks them, through the engine's scaling
+// of the shown position to a file position: the end of every backup is its
+// last bytes, however large the file.
+TEST(MainWindowRules, GoToTargetsReachTheEndsOfBackupsOfEverySize)
+{
+    constexpr uint64_t GIB = UINT64_C(1) << 30;
+    constexpr uint64_t DATA_START = 4096;
+    const uint64_t sizes[] = {GIB / 2, GIB + GIB / 2, 3 * GIB, 5 * GIB};
+    for (uint64_t nSize : sizes) {
+        SCOPED_TRACE(std::to_string(nSize) + " bytes");
+        const POSITION_SCALE scale = GetPositionScale(nSize);
+        BK_FILE_INFO info {};
+        info.DataStart = DATA_START;
+        info.FileSize = nSize;
+        // What the engine reports: a large file's end is the end of the shown range.
+        info.EndPosition = scale.bLarge ? LARGE_FILE_RANGE : nSize;
+
+        const uint64_t nStart = HdGoToTarget(PLAYMODE_START_POS, info);
+        EXPECT_EQ(DATA_START, nStart);
+        EXPECT_EQ(DATA_START, ScalePositionUp(nStart, scale, DATA_START, nSize));
+
+        const uint64_t nEnd = HdGoToTarget(PLAYMODE_END_POS, info);
+        EXPECT_EQ(0u, nEnd % 32);
+        ASSERT_TRUE(IsSeekAccepted(static_cast<int64_t>(nEnd), DATA_START, nSize));
+        const uint64_t nFileTarget = ScalePositionUp(nEnd, scale, DATA_START, nSize);
+        EXPECT_LE(nFileTarget, nSize);
+        EXPECT_GE(nFileTarget, nSize - 32) << "the go-to-end lands " << (nSize - nFileTarget) << " bytes short";
+    }
 }
 
 std::u16string Path(size_t nChars)

@@ -2,15 +2,19 @@
 // fake callbacks record what the engine reports (backup information, AVI,
 // play states with the thread that reported them, positions, pictures per
 // channel). Every wait is for a condition.
+#include "tessaly_hd/core/main_window_rules.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 #include "tests/media/scripted_wave_device.h"
 #include "tests/support/fixture_path.h"
+#include "tests/support/output_capture.h"
 #include "tests/support/window_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -248,6 +252,48 @@ TEST_F(HdEngine, AnOpenAskedDuringTheInformationCallbackFollowsTheOpenInProgress
     EXPECT_TRUE(WaitForPictures(2, 1));
 }
 
+// The sound device is opened when the engine is made: one that cannot play
+// the ring is said in a box, and the engine goes on without sound.
+TEST(HdEngineSound, ADeviceThatCannotPlayIsSaid)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        MMRESULT open;
+        MMRESULT prepare;
+        MMRESULT write;
+        bool bBox;
+    };
+    const Case cases[] = {
+        {"plays", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_NOERROR, false},
+        {"no device", MMSYSERR_BADDEVICEID, MMSYSERR_NOERROR, MMSYSERR_NOERROR, true},
+        {"header not prepared", MMSYSERR_NOERROR, MMSYSERR_NOMEM, MMSYSERR_NOERROR, true},
+        {"header not written", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_ERROR, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CScriptedWaveDevice device;
+        device.m_openResult = c.open;
+        device.m_prepareResult = c.prepare;
+        device.m_writeResult = c.write;
+        COutputCapture capture;
+        capture.AnswerBoxes({IDOK});
+        CFrameCtrl engine(&device);
+        const std::vector<std::wstring> boxes = capture.Boxes();
+        if (c.bBox)
+        {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ(std::wstring(L"Sound Device Error\n"), boxes[0]);
+        }
+        else
+        {
+            EXPECT_TRUE(boxes.empty());
+        }
+        engine.Shutdown();
+    }
+}
+
 // Two seconds of data last half a second at x4: the end of the data would
 // pause the engine before the seek, so this test plays twenty.
 TEST_F(HdEngine, FastModesCycleTheirSpeedsAndHandOnOnlyKeyFramesAtFourAndEight)
@@ -389,44 +435,75 @@ TEST_F(HdEngine, SoundIsKeptOnlyForTheFullSizeChannelAtNormalSpeed)
     EXPECT_EQ(0, m_pEngine->Set_PlayMode(PLAYMODE_START_POS, nullptr, PLAY_STATE_CHANGE));
 }
 
-// A sparse copy of a backup grown to 3 GiB: its positions are shown scaled.
-TEST_F(HdEngine, AThreeGibibyteBackupShowsItsPositionsScaledDown)
+// A sparse copy of a backup grown to nSize bytes; with bTail its records are
+// written once more at the very end of the file, so that its last records are
+// real ones (the file then grows by the data start's distance from the 32-byte
+// grid, which the records keep). The size of the copied backup goes to
+// *pPlainSize.
+bool MakeSparseCopy(const std::wstring& source, const std::wstring& path, uint64_t nSize, bool bTail,
+                    size_t* pPlainSize)
 {
-    const std::wstring source = HdFixture(L"hd_plain.rmv");
+    HANDLE hIn = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hIn == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<uint8_t> data(::GetFileSize(hIn, nullptr));
+    DWORD dwRead = 0;
+    ::ReadFile(hIn, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr);
+    ::CloseHandle(hIn);
+    *pPlainSize = data.size();
+    HANDLE hOut = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (hOut == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD dwWritten = 0;
+    bool bDone = ::WriteFile(hOut, data.data(), dwRead, &dwWritten, nullptr) && dwWritten == dwRead;
+    LARGE_INTEGER at;
+    if (bTail && bDone)
+    {
+        // The records stay on the 32-byte grid counted from the data start.
+        uint32_t nDataStart = 0;
+        std::memcpy(&nDataStart, data.data() + offsetof(BK_INFO_V2, DataStart), sizeof(nDataStart));
+        const size_t nRecords = data.size() - nDataStart;
+        nSize += nDataStart % 32;
+        at.QuadPart = static_cast<LONGLONG>(nSize - nRecords);
+        bDone = nRecords % 32 == 0 && ::SetFilePointerEx(hOut, at, nullptr, FILE_BEGIN) &&
+                ::WriteFile(hOut, data.data() + nDataStart, static_cast<DWORD>(nRecords), &dwWritten, nullptr) &&
+                dwWritten == nRecords;
+    }
+    at.QuadPart = static_cast<LONGLONG>(nSize);
+    bDone = bDone && ::SetFilePointerEx(hOut, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(hOut);
+    ::CloseHandle(hOut);
+    return bDone;
+}
+
+std::wstring TempFile(const wchar_t* pszName)
+{
     wchar_t szDir[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, szDir);
-    const std::wstring path = std::wstring(szDir) + L"hd_engine_3gib.rmv";
+    return std::wstring(szDir) + pszName;
+}
+
+// Paused as soon as it plays: the zeros behind the data are never read.
+struct PauseOnPlay
+{
+    CFrameCtrl* pEngine;
+    CRecorder* pRecorder;
+    static int OnState(void* pContext, PlayMode nMode, int nKind)
     {
-        HANDLE hIn = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, hIn);
-        std::vector<uint8_t> data(::GetFileSize(hIn, nullptr));
-        DWORD dwRead = 0;
-        ::ReadFile(hIn, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr);
-        ::CloseHandle(hIn);
-        m_nPlainSize = data.size();
-        HANDLE hOut = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, hOut);
-        DWORD dwWritten = 0;
-        ::WriteFile(hOut, data.data(), dwRead, &dwWritten, nullptr);
-        LARGE_INTEGER size;
-        size.QuadPart = LONGLONG {3} << 30;
-        ::SetFilePointerEx(hOut, size, nullptr, FILE_BEGIN);
-        ASSERT_TRUE(::SetEndOfFile(hOut));
-        ::CloseHandle(hOut);
-    }
-    // Paused as soon as it plays: the zeros behind the data are never read.
-    struct PauseOnPlay
-    {
-        CFrameCtrl* pEngine;
-        CRecorder* pRecorder;
-    } pause {m_pEngine.get(), &m_recorder};
-    m_pEngine->Set_StateCallback(&pause, [](void* pContext, PlayMode nMode, int nKind) {
         auto* p = static_cast<PauseOnPlay*>(pContext);
-        OnState(p->pRecorder, nMode, nKind);
+        ::OnState(p->pRecorder, nMode, nKind);
         if (nMode == PLAYMODE_PLAY)
             p->pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
         return 1;
-    });
+    }
+};
+
+// A sparse copy of a backup grown to 3 GiB: its positions are shown scaled.
+TEST_F(HdEngine, AThreeGibibyteBackupShowsItsPositionsScaledDown)
+{
+    const std::wstring path = TempFile(L"hd_engine_3gib.rmv");
+    ASSERT_TRUE(MakeSparseCopy(HdFixture(L"hd_plain.rmv"), path, UINT64_C(3) << 30, false, &m_nPlainSize));
+    PauseOnPlay pause {m_pEngine.get(), &m_recorder};
+    m_pEngine->Set_StateCallback(&pause, PauseOnPlay::OnState);
     m_pEngine->Open_File(path.c_str());
     const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
     ASSERT_NE(nullptr, pInfo);
@@ -452,6 +529,50 @@ TEST_F(HdEngine, AThreeGibibyteBackupShowsItsPositionsScaledDown)
             EXPECT_GT(nShown, 0u);
             // Every frame read lies in the copied data, a third of it shown.
             EXPECT_LE(nShown, m_nPlainSize / 3 + 1);
+        }
+    }
+    m_pEngine->Shutdown();
+    ::DeleteFileW(path.c_str());
+}
+
+// End Pos on a 3 GiB backup whose last records are real (20 s of them: the
+// key frame the seek looks for lies among them): the window's target, scaled
+// up by the engine, reaches the end of the file, and the step there shows
+// its last pictures.
+TEST_F(HdEngine, EndPosOnALargeBackupShowsItsLastPictures)
+{
+    const std::wstring path = TempFile(L"hd_engine_end_3gib.rmv");
+    const uint64_t nSize = UINT64_C(3) << 30;
+    ASSERT_TRUE(MakeSparseCopy(HdFixture(L"hd_long.rmv"), path, nSize, true, &m_nPlainSize));
+    PauseOnPlay pause {m_pEngine.get(), &m_recorder};
+    m_pEngine->Set_StateCallback(&pause, PauseOnPlay::OnState);
+    m_pEngine->Open_File(path.c_str());
+    const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
+    ASSERT_NE(nullptr, pInfo);
+    ASSERT_TRUE(WaitForState(PLAYMODE_PAUSE));
+    m_recorder.ClearPictures();
+    {
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        m_recorder.positions.clear();
+    }
+
+    ASSERT_EQ(1, m_pEngine->Seek_Position(static_cast<LONGLONG>(HdGoToTarget(PLAYMODE_END_POS, *pInfo)),
+                                          PLAY_STATE_STEP_AT_MARK));
+    EXPECT_EQ(PLAYMODE_STEPF, m_recorder.LastState().nMode);
+    ASSERT_TRUE(WaitForPictures(2, 1));
+    ASSERT_TRUE(window_wait::WaitFor(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(m_recorder.mutex);
+            return !m_recorder.positions.empty();
+        }));
+    {
+        // The records at the end fill the last (plain size / 3) shown bytes.
+        std::lock_guard<std::mutex> lock(m_recorder.mutex);
+        for (uint64_t nShown : m_recorder.positions)
+        {
+            EXPECT_GE(nShown, LARGE_FILE_RANGE - m_nPlainSize / 3 - 1);
+            EXPECT_LE(nShown, LARGE_FILE_RANGE);
         }
     }
     m_pEngine->Shutdown();

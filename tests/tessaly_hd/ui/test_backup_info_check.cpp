@@ -56,10 +56,11 @@ TEST(BackupInfoCheck, PlansChannelsLayoutAndFirstChannel)
         {"mask channels 3 and 7", 150, 0x44, 0, 0, HD_BACKUP_ACCEPTED, 7, 9, 0},
         {"one camera", 999, 0, 0, 0, HD_BACKUP_ACCEPTED, 1, 1, 0},
         {"single channel: index 3 alone", 121, 0x8, BK_SINGLE_CHANNEL, 0, HD_BACKUP_ACCEPTED, 8, 1, 3},
-        // The channel left from an earlier backup may not be one this
-        // backup has: it shows its first channel instead.
-        {"single channel: no bit below the grid shows channel 0", 120, 0x10, BK_SINGLE_CHANNEL, 2,
-         HD_BACKUP_ACCEPTED, 4, 1, 0},
+        // Without a masked channel the grid serves, the channel shown before stays.
+        {"single channel: no bit below the grid keeps the channel before", 120, 0x10, BK_SINGLE_CHANNEL, 2,
+         HD_BACKUP_ACCEPTED, 4, 1, 2},
+        {"single channel: no mask at all keeps the channel before", 121, 0, BK_SINGLE_CHANNEL, 5,
+         HD_BACKUP_ACCEPTED, 8, 1, 5},
         {"unknown device", 119, 0xFFFF, 0, 0, HD_BACKUP_UNKNOWN_DEVICE, 0, 0, 0},
     };
     for (const CASE& c : cases) {
