@@ -31,6 +31,18 @@ constexpr DWORD READFILE_STOP_REPORT_MS = 2000;
 
 }  // namespace
 
+class CFrameCtrl::COperation
+{
+public:
+    explicit COperation(CFrameCtrl& engine) : m_engine(engine) { ++m_engine.m_nOperations; }
+    ~COperation() { m_engine.End_Operation(); }
+    COperation(const COperation&) = delete;
+    COperation& operator=(const COperation&) = delete;
+
+private:
+    CFrameCtrl& m_engine;
+};
+
 CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
 {
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -65,10 +77,14 @@ CFrameCtrl::~CFrameCtrl()
 
 void CFrameCtrl::Shutdown()
 {
-    if (m_bShutDown)
-        return;
     m_bShutDown = true;
     m_bHasDeferredOpen = false;
+    // Inside another operation (its wait handled a message that asked for
+    // this), the channels it is stopping must outlive it: the teardown
+    // follows when it has ended.
+    if (m_bTornDown || m_nOperations > 0)
+        return;
+    m_bTornDown = true;
     Destroy_Thread();
     // Each channel's teardown stops its decode thread: after this no callback
     // of the engine runs any more.
@@ -177,6 +193,7 @@ void CFrameCtrl::Set_ChannelVisible(int nIndex, int bVisible)
 
 int CFrameCtrl::Restart_Channels(BOOL bShowIdle)
 {
+    COperation operation(*this);
     for (int i = 0; i < m_nChannelCount.load(); ++i)
         if (CChannelCtrl* pChannel = Get_Channel(i))
             pChannel->Restart_Thread(bShowIdle ? 1 : 0);
@@ -287,8 +304,11 @@ const BK_FILE_INFO* CFrameCtrl::Get_FileInfo() const
 
 int CFrameCtrl::Seek_Position(LONGLONG nPosition, int nKind)
 {
-    if (!m_pReader || m_bShutDown)
+    // A seek asked from a message handled inside another operation's wait
+    // would run on top of it: a stop underway, or the turn lock held.
+    if (!m_pReader || m_bShutDown || m_nOperations > 0)
         return 0;
+    COperation operation(*this);
     const uint64_t nDataStart = m_nDataStart.load();
     const uint64_t nFileSize = m_pReader->Get_FileSize();
     if (!IsSeekAccepted(nPosition, nDataStart, nFileSize))
@@ -324,25 +344,39 @@ int CFrameCtrl::Open_File(LPCWSTR pszPath)
 {
     if (m_bShutDown)
         return 0;
-    const std::wstring path = pszPath ? pszPath : L"";
-    if (m_bOpening)
-    {
-        // A window's message loop runs inside the information callback (the
-        // password dialog): an open asked meanwhile waits for that one to end.
-        m_strDeferredOpen = path;
-        m_bHasDeferredOpen = true;
-        return 0;
-    }
-    std::wstring next = path;
-    for (;;)
-    {
-        Open_Now(next);
-        if (!m_bHasDeferredOpen || m_bShutDown)
-            break;
-        next = m_strDeferredOpen;
-        m_bHasDeferredOpen = false;
-    }
+    // The waits of the engine's operations handle sent messages (a second
+    // instance's hand-over among them), and a window's message loop runs
+    // inside the information callback (the password dialog): an open asked
+    // there would tear down what the operation underneath still uses, or
+    // wait for a thread that waits for it. It is queued instead and carried
+    // out by the operation's end.
+    m_strDeferredOpen = pszPath ? pszPath : L"";
+    m_bHasDeferredOpen = true;
+    if (m_nOperations == 0)
+        Run_QueuedOpens();
     return 0;
+}
+
+void CFrameCtrl::End_Operation()
+{
+    if (--m_nOperations > 0)
+        return;
+    Run_QueuedOpens();
+    if (m_bShutDown && !m_bTornDown)
+        Shutdown();
+}
+
+void CFrameCtrl::Run_QueuedOpens()
+{
+    while (m_bHasDeferredOpen && !m_bShutDown)
+    {
+        const std::wstring path = std::move(m_strDeferredOpen);
+        m_strDeferredOpen.clear();
+        m_bHasDeferredOpen = false;
+        ++m_nOperations;
+        Open_Now(path);
+        --m_nOperations;
+    }
 }
 
 void CFrameCtrl::Pause_Unplayed()
@@ -364,7 +398,6 @@ void CFrameCtrl::Pause_Unplayed()
 
 void CFrameCtrl::Open_Now(const std::wstring& path)
 {
-    m_bOpening = true;
     Destroy_Thread();
     Restart_Channels(TRUE);
 
@@ -381,7 +414,6 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
             m_pfnInfo(m_pInfoContext, nullptr);
         m_pReader.reset();
         Pause_Unplayed();
-        m_bOpening = false;
         return;
     }
     pCandidate->Get_FileInfo(FALSE);
@@ -392,17 +424,13 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
 
     const int bAccepted = m_pfnInfo ? m_pfnInfo(m_pInfoContext, &info) : 1;
     if (m_bShutDown)
-    {
-        m_bOpening = false;
         return;
-    }
     if (!bAccepted)
     {
         // The backup accepted before can be played on from where it stood.
         if (m_pReader)
             Create_Thread();
         Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
-        m_bOpening = false;
         return;
     }
 
@@ -428,7 +456,6 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
         Apply_AudioRule();
     }
     Report_State(PLAYMODE_PLAY, PLAY_STATE_CHANGE);
-    m_bOpening = false;
 }
 
 // ---- the ReadFile thread ----
@@ -449,6 +476,7 @@ void CFrameCtrl::Destroy_Thread()
 {
     if (!m_pThread)
         return;
+    COperation operation(*this);
     ::SetEvent(m_hStopEvent);
     HANDLE hThread = m_pThread->m_hThread;
     const ULONGLONG nReportAt = ::GetTickCount64() + READFILE_STOP_REPORT_MS;

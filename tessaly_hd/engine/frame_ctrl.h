@@ -70,15 +70,18 @@ public:
 
     // Opens a backup and plays it forward from its first record. A backup the
     // information callback refuses leaves the one accepted before it as it
-    // was, paused. Called while an open is asking its callback (a password
-    // dialog pumps messages), the path is opened once that open has ended.
-    // Always 0.
+    // was, paused. Asked while the engine is inside one of its own operations
+    // (an open asking its callback, a seek, a stop: their waits handle the
+    // messages other threads and processes send), the path is queued and
+    // opened once that operation has ended; a later path replaces a queued
+    // one. Always 0.
     int Open_File(LPCWSTR pszPath);
     // nMode 0 to 6; other values are refused (0). The new speed goes to
     // *pSpeed when given. 1 when the mode was taken.
     int Set_PlayMode(int nMode, int* pSpeed, int nKind);
     // 1 with the reader on a key frame near the (shown) position; 0 when
-    // refused: no backup, or a position outside the data start .. file size.
+    // refused: no backup, a position outside the data start .. file size, or
+    // asked from inside another operation of the engine.
     int Seek_Position(LONGLONG nPosition, int nKind);
 
     void Set_ChannelCount(int nCount);
@@ -106,8 +109,12 @@ public:
     void Destroy_Thread();
     // Stops every engine thread for good: the window calls it before it
     // destroys the tiles and panels the threads call back. Idempotent; the
-    // destructor calls it too.
+    // destructor calls it too. Asked from inside another operation, it is
+    // done when that operation has ended.
     void Shutdown();
+    // Whether the user-interface thread is inside one of the engine's own
+    // operations (open, seek, stop, shutdown).
+    bool Is_Busy() const { return m_nOperations > 0; }
 
     // What the decode threads and the windows read.
     uint32_t Get_DeviceCode() const override { return m_nDeviceCode.load(); }
@@ -139,6 +146,13 @@ private:
     // Set_PlayMode, done only while the mode is still nOnlyFrom (any mode
     // when it is -1); 0 when it was not done.
     int Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom);
+
+    // Marks the user-interface thread as inside an operation of the engine
+    // for its lifetime; the outermost one, when it ends, carries out the
+    // opens (and the shutdown) asked meanwhile.
+    class COperation;
+    void End_Operation();
+    void Run_QueuedOpens();
 
     void Open_Now(const std::wstring& path);
     // The pause of an open that played nothing: mode and speed pushed, sound
@@ -185,11 +199,14 @@ private:
     CCriticalSection m_turnLock;
     CCriticalSection m_modeLock;
 
-    // An open asked while another one is in its callbacks, and whether one is.
-    bool m_bOpening = false;
+    // The user-interface thread's own: how deep it is in the engine's
+    // operations, the open asked meanwhile (the latest), whether a shutdown
+    // was asked and whether it was done.
+    int m_nOperations = 0;
     std::wstring m_strDeferredOpen;
     bool m_bHasDeferredOpen = false;
     bool m_bShutDown = false;
+    bool m_bTornDown = false;
 
     // The callbacks' contexts and functions. The ones the other threads call
     // are atomic: a window may register while a backup plays.

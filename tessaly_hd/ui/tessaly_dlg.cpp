@@ -444,7 +444,7 @@ void CTessalyDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == TIMER_EXECUTIVE_DATA) {
         KillTimer(TIMER_EXECUTIVE_DATA);
-        if (m_szModulePath[0] != L'\0')
+        if (m_szModulePath[0] != L'\0' && !m_bOpenAsked)
             m_FrameCtrl.Open_File(m_szModulePath);
     }
     CDialog::OnTimer(nIDEvent);
@@ -464,7 +464,7 @@ BOOL CTessalyDlg::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyData)
     std::u16string path;
     if (pCopyData && pCopyData->dwData == COPYDATA_OPEN_PATH &&
         HdCopyDataPath(pCopyData->lpData, pCopyData->cbData, path))
-        m_FrameCtrl.Open_File(std::wstring(path.begin(), path.end()).c_str());
+        OpenAsked(std::wstring(path.begin(), path.end()).c_str());
     return static_cast<BOOL>(Default());
 }
 
@@ -566,8 +566,18 @@ LRESULT CTessalyDlg::OnOpenFile(WPARAM, LPARAM lParam)
 {
     const wchar_t* pszPath = reinterpret_cast<const wchar_t*>(lParam);
     if (pszPath)
-        m_FrameCtrl.Open_File(pszPath);
+        OpenAsked(pszPath);
     return 0;
+}
+
+void CTessalyDlg::OpenAsked(LPCWSTR pszPath)
+{
+    // A backup handed over before the start-up open of the program's own
+    // file is not replaced by it: a plain viewer's file would be refused and
+    // take the backup's view with it.
+    m_bOpenAsked = true;
+    KillTimer(TIMER_EXECUTIVE_DATA);
+    m_FrameCtrl.Open_File(pszPath);
 }
 
 LRESULT CTessalyDlg::OnLowSpec(WPARAM wParam, LPARAM)

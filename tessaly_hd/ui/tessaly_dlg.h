@@ -130,6 +130,8 @@ private:
     void ShowStepState(int nMode, int nSpeed, int bGoTo);
     HD_RECT ClientRect() const;
     HD_RECT PictureArea() const;
+    // Opens a backup the user or a second instance asked for.
+    void OpenAsked(LPCWSTR pszPath);
 
     // Tiles, layout and capture (tessaly_dlg_layout.cpp).
     BOOL CreateChannelWindows(CWnd* pParent);
@@ -164,6 +166,9 @@ private:
     wchar_t m_szModulePath[HD_MAX_PATH_CHARS] = {};
     int m_bInitialized = 0;
     int m_bFirstOpen = 0;
+    // A backup was asked for (hand-over or FILE OPEN): the start-up open of
+    // the program's own file, which would replace it, is not done any more.
+    bool m_bOpenAsked = false;
     CBitmap m_bmpTitle;
     SIZE m_sizeTitle {0, 0};
     CBitmap m_bmpLogo;

@@ -24,6 +24,11 @@ protected: a password-protected backup asks for its password; a second instance 
 dialog is up hands over its path and ends at once; a wrong password gives one "Invalid Password"
 box, the right one opens the backup, and the handed-over backup is opened after it.
 
+startup_handover: a backup handed over to a freshly started viewer is not replaced by the viewer's
+start-up open of its own file, however the two meet: the start-up timer's tick arriving after the
+hand-over (posted here, so the order does not depend on how fast Wine starts the driver) leaves the
+handed-over backup playing.
+
 size: the program stays within the sizes a self-playing backup's program part may have.
 """
 
@@ -57,6 +62,8 @@ IDC_EDIT_PASSWORD = 1027
 IDC_BTN_MSG_OK = 1022  # the message popup's OK
 IDC_BTN_QUIT = 1012
 WM_NULL = 0x0000
+WM_TIMER = 0x0113
+TIMER_EXECUTIVE_DATA = 1001
 WM_SET_LAYOUT = 2024
 WM_PLAY_MODE = 2025
 PLAYMODE_PLAY = 4
@@ -330,6 +337,37 @@ def single_instance(args):
         viewer.kill()
 
 
+def startup_handover(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    alone = work / "TessalyHD.exe"
+    alone.write_bytes(program)
+    ctx = context(args, work, program)
+    eight = work / "hd_8ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(eight), 8, 121, seconds=20)
+
+    viewer = HdViewer(args, str(alone))
+    try:
+        rc, _ = viewer.driver.run("copydata", viewer.main, COPYDATA_OPEN_PATH, 2 * MAX_PATH_CHARS,
+                                  windows_path(eight))
+        assert rc == 0
+        viewer.wait_channels(range(8), range(9), "the handed-over backup")
+        # Posted messages are handled in order (a sent one may overtake them): once the layout
+        # posted behind the tick shows, the tick has been handled.
+        viewer.post(WM_TIMER, TIMER_EXECUTIVE_DATA)
+        viewer.post(WM_SET_LAYOUT, 4)
+        viewer.wait_visible([0, 1, 2, 3], "the layout posted behind the start-up tick")
+        viewer.wait_channels(range(4), range(4), "the handed-over backup after the start-up tick")
+        # Play answers 0 with a backup open, 1 (" NOT FILE OPEN  ") without.
+        rc, out = viewer.driver.run("send", viewer.main, WM_PLAY_MODE, PLAYMODE_PLAY, 0)
+        assert rc == 0 and out.strip() == "0", ("play after the hand-over", rc, out)
+        viewer.assert_no_boxes("start-up hand-over")
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
 def protected(args):
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
@@ -371,12 +409,13 @@ def size(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["single_instance", "protected", "size"])
+    ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "size"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
     args = ap.parse_args()
-    {"single_instance": single_instance, "protected": protected, "size": size}[args.scenario](args)
+    {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
+     "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":

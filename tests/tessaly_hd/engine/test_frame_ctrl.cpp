@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -385,6 +386,164 @@ TEST_F(HdEngine, AStopHandlesThePlayStateTheReadFileThreadSendsMeanwhile)
     m_pEngine->Shutdown();
     ::DestroyWindow(g_hStateWindow);
     ::CloseHandle(g_hStateEntered);
+}
+
+// A second instance's hand-over arrives while the engine is inside a seek:
+// the seek holds the turn lock (the ReadFile thread waits for it) and its
+// stop of a channel whose decode thread is held in a draw handles the sent
+// messages meanwhile. The open must not run there.
+struct HELD_DRAW
+{
+    HANDLE hEntered = nullptr;
+    HANDLE hRelease = nullptr;
+    std::atomic<bool> bHold {false};
+};
+HELD_DRAW* g_pHeld = nullptr;
+CFrameCtrl* g_pHandOverEngine = nullptr;
+
+int OnDrawHeld(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
+{
+    if (pPicture && pWindow == nullptr && g_pHeld && g_pHeld->bHold.exchange(false))
+    {
+        ::SetEvent(g_pHeld->hEntered);
+        ::WaitForSingleObject(g_pHeld->hRelease, 60000);
+    }
+    return OnDraw(pWindow, pPicture, pStatus);
+}
+
+LRESULT CALLBACK HandOverWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_COPYDATA && g_pHandOverEngine)
+    {
+        const auto* pData = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        g_pHandOverEngine->Open_File(static_cast<const wchar_t*>(pData->lpData));
+        return 1;
+    }
+    return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// Ends the process when the engine deadlocks: a failure, not a hung run.
+class CDeadlockWatch
+{
+public:
+    explicit CDeadlockWatch(const char* pszWhat) : m_hDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = std::thread(
+            [this, pszWhat]
+            {
+                if (::WaitForSingleObject(m_hDone, 120000) != WAIT_OBJECT_0)
+                {
+                    std::fprintf(stderr, "FAILED: deadlock in %s\n", pszWhat);
+                    std::fflush(stderr);
+                    ::TerminateProcess(::GetCurrentProcess(), 3);
+                }
+            });
+    }
+    ~CDeadlockWatch()
+    {
+        ::SetEvent(m_hDone);
+        m_thread.join();
+        ::CloseHandle(m_hDone);
+    }
+
+private:
+    HANDLE m_hDone;
+    std::thread m_thread;
+};
+
+TEST_F(HdEngine, AHandOverDuringASeekIsOpenedAfterTheSeek)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const wchar_t* pszName;
+        uint32_t nInfoCode; // 0: refused at the header
+        int nChannels;
+        bool bAsksPassword; // the information callback runs a message loop
+    };
+    const Case cases[] = {
+        {"plain", L"hd_plain.rmv", 3016, 4, false},
+        {"refused at the header", L"no_such_backup.rmv", 0, 0, false},
+        {"protected", L"hd_exe.exe", 3004, 2, true},
+    };
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = HandOverWindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HdEngineHandOverWindow";
+    ::RegisterClassW(&wc);
+    const HWND hWindow =
+        ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, hWindow);
+    HELD_DRAW held;
+    held.hEntered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    held.hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_pHeld = &held;
+    g_pHandOverEngine = m_pEngine.get();
+    // Channel 0's tile is the window null.
+    m_pEngine->Set_DrawCallback(0, nullptr, OnDrawHeld);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CDeadlockWatch watch(c.pszWhat);
+        m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
+        ASSERT_TRUE(WaitForPictures(2, 1));
+        ::ResetEvent(held.hEntered);
+        ::ResetEvent(held.hRelease);
+        held.bHold = true;
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
+
+        if (c.bAsksPassword)
+            m_recorder.onInfo = []
+            {
+                // A dialog's message loop, as the password dialog runs one.
+                ::PostThreadMessageW(::GetCurrentThreadId(), WM_APP + 7, 0, 0);
+                MSG msg;
+                while (::GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP + 7)
+                    ::DispatchMessageW(&msg);
+            };
+        const std::wstring path = HdFixture(c.pszName);
+        const HANDLE hSeeking = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread sender(
+            [&]
+            {
+                ::WaitForSingleObject(hSeeking, INFINITE);
+                COPYDATASTRUCT data = {};
+                data.dwData = 1;
+                data.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
+                data.lpData = const_cast<wchar_t*>(path.c_str());
+                ::SendMessageW(hWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+                ::SetEvent(held.hRelease);
+            });
+        const size_t nInfosBefore = m_recorder.infoDeviceCodes.size();
+        ::SetEvent(hSeeking);
+        EXPECT_EQ(1, m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE));
+        sender.join();
+        ::CloseHandle(hSeeking);
+        // The hand-over was opened once, after the seek.
+        ASSERT_EQ(nInfosBefore + 1, m_recorder.infoDeviceCodes.size());
+        EXPECT_EQ(c.nInfoCode, m_recorder.infoDeviceCodes.back());
+        if (c.nInfoCode)
+        {
+            EXPECT_EQ(c.nInfoCode, m_pEngine->Get_DeviceCode());
+            ASSERT_NE(nullptr, m_pEngine->Get_FileInfo());
+            EXPECT_NE(std::wstring::npos, std::wstring(m_pEngine->Get_FileInfo()->FilePath).find(c.pszName));
+            EXPECT_EQ(PLAYMODE_PLAY, m_pEngine->Get_Mode());
+            m_recorder.ClearPictures();
+            EXPECT_TRUE(WaitForPictures(c.nChannels, 2));
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, m_pEngine->Get_FileInfo());
+            EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
+        }
+    }
+    m_pEngine->Shutdown();
+    g_pHeld = nullptr;
+    g_pHandOverEngine = nullptr;
+    ::DestroyWindow(hWindow);
+    ::CloseHandle(held.hEntered);
+    ::CloseHandle(held.hRelease);
 }
 
 TEST_F(HdEngine, ASeekWhilePausedShowsOnePicturePerChannelAndReportsItsKind)
