@@ -119,6 +119,20 @@ void CopyFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture)
     picture.fFramesPerSecond = frame.fFramesPerSecond;
 }
 
+// Holds a flag set for the life of a scope, whichever way the scope is left.
+class CFlagScope
+{
+public:
+    explicit CFlagScope(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~CFlagScope() { m_bFlag = false; }
+
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_bFlag;
+};
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CIncoding, CDialog)
@@ -231,6 +245,7 @@ void CIncoding::OnStart()
     if (m_bRunning)
         return;
     m_bRunning = 1;
+    const CFlagScope inStart(m_bInStart);
     if (!OpenSource())
     {
         ReleaseSource();
@@ -459,7 +474,7 @@ void CIncoding::DrainMessages()
 
 void CIncoding::OnSelectAll()
 {
-    if (m_bRunning)
+    if (m_bInStart)
         return;
     for (int i = 0; i < kChannelBoxes; ++i)
         ::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_SETCHECK, BST_CHECKED, 0);
@@ -467,7 +482,7 @@ void CIncoding::OnSelectAll()
 
 void CIncoding::OnSelectNo()
 {
-    if (m_bRunning)
+    if (m_bInStart)
         return;
     for (int i = 0; i < kChannelBoxes; ++i)
         ::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_SETCHECK, BST_UNCHECKED, 0);

@@ -724,6 +724,8 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
     const Case cases[] = {
         {"esc", WM_KEYDOWN, VK_ESCAPE, false},
         {"close", WM_SYSCOMMAND, SC_CLOSE, false},
+        // Alt+F4: the dialog's default handling turns it into the close command.
+        {"alt_f4", WM_SYSKEYDOWN, VK_F4, false},
         {"end", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), true},
     };
     for (const Case& c : cases) {
@@ -733,10 +735,17 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
         Tick(1);
         Tick(2);
         // Waiting in the queue, it is met after the first frame.
-        ::PostMessageW(Hwnd(), c.message, c.wParam, 0);
+        const LPARAM lParam = c.message == WM_SYSKEYDOWN ? LPARAM {1} << 29 : 0;  // Alt held
+        ::PostMessageW(Hwnd(), c.message, c.wParam, lParam);
         Start();
         EXPECT_FALSE(m_pDialog->IsRunning());
         EXPECT_EQ(c.bHidden, !::IsWindowVisible(Hwnd()));
+        // The close command comes back as the dialog's cancel command, whose
+        // id is Select All's: the boxes stay as they were.
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(i < 2 ? BST_CHECKED : BST_UNCHECKED,
+                      ::SendDlgItemMessageW(Hwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_GETCHECK, 0, 0))
+                << "box " << i + 1;
         const std::vector<std::wstring> expected = {kStart, L"", kEnd};
         EXPECT_EQ(expected, Lines());
         // The second channel is never begun, and the first file is whole.
