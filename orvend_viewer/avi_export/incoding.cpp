@@ -353,6 +353,11 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
     }
     const std::wstring strPath = ExportFileName(strFolder, run.strBaseName, nChannel + 1, run.startFields, nPart);
     AddMessage(L"");
+    if (strPath.empty())
+    {
+        ChannelMessage(nChannel, L"output folder path too long");
+        return PART_END_CHANNEL;
+    }
 
     FRAME_INFO& frame = run.frame;
     PICTURE_INFO& picture = run.picture;

@@ -788,30 +788,34 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
         uint64_t nStart;
         uint64_t nEnd;
         std::vector<int> channels;
-        bool bMissingFolder;
+        std::wstring strSubFolder;  // of the output folder, not made; empty: the folder itself
         std::vector<std::wstring> lines;  // between the start and the end lines; a trailing '*' matches any rest
         std::vector<int> exported;        // channels with a file
     };
     const Case cases[] = {
         // The backup cannot be opened again: one line, nothing else.
-        {"open_fail", FixturePath(L"no_such_backup.exe"), 0, 1000, {1}, false, {}, {}},
+        {"open_fail", FixturePath(L"no_such_backup.exe"), 0, 1000, {1}, L"", {}, {}},
         // Channel 4 of a two-channel backup has no key frame; channel 1 is
         // still exported, before it.
-        {"no_key_frame", odd, oddRange.nStart, oddRange.nEnd, {1, 4}, false, {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"}, {1}},
+        {"no_key_frame", odd, oddRange.nStart, oddRange.nEnd, {1, 4}, L"", {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"}, {1}},
         // The last record is cut short: the read fails below the end offset.
-        {"cut_record", cut, cutRange.nStart, cutRange.nEnd + 64, {1, 2}, false, {L"", L"CH01: *", L"", L"CH02: *"}, {1, 2}},
+        {"cut_record", cut, cutRange.nStart, cutRange.nEnd + 64, {1, 2}, L"", {L"", L"CH01: *", L"", L"CH02: *"}, {1, 2}},
         // A range beyond 4 GiB stays there, not at its low 32 bits inside the file.
-        {"beyond_4gib", odd, k4GiB + oddRange.nStart, k4GiB + oddRange.nEnd, {1}, false, {L"", L"CH01: no key frame in the range"}, {}},
+        {"beyond_4gib", odd, k4GiB + oddRange.nStart, k4GiB + oddRange.nEnd, {1}, L"", {L"", L"CH01: no key frame in the range"}, {}},
         // The writer cannot make the file: its own words, once, and the run goes on.
-        {"writer_fail", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, true,
+        {"writer_fail", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\missing\\folder",
          {L"", L"CH01: Unable to Create the Movie File", L"", L"CH02: Unable to Create the Movie File"}, {}},
+        // A folder so deep that no file name fits in a path: refused, not cut
+        // into one name that every channel would write over.
+        {"path_too_long", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\" + std::wstring(240, L'f'),
+         {L"", L"CH01: output folder path too long", L"", L"CH02: output folder path too long"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(c.path, c.nStart, c.nEnd, folder);
-        if (c.bMissingFolder)
-            m_pDialog->SetOutputFolder(CString((folder.windowsPath + L"\\missing\\folder").c_str()));
+        if (!c.strSubFolder.empty())
+            m_pDialog->SetOutputFolder(CString((folder.windowsPath + c.strSubFolder).c_str()));
         for (int nChannel : c.channels)
             Tick(nChannel);
         Start();
