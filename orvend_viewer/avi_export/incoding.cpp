@@ -362,9 +362,18 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
     FRAME_INFO& frame = run.frame;
     PICTURE_INFO& picture = run.picture;
     // A channel with no key frame left would give a file of nothing but the
-    // previous channel's last record: the channel ends here.
-    if (m_pFrameCtrl->ReadNextChannelKeyFrame(frame, nChannel) != FRAME_READ_OK)
+    // previous channel's last record: the channel ends here. The search ends
+    // with the range, and the windows keep answering while it runs.
+    const auto keepAnswering = [this]
     {
+        DrainMessages();
+        return m_bRunning != 0;
+    };
+    const int nKeyFrame = m_pFrameCtrl->ReadNextChannelKeyFrame(frame, nChannel, m_nEndOffset, keepAnswering);
+    if (nKeyFrame != FRAME_READ_OK)
+    {
+        if (!m_bRunning)
+            return PART_END_STOPPED;
         ChannelMessage(nChannel, nPart == 0 ? L"no key frame in the range" : L"no key frame after the split");
         return PART_END_CHANNEL;
     }
