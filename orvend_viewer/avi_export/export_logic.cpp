@@ -2,6 +2,7 @@
 
 #include "shared/core/text_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,11 @@ namespace {
 bool IsCameraType(int nDeviceType)
 {
     return (nDeviceType >= 6 && nDeviceType <= 16) || nDeviceType == 18 || (nDeviceType >= 22 && nDeviceType <= 27);
+}
+
+bool IsHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
 }
 
 wchar_t Lower(wchar_t c)
@@ -38,15 +44,23 @@ std::wstring ExportFileName(const std::wstring& strFolder, const std::wstring& s
 {
     // "<base>_CH%02d_%04d%02d%02d%02d%02d%02d_(%03d).avi", put together piece
     // by piece: the base name may be of any length.
-    std::wstring strName = strBaseName + L"_CH";
-    AppendDecimal(strName, nChannel, 2);
-    strName += L'_';
-    strName += FormatCalendar(startFields.nYear, startFields.nMonth, startFields.nDay, startFields.nHour,
+    std::wstring strTail = L"_CH";
+    AppendDecimal(strTail, nChannel, 2);
+    strTail += L'_';
+    strTail += FormatCalendar(startFields.nYear, startFields.nMonth, startFields.nDay, startFields.nHour,
                               startFields.nMinute, startFields.nSecond, L'\0', L'\0', L'\0');
-    strName += L"_(";
-    AppendDecimal(strName, nPart, 3);
-    strName += L").avi";
-    return strFolder.empty() ? strName : strFolder + L"\\" + strName;
+    strTail += L"_(";
+    AppendDecimal(strTail, nPart, 3);
+    strTail += L").avi";
+
+    const std::wstring strHead = strFolder.empty() ? std::wstring() : strFolder + L"\\";
+    if (strHead.size() + strTail.size() > EXPORT_PATH_MAX)
+        return std::wstring();
+    size_t nBase = std::min(strBaseName.size(), EXPORT_PATH_MAX - strHead.size() - strTail.size());
+    // A cut between the two halves of a surrogate pair would leave half a character.
+    if (nBase > 0 && nBase < strBaseName.size() && IsHighSurrogate(strBaseName[nBase - 1]))
+        --nBase;
+    return strHead + strBaseName.substr(0, nBase) + strTail;
 }
 
 EXPORT_CANVAS ExportCanvas(int nDeviceType, int32_t nPictureWidth, int32_t nPictureHeight)

@@ -19,10 +19,18 @@
 // trailing '.', 'e' or 'x' would cut "movie.exe" down to "movi".
 std::wstring ExportBaseName(const std::wstring& strFileName);
 
+// The longest path an output file may have: the file functions' MAX_PATH
+// less its terminating zero. A longer one is cut by them, so that channels
+// would lose their own part of the name and write over each other.
+constexpr size_t EXPORT_PATH_MAX = 259;
+
 // "<folder>\<base>_CH<nn>_<YYYYMMDDhhmmss>_(<ppp>).avi". nChannel is 1..16,
 // startFields the run's start moment in the computer's local time (every file
 // of one run carries the same one), nPart the file of the channel from 0. An
 // empty folder gives the bare name, which lands in the current folder.
+// The base name is shortened as far as the path needs to fit in
+// EXPORT_PATH_MAX, so the part that tells the files apart is always whole;
+// the empty text when even an empty base name would not fit.
 std::wstring ExportFileName(const std::wstring& strFolder, const std::wstring& strBaseName, int32_t nChannel,
                             const RECORDER_TIME& startFields, int32_t nPart);
 

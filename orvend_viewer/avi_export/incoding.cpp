@@ -119,6 +119,20 @@ void CopyFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture)
     picture.fFramesPerSecond = frame.fFramesPerSecond;
 }
 
+// Holds a flag set for the life of a scope, whichever way the scope is left.
+class CFlagScope
+{
+public:
+    explicit CFlagScope(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~CFlagScope() { m_bFlag = false; }
+
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_bFlag;
+};
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CIncoding, CDialog)
@@ -231,6 +245,7 @@ void CIncoding::OnStart()
     if (m_bRunning)
         return;
     m_bRunning = 1;
+    const CFlagScope inStart(m_bInStart);
     if (!OpenSource())
     {
         ReleaseSource();
@@ -338,13 +353,27 @@ CIncoding::PART_END CIncoding::ExportFile(EXPORT_RUN& run, int nChannel, int nPa
     }
     const std::wstring strPath = ExportFileName(strFolder, run.strBaseName, nChannel + 1, run.startFields, nPart);
     AddMessage(L"");
+    if (strPath.empty())
+    {
+        ChannelMessage(nChannel, L"output folder path too long");
+        return PART_END_CHANNEL;
+    }
 
     FRAME_INFO& frame = run.frame;
     PICTURE_INFO& picture = run.picture;
     // A channel with no key frame left would give a file of nothing but the
-    // previous channel's last record: the channel ends here.
-    if (m_pFrameCtrl->ReadNextChannelKeyFrame(frame, nChannel) != FRAME_READ_OK)
+    // previous channel's last record: the channel ends here. The search ends
+    // with the range, and the windows keep answering while it runs.
+    const auto keepAnswering = [this]
     {
+        DrainMessages();
+        return m_bRunning != 0;
+    };
+    const int nKeyFrame = m_pFrameCtrl->ReadNextChannelKeyFrame(frame, nChannel, m_nEndOffset, keepAnswering);
+    if (nKeyFrame != FRAME_READ_OK)
+    {
+        if (!m_bRunning)
+            return PART_END_STOPPED;
         ChannelMessage(nChannel, nPart == 0 ? L"no key frame in the range" : L"no key frame after the split");
         return PART_END_CHANNEL;
     }
@@ -459,7 +488,7 @@ void CIncoding::DrainMessages()
 
 void CIncoding::OnSelectAll()
 {
-    if (m_bRunning)
+    if (m_bInStart)
         return;
     for (int i = 0; i < kChannelBoxes; ++i)
         ::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_SETCHECK, BST_CHECKED, 0);
@@ -467,7 +496,7 @@ void CIncoding::OnSelectAll()
 
 void CIncoding::OnSelectNo()
 {
-    if (m_bRunning)
+    if (m_bInStart)
         return;
     for (int i = 0; i < kChannelBoxes; ++i)
         ::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_SETCHECK, BST_UNCHECKED, 0);

@@ -106,6 +106,10 @@ private:
     HWND m_hNotify = nullptr;
     UINT m_nNotifyMessage = 0;
     int m_bRunning = 0;
+    // True from Start until it returns, also after a stop has cleared
+    // m_bRunning: the close command that stops a run comes back as the
+    // dialog's cancel command, whose id is Select All's.
+    bool m_bInStart = false;
     // A WM_QUIT met inside the loop is put back for the program's own loop.
     bool m_bQuitSeen = false;
     int m_nQuitCode = 0;

@@ -429,6 +429,32 @@ int CFrameCtrl::ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel)
     }
 }
 
+int CFrameCtrl::ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel, uint64_t nEnd,
+                                        const std::function<bool()>& keepGoing)
+{
+    for (int nPassed = 1;; ++nPassed)
+    {
+        m_nLastResult = ReadNextFrame(frame);
+        if (m_nLastResult != FRAME_READ_OK)
+            return m_nLastResult;
+        if (static_cast<uint64_t>(frame.nHeaderOffset) >= nEnd)
+        {
+            // The record beyond the range is left for whoever reads on.
+            Seek(frame.nHeaderOffset, CFile::begin);
+            ForgetLastRecord();
+            m_nLastResult = FRAME_READ_END;
+            return m_nLastResult;
+        }
+        if (frame.nFrameType == FRAME_TYPE_I && frame.nChannel == nChannel)
+            return m_nLastResult;
+        if (nPassed % KEY_SEARCH_ASK_EVERY == 0 && keepGoing && !keepGoing())
+        {
+            m_nLastResult = FRAME_READ_END;
+            return m_nLastResult;
+        }
+    }
+}
+
 int CFrameCtrl::ReadPrevKeyFrame(FRAME_INFO& frame)
 {
     for (;;) {

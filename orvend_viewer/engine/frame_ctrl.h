@@ -17,12 +17,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Results of the reads.
 constexpr int FRAME_READ_OK = 0;
 constexpr int FRAME_READ_UNKNOWN = FRAME_HEADER_UNKNOWN;  // from ParseFrameHeader only
 constexpr int FRAME_READ_END = -3;
+
+// How many records a bounded key-frame search passes over between two
+// questions to its caller: often enough for a window to stay answering,
+// seldom enough that the question costs nothing beside the reads.
+constexpr int KEY_SEARCH_ASK_EVERY = 64;
 
 // More unrecognised headers in a row than this end a forward read: the rest
 // of the file is taken to hold no frames.
@@ -86,6 +92,14 @@ public:
     int ReadNextKeyFrame(FRAME_INFO& frame);
     int ReadNextChannelFrame(FRAME_INFO& frame, int nChannel);
     int ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel);
+    // The same search bounded by a range: FRAME_READ_END at the first record
+    // that begins at or beyond nEnd, the reader standing at its start. On a
+    // large backup a channel without a key frame in the range would otherwise
+    // be searched for to the end of the file. keepGoing is asked after every
+    // KEY_SEARCH_ASK_EVERY records passed over (the caller's window can
+    // answer its messages there); its false also ends the search with
+    // FRAME_READ_END.
+    int ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel, uint64_t nEnd, const std::function<bool()>& keepGoing);
     int ReadPrevFrame(FRAME_INFO& frame);
     int ReadPrevKeyFrame(FRAME_INFO& frame);
     int ReadPrevChannelFrame(FRAME_INFO& frame, int nChannel);

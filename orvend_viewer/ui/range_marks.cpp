@@ -32,7 +32,9 @@ MARK_DECISION DecideMark(const MARK_SOURCE& source)
     if (!source.bReaderOpen || !source.bRun)
         return decision;
     if (source.bChannelModel) {
-        if (source.nShownPos == 0)
+        // A picture without a time (as after rewinding to the start) gives
+        // no mark: its text would be the zero time, not a time of the backup.
+        if (source.nShownPos == 0 || source.nShownTime == 0)
             return decision;
         decision.nClock = ChannelModelClock(source.nDeviceType);
         decision.nTime = source.nShownTime;

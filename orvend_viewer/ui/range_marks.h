@@ -24,7 +24,7 @@ struct MARK_SOURCE
     int nDeviceType;       // m_nDeviceType
     int32_t nCurrentTime;  // ring model: m_nCurrentTime
     uint64_t nCurrentPos;  // ring model: m_nCurrentPos
-    int32_t nShownTime;    // per-channel model: the display control's m_nShownTime
+    int32_t nShownTime;    // per-channel model: the display control's m_nShownTime; 0: no time to show
     uint64_t nShownPos;    // per-channel model: the display control's m_nShownPos
 };
 

@@ -78,9 +78,65 @@ TEST(ExportNames, FileNameCarriesChannelStartMomentAndPart)
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::wstring(c.pExpected), ExportFileName(c.pFolder, L"backup", c.nChannel, start, c.nPart));
-    // A name longer than any fixed buffer is kept whole.
-    const std::wstring strLong(400, L'n');
-    EXPECT_EQ(strLong + L"_CH01_20240506070809_(000).avi", ExportFileName(L"", strLong, 1, start, 0));
+}
+
+// The file functions cut a path at EXPORT_PATH_MAX characters: the base name
+// gives way, so that every channel and part keeps its own whole name ending
+// in ".avi"; a folder that leaves no room for the rest gets no name at all.
+TEST(ExportNames, LongPathsShortenTheBaseNameOrGetNoName)
+{
+    const RECORDER_TIME start = Fields(2024, 5, 6, 7, 8, 9);
+    const std::wstring strTail = L"_CH01_20240506070809_(000).avi"; // 30 characters, as every channel's
+    const std::wstring strDeep = L"C:\\" + std::wstring(200, L'd');
+    const size_t nRoom = EXPORT_PATH_MAX - (strDeep.size() + 1) - strTail.size(); // for the base in strDeep
+    const std::wstring strDeepest = L"C:\\" + std::wstring(EXPORT_PATH_MAX - 3 - 1 - strTail.size(), L'd');
+    // The cut would fall inside a character outside the basic plane (a surrogate pair).
+    const size_t nRoomBare = EXPORT_PATH_MAX - strTail.size();
+    const std::wstring strPairs = std::wstring(nRoomBare - 1, L'p') + L"\xD83D\xDCF7\xD83D\xDCF7";
+    struct Case
+    {
+        const char* pszName;
+        std::wstring strFolder;
+        std::wstring strBase;
+        size_t nBaseKept; // characters of the base name in the path; npos: no name
+    };
+    const Case cases[] = {
+        {"fits", strDeep, std::wstring(nRoom - 10, L'b'), nRoom - 10},
+        {"just_fits", strDeep, std::wstring(nRoom, L'b'), nRoom},
+        {"one_over", strDeep, std::wstring(nRoom + 1, L'b'), nRoom},
+        {"long_base_and_folder", strDeep, std::wstring(84, L'b'), nRoom},
+        {"long_base_no_folder", L"", std::wstring(400, L'b'), nRoomBare},
+        {"pair_not_split", L"", strPairs, nRoomBare - 1},
+        {"folder_leaves_only_the_tail", strDeepest, L"backup", 0},
+        {"folder_too_deep", strDeepest + L"d", L"backup", std::wstring::npos},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::wstring strPrevious;
+        for (int32_t nChannel : {1, 2, 16})
+        {
+            for (int32_t nPart : {0, 1})
+            {
+                const std::wstring strPath = ExportFileName(c.strFolder, c.strBase, nChannel, start, nPart);
+                if (c.nBaseKept == std::wstring::npos)
+                {
+                    EXPECT_EQ(L"", strPath);
+                    continue;
+                }
+                ASSERT_LE(strPath.size(), EXPORT_PATH_MAX);
+                const std::wstring strHead = c.strFolder.empty() ? L"" : c.strFolder + L"\\";
+                const std::wstring strName = strPath.substr(strHead.size());
+                EXPECT_EQ(strHead, strPath.substr(0, strHead.size()));
+                EXPECT_EQ(c.strBase.substr(0, c.nBaseKept), strName.substr(0, c.nBaseKept));
+                // The channel's and the part's own tail, whole: the names differ and end in ".avi".
+                EXPECT_EQ(strName, c.strBase.substr(0, c.nBaseKept) + ExportFileName(L"", L"", nChannel, start, nPart));
+                EXPECT_EQ(L".avi", strPath.substr(strPath.size() - 4));
+                EXPECT_NE(strPrevious, strPath);
+                strPrevious = strPath;
+            }
+        }
+    }
 }
 
 TEST(ExportCanvas, EachDeviceTypeHasItsLayout)

@@ -724,6 +724,8 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
     const Case cases[] = {
         {"esc", WM_KEYDOWN, VK_ESCAPE, false},
         {"close", WM_SYSCOMMAND, SC_CLOSE, false},
+        // Alt+F4: the dialog's default handling turns it into the close command.
+        {"alt_f4", WM_SYSKEYDOWN, VK_F4, false},
         {"end", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), true},
     };
     for (const Case& c : cases) {
@@ -733,10 +735,17 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
         Tick(1);
         Tick(2);
         // Waiting in the queue, it is met after the first frame.
-        ::PostMessageW(Hwnd(), c.message, c.wParam, 0);
+        const LPARAM lParam = c.message == WM_SYSKEYDOWN ? LPARAM {1} << 29 : 0;  // Alt held
+        ::PostMessageW(Hwnd(), c.message, c.wParam, lParam);
         Start();
         EXPECT_FALSE(m_pDialog->IsRunning());
         EXPECT_EQ(c.bHidden, !::IsWindowVisible(Hwnd()));
+        // The close command comes back as the dialog's cancel command, whose
+        // id is Select All's: the boxes stay as they were.
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(i < 2 ? BST_CHECKED : BST_UNCHECKED,
+                      ::SendDlgItemMessageW(Hwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_GETCHECK, 0, 0))
+                << "box " << i + 1;
         const std::vector<std::wstring> expected = {kStart, L"", kEnd};
         EXPECT_EQ(expected, Lines());
         // The second channel is never begun, and the first file is whole.
@@ -779,30 +788,34 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
         uint64_t nStart;
         uint64_t nEnd;
         std::vector<int> channels;
-        bool bMissingFolder;
+        std::wstring strSubFolder;  // of the output folder, not made; empty: the folder itself
         std::vector<std::wstring> lines;  // between the start and the end lines; a trailing '*' matches any rest
         std::vector<int> exported;        // channels with a file
     };
     const Case cases[] = {
         // The backup cannot be opened again: one line, nothing else.
-        {"open_fail", FixturePath(L"no_such_backup.exe"), 0, 1000, {1}, false, {}, {}},
+        {"open_fail", FixturePath(L"no_such_backup.exe"), 0, 1000, {1}, L"", {}, {}},
         // Channel 4 of a two-channel backup has no key frame; channel 1 is
         // still exported, before it.
-        {"no_key_frame", odd, oddRange.nStart, oddRange.nEnd, {1, 4}, false, {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"}, {1}},
+        {"no_key_frame", odd, oddRange.nStart, oddRange.nEnd, {1, 4}, L"", {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"}, {1}},
         // The last record is cut short: the read fails below the end offset.
-        {"cut_record", cut, cutRange.nStart, cutRange.nEnd + 64, {1, 2}, false, {L"", L"CH01: *", L"", L"CH02: *"}, {1, 2}},
+        {"cut_record", cut, cutRange.nStart, cutRange.nEnd + 64, {1, 2}, L"", {L"", L"CH01: *", L"", L"CH02: *"}, {1, 2}},
         // A range beyond 4 GiB stays there, not at its low 32 bits inside the file.
-        {"beyond_4gib", odd, k4GiB + oddRange.nStart, k4GiB + oddRange.nEnd, {1}, false, {L"", L"CH01: no key frame in the range"}, {}},
+        {"beyond_4gib", odd, k4GiB + oddRange.nStart, k4GiB + oddRange.nEnd, {1}, L"", {L"", L"CH01: no key frame in the range"}, {}},
         // The writer cannot make the file: its own words, once, and the run goes on.
-        {"writer_fail", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, true,
+        {"writer_fail", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\missing\\folder",
          {L"", L"CH01: Unable to Create the Movie File", L"", L"CH02: Unable to Create the Movie File"}, {}},
+        // A folder so deep that no file name fits in a path: refused, not cut
+        // into one name that every channel would write over.
+        {"path_too_long", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\" + std::wstring(240, L'f'),
+         {L"", L"CH01: output folder path too long", L"", L"CH02: output folder path too long"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(c.path, c.nStart, c.nEnd, folder);
-        if (c.bMissingFolder)
-            m_pDialog->SetOutputFolder(CString((folder.windowsPath + L"\\missing\\folder").c_str()));
+        if (!c.strSubFolder.empty())
+            m_pDialog->SetOutputFolder(CString((folder.windowsPath + c.strSubFolder).c_str()));
         for (int nChannel : c.channels)
             Tick(nChannel);
         Start();

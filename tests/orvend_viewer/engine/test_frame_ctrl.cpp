@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -266,6 +267,72 @@ TEST_F(FrameCtrlReadTest, SearchesFindWhatTheForwardReadHolds)
     seekToEnd();
     EXPECT_EQ(Filter(before, [&](const FrameSeen& s) { return s.nChannel == 1 && isVideo(s); }),
               ReadAll(frame, [this](FRAME_INFO& f) { return m_pReader->ReadPrevChannelFrame(f, 1); }));
+}
+
+// The export's search for a channel's key frame within its range: it ends at
+// the range's end (the reader standing at the first record beyond it, so the
+// rest of the file is not read), and asks its caller along the way, whose
+// "no" ends it too.
+TEST_F(FrameCtrlReadTest, BoundedKeyFrameSearchStopsAtTheRangesEnd)
+{
+    OpenFixture(L"main_plain.rmv");
+    const std::vector<FrameSeen> all = ReadForward();
+    const std::vector<FrameSeen> keys =
+        Filter(all, [](const FrameSeen& s) { return s.nChannel == 2 && s.nType == FRAME_TYPE_I; });
+    ASSERT_GE(keys.size(), 2u);
+    const size_t nFirstKey = std::find(all.begin(), all.end(), keys[0]) - all.begin();
+    const size_t nSecondKey = std::find(all.begin(), all.end(), keys[1]) - all.begin();
+    ASSERT_GT(nSecondKey - nFirstKey, size_t(2 * KEY_SEARCH_ASK_EVERY)) << "the search must pass many records";
+    const int64_t nAfterFirst = all[nFirstKey + 1].nOffset;
+    const int64_t nEndOfFile = static_cast<int64_t>(m_pReader->GetLength());
+    const int64_t nAfterLast = static_cast<int64_t>(m_pReader->GetPosition());
+
+    struct Case
+    {
+        const char* pszName;
+        int nChannel;
+        int64_t nStart;
+        int64_t nEnd;
+        int nAnswersBeforeNo; // the caller's "yes" answers before a "no"; -1: always "yes"
+        int nResult;
+        int64_t nStandsAt; // the reader's position after the search; -1: behind the key frame found
+    };
+    const Case cases[] = {
+        // No key frame of the channel between its two key frames: the search
+        // stops at the second one, which lies beyond the range.
+        {"none_in_range", 2, nAfterFirst, keys[1].nOffset, -1, FRAME_READ_END, keys[1].nOffset},
+        // A record that begins before the end is read through.
+        {"range_ends_inside_the_record_before", 2, nAfterFirst, all[nSecondKey - 1].nOffset + 1, -1, FRAME_READ_END,
+         keys[1].nOffset},
+        {"key_frame_at_the_last_place", 2, nAfterFirst, keys[1].nOffset + 1, -1, FRAME_READ_OK, -1},
+        // A channel the backup does not have: stopped by the range, not by the end of the file.
+        {"channel_not_in_backup", 15, nAfterFirst, keys[1].nOffset, -1, FRAME_READ_END, keys[1].nOffset},
+        {"range_to_the_end_of_the_file", 15, nAfterFirst, nEndOfFile, -1, FRAME_READ_END, nAfterLast},
+        // The caller says stop: the search ends at the next question.
+        {"caller_stops", 2, nAfterFirst, keys[1].nOffset, 0, FRAME_READ_END,
+         all[nFirstKey + 1 + KEY_SEARCH_ASK_EVERY].nOffset},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        OpenFixture(L"main_plain.rmv");
+        m_pReader->Seek(c.nStart, CFile::begin);
+        int nAsked = 0;
+        const int nResult = m_pReader->ReadNextChannelKeyFrame(m_slot.frame, c.nChannel, static_cast<uint64_t>(c.nEnd),
+                                                               [&]
+                                                               {
+                                                                   const bool bYes = c.nAnswersBeforeNo < 0 ||
+                                                                                     nAsked < c.nAnswersBeforeNo;
+                                                                   ++nAsked;
+                                                                   return bYes;
+                                                               });
+        EXPECT_EQ(c.nResult, nResult);
+        if (c.nResult == FRAME_READ_OK)
+            EXPECT_EQ(keys[1], Seen(m_slot.frame));
+        else
+            EXPECT_EQ(c.nStandsAt, static_cast<int64_t>(m_pReader->GetPosition()));
+        EXPECT_GT(nAsked, 0) << "every case passes more records than the search reads between questions";
+    }
 }
 
 TEST_F(FrameCtrlReadTest, ForgettingTheLastRecordAfterASeek)

@@ -90,8 +90,13 @@ TEST(RangeMarks, NothingWithoutAPictureOrPlayback)
     noTime.nCurrentTime = 0;
     MARK_SOURCE nothingShown = Source(true, 19);
     nothingShown.nShownPos = 0;
-    for (const MARK_SOURCE& source : {noReader, stopped, noTime, nothingShown})
-        EXPECT_FALSE(DecideMark(source).bSet) << source.bReaderOpen << source.bRun << source.nCurrentTime;
+    // Rewound to the start of a per-channel backup: a place in the file, but
+    // no time of the backup to show (it would read 1970/01/01 00:00:00).
+    MARK_SOURCE shownWithoutTime = Source(true, 20);
+    shownWithoutTime.nShownTime = 0;
+    for (const MARK_SOURCE& source : {noReader, stopped, noTime, nothingShown, shownWithoutTime})
+        EXPECT_FALSE(DecideMark(source).bSet)
+            << source.bReaderOpen << source.bRun << source.nCurrentTime << source.nShownTime;
 
     // The ring model does not look at the shown position, nor the other model at the time.
     MARK_SOURCE ringWithoutShown = Source(false, 3);
