@@ -42,7 +42,7 @@ bool IsVideoOfChannel(const FRAME_INFO& frame, int nChannel)
 
 CFrameCtrl::CFrameCtrl(LPCWSTR pszPath)
     : m_strPath(pszPath), m_nPosition(0), m_pWindow(new uint8_t[READ_WINDOW_SIZE]), m_nWindowStart(0),
-      m_nWindowLength(0)
+      m_nWindowLength(0), m_nWindowFills(0), m_nBytesFromFile(0)
 {
     ResetState();
 }
@@ -195,16 +195,25 @@ void CFrameCtrl::MoveWindow(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd)
 {
     uint64_t nStart = nPos;
     if (nBackwardEnd != 0) {
-        // Reading backward: the window ends at the end of the record searched
-        // for, so the record comes whole from it and the search goes on
-        // further back in the same window.
-        const uint64_t nEnd = std::max<uint64_t>(nPos + nCount, std::min<uint64_t>(nBackwardEnd, nPos + READ_WINDOW_SIZE));
+        // Reading backward the scan goes on below the block, so the window
+        // ends at the block and holds a whole window's worth below it. When
+        // the record searched for fits in a window with the block, the
+        // window ends at the record's end instead, so the record comes whole
+        // from it. A record larger than the window cannot come whole from
+        // it: a window ended at its end would leave the block at the window's
+        // start, and each step of the scan below would read a window again.
+        const uint64_t nBlockEnd = nPos + nCount;
+        uint64_t nEnd = nBlockEnd;
+        if (nBackwardEnd > nBlockEnd && nBackwardEnd - nPos <= READ_WINDOW_SIZE)
+            nEnd = nBackwardEnd;
         nStart = nEnd > READ_WINDOW_SIZE ? nEnd - READ_WINDOW_SIZE : 0;
     }
     m_nWindowStart = nStart;
     m_nWindowLength = 0;
+    ++m_nWindowFills;
     if (m_file.Seek(static_cast<LONGLONG>(nStart), CFile::begin) == nStart)
         m_nWindowLength = m_file.Read(m_pWindow.get(), READ_WINDOW_SIZE);
+    m_nBytesFromFile += m_nWindowLength;
 }
 
 UINT CFrameCtrl::ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd)
@@ -213,10 +222,20 @@ UINT CFrameCtrl::ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBac
         return 0;
     if (!InWindow(nPos, nCount)) {
         if (nCount > READ_WINDOW_SIZE) {
-            // A payload larger than the window goes straight to the caller.
-            if (m_file.Seek(static_cast<LONGLONG>(nPos), CFile::begin) != nPos)
-                return 0;
-            return m_file.Read(pOut, nCount);
+            // A payload larger than the window goes straight to the caller,
+            // apart from its start when the window holds that already.
+            UINT nHeld = 0;
+            if (nPos >= m_nWindowStart && nPos - m_nWindowStart < m_nWindowLength)
+            {
+                nHeld = m_nWindowLength - static_cast<UINT>(nPos - m_nWindowStart);
+                std::memcpy(pOut, m_pWindow.get() + (nPos - m_nWindowStart), nHeld);
+            }
+            const uint64_t nRest = nPos + nHeld;
+            if (m_file.Seek(static_cast<LONGLONG>(nRest), CFile::begin) != nRest)
+                return nHeld;
+            const UINT nRead = m_file.Read(pOut + nHeld, nCount - nHeld);
+            m_nBytesFromFile += nRead;
+            return nHeld + nRead;
         }
         MoveWindow(nPos, nCount, nBackwardEnd);
     }

@@ -81,6 +81,10 @@ public:
     // After a caller's own seek, the next backward step must not go back by the
     // size of the record returned before it.
     void ForgetLastRecord() { m_nLastRecordSize = 0; }
+    // What the reads have cost the file so far: the times the window was
+    // filled, and every byte read from the file, window or not.
+    uint64_t GetWindowFills() const { return m_nWindowFills; }
+    uint64_t GetBytesFromFile() const { return m_nBytesFromFile; }
 
     int ReadFrameHeader(uint8_t* pBuffer, uint64_t nBackwardEnd = 0);
     int ParseFrameHeader(FRAME_INFO& frame, uint64_t nBackwardEnd = 0);
@@ -155,4 +159,6 @@ private:
     std::unique_ptr<uint8_t[]> m_pWindow;  // READ_WINDOW_SIZE bytes
     uint64_t m_nWindowStart;               // file offset of the window's first byte
     UINT m_nWindowLength;                  // bytes of the file the window holds
+    uint64_t m_nWindowFills;
+    uint64_t m_nBytesFromFile;
 };

@@ -1,7 +1,8 @@
 // Measures how fast CFrameCtrl reads a backup: forward from the data start to
 // the end with ReadNextFrame, then backward to the start with ReadPrevFrame.
 // Prints one line per direction: bytes of the records handed out, records,
-// seconds and MB/s (10^6 bytes). Usage: bench_reader.exe BACKUP
+// seconds and MB/s (10^6 bytes); then, for each direction, what it cost the
+// file: "cost DIRECTION WINDOW_FILLS BYTES_READ". Usage: bench_reader.exe BACKUP
 #include "afx/afx_output.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_records.h"
@@ -66,6 +67,8 @@ int wmain(int argc, wchar_t** argv)
     frame.pBuffer = buffer.get();
 
     PASS_RESULT forward;
+    const uint64_t nFillsAtStart = reader.GetWindowFills();
+    const uint64_t nBytesAtStart = reader.GetBytesFromFile();
     uint64_t nEndOfLastRecord = reader.m_nDataStart;
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
@@ -86,6 +89,8 @@ int wmain(int argc, wchar_t** argv)
     }
     reader.ForgetLastRecord();
 
+    const uint64_t nFillsForward = reader.GetWindowFills() - nFillsAtStart;
+    const uint64_t nBytesForward = reader.GetBytesFromFile() - nBytesAtStart;
     PASS_RESULT backward;
     QueryPerformanceCounter(&start);
     while (reader.ReadPrevFrame(frame) == FRAME_READ_OK)
@@ -98,6 +103,11 @@ int wmain(int argc, wchar_t** argv)
     std::printf("%-9s %14s %10s %10s %10s\n", "direction", "bytes", "records", "seconds", "MB/s");
     PrintPass("forward", forward);
     PrintPass("backward", backward);
+    std::printf("cost forward %llu %llu\n", static_cast<unsigned long long>(nFillsForward),
+                static_cast<unsigned long long>(nBytesForward));
+    std::printf("cost backward %llu %llu\n",
+                static_cast<unsigned long long>(reader.GetWindowFills() - nFillsAtStart - nFillsForward),
+                static_cast<unsigned long long>(reader.GetBytesFromFile() - nBytesAtStart - nBytesForward));
     AfxSetOutputSink(nullptr);
     if (forward.nRecords != backward.nRecords)
     {

@@ -489,6 +489,124 @@ TEST_F(LargeBackupTest, RecordsBeyondFourGibibytesReadBothWays)
     EXPECT_EQ(static_cast<int64_t>(m_nFrameOffsets[0] - FILLER_RECORD), frame.nHeaderOffset);
 }
 
+// A plain backup of records around and above the reader's window: key
+// pictures of a high-rate 1080p recording pass it, sound and small pictures
+// lie between them. Each payload is filled with its record's number.
+class FrameCtrlLargeRecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WCHAR szDir[MAX_PATH];
+        ASSERT_NE(0u, ::GetTempPathW(MAX_PATH, szDir));
+        m_strPath.Format(L"%slarge_records_%lu.rmv", szDir, ::GetCurrentProcessId());
+
+        CFile file;
+        ASSERT_TRUE(file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite));
+        BK_INFO_V2 info;
+        InitBkInfoV2(info);
+        info.ID = BK_INFO_V2_MAGIC;
+        info.BKVer = 1;
+        info.DataStart = sizeof(BK_INFO_V2);
+        std::memcpy(info.ModelName, "L4", 2);
+        ASSERT_EQ(sizeof(info), file.Write(&info, sizeof(info)));
+
+        const uint32_t kMiB = 1 << 20;
+        const uint32_t payloads[] = {
+            100,
+            kMiB * 3 / 2,
+            300,
+            READ_WINDOW_SIZE + 32,
+            64,
+            MAX_PAYLOAD,
+            kMiB + kMiB / 10,
+            2000,
+            READ_WINDOW_SIZE - 32,
+            kMiB * 6 / 5,
+            500,
+            kMiB * 17 / 10,
+            kMiB * 17 / 10,
+            40,
+        };
+        for (uint32_t nPayload : payloads)
+        {
+            const uint8_t nFill = static_cast<uint8_t>(0x20 + m_nPayloads.size());
+            const uint16_t nUnits = static_cast<uint16_t>((nPayload + 31) / 32);
+            uint8_t header[32] = {'N', 'D', 'A', '`'};
+            const bool bKey = nPayload > 100000;
+            header[8] = static_cast<uint8_t>((bKey ? FRAME_TYPE_I : FRAME_TYPE_P) << 4 | (m_nPayloads.size() % 4));
+            header[9] = 30;
+            std::memcpy(header + 12, &nUnits, 2);
+            std::memcpy(header + 16, &nPayload, 4);
+            ASSERT_EQ(sizeof(header), file.Write(header, sizeof(header)));
+            const std::vector<uint8_t> payload(nUnits * 32u, nFill);
+            ASSERT_EQ(payload.size(), file.Write(payload.data(), static_cast<UINT>(payload.size())));
+            m_nPayloads.push_back(nPayload);
+        }
+        m_nFileSize = file.GetLength();
+    }
+
+    void TearDown() override { ::DeleteFileW(m_strPath); }
+
+    static constexpr uint32_t MAX_PAYLOAD = 0xFFFF * 32; // the largest padded length a frame buffer holds
+
+    CString m_strPath;
+    std::vector<uint32_t> m_nPayloads;
+    uint64_t m_nFileSize = 0;
+};
+
+TEST_F(FrameCtrlLargeRecordTest, BackwardReadGivesTheForwardRecordsReversedFromAboutOneReadOfTheFile)
+{
+    struct Record
+    {
+        FrameSeen seen;
+        int nPayloadLength;
+        uint8_t nFirst, nLast; // the payload's first and last byte in use
+        bool operator==(const Record& o) const
+        {
+            return seen == o.seen && nPayloadLength == o.nPayloadLength && nFirst == o.nFirst && nLast == o.nLast;
+        }
+    };
+    const auto record = [](const FRAME_INFO& frame)
+    {
+        const uint8_t* pPayload = frame.pBuffer + FILE_HEADER_SIZE;
+        return Record {Seen(frame), frame.nPayloadLength, pPayload[0], pPayload[frame.nPayloadLength - 1]};
+    };
+
+    COutputCapture capture;
+    CFrameCtrl reader(m_strPath);
+    ASSERT_TRUE(reader.Open());
+    FrameSlot slot;
+    std::vector<Record> forward;
+    while (reader.ReadNextFrame(slot.frame) == FRAME_READ_OK)
+        forward.push_back(record(slot.frame));
+    ASSERT_EQ(m_nPayloads.size(), forward.size());
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<int>(m_nPayloads[i]), forward[i].nPayloadLength) << "record " << i;
+        EXPECT_EQ(0x20 + i, forward[i].nFirst) << "record " << i;
+        EXPECT_EQ(0x20 + i, forward[i].nLast) << "record " << i;
+    }
+
+    // Backward from the end of the last record, every record back to the first.
+    ASSERT_EQ(m_nFileSize, reader.Seek(0, CFile::current));
+    reader.ForgetLastRecord();
+    const uint64_t nFillsBefore = reader.GetWindowFills();
+    const uint64_t nBytesBefore = reader.GetBytesFromFile();
+    std::vector<Record> backward;
+    while (reader.ReadPrevFrame(slot.frame) == FRAME_READ_OK)
+        backward.push_back(record(slot.frame));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_TRUE(forward == backward) << "the backward read handed out " << backward.size() << " records";
+
+    // Each part of the file is read about once: a window filled again for
+    // every step of the scan through a record would read the file thousands
+    // of times over.
+    const uint64_t nWindows = m_nFileSize / READ_WINDOW_SIZE + 1;
+    EXPECT_LE(reader.GetWindowFills() - nFillsBefore, 2 * nWindows);
+    EXPECT_LE(reader.GetBytesFromFile() - nBytesBefore, 3 * m_nFileSize);
+}
+
 TEST(ModuleFileTest, TheRunningProgramOpensItself)
 {
     const CString strPath = AfxGetModuleFileName();
