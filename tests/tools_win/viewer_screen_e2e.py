@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""What the viewer puts on the X screen, as users run it: no draw-path override.
+
+    viewer_screen_e2e.py pictures --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
+                                  --work DIR --documents DIR
+
+A self-playing 4-channel backup, whose channels show different test patterns,
+plays to its end and pauses on each channel's last picture. Then an X
+screenshot of the test display and the program's own still capture are each
+compared, channel window by channel window, with the host ffmpeg's decode of
+that channel's stream scaled to the window: the picture shown must be one of
+the channel's own (a PSNR bound, the caption rows left out) and far from the
+other channels', and the caption's red text must be there. The whole run goes
+with Wine's X driver tracing the X errors it handles: no request that puts
+pixels on the screen may fail (every present into a child window does), and
+no X error may go unhandled.
+"""
+
+import argparse
+import math
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import time
+
+import viewer_e2e as ve
+
+# Rows at the top of a channel window that the captions may cover.
+CAPTION_ROWS = 40
+# Every third pixel both ways: plenty for flat test patterns, and quick.
+STEP = 3
+# The channel's own picture, scaled by the viewer and by ffmpeg: measured at
+# 32-36 dB; a black window (3 dB) or another channel's picture (4-7 dB)
+# stays far below.
+MIN_PSNR_DB = 22.0
+MARGIN_DB = 6.0
+# Wine's X driver handles every X error itself: one it does not expect ends
+# the program ("X protocol error", or Xlib's own report), the rest it traces as
+# "got ignored error E req R". Presents into a child window, whose drawable is
+# 0 here, fail on the requests that draw (BadDrawable on X_CopyArea, one per
+# present); errors of GC bookkeeping on that drawable come with every child
+# window's drawing context in both draw modes and show nothing missing.
+WINEDEBUG_CHANNELS = "trace+x11drv"
+X_FATAL = re.compile(r"X protocol error|X Error of failed request")
+X_IGNORED = re.compile(r"got ignored error (\d+) req (\d+)")
+# X_CopyArea, X_CopyPlane, X_PolyFillRectangle, X_PutImage, X_PolyText8,
+# X_PolyText16, X_ImageText8, X_ImageText16: requests that put pixels on the
+# screen.
+X_DRAWING_REQUESTS = {62, 63, 70, 72, 74, 75, 76, 77}
+
+
+class LoggedViewer(ve.Viewer):
+    """The viewer as users get it, with its Wine error reports kept."""
+
+    def __init__(self, args, command_line, log_path):
+        env = dict(os.environ)
+        env.pop("VIEWER_CHILD_PRESENTS", None)
+        env.pop("VIEWER_WINE_DLL_OVERRIDES", None)
+        env["VIEWER_WINEDEBUG"] = WINEDEBUG_CHANNELS
+        self.driver = ve.Driver(args.wine, args.driver)
+        self.boxes = []
+        old_pids = self.driver.viewer_pids()
+        with open(log_path, "wb") as log:
+            self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=log)
+        self.main = ve.wait_for(lambda: self.driver.main_window(old_pids), "the main window")
+
+
+def screenshot(display):
+    """The whole X screen: (width, height, rgb bytes)."""
+    data = subprocess.run(["import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    assert m, "not a PPM image"
+    width, height = int(m.group(1)), int(m.group(2))
+    return width, height, data[m.end():]
+
+
+def screen_rows(shot):
+    width, height, pixels = shot
+    return [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
+def bmp_rows_rgb(path):
+    """A 24-bit BMP's rows top-down as rgb bytes."""
+    width, height, bits, rows = ve.read_bmp(path)
+    assert bits == 24, bits
+    out = []
+    for row in rows:
+        rgb = bytearray(len(row))
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::3], row[1::3], row[0::3]
+        out.append(bytes(rgb))
+    return width, height, out
+
+
+def reference_frames(stream, width, height):
+    """The host ffmpeg's decode of the stream scaled to width x height, rgb24 frames."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf", f"scale={width}:{height}:flags=area",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    size = width * height * 3
+    return [out[i:i + size] for i in range(0, len(out) - size + 1, size)]
+
+
+def cell_samples(rows, origin, size):
+    """The compared samples of a channel window at origin in rows: a flat list."""
+    x0, y0 = origin
+    w, h = size
+    samples = []
+    for y in range(CAPTION_ROWS, h, STEP):
+        row = rows[y0 + y]
+        for x in range(0, w, STEP):
+            i = 3 * (x0 + x)
+            samples.append(row[i:i + 3])
+    return b"".join(samples)
+
+
+def frame_samples(frame, size):
+    w, h = size
+    samples = []
+    for y in range(CAPTION_ROWS, h, STEP):
+        for x in range(0, w, STEP):
+            i = 3 * (y * w + x)
+            samples.append(frame[i:i + 3])
+    return b"".join(samples)
+
+
+def psnr(a, b):
+    total = sum((x - y) * (x - y) for x, y in zip(a, b))
+    if total == 0:
+        return 99.0
+    return 10 * math.log10(255 * 255 * len(a) / total)
+
+
+def has_red_caption(rows, origin):
+    """Red text with its black outline in the caption's corner of a channel window."""
+    x0, y0 = origin
+    for y in range(3, 20):
+        row = rows[y0 + y]
+        for x in range(3, 120):
+            r, g, b = row[3 * (x0 + x):3 * (x0 + x) + 3]
+            if r >= 200 and g <= 60 and b <= 60:
+                return True
+    return False
+
+
+def channel_windows(viewer):
+    """(display control's screen rect, the visible channel windows' screen rects in reading order)."""
+    driver = viewer.driver
+    draws = [c for c in driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"]
+    draw = max(draws, key=lambda c: ve.area(ve.rect_of(driver, c[0])))
+    cells = sorted((r for r in (ve.rect_of(driver, c[0]) for c in driver.children(draw[0])) if ve.area(r) > 0),
+                   key=lambda r: (r[1], r[0]))
+    return ve.rect_of(driver, draw[0]), cells
+
+
+def compare(what, rows, offset, cells, refs):
+    """Each channel window's picture against every frame of each channel; fails unless every
+    window shows its own channel. offset: the screen position of rows[0][0]."""
+    report = []
+    for channel, cell in enumerate(cells):
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        origin = (cell[0] - offset[0], cell[1] - offset[1])
+        shown = cell_samples(rows, origin, size)
+        best = {c: max(psnr(shown, frame_samples(f, size)) for f in refs[c][size]) for c in refs}
+        own = best[channel]
+        other = max(v for c, v in best.items() if c != channel)
+        report.append(f"CH{channel + 1}: own {own:.1f} dB, best other {other:.1f} dB")
+        assert own >= MIN_PSNR_DB and own >= other + MARGIN_DB, \
+            f"{what}: channel {channel + 1} does not show its own picture ({'; '.join(report)})"
+        assert has_red_caption(rows, origin), f"{what}: no red caption in channel {channel + 1}"
+    print(f"{what}: " + "; ".join(report))
+
+
+def pictures(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    backup = str(work / "screen_pictures.exe")
+    _, sources = ve.write_backup(args, backup, 3, program)
+    log_path = work / "wine_stderr.log"
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer = LoggedViewer(args, [backup], log_path)
+    try:
+        viewer.enter_password(ve.PASSWORD)
+        viewer.wait_status("PLAY >")
+        # The end of the data: every channel keeps its last picture.
+        viewer.wait_status("PAUSE")
+        draw_rect, cells = channel_windows(viewer)
+        assert len(cells) == 4, cells
+        refs = {}
+        for channel in range(4):
+            stream = sources["video"][channel][1]
+            refs[channel] = {}
+            for cell in cells:
+                size = (cell[2] - cell[0], cell[3] - cell[1])
+                if size not in refs[channel]:
+                    refs[channel][size] = reference_frames(stream, *size)
+
+        # The screen may take a moment to show the last pictures.
+        seen = []
+
+        def screen_matches():
+            try:
+                compare("screen", screen_rows(screenshot(display)), (0, 0), cells, refs)
+                return True
+            except AssertionError as e:
+                seen[:] = [str(e)]
+                return False
+        ve.wait_for(screen_matches, lambda: seen[-1] if seen else "the screenshot")
+
+        since = time.time()
+        viewer.press(ve.IDC_BTN_CAPTURE)
+        box = viewer.wait_dialog("box", "the capture message")
+        text = " ".join(box[2])
+        viewer.driver.command(box[0], ve.IDOK)
+        name = re.search(r"(Viewer_[0-9_]+\.bmp)", text).group(1)
+        candidates = [pathlib.Path(args.documents) / "CMS" / "Capture" / name,
+                      pathlib.Path(args.documents) / "Documents" / "CMS" / "Capture" / name]
+        found = ve.wait_for(lambda: next((p for p in candidates if p.exists() and p.stat().st_mtime >= since - 2),
+                                         None), "the capture file")
+        width, height, rows = bmp_rows_rgb(found)
+        assert abs(width - (draw_rect[2] - draw_rect[0])) <= 2, (width, draw_rect)
+        compare("still capture", rows, (draw_rect[0], draw_rect[1]), cells, refs)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+    lines = log_path.read_text(errors="replace").splitlines()
+    fatal = [line for line in lines if X_FATAL.search(line)]
+    ignored = {}
+    for line in lines:
+        m = X_IGNORED.search(line)
+        if m:
+            key = (int(m.group(1)), int(m.group(2)))
+            ignored[key] = ignored.get(key, 0) + 1
+    drawing = {k: n for k, n in ignored.items() if k[1] in X_DRAWING_REQUESTS}
+    print(f"X errors Wine handled, by (error, request): {dict(sorted(ignored.items()))}")
+    assert not fatal, f"{len(fatal)} X protocol errors, first: {fatal[:3]}"
+    assert not drawing, f"X errors on requests that draw, by (error, request): {drawing}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=["pictures"])
+    for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
+        ap.add_argument(name, required=True)
+    args = ap.parse_args()
+    {"pictures": pictures}[args.scenario](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
