@@ -29,6 +29,12 @@ start-up open of its own file, however the two meet: the start-up timer's tick a
 hand-over (posted here, so the order does not depend on how fast Wine starts the driver) leaves the
 handed-over backup playing.
 
+pictures: a 4-channel self-playing backup with a different picture on every channel, in the
+default drawing path (under Wine: GDI). While it plays Wine reports no failed copy to the screen;
+paused, an X screenshot of every tile, and the program's own still capture, match the host ffmpeg's decode of
+that tile's channel at the position its caption shows (PSNR, caption rows left out), and match it
+better than any other channel's pictures.
+
 size: the program stays within the sizes a self-playing backup's program part may have.
 """
 
@@ -39,6 +45,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -47,6 +54,7 @@ sys.path.insert(0, str(ROOT / "tests" / "tools_win"))
 
 import hd_fixtures  # noqa: E402
 import make_fixtures as mf  # noqa: E402
+import streams  # noqa: E402
 import viewer_e2e  # noqa: E402
 from viewer_e2e import IDOK, wait_for  # noqa: E402
 
@@ -66,6 +74,7 @@ WM_TIMER = 0x0113
 TIMER_EXECUTIVE_DATA = 1001
 WM_SET_LAYOUT = 2024
 WM_PLAY_MODE = 2025
+PLAYMODE_PAUSE = 3
 PLAYMODE_PLAY = 4
 WM_SINGLE_CHANNEL = 2027
 WM_CAPTURE_SCREEN = 2028
@@ -89,12 +98,12 @@ TILE_LINE = re.compile(r'^(0x[0-9a-f]+) (-?\d+) ([01]) (-?\d+) (-?\d+) (-?\d+) (
 class HdViewer:
     """One TessalyHD process and its main window."""
 
-    def __init__(self, args, exe):
+    def __init__(self, args, exe, stderr=subprocess.DEVNULL, env=None):
         self.driver = viewer_e2e.Driver(args.wine, args.driver)
         self.boxes = []
         old = self.pids()
         self.process = subprocess.Popen([args.wine, "--display", exe], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=stderr, env=env)
         self.main = wait_for(lambda: self.find_main(old), "the main window")
 
     def pids(self):
@@ -400,6 +409,153 @@ def protected(args):
         viewer.kill()
 
 
+# Rows at the top of a tile's picture left out of the comparison: the caption's two lines.
+CAPTION_ROWS = 45
+# A tile against the host decode of its own channel at the position shown: two scalers (the
+# viewer's, ffmpeg's bilinear) and a frame or so of difference between channels paused at once
+# stay well above this; a blank, grey or black tile, or another channel's picture, stays below.
+MIN_TILE_PSNR = 22.0
+# Its own channel must match better than any other channel by this much.
+MIN_PSNR_MARGIN = 3.0
+FPS = streams.FPS
+X_COPY_AREA = 62
+PSNR_LINE = re.compile(r"n:(\d+) .*psnr_avg:(inf|[0-9.]+)")
+
+
+def psnr_by_frame(stream, image, x, y, width, height):
+    """PSNR of the width x height area of image at (x, y), caption rows left out, against every
+    picture of the stream scaled to that size: [(picture index from 0, dB)]."""
+    keep = height - CAPTION_ROWS
+    with tempfile.TemporaryDirectory() as folder:
+        stats = os.path.join(folder, "psnr.log")
+        graph = (f"[0:v]scale={width}:{height}:flags=bilinear,crop={width}:{keep}:0:{CAPTION_ROWS},format=rgb24[ref];"
+                 f"[1:v]crop={width}:{keep}:{x}:{y + CAPTION_ROWS},format=rgb24[shot];"
+                 f"[ref][shot]psnr=stats_file={stats}:shortest=1")
+        subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-loop", "1", "-i", str(image), "-lavfi", graph,
+                        "-f", "null", "-"], check=True)
+        found = []
+        for line in pathlib.Path(stats).read_text().splitlines():
+            m = PSNR_LINE.search(line)
+            if m:
+                found.append((int(m.group(1)) - 1, 99.0 if m.group(2) == "inf" else float(m.group(2))))
+        return found
+
+
+def caption_second(caption):
+    """The second of the recording a tile's caption shows ("CH1  2024/03/01 12:00:05\\n...")."""
+    m = re.match(r"CH\d+ +\d{4}/\d\d/\d\d \d\d:(\d\d):(\d\d)", caption)
+    assert m, caption
+    return int(m.group(1)) * 60 + int(m.group(2))
+
+
+def check_tiles(image, origin, tiles, sources, what):
+    """Each tile's picture area in image (origin: the image's top-left on the screen) against the
+    channels' decodes."""
+    for channel, (visible, rect, caption) in sorted(tiles.items()):
+        # The tile's border, then the one-pixel frame its presenter draws.
+        x, y = rect[0] + 2 - origin[0], rect[1] + 2 - origin[1]
+        width, height = rect[2] - rect[0] - 4, rect[3] - rect[1] - 4
+        best = {}
+        for source_channel, stream in sources.items():
+            best[source_channel] = max(psnr_by_frame(stream, image, x, y, width, height), key=lambda f: f[1])
+        own_index, own_db = best[channel]
+        other_db = max(db for c, (_, db) in best.items() if c != channel)
+        second = caption_second(caption)
+        print(f"ok   {what} tile {channel}: {own_db:.1f} dB at picture {own_index} (caption second {second}), "
+              f"best other channel {other_db:.1f} dB")
+        assert own_db >= MIN_TILE_PSNR, f"{what}: tile {channel} shows {own_db:.1f} dB of its channel"
+        assert own_db >= other_db + MIN_PSNR_MARGIN, f"{what}: tile {channel} looks like another channel"
+        assert abs(own_index // FPS - second) <= 1, \
+            f"{what}: tile {channel} shows picture {own_index}, its caption says second {second}"
+
+
+def screen_area(display, rect):
+    """The raw RGB bytes of a rectangle of the X screen."""
+    geometry = f"{rect[2] - rect[0]}x{rect[3] - rect[1]}+{rect[0]}+{rect[1]}"
+    return subprocess.run(["import", "-display", display, "-window", "root", "-crop", geometry, "rgb:-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
+def new_capture(viewer, documents, since):
+    folders = [pathlib.Path(documents) / "CMS" / "Capture", pathlib.Path(documents) / "Documents" / "CMS" / "Capture"]
+
+    def found():
+        for folder in folders:
+            for f in folder.glob("Viewer_*.bmp") if folder.is_dir() else []:
+                if f.stat().st_mtime >= since - 2 and f.stat().st_size > 54:
+                    return f
+        return None
+    rc, out = viewer.driver.run("send", viewer.main, WM_CAPTURE_SCREEN, 0, 0)
+    assert rc == 0 and out.strip() == "0", ("the capture failed", rc, out)
+    return wait_for(found, "the capture file")
+
+
+def pictures(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    ctx = context(args, work, program)
+    backup = work / "hd_4ch.exe"
+    seconds = 8
+    hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=seconds, audio=(0,))
+    # The same cached streams the backup was made of: channel n shows source n.
+    sources = {ch: streams.h264(args.streams, ch, hd_fixtures.SUB[0], hd_fixtures.SUB[1], seconds)
+               for ch in range(4)}
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    env = dict(os.environ)
+    # The drawing path a user gets: nothing forced.
+    env.pop("VIEWER_CHILD_PRESENTS", None)
+    # Wine's X driver traced: it reports every X protocol error there, also those it goes on
+    # from without a word (a present into a child window: BadDrawable on CopyArea).
+    env["VIEWER_WINEDEBUG"] = "-all,trace+x11drv"
+    log = work / "wine_stderr.log"
+    with open(log, "wb") as stderr:
+        viewer = HdViewer(args, str(backup), stderr=stderr, env=env)
+        try:
+            viewer.wait_channels(range(4), range(4), "the 4 channels in the 2 x 2 grid")
+            # Two seconds of play, the X errors of which are counted: the window set-up before
+            # (focus given to windows not yet mapped) and the teardown after have their own.
+            stderr.flush()
+            play_from = log.stat().st_size
+            start = caption_second(viewer.tiles()[0][2])
+            wait_for(lambda: caption_second(viewer.tiles()[0][2]) >= start + 2, "two seconds of play")
+            play_to = log.stat().st_size
+            viewer.post(WM_PLAY_MODE, PLAYMODE_PAUSE)
+            assert viewer.answers()
+            # Paused: the picture area no longer changes between two looks.
+            main = viewer_e2e.rect_of(viewer.driver, viewer.main)
+            area = (main[0] + 200, main[1] + 30, main[0] + 200 + PICTURE_AREA[0], main[1] + 30 + PICTURE_AREA[1])
+            last = [None]
+
+            def still():
+                now = screen_area(display, area)
+                same = now == last[0]
+                last[0] = now
+                return same
+            wait_for(still, "the paused pictures to stay")
+            shot = work / "screen.png"
+            subprocess.run(["import", "-display", display, "-window", "root", str(shot)], check=True)
+            tiles = {c: t for c, t in viewer.tiles().items() if c < 4}
+            assert all(t[0] for t in tiles.values()), tiles
+            check_tiles(shot, (0, 0), tiles, sources, "screen")
+
+            capture = new_capture(viewer, args.documents, time.time())
+            check_tiles(capture, area[:2], tiles, sources, "still capture")
+            viewer.quit()
+        finally:
+            viewer.kill()
+    played = log.read_bytes()[play_from:play_to].decode(errors="replace")
+    errors = [line for line in played.splitlines() if ":x11drv:error_handler " in line]
+    # A picture copied to the screen from a drawable that is not there: what every Direct3D present
+    # into a child window raises here (BadDrawable on CopyArea).
+    copies = [line for line in errors if line.endswith(f" req {X_COPY_AREA}")]
+    assert not copies, f"Wine reported failed copies to the screen while the viewer played: {copies[:5]} " \
+                       f"({len(copies)} lines)"
+    # Any device context of a child window (buttons, slider, tiles alike) has no X drawable in this
+    # Wine, and its X driver trips over its graphics context now and then: counted, not judged.
+    print(f"ok   no failed copy to the screen while playing ({len(errors)} other X errors Wine ignored)")
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert MIN_PROGRAM_SIZE <= n <= MAX_PROGRAM_SIZE and n % 32 == 0, \
@@ -409,12 +565,13 @@ def size(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "size"])
+    ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures", "size"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
     args = ap.parse_args()
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
+     "pictures": pictures,
      "size": size}[args.scenario](args)
 
 
