@@ -591,7 +591,9 @@ CString CTessalyDlg::GetFileVersionString(LPCWSTR pszPath)
 BOOL CTessalyDlg::MakeDocumentsFolder(LPWSTR pszOut, int nSize, LPCWSTR pszFolders)
 {
     std::wstring documents;
-    if (!pszOut || nSize <= 0 || !GetDocumentsFolder(nullptr, documents))
+    // The high-definition viewer makes a missing Documents folder, as it
+    // makes the folders under it.
+    if (!pszOut || nSize <= 0 || !GetDocumentsFolder(nullptr, documents, true))
         return FALSE;
     const std::wstring list = pszFolders ? pszFolders : L"";
     std::vector<std::u16string> folders;
