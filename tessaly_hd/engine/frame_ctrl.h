@@ -121,6 +121,10 @@ public:
     bool Is_ThreadRunning() const { return m_pThread != nullptr; }
     // The accepted backup's information; null before one was accepted.
     const BK_FILE_INFO* Get_FileInfo() const;
+    // Why the last open whose header could not be read failed, and its path:
+    // the windows tell the user when the information callback gets null.
+    HD_HEADER_RESULT Get_HeaderFailure() const { return m_nHeaderFailure; }
+    const std::wstring& Get_HeaderFailurePath() const { return m_strHeaderFailurePath; }
     const POSITION_SCALE& Get_PositionScale() const { return m_scale; }
     CChannelCtrl* Get_Channel(int nIndex);
 
@@ -184,6 +188,9 @@ private:
     std::atomic<uint32_t> m_nSeekCount{0};
     CCriticalSection m_turnLock;
     CCriticalSection m_modeLock;
+
+    HD_HEADER_RESULT m_nHeaderFailure = HD_HEADER_READ;
+    std::wstring m_strHeaderFailurePath;
 
     // An open asked while another one is in its callbacks, and whether one is.
     bool m_bOpening = false;

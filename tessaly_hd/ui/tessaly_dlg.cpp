@@ -444,8 +444,11 @@ void CTessalyDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == TIMER_EXECUTIVE_DATA) {
         KillTimer(TIMER_EXECUTIVE_DATA);
-        if (m_szModulePath[0] != L'\0')
+        if (m_szModulePath[0] != L'\0') {
+            m_bCheckingOwnFile = true;
             m_FrameCtrl.Open_File(m_szModulePath);
+            m_bCheckingOwnFile = false;
+        }
     }
     CDialog::OnTimer(nIDEvent);
 }
