@@ -2,10 +2,10 @@
 
 #include <shlobj.h>
 
-bool GetDocumentsFolder(HWND hOwner, std::wstring& strFolder)
+bool GetDocumentsFolder(HWND hOwner, std::wstring& strFolder, bool bCreate)
 {
     WCHAR szFolder[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathW(hOwner, szFolder, CSIDL_PERSONAL, FALSE))
+    if (!::SHGetSpecialFolderPathW(hOwner, szFolder, CSIDL_PERSONAL, bCreate ? TRUE : FALSE))
         return false;
     strFolder = szFolder;
     return true;

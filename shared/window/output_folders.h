@@ -6,8 +6,9 @@
 
 #include <string>
 
-// False when the Documents folder cannot be found; it is never created.
-bool GetDocumentsFolder(HWND hOwner, std::wstring& strFolder);
+// False when the Documents folder cannot be found. With bCreate a missing
+// Documents folder is made; without it, it is never created.
+bool GetDocumentsFolder(HWND hOwner, std::wstring& strFolder, bool bCreate = false);
 
 // Creates "<strDocuments>\CMS" and "<strDocuments>\CMS\<pszSub>" where they do
 // not exist yet, and gives the latter. A folder that cannot be made shows

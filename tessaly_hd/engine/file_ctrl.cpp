@@ -77,6 +77,27 @@ LPCWSTR GetHeaderFailureText(HD_HEADER_RESULT nResult)
     }
 }
 
+HD_OPEN_NOTICE GetHeaderFailureNotice(HD_HEADER_RESULT nResult, bool bAsked)
+{
+    switch (nResult)
+    {
+    case HD_HEADER_READ:
+        return HD_NOTICE_NONE;
+    case HD_HEADER_READ_FAIL:
+        return HD_NOTICE_READ_FAIL;
+    case HD_HEADER_FORMAT_MISMATCH:
+        return HD_NOTICE_FORMAT;
+    case HD_HEADER_CUT:
+        // The header's own read came up short.
+        return bAsked ? HD_NOTICE_READ_FAIL : HD_NOTICE_NONE;
+    case HD_HEADER_NO_FILE:
+    case HD_HEADER_FILE_END:
+    default:
+        // No file, or no backup in it: nothing this viewer can play.
+        return bAsked ? HD_NOTICE_UNDEFINED_TYPE : HD_NOTICE_NONE;
+    }
+}
+
 class CFileCtrl::CScratchBuffer
 {
 public:

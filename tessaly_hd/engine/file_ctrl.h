@@ -39,6 +39,22 @@ enum HD_HEADER_RESULT
 // The message box text of a header refusal, or null when the user is told nothing.
 LPCWSTR GetHeaderFailureText(HD_HEADER_RESULT nResult);
 
+// How the user learns that a file could not be read as a backup.
+enum HD_OPEN_NOTICE
+{
+    HD_NOTICE_NONE,           // nothing is said
+    HD_NOTICE_READ_FAIL,      // the box "File Read Fail"
+    HD_NOTICE_FORMAT,         // the top-most box of the format message
+    HD_NOTICE_UNDEFINED_TYPE, // the popup " Undefined File Type ", until OK
+};
+
+// The notice of a header refusal. bAsked: the user chose the file (FILE OPEN,
+// a hand-over from a second instance); every refusal of such a file is said.
+// The program's own check of its own file at start-up says only what the
+// reader itself reports: a plain program without a backup appended is
+// refused silently.
+HD_OPEN_NOTICE GetHeaderFailureNotice(HD_HEADER_RESULT nResult, bool bAsked);
+
 // Where the reader's scratch frame buffers (Seek_KeyFrame, Get_FileInfo) come
 // from; null means none could be had. The default takes them from the heap.
 using PFN_ALLOC_FRAME_BUFFER = uint8_t* (*)(size_t nSize);

@@ -408,6 +408,8 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
     pCandidate->Open_File(path.c_str());
     if (!pCandidate->Read_Header())
     {
+        m_nHeaderFailure = pCandidate->Get_HeaderResult();
+        m_strHeaderFailurePath = path;
         // The windows go back to their empty view: the backup before is
         // forgotten with them.
         if (m_pfnInfo)

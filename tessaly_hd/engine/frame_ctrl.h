@@ -128,6 +128,10 @@ public:
     bool Is_ThreadRunning() const { return m_pThread != nullptr; }
     // The accepted backup's information; null before one was accepted.
     const BK_FILE_INFO* Get_FileInfo() const;
+    // Why the last open whose header could not be read failed, and its path:
+    // the windows tell the user when the information callback gets null.
+    HD_HEADER_RESULT Get_HeaderFailure() const { return m_nHeaderFailure; }
+    const std::wstring& Get_HeaderFailurePath() const { return m_strHeaderFailurePath; }
     const POSITION_SCALE& Get_PositionScale() const { return m_scale; }
     CChannelCtrl* Get_Channel(int nIndex);
 
@@ -203,6 +207,10 @@ private:
     // operations, the open asked meanwhile (the latest), whether a shutdown
     // was asked and whether it was done.
     int m_nOperations = 0;
+
+    HD_HEADER_RESULT m_nHeaderFailure = HD_HEADER_READ;
+    std::wstring m_strHeaderFailurePath;
+
     std::wstring m_strDeferredOpen;
     bool m_bHasDeferredOpen = false;
     bool m_bShutDown = false;

@@ -444,8 +444,11 @@ void CTessalyDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == TIMER_EXECUTIVE_DATA) {
         KillTimer(TIMER_EXECUTIVE_DATA);
-        if (m_szModulePath[0] != L'\0' && !m_bOpenAsked)
+        if (m_szModulePath[0] != L'\0' && !m_bOpenAsked) {
+            m_bCheckingOwnFile = true;
             m_FrameCtrl.Open_File(m_szModulePath);
+            m_bCheckingOwnFile = false;
+        }
     }
     CDialog::OnTimer(nIDEvent);
 }
@@ -601,7 +604,9 @@ CString CTessalyDlg::GetFileVersionString(LPCWSTR pszPath)
 BOOL CTessalyDlg::MakeDocumentsFolder(LPWSTR pszOut, int nSize, LPCWSTR pszFolders)
 {
     std::wstring documents;
-    if (!pszOut || nSize <= 0 || !GetDocumentsFolder(nullptr, documents))
+    // The high-definition viewer makes a missing Documents folder, as it
+    // makes the folders under it.
+    if (!pszOut || nSize <= 0 || !GetDocumentsFolder(nullptr, documents, true))
         return FALSE;
     const std::wstring list = pszFolders ? pszFolders : L"";
     std::vector<std::u16string> folders;

@@ -142,6 +142,10 @@ private:
     // Backup information (tessaly_dlg_backup.cpp).
     int AcceptBackupInfo(BK_FILE_INFO* pInfo);
     void ResetView();
+    // Says why the last open could not read its file (see
+    // GetHeaderFailureNotice): every file the user chose, and the program's
+    // own file at start-up only where the reader itself reports it.
+    void TellHeaderFailure();
     void InitRenders();
 
     // The tiles go last: the engine, declared after them, goes first, and its
@@ -164,6 +168,8 @@ private:
     CTransMsg m_TransMsg;
     wchar_t m_szVersion[HD_MAX_PATH_CHARS] = {};
     wchar_t m_szModulePath[HD_MAX_PATH_CHARS] = {};
+    // While the start-up timer opens the program's own file.
+    bool m_bCheckingOwnFile = false;
     int m_bInitialized = 0;
     int m_bFirstOpen = 0;
     // A backup was asked for (hand-over or FILE OPEN): the start-up open of

@@ -2,6 +2,7 @@
 // view after a failed open, the AVI button's state and the conversion.
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
+#include "afx/afx_output.h"
 #include "tessaly_hd/ui/button_dlg.h"
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tessaly_hd/ui/t_scroll_dlg.h"
@@ -15,6 +16,7 @@ int CTessalyDlg::OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo)
         return 0;
     if (!pInfo) {
         pDlg->ResetView();
+        pDlg->TellHeaderFailure();
         return 1;
     }
     return pDlg->AcceptBackupInfo(pInfo);
@@ -109,6 +111,26 @@ void CTessalyDlg::ResetView()
     LayoutChannels(m_nLayout);
     if (m_pScrollDlg)
         m_pScrollDlg->GetPositionSlider().InitRange(0, 0);
+}
+
+void CTessalyDlg::TellHeaderFailure()
+{
+    // Only the plain program's look at itself stays silent: a file the user
+    // chose that shows nothing would leave the user guessing.
+    const bool bOwnFile = m_bCheckingOwnFile && m_FrameCtrl.Get_HeaderFailurePath() == m_szModulePath;
+    switch (GetHeaderFailureNotice(m_FrameCtrl.Get_HeaderFailure(), !bOwnFile)) {
+    case HD_NOTICE_READ_FAIL:
+        AfxMessageBox(GetHeaderFailureText(HD_HEADER_READ_FAIL), MB_OK);
+        break;
+    case HD_NOTICE_FORMAT:
+        AfxMessageBox(GetHeaderFailureText(HD_HEADER_FORMAT_MISMATCH), MB_OK | MB_TOPMOST);
+        break;
+    case HD_NOTICE_UNDEFINED_TYPE:
+        SendMessage(WM_SHOW_MESSAGE, MSG_UNDEFINED_FILE_TYPE, 0);
+        break;
+    case HD_NOTICE_NONE:
+        break;
+    }
 }
 
 CTessalyDlg::PFN_RUN_CONVERSION CTessalyDlg::s_pfnRunConversion = nullptr;

@@ -9,6 +9,7 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py single_instance --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
                                      --work DIR --documents DIR
     hd_viewer_e2e.py protected       (the same options)
+    hd_viewer_e2e.py refused_files   (the same options)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -34,6 +35,10 @@ default drawing path (under Wine: GDI). While it plays Wine reports no failed co
 paused, an X screenshot of every tile, and the program's own still capture, match the host ffmpeg's decode of
 that tile's channel at the position its caption shows (PSNR, caption rows left out), and match it
 better than any other channel's pictures.
+refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
+file that ends before the header search's first block, the format box for one that runs past the
+search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
+that no longer exists; the plain program's start-up look at its own file says nothing.
 
 size: the program stays within the sizes a self-playing backup's program part may have.
 """
@@ -556,6 +561,58 @@ def pictures(args):
     print(f"ok   no failed copy to the screen while playing ({len(errors)} other X errors Wine ignored)")
 
 
+def refused_files(args):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    alone = work / "TessalyHD.exe"
+    alone.write_bytes(program)
+    # "MZ" files the reader's header search cannot finish: one ends before the search's first
+    # block, one runs past the search's limit without a header.
+    short = work / "short.exe"
+    short.write_bytes(b"MZ" + bytes(0x1FF000 - 2))
+    long = work / "long.exe"
+    long.write_bytes(b"MZ" + bytes(0x500400 - 2))
+    missing = work / "gone.rmv"
+    missing.unlink(missing_ok=True)
+    cases = [
+        (short, "box", "File Read Fail"),
+        (long, "box", "File format does not fit or does not support the version of the backup files."),
+        # The plain program handed over by the user: its own start-up look at itself says nothing,
+        # but a file the user chose is no backup, and the user is told.
+        (alone, "popup", None),
+        (missing, "popup", None),
+    ]
+    viewer = HdViewer(args, str(alone))
+    try:
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        # The timer's open of the program's own file has run once the window answers.
+        wait_for(lambda: viewer.answers(), "the window to answer")
+        viewer.assert_no_boxes("the plain program's start-up")
+        for path, kind, text in cases:
+            # A box holds the hand-over's sender until it is answered: it is sent from another
+            # process while this one answers.
+            path_text = windows_path(path)
+            sender = subprocess.Popen([args.wine, "--display", args.driver, "copydata", viewer.main,
+                                       str(COPYDATA_OPEN_PATH), str(2 * MAX_PATH_CHARS), path_text],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                dialog = wait_for(lambda: next((d for d in viewer.dialogs() if d[1] == kind), None),
+                                  f"the {kind} for {path.name}")
+                # The popup draws its text itself: only a box's text can be read here (which
+                # refusal gives the popup is checked on the reader).
+                assert text is None or any(text in t for t in dialog[2]), (path.name, dialog)
+                viewer.driver.command(dialog[0], IDOK if kind == "box" else IDC_BTN_MSG_OK)
+                wait_for(lambda: sender.poll() is not None, f"the hand-over of {path.name} to be answered")
+            finally:
+                if sender.poll() is None:
+                    sender.kill()
+            wait_for(lambda: not viewer.dialogs(), f"no dialog left after {path.name}")
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert MIN_PROGRAM_SIZE <= n <= MAX_PROGRAM_SIZE and n % 32 == 0, \
@@ -565,13 +622,14 @@ def size(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures", "size"])
+    ap.add_argument("scenario",
+                    choices=["single_instance", "protected", "startup_handover", "pictures", "refused_files", "size"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
     args = ap.parse_args()
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
-     "pictures": pictures,
+     "pictures": pictures, "refused_files": refused_files,
      "size": size}[args.scenario](args)
 
 

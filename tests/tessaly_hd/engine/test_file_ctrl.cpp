@@ -296,6 +296,10 @@ struct HEADER_CASE
     bool bCutLine;              // the debug line of a header cut by the end of the file
     uint32_t nDeviceCode;
     uint32_t nId;
+    // What the user is told when the file was chosen, and when it is the
+    // plain program's own file at start-up.
+    HD_OPEN_NOTICE nAsked;
+    HD_OPEN_NOTICE nOwnFile;
 };
 
 class HdReaderHeaderTest : public ::testing::TestWithParam<HEADER_CASE>
@@ -317,6 +321,8 @@ TEST_P(HdReaderHeaderTest, SearchResultAndMessage)
     EXPECT_EQ(capture.HasDebugLine(kHeaderCutLine), c.bCutLine);
     EXPECT_EQ(reader.Get_DeviceCode(), c.nDeviceCode);
     EXPECT_EQ(reader.Get_BkInfo().ID, c.nId);
+    EXPECT_EQ(GetHeaderFailureNotice(reader.Get_HeaderResult(), true), c.nAsked);
+    EXPECT_EQ(GetHeaderFailureNotice(reader.Get_HeaderResult(), false), c.nOwnFile);
 }
 
 const uint32_t kBKSd = BK_INFO_V2_MAGIC;
@@ -324,19 +330,29 @@ const uint32_t kBKSd = BK_INFO_V2_MAGIC;
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, HdReaderHeaderTest,
     ::testing::Values(
-        HEADER_CASE {L"hd_exe_at_4fffe0.exe", 1, HD_HEADER_READ, nullptr, false, 3016, kBKSd},
-        HEADER_CASE {L"hd_exe_at_500000.exe", 0, HD_HEADER_FORMAT_MISMATCH, kFormatMismatch.c_str(), false, 0, 0},
-        HEADER_CASE {L"hd_exe_3mib.exe", 0, HD_HEADER_FILE_END, nullptr, false, 0, 0},
-        HEADER_CASE {L"hd_exe_3mib_plus_10.exe", 0, HD_HEADER_READ_FAIL, L"File Read Fail", false, 0, 0},
-        HEADER_CASE {L"hd_exe_below_2mib.exe", 0, HD_HEADER_READ_FAIL, L"File Read Fail", false, 0, 0},
-        HEADER_CASE {L"fault_truncated_header.exe", 0, HD_HEADER_CUT, nullptr, true, 0, 0},
-        HEADER_CASE {L"hd_exe.exe", 1, HD_HEADER_READ, nullptr, false, 3004, kBKSd},
-        HEADER_CASE {L"fault_bkver2_then_bkst.exe", 1, HD_HEADER_READ, nullptr, false, 124, kBKSd},
-        HEADER_CASE {L"hd_plain_any_id.rmv", 1, HD_HEADER_READ, nullptr, false, 3016, MakeMagic('X', 'X', 'X', 'X')},
-        HEADER_CASE {L"main_plain.rmv", 1, HD_HEADER_READ, nullptr, false, 81, kBKSd},
+        HEADER_CASE {L"hd_exe_at_4fffe0.exe", 1, HD_HEADER_READ, nullptr, false, 3016, kBKSd, HD_NOTICE_NONE,
+                     HD_NOTICE_NONE},
+        HEADER_CASE {L"hd_exe_at_500000.exe", 0, HD_HEADER_FORMAT_MISMATCH, kFormatMismatch.c_str(), false, 0, 0,
+                     HD_NOTICE_FORMAT, HD_NOTICE_FORMAT},
+        HEADER_CASE {L"hd_exe_3mib.exe", 0, HD_HEADER_FILE_END, nullptr, false, 0, 0, HD_NOTICE_UNDEFINED_TYPE,
+                     HD_NOTICE_NONE},
+        HEADER_CASE {L"hd_exe_3mib_plus_10.exe", 0, HD_HEADER_READ_FAIL, L"File Read Fail", false, 0, 0,
+                     HD_NOTICE_READ_FAIL, HD_NOTICE_READ_FAIL},
+        HEADER_CASE {L"hd_exe_below_2mib.exe", 0, HD_HEADER_READ_FAIL, L"File Read Fail", false, 0, 0,
+                     HD_NOTICE_READ_FAIL, HD_NOTICE_READ_FAIL},
+        HEADER_CASE {L"fault_truncated_header.exe", 0, HD_HEADER_CUT, nullptr, true, 0, 0, HD_NOTICE_READ_FAIL,
+                     HD_NOTICE_NONE},
+        HEADER_CASE {L"hd_exe.exe", 1, HD_HEADER_READ, nullptr, false, 3004, kBKSd, HD_NOTICE_NONE, HD_NOTICE_NONE},
+        HEADER_CASE {L"fault_bkver2_then_bkst.exe", 1, HD_HEADER_READ, nullptr, false, 124, kBKSd, HD_NOTICE_NONE,
+                     HD_NOTICE_NONE},
+        HEADER_CASE {L"hd_plain_any_id.rmv", 1, HD_HEADER_READ, nullptr, false, 3016, MakeMagic('X', 'X', 'X', 'X'),
+                     HD_NOTICE_NONE, HD_NOTICE_NONE},
+        HEADER_CASE {L"main_plain.rmv", 1, HD_HEADER_READ, nullptr, false, 81, kBKSd, HD_NOTICE_NONE, HD_NOTICE_NONE},
         // No file: nothing is read, so no header is taken, not even an empty one.
-        HEADER_CASE {L"no_such_backup.rmv", 0, HD_HEADER_NO_FILE, nullptr, false, 0, 0}),
-    [](const ::testing::TestParamInfo<HEADER_CASE>& param) {
+        HEADER_CASE {L"no_such_backup.rmv", 0, HD_HEADER_NO_FILE, nullptr, false, 0, 0, HD_NOTICE_UNDEFINED_TYPE,
+                     HD_NOTICE_NONE}),
+    [](const ::testing::TestParamInfo<HEADER_CASE>& param)
+    {
         std::string name;
         for (const wchar_t* p = param.param.pszFile; *p && *p != L'.'; ++p)
             name += static_cast<char>(*p);

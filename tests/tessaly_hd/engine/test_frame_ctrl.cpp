@@ -177,12 +177,16 @@ TEST_F(HdEngine, OpenPlaysAcceptedBackupsAndPausesOnUnreadableOrRefusedOnes)
         uint32_t nInfoCode;  // 0: the callback got no information
         bool bPlays;
         int nChannels;
+        HD_HEADER_RESULT nFailure; // what the windows learn when the information is null
     };
     const Case cases[] = {
-        {L"hd_plain.rmv", 1, 3016, true, 4},
-        {L"hd_exe.exe", 1, 3004, true, 2},
-        {L"hd_plain.rmv", 0, 3016, false, 0},
-        {L"no_such_backup.rmv", 1, 0, false, 0},
+        {L"hd_plain.rmv", 1, 3016, true, 4, HD_HEADER_READ},
+        {L"hd_exe.exe", 1, 3004, true, 2, HD_HEADER_READ},
+        {L"hd_plain.rmv", 0, 3016, false, 0, HD_HEADER_READ},
+        {L"no_such_backup.rmv", 1, 0, false, 0, HD_HEADER_NO_FILE},
+        {L"hd_exe_3mib.exe", 1, 0, false, 0, HD_HEADER_FILE_END},
+        {L"hd_exe_below_2mib.exe", 1, 0, false, 0, HD_HEADER_READ_FAIL},
+        {L"hd_exe_at_500000.exe", 1, 0, false, 0, HD_HEADER_FORMAT_MISMATCH},
     };
     for (const Case& c : cases)
     {
@@ -196,6 +200,8 @@ TEST_F(HdEngine, OpenPlaysAcceptedBackupsAndPausesOnUnreadableOrRefusedOnes)
         EXPECT_EQ(0, engine.Open_File(HdFixture(c.pszName).c_str()));
         ASSERT_EQ(1u, recorder.infoDeviceCodes.size());
         EXPECT_EQ(c.nInfoCode, recorder.infoDeviceCodes[0]);
+        EXPECT_EQ(c.nFailure, engine.Get_HeaderFailure());
+        EXPECT_EQ(c.nFailure == HD_HEADER_READ ? std::wstring() : HdFixture(c.pszName), engine.Get_HeaderFailurePath());
         EXPECT_EQ(c.bPlays ? PLAYMODE_PLAY : PLAYMODE_PAUSE, recorder.LastState().nMode);
         EXPECT_EQ(PLAY_STATE_CHANGE, recorder.LastState().nKind);
         EXPECT_EQ(c.bPlays, engine.Is_ThreadRunning());

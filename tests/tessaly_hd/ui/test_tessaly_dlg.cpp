@@ -93,6 +93,87 @@ using test_bmp::TempPath;
 using test_bmp::U16At;
 using test_bmp::U32At;
 
+// Points the user's Documents folder somewhere else for a test, through the
+// registry value the shell reads it from, and puts it back afterwards. The
+// window tests run one at a time, so no other program of the prefix looks.
+class CDocumentsRedirect
+{
+public:
+    explicit CDocumentsRedirect(const std::wstring& folder)
+    {
+        for (int i = 0; i < 2; ++i) {
+            Value& v = m_values[i];
+            v.bHad = ReadValue(kKeys[i], v.dwType, v.data);
+        }
+        const DWORD nBytes = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
+        m_bSet = ::RegSetKeyValueW(HKEY_CURRENT_USER, kKeys[0], L"Personal", REG_EXPAND_SZ, folder.c_str(), nBytes) ==
+                 ERROR_SUCCESS;
+    }
+    ~CDocumentsRedirect()
+    {
+        for (int i = 0; i < 2; ++i) {
+            const Value& v = m_values[i];
+            if (v.bHad)
+                ::RegSetKeyValueW(HKEY_CURRENT_USER, kKeys[i], L"Personal", v.dwType, v.data.data(),
+                                  static_cast<DWORD>(v.data.size()));
+        }
+    }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    struct Value
+    {
+        bool bHad = false;
+        DWORD dwType = 0;
+        std::vector<uint8_t> data;
+    };
+    static bool ReadValue(const wchar_t* pszKey, DWORD& dwType, std::vector<uint8_t>& data)
+    {
+        DWORD nBytes = 0;
+        if (::RegGetValueW(HKEY_CURRENT_USER, pszKey, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &dwType, nullptr,
+                           &nBytes) != ERROR_SUCCESS)
+            return false;
+        data.resize(nBytes);
+        return ::RegGetValueW(HKEY_CURRENT_USER, pszKey, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &dwType,
+                              data.data(), &nBytes) == ERROR_SUCCESS;
+    }
+    static constexpr const wchar_t* kKeys[2] = {
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    };
+    Value m_values[2];
+    bool m_bSet = false;
+};
+
+TEST(TessalyDlg, AMissingDocumentsFolderIsMadeWithTheFoldersUnderIt)
+{
+    // A folder of this run's own: Wine makes a missing Documents folder as a
+    // link to the user's home, which it cannot remove again, so each run
+    // leaves one link in the prefix's temporary folder.
+    const std::wstring home =
+        test_bmp::TempPath((L"hd_documents_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                            std::to_wstring(::GetTickCount64()))
+                               .c_str());
+    const std::wstring documents = home + L"\\Documents";
+    ASSERT_TRUE(::CreateDirectoryW(home.c_str(), nullptr));
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(documents.c_str()));
+    {
+        CDocumentsRedirect redirect(documents);
+        ASSERT_TRUE(redirect.IsSet());
+        wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
+        EXPECT_TRUE(CTessalyDlg::MakeDocumentsFolder(szFolder, HD_MAX_PATH_CHARS, L"CMS|Mpg"));
+        EXPECT_EQ(documents + L"\\CMS\\Mpg", std::wstring(szFolder));
+    }
+    const DWORD dwMade = ::GetFileAttributesW((documents + L"\\CMS\\Mpg").c_str());
+    EXPECT_TRUE(dwMade != INVALID_FILE_ATTRIBUTES && (dwMade & FILE_ATTRIBUTE_DIRECTORY));
+    // A real folder (not a link) goes again with what was made in it.
+    if (!(::GetFileAttributesW(documents.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        for (const wchar_t* pszSub : {L"\\CMS\\Mpg", L"\\CMS", L""})
+            ::RemoveDirectoryW((documents + pszSub).c_str());
+        ::RemoveDirectoryW(home.c_str());
+    }
+}
+
 TEST(TessalyDlg, CaptureWritesTheScreenAsAnUprightBmp)
 {
     // As wide as the picture area of the 1280 x 720 window: rows of 3234
