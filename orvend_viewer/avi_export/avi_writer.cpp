@@ -68,6 +68,8 @@ HRESULT CAviWriter::AddFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 
 void CAviWriter::Release()
 {
+    // Only a file whose streams were made is a file to finish.
+    const bool bFileWritten = m_nState == STATE_NEXT_FRAMES && m_pFile != nullptr;
     m_nState = STATE_REJECTING;
     if (m_hMemoryDC) {
         ::DeleteDC(m_hMemoryDC);
@@ -78,6 +80,8 @@ void CAviWriter::Release()
     AviReleaseStream(&m_pCompressedStream);
     AviReleaseStream(&m_pVideoStream);
     AviReleaseFile(&m_pFile);
+    if (bFileWritten)
+        AviFixMainHeaderFrameTime(m_szPath);
     if (m_hHeap) {
         ::HeapFree(m_hHeap, 0, m_pFrameBuffer);
         ::HeapDestroy(m_hHeap);

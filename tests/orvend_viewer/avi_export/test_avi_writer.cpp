@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -118,6 +119,18 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
     return data;
 }
 
+// The main header's microseconds per frame, as a player that trusts it
+// reads it: the first field of the "avih" chunk. 0 when there is none.
+uint32_t MainHeaderFrameTime(const std::vector<uint8_t>& data)
+{
+    const char kChunk[] = "avih";
+    const auto it = std::search(data.begin(), data.end(), kChunk, kChunk + 4);
+    if (data.end() - it < 12)
+        return 0;
+    const uint8_t* p = &*it + 8;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 std::vector<int64_t> Places(int64_t nFrom, int64_t nTo)
 {
     std::vector<int64_t> places;
@@ -190,8 +203,9 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
     ASSERT_TRUE(compressor.IsInstalled());
     const std::string fileName = std::string("pacing_") + pacing.pszName + ".avi";
     CSmallPicture picture;
+    const std::wstring path = FreshPath(fileName);
     {
-        CAviWriter writer(FreshPath(fileName).c_str(), test_compressor::kFourcc, pacing.nFramesPerSecond, 0);
+        CAviWriter writer(path.c_str(), test_compressor::kFourcc, pacing.nFramesPerSecond, 0);
         for (const FRAME_RUN& run : pacing.runs)
             for (int i = 0; i < run.nCount; ++i)
                 ASSERT_EQ(S_OK, writer.AddFrame(picture, kBaseTime + run.nSecondsAfterBase))
@@ -206,6 +220,11 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
                       s_folder.hostPath + "/" + fileName + "'");
     ASSERT_TRUE(rate.bSucceeded);
     EXPECT_EQ(std::vector<std::string>{pacing.pszExpectedRate}, rate.lines);
+    // The main header says the same rate: players that read it there would
+    // otherwise play at another speed.
+    const uint32_t nFramesPerSecond = static_cast<uint32_t>(std::atoi(pacing.pszExpectedRate));
+    ASSERT_GT(nFramesPerSecond, 0u);
+    EXPECT_EQ(1000000u / nFramesPerSecond, MainHeaderFrameTime(ReadFileBytes(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviWriterPacingTest, ::testing::ValuesIn(kPacingCases),
