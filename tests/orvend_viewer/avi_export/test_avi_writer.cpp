@@ -177,10 +177,12 @@ const PACING_CASE kPacingCases[] = {
     // while the second has room, dropped after.
     {"earlier_second_counts_toward_present", 25, {{0, 20}, {-1, 10}, {0, 1}}, Places(0, 26), "25/1"},
     {"earlier_second_with_room_is_written", 25, {{0, 10}, {-3, 2}}, Places(0, 12), "25/1"},
-    // A pause of up to a day stays in the stream; a longer jump is a cut.
-    {"one_day_gap_is_kept", 2, {{0, 1}, {86400, 1}}, {0, 172800}, "2/1"},
-    {"more_than_a_day_is_a_cut", 2, {{0, 1}, {86401, 1}}, {0, 1}, "2/1"},
-    {"more_than_a_day_after_a_short_second_is_a_cut", 25, {{0, 20}, {86401, 2}}, Places(0, 22), "25/1"},
+    // A pause of up to ten minutes stays in the stream; a longer jump is a cut.
+    {"ten_minute_gap_is_kept", 2, {{0, 1}, {600, 1}}, {0, 1200}, "2/1"},
+    {"ten_minutes_after_a_short_second", 25, {{0, 20}, {600, 2}}, Join(Places(0, 20), {15000, 15001}), "25/1"},
+    {"longer_than_ten_minutes_is_a_cut", 2, {{0, 1}, {601, 1}}, {0, 1}, "2/1"},
+    {"longer_than_ten_minutes_after_a_short_second_is_a_cut", 25, {{0, 20}, {601, 2}}, Places(0, 22), "25/1"},
+    {"a_day_is_a_cut", 25, {{0, 20}, {86400, 2}}, Places(0, 22), "25/1"},
     // No usable frame rate: 25 frames per second.
     {"frame_rate_zero_is_twenty_five", 0, {{0, 30}, {1, 1}}, Places(0, 26), "25/1"},
     {"frame_rate_negative_is_twenty_five", -3, {{0, 20}, {1, 1}}, Join(Places(0, 20), {25}), "25/1"},
@@ -347,6 +349,48 @@ TEST_F(AviWriterTest, WritePastTheSizeLimitAsksForTheNextFile)
     const host_tools::COMMAND_RESULT probe = host_tools::ProbePacketPlaces(s_folder, fileName);
     ASSERT_TRUE(probe.bSucceeded);
     EXPECT_EQ(Places(0, 5), host_tools::ToNumbers(probe.lines));
+}
+
+// The empty places of a kept gap grow the file too (an index entry each):
+// they count toward the limit, so a part of a sparse recording cannot grow
+// far past it in empty places alone.
+TEST_F(AviWriterTest, EmptyPlacesCountTowardTheSizeLimit)
+{
+    constexpr DWORD kFrameBytes = 1000;
+    constexpr uint64_t kLimit = 20 * kFrameBytes;
+    test_compressor::CInstalled compressor(test_compressor::MODE::SMALL_FRAMES, kFrameBytes);
+    ASSERT_TRUE(compressor.IsInstalled());
+    CSmallPicture picture;
+    struct Case
+    {
+        const char* pszName;
+        int64_t nGapSeconds;
+        HRESULT expected; // of the picture after the gap
+    };
+    const Case cases[] = {
+        // 14,999 empty places: far more than the limit in index alone.
+        {"kept_gap", 600, AVI_SIZE_LIMIT_REACHED},
+        {"short_gap", 2, S_OK},
+        // Cut: no empty places, two pictures.
+        {"cut_gap", 601, S_OK},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::wstring path = FreshPath(std::string("empty_places_") + c.pszName + ".avi");
+        {
+            CAviWriter writer(path.c_str(), test_compressor::kFourcc, 25, 0);
+            writer.SetPartSizeLimit(kLimit);
+            ASSERT_EQ(S_OK, writer.AddFrame(picture, kBaseTime));
+            EXPECT_EQ(c.expected, writer.AddFrame(picture, kBaseTime + c.nGapSeconds));
+        }
+        // The count stands for real bytes: the file did pass the limit.
+        const uint64_t nFileBytes = ReadFileBytes(path).size();
+        if (c.expected == AVI_SIZE_LIMIT_REACHED)
+            EXPECT_GT(nFileBytes, kLimit);
+        else
+            EXPECT_LT(nFileBytes, kLimit);
+    }
 }
 
 // A picture whose pixels cannot be read is not written as whatever the
