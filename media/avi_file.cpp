@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath)
 {
@@ -131,6 +132,103 @@ void AviReleaseFile(PAVIFILE* ppFile)
         ::AVIFileRelease(*ppFile);
         *ppFile = nullptr;
     }
+}
+
+namespace
+{
+
+// The headers lead the file: the main header list and every stream's list
+// come before the first picture. Wine's lists, padding included, fit well
+// within this.
+constexpr DWORD kHeaderReadBytes = 64 * 1024;
+constexpr size_t kChunkHeaderBytes = 8;
+// Offsets within the stream header (AVIStreamHeader).
+constexpr size_t kStreamTypeOffset = 0;
+constexpr size_t kStreamScaleOffset = 20;
+constexpr size_t kStreamRateOffset = 24;
+constexpr size_t kStreamHeaderLeastBytes = 28;
+constexpr size_t kMainHeaderLeastBytes = 4; // dwMicroSecPerFrame leads it
+
+uint32_t ReadLittle32(const uint8_t* p)
+{
+    return uint32_t {p[0]} | uint32_t {p[1]} << 8 | uint32_t {p[2]} << 16 | uint32_t {p[3]} << 24;
+}
+
+bool IsFourcc(const uint8_t* p, const char* pszCode)
+{
+    return std::memcmp(p, pszCode, 4) == 0;
+}
+
+struct AVI_HEADERS
+{
+    size_t nMainHeaderAt = 0; // file offset of dwMicroSecPerFrame; 0: not found
+    uint32_t nScale = 0;      // of the first video stream; rate 0: not found
+    uint32_t nRate = 0;
+};
+
+// Walks the chunks of [nBegin, nEnd) of the buffer, descending into the
+// header list and the stream lists; every size is checked against the buffer.
+void FindHeaders(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_HEADERS& headers)
+{
+    size_t nAt = nBegin;
+    while (nAt + kChunkHeaderBytes <= nEnd)
+    {
+        const uint8_t* pChunk = pData + nAt;
+        const size_t nSize = ReadLittle32(pChunk + 4);
+        const size_t nBody = nAt + kChunkHeaderBytes;
+        if (nSize > nEnd - nBody)
+            return;
+        if (IsFourcc(pChunk, "LIST") && nSize >= 4 &&
+            (IsFourcc(pData + nBody, "hdrl") || IsFourcc(pData + nBody, "strl")))
+            FindHeaders(pData, nBody + 4, nBody + nSize, headers);
+        else if (IsFourcc(pChunk, "avih") && nSize >= kMainHeaderLeastBytes && headers.nMainHeaderAt == 0)
+            headers.nMainHeaderAt = nBody;
+        else if (IsFourcc(pChunk, "strh") && nSize >= kStreamHeaderLeastBytes && headers.nRate == 0 &&
+                 IsFourcc(pData + nBody + kStreamTypeOffset, "vids"))
+        {
+            headers.nScale = ReadLittle32(pData + nBody + kStreamScaleOffset);
+            headers.nRate = ReadLittle32(pData + nBody + kStreamRateOffset);
+        }
+        // Chunks are padded to an even size.
+        nAt = nBody + nSize + (nSize & 1);
+    }
+}
+
+} // namespace
+
+bool AviFixMainHeaderFrameTime(const wchar_t* pszPath)
+{
+    const HANDLE hFile =
+        ::CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<uint8_t> data(kHeaderReadBytes);
+    DWORD nRead = 0;
+    bool bRight = false;
+    if (::ReadFile(hFile, data.data(), kHeaderReadBytes, &nRead, nullptr) && nRead >= 12 &&
+        IsFourcc(data.data(), "RIFF") && IsFourcc(data.data() + 8, "AVI "))
+    {
+        AVI_HEADERS headers;
+        FindHeaders(data.data(), 12, nRead, headers);
+        if (headers.nMainHeaderAt != 0 && headers.nRate != 0 && headers.nScale != 0)
+        {
+            const uint64_t nWanted = (UINT64_C(1000000) * headers.nScale + headers.nRate / 2) / headers.nRate;
+            const uint32_t nFrameTime = nWanted > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(nWanted);
+            bRight = ReadLittle32(data.data() + headers.nMainHeaderAt) == nFrameTime;
+            if (!bRight)
+            {
+                const uint8_t bytes[4] = {static_cast<uint8_t>(nFrameTime), static_cast<uint8_t>(nFrameTime >> 8),
+                                          static_cast<uint8_t>(nFrameTime >> 16),
+                                          static_cast<uint8_t>(nFrameTime >> 24)};
+                DWORD nWritten = 0;
+                bRight = ::SetFilePointer(hFile, static_cast<LONG>(headers.nMainHeaderAt), nullptr, FILE_BEGIN) !=
+                             INVALID_SET_FILE_POINTER &&
+                         ::WriteFile(hFile, bytes, sizeof(bytes), &nWritten, nullptr) && nWritten == sizeof(bytes);
+            }
+        }
+    }
+    ::CloseHandle(hFile);
+    return bRight;
 }
 
 bool AviReadBitmapPixels(HDC hDC, HBITMAP hBitmap, const BITMAPINFOHEADER& format, void* pPixels)

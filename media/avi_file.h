@@ -78,6 +78,14 @@ bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t
 void AviReleaseStream(PAVISTREAM* ppStream);
 void AviReleaseFile(PAVIFILE* ppFile);
 
+// Sets the main header's microseconds per frame of a finished file from its
+// first video stream's rate, when it differs. Wine's AVIFile writes the rate
+// there instead of its inverse (25,000,000 at 25 frames per second), and
+// players that trust the main header then play at a thousandth of the speed.
+// False when the file cannot be opened or holds no such headers; a file
+// whose header is right is left untouched.
+bool AviFixMainHeaderFrameTime(const wchar_t* pszPath);
+
 // Copies a GDI bitmap's pixels into pPixels in the given uncompressed
 // format (from AviFrameFormat: its image size bytes must fit pPixels). True
 // when every row of the format was copied.

@@ -7,10 +7,18 @@
 
 namespace {
 
-// A jump of the recorder clock further forward than this is a new recording
-// (or a clock set anew), not a pause: keeping it as empty places would make
-// millions of them.
-constexpr int64_t kLongestKeptGapSeconds = 86400;
+// A jump of the recorder clock further forward than this is cut: the next
+// picture follows the last one written. Shorter pauses stay as empty places,
+// which carry the timing. Each empty place costs the platform's AVIFile an
+// index entry and a chunk header in the file (24 bytes) and time in the write
+// that makes them, growing with their number (bench_avi_gap at 25 frames per
+// second: 10 minutes 29 ms, an hour 185 ms, 6 hours 1.6 s; a day was seen to
+// take 19 s with the window frozen). Ten minutes keep that write short and
+// its index near a third of a megabyte.
+constexpr int64_t kLongestKeptGapSeconds = 600;
+// What one empty place adds to the file (its chunk header and index entry),
+// counted toward the part's size limit.
+constexpr uint64_t kEmptyPlaceBytes = 24;
 
 // The Make AVI dialog's data-rate presets, by index: no limit, then 2048K
 // down to 128K bytes per second.
@@ -68,6 +76,8 @@ HRESULT CAviWriter::AddFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 
 void CAviWriter::Release()
 {
+    // Only a file whose streams were made is a file to finish.
+    const bool bFileWritten = m_nState == STATE_NEXT_FRAMES && m_pFile != nullptr;
     m_nState = STATE_REJECTING;
     if (m_hMemoryDC) {
         ::DeleteDC(m_hMemoryDC);
@@ -78,6 +88,8 @@ void CAviWriter::Release()
     AviReleaseStream(&m_pCompressedStream);
     AviReleaseStream(&m_pVideoStream);
     AviReleaseFile(&m_pFile);
+    if (bFileWritten)
+        AviFixMainHeaderFrameTime(m_szPath);
     if (m_hHeap) {
         ::HeapFree(m_hHeap, 0, m_pFrameBuffer);
         ::HeapDestroy(m_hHeap);
@@ -199,9 +211,12 @@ void CAviWriter::PlaceFrame(int64_t nRecorderTime)
     // where the ended one began, never before the place after the last
     // picture; a cut also follows at once.
     if (m_nFramesThisSecond != m_nFramesPerSecond && m_nNextPosition > 0 && nGap <= kLongestKeptGapSeconds) {
+        const int64_t nBefore = m_nNextPosition;
         m_nNextPosition += nGap * m_nFramesPerSecond - m_nFramesThisSecond;
         if (m_nLastPosition > m_nNextPosition)
             m_nNextPosition = m_nLastPosition;
+        if (m_nNextPosition > nBefore)
+            m_nTotalBytes += static_cast<uint64_t>(m_nNextPosition - nBefore) * kEmptyPlaceBytes;
     }
     m_nFramesThisSecond = 0;
 }

@@ -4,10 +4,11 @@
 // leaves no file behind.
 //
 // Pictures are kept on recorder time: at most the frame rate's number of
-// pictures per recorded second; a short gap in the recording leaves the same
-// gap of empty places in the stream, and a jump of more than a day forward is
-// a cut (the next picture follows the last one written). A frame rate below 1
-// is taken as 25 frames per second.
+// pictures per recorded second; a gap of up to ten minutes in the recording
+// leaves the same gap of empty places in the stream, and a longer jump
+// forward is a cut (the next picture follows the last one written). Empty
+// places count toward the part's size limit with what they add to the file.
+// A frame rate below 1 is taken as 25 frames per second.
 #pragma once
 
 #include "afx/afx_windows.h"

@@ -7,7 +7,6 @@
 #include "shared/core/backup_format.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -28,6 +27,16 @@ constexpr int BEHIND_CORRECTION_OTHER = 500;
 constexpr int AHEAD_CORRECTION = -100;
 
 constexpr int RING_QUARTER = AUDIO_RING_SIZE / 4;
+
+// The looping output always plays 16-bit samples, whose silence is 0. The
+// 8-bit recorders' sound is widened on the way in: the platform's sound
+// service pads a stream that ran dry with zero bytes (Wine's PulseAudio
+// driver, after an underrun under load), which in 8-bit sound are full-scale
+// samples, heard as clicks; in 16-bit sound they are silence.
+constexpr WORD OUTPUT_BITS_PER_SAMPLE = 16;
+constexpr uint8_t OUTPUT_SILENCE = 0;
+// The middle of 8-bit PCM, its silence.
+constexpr int PCM8_ZERO = 0x80;
 
 // (w - p) modulo the ring, as a signed distance: a write cursor just behind a
 // play cursor that has wrapped past the ring's end is behind, not far ahead.
@@ -61,7 +70,7 @@ CAudio::CAudio(int nDeviceType, IWaveDevice* pLoopDevice, IWaveDevice* pStreamDe
       m_pStreamDevice(pStreamDevice)
 {
     const AUDIO_TRAITS& audio = GetDeviceTraits(nDeviceType).audio;
-    m_pLoop->SetSilence(audio.nBitsPerSample == 8 ? 0x80 : 0);
+    m_pLoop->SetSilence(OUTPUT_SILENCE);
     switch (audio.nCodec)
     {
     case AUDIO_CODEC_G723_24:
@@ -107,10 +116,10 @@ int CAudio::Open()
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 1;
     format.nSamplesPerSec = audio.nSampleRate;
-    format.wBitsPerSample = static_cast<WORD>(audio.nBitsPerSample);
-    format.nBlockAlign = static_cast<WORD>(audio.nBitsPerSample / 8);
+    format.wBitsPerSample = OUTPUT_BITS_PER_SAMPLE;
+    format.nBlockAlign = OUTPUT_BITS_PER_SAMPLE / 8;
     format.nAvgBytesPerSec = format.nBlockAlign * audio.nSampleRate;
-    return m_pLoop->Open(format, audio.nBitsPerSample == 8 ? 0x80 : 0);
+    return m_pLoop->Open(format, OUTPUT_SILENCE);
 }
 
 int CAudio::Write(const uint8_t* pRecord, int /*nChannel*/, int nLength)
@@ -182,9 +191,11 @@ int CAudio::Decode(const AUDIO_TRAITS& audio, const uint8_t* pPayload, int nLeng
         uint32_t nSize = 0;
         if (!GetAudioSpan(audio, static_cast<uint32_t>(nLength), nOffset, nSize))
             return 0;
-        nSize = std::min<uint32_t>(nSize, AUDIO_DECODE_BUFFER_SIZE);
-        std::memcpy(m_decodeBuffer, pPayload + nOffset, nSize);
-        return static_cast<int>(nSize);
+        nSize = std::min<uint32_t>(nSize, AUDIO_DECODE_BUFFER_SIZE / 2);
+        const uint8_t* pSamples = pPayload + nOffset;
+        for (uint32_t i = 0; i < nSize; ++i)
+            m_decodeBuffer[i] = static_cast<int16_t>((pSamples[i] - PCM8_ZERO) * 256);
+        return static_cast<int>(nSize * 2);
     }
     case AUDIO_CODEC_G723_24:
         if (!m_pG723)

@@ -5,6 +5,7 @@
 // correction tells the ring model's display thread to shorten (+) or lengthen
 // (-) its delay per picture by that many microseconds. Device type 17 streams
 // its PCM through CWaveOut instead, beside a looping output that stays silent.
+// The ring holds 16-bit samples for every type, the 8-bit recorders' widened.
 //
 // Threads: Write runs on the ring model's display thread or on the thread of
 // the channel shown alone; SilenceRing, Pause, Restart and SetVolume on the

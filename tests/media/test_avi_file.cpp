@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -70,6 +71,79 @@ TEST(AviWriteVideo, CountsStoredBytesAndRefusesPlacesBeyondTheStream)
     EXPECT_EQ(nullptr, pFile);
     ::AVIFileExit();
     ::DeleteFileW(widePath.c_str());
+}
+
+// The main header's microseconds per frame, read back from the file's bytes.
+uint32_t MainHeaderFrameTime(const std::wstring& path)
+{
+    std::vector<uint8_t> data(4096);
+    const HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD nRead = 0;
+    ::ReadFile(hFile, data.data(), static_cast<DWORD>(data.size()), &nRead, nullptr);
+    ::CloseHandle(hFile);
+    data.resize(nRead);
+    const char kChunk[] = "avih";
+    const auto it = std::search(data.begin(), data.end(), kChunk, kChunk + 4);
+    if (data.end() - it < 12)
+        return 0;
+    const uint8_t* p = &*it + 8;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A file of one uncompressed picture at the rate, finished.
+void WriteOnePicture(const std::wstring& path, DWORD nFramesPerSecond)
+{
+    PAVIFILE pFile = nullptr;
+    ASSERT_EQ(S_OK, AviOpenFile(&pFile, path.c_str()));
+    const BITMAPINFOHEADER format = AviFrameFormat(8, 4, 24);
+    const AVI_VIDEO_STREAM_HEADER header = {0, nFramesPerSecond, 8, 4, format.biSizeImage, 0xFFFFFFFFu, nullptr};
+    PAVISTREAM pStream = nullptr;
+    ASSERT_EQ(S_OK, AviCreateVideoStream(pFile, &pStream, header));
+    ASSERT_EQ(S_OK, AviSetVideoFormat(pStream, format));
+    const std::vector<uint8_t> picture(format.biSizeImage, 0x33);
+    EXPECT_TRUE(
+        AviWriteVideo(pStream, pStream, 0, picture.data(), static_cast<LONG>(picture.size()), AVIIF_KEYFRAME, nullptr));
+    AviReleaseStream(&pStream);
+    AviReleaseFile(&pFile);
+}
+
+// The platform's AVIFile may leave a wrong frame time in the main header; the
+// fix-up sets it from the video stream's rate, and leaves a right one and
+// anything that is no AVI file alone.
+TEST(AviFixMainHeaderFrameTime, SetsTheFrameTimeOfTheStreamsRate)
+{
+    ::AVIFileInit();
+    const std::string path = TestDataFile(".", "avi_file_frame_time.avi");
+    const std::wstring widePath(path.begin(), path.end());
+    const struct
+    {
+        DWORD nFramesPerSecond;
+        uint32_t nMicroseconds;
+    } cases[] = {{25, 40000}, {30, 33333}, {12, 83333}, {2, 500000}, {1, 1000000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nFramesPerSecond);
+        WriteOnePicture(widePath, c.nFramesPerSecond);
+        EXPECT_TRUE(AviFixMainHeaderFrameTime(widePath.c_str()));
+        EXPECT_EQ(c.nMicroseconds, MainHeaderFrameTime(widePath));
+        // Right already: answered so again, and nothing changes.
+        EXPECT_TRUE(AviFixMainHeaderFrameTime(widePath.c_str()));
+        EXPECT_EQ(c.nMicroseconds, MainHeaderFrameTime(widePath));
+    }
+    ::AVIFileExit();
+
+    // Not an AVI file, and no file at all.
+    const HANDLE hFile = ::CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+    const char kText[] = "RIFF\x10\0\0\0WAVEfmt  not a movie";
+    DWORD nWritten = 0;
+    ::WriteFile(hFile, kText, sizeof(kText), &nWritten, nullptr);
+    ::CloseHandle(hFile);
+    EXPECT_FALSE(AviFixMainHeaderFrameTime(widePath.c_str()));
+    ::DeleteFileW(widePath.c_str());
+    EXPECT_FALSE(AviFixMainHeaderFrameTime(widePath.c_str()));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -118,6 +119,18 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
     return data;
 }
 
+// The main header's microseconds per frame, as a player that trusts it
+// reads it: the first field of the "avih" chunk. 0 when there is none.
+uint32_t MainHeaderFrameTime(const std::vector<uint8_t>& data)
+{
+    const char kChunk[] = "avih";
+    const auto it = std::search(data.begin(), data.end(), kChunk, kChunk + 4);
+    if (data.end() - it < 12)
+        return 0;
+    const uint8_t* p = &*it + 8;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 std::vector<int64_t> Places(int64_t nFrom, int64_t nTo)
 {
     std::vector<int64_t> places;
@@ -164,10 +177,12 @@ const PACING_CASE kPacingCases[] = {
     // while the second has room, dropped after.
     {"earlier_second_counts_toward_present", 25, {{0, 20}, {-1, 10}, {0, 1}}, Places(0, 26), "25/1"},
     {"earlier_second_with_room_is_written", 25, {{0, 10}, {-3, 2}}, Places(0, 12), "25/1"},
-    // A pause of up to a day stays in the stream; a longer jump is a cut.
-    {"one_day_gap_is_kept", 2, {{0, 1}, {86400, 1}}, {0, 172800}, "2/1"},
-    {"more_than_a_day_is_a_cut", 2, {{0, 1}, {86401, 1}}, {0, 1}, "2/1"},
-    {"more_than_a_day_after_a_short_second_is_a_cut", 25, {{0, 20}, {86401, 2}}, Places(0, 22), "25/1"},
+    // A pause of up to ten minutes stays in the stream; a longer jump is a cut.
+    {"ten_minute_gap_is_kept", 2, {{0, 1}, {600, 1}}, {0, 1200}, "2/1"},
+    {"ten_minutes_after_a_short_second", 25, {{0, 20}, {600, 2}}, Join(Places(0, 20), {15000, 15001}), "25/1"},
+    {"longer_than_ten_minutes_is_a_cut", 2, {{0, 1}, {601, 1}}, {0, 1}, "2/1"},
+    {"longer_than_ten_minutes_after_a_short_second_is_a_cut", 25, {{0, 20}, {601, 2}}, Places(0, 22), "25/1"},
+    {"a_day_is_a_cut", 25, {{0, 20}, {86400, 2}}, Places(0, 22), "25/1"},
     // No usable frame rate: 25 frames per second.
     {"frame_rate_zero_is_twenty_five", 0, {{0, 30}, {1, 1}}, Places(0, 26), "25/1"},
     {"frame_rate_negative_is_twenty_five", -3, {{0, 20}, {1, 1}}, Join(Places(0, 20), {25}), "25/1"},
@@ -190,8 +205,9 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
     ASSERT_TRUE(compressor.IsInstalled());
     const std::string fileName = std::string("pacing_") + pacing.pszName + ".avi";
     CSmallPicture picture;
+    const std::wstring path = FreshPath(fileName);
     {
-        CAviWriter writer(FreshPath(fileName).c_str(), test_compressor::kFourcc, pacing.nFramesPerSecond, 0);
+        CAviWriter writer(path.c_str(), test_compressor::kFourcc, pacing.nFramesPerSecond, 0);
         for (const FRAME_RUN& run : pacing.runs)
             for (int i = 0; i < run.nCount; ++i)
                 ASSERT_EQ(S_OK, writer.AddFrame(picture, kBaseTime + run.nSecondsAfterBase))
@@ -206,6 +222,11 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
                       s_folder.hostPath + "/" + fileName + "'");
     ASSERT_TRUE(rate.bSucceeded);
     EXPECT_EQ(std::vector<std::string>{pacing.pszExpectedRate}, rate.lines);
+    // The main header says the same rate: players that read it there would
+    // otherwise play at another speed.
+    const uint32_t nFramesPerSecond = static_cast<uint32_t>(std::atoi(pacing.pszExpectedRate));
+    ASSERT_GT(nFramesPerSecond, 0u);
+    EXPECT_EQ(1000000u / nFramesPerSecond, MainHeaderFrameTime(ReadFileBytes(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviWriterPacingTest, ::testing::ValuesIn(kPacingCases),
@@ -328,6 +349,48 @@ TEST_F(AviWriterTest, WritePastTheSizeLimitAsksForTheNextFile)
     const host_tools::COMMAND_RESULT probe = host_tools::ProbePacketPlaces(s_folder, fileName);
     ASSERT_TRUE(probe.bSucceeded);
     EXPECT_EQ(Places(0, 5), host_tools::ToNumbers(probe.lines));
+}
+
+// The empty places of a kept gap grow the file too (an index entry each):
+// they count toward the limit, so a part of a sparse recording cannot grow
+// far past it in empty places alone.
+TEST_F(AviWriterTest, EmptyPlacesCountTowardTheSizeLimit)
+{
+    constexpr DWORD kFrameBytes = 1000;
+    constexpr uint64_t kLimit = 20 * kFrameBytes;
+    test_compressor::CInstalled compressor(test_compressor::MODE::SMALL_FRAMES, kFrameBytes);
+    ASSERT_TRUE(compressor.IsInstalled());
+    CSmallPicture picture;
+    struct Case
+    {
+        const char* pszName;
+        int64_t nGapSeconds;
+        HRESULT expected; // of the picture after the gap
+    };
+    const Case cases[] = {
+        // 14,999 empty places: far more than the limit in index alone.
+        {"kept_gap", 600, AVI_SIZE_LIMIT_REACHED},
+        {"short_gap", 2, S_OK},
+        // Cut: no empty places, two pictures.
+        {"cut_gap", 601, S_OK},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::wstring path = FreshPath(std::string("empty_places_") + c.pszName + ".avi");
+        {
+            CAviWriter writer(path.c_str(), test_compressor::kFourcc, 25, 0);
+            writer.SetPartSizeLimit(kLimit);
+            ASSERT_EQ(S_OK, writer.AddFrame(picture, kBaseTime));
+            EXPECT_EQ(c.expected, writer.AddFrame(picture, kBaseTime + c.nGapSeconds));
+        }
+        // The count stands for real bytes: the file did pass the limit.
+        const uint64_t nFileBytes = ReadFileBytes(path).size();
+        if (c.expected == AVI_SIZE_LIMIT_REACHED)
+            EXPECT_GT(nFileBytes, kLimit);
+        else
+            EXPECT_LT(nFileBytes, kLimit);
+    }
 }
 
 // A picture whose pixels cannot be read is not written as whatever the

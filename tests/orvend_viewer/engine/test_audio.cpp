@@ -22,7 +22,8 @@ constexpr int ADPCM_FRAME_OUTPUT = 640;
 // 300 bytes of G.723 hold 800 three-bit codes: 1600 bytes of output.
 constexpr int G723_PAYLOAD = 300;
 constexpr int G723_FRAME_OUTPUT = 1600;
-constexpr int PCM8_FRAME_OUTPUT = 2016;
+// 2016 8-bit samples, widened to 16 bits in the ring.
+constexpr int PCM8_FRAME_OUTPUT = 4032;
 
 bool IsRingModel(int nType)
 {
@@ -47,7 +48,7 @@ std::vector<uint8_t> MarkPayload(int nType)
     if (nCodec == AUDIO_CODEC_PCM8)
     {
         std::vector<uint8_t> payload(32, 0xEE);
-        payload.resize(32 + PCM8_FRAME_OUTPUT, 0x11);
+        payload.resize(32 + PCM8_FRAME_OUTPUT / 2, 0x11);
         return payload;
     }
     std::vector<uint8_t> block(4 + 160, 0);
@@ -131,7 +132,7 @@ const LeadCase kLeadCases[] = {
     {"BehindJumpsTo1600Plus500", 5, 0, 1, 4000, 5600, 500},
     {"BehindJumpsTo1600Plus200ForG723", 2, 0, 1, 5000, 6600, 200},
     {"BehindJumpsTo1600Plus200ForType19", 19, 0, 1, 5000, 6600, 200},
-    {"BehindJumpsTo1600Plus500ForPcm8", 1, 0, 1, 6000, 7600, 500},
+    {"BehindJumpsTo1600Plus500ForPcm8", 1, 0, 1, 7000, 8600, 500},
     {"TooFarPulledBackTo16000Minus100", 5, 0, 19, 0, 16000, -100},
     {"FarLead32768ForG723", 3, 0, 18, 0, 32768, -100},
     {"G723Within32768Stays", 3, 0, 17, 0, 4096 + 17 * 1600, 0},
@@ -159,10 +160,18 @@ TEST_P(CAudioLead, WriteCursorStaysBetweenNearPointAndFarLead)
     const int nBefore = rig.audio.m_nDriftCorrection;
     ASSERT_EQ(rig.WriteFrame(c.dwPosition), 1);
     EXPECT_EQ(rig.audio.GetWriteCursor(), (c.nLanding + FrameOutput(c.nType)) % AUDIO_RING_SIZE);
-    // G.723's output is whatever the codes decode to; the others' first byte is a mark.
-    if (GetDeviceTraits(c.nType).audio.nCodec != AUDIO_CODEC_G723_24)
+    // G.723's output is whatever the codes decode to; the others' first byte
+    // is a mark. Type 1's widened samples start with a zero byte, as silence
+    // does: there the whole sample is the mark.
+    const AUDIO_CODEC nCodec = GetDeviceTraits(c.nType).audio.nCodec;
+    const uint8_t* pRing = rig.audio.GetRing();
+    if (nCodec == AUDIO_CODEC_PCM8)
     {
-        const uint8_t* pRing = rig.audio.GetRing();
+        EXPECT_EQ(static_cast<int16_t>(pRing[c.nLanding] | pRing[c.nLanding + 1] << 8), (0x11 - 0x80) * 256);
+        EXPECT_EQ(pRing[c.nLanding - 1], 0) << "silence before the landing";
+    }
+    else if (nCodec != AUDIO_CODEC_G723_24)
+    {
         EXPECT_NE(pRing[c.nLanding], pRing[(c.nLanding + AUDIO_RING_SIZE - 1) % AUDIO_RING_SIZE]);
     }
     EXPECT_EQ(rig.audio.m_nDriftCorrection - nBefore, c.nCorrection);
@@ -218,21 +227,153 @@ TEST(CAudio, WhatWasPlayedIsSilenced)
     EXPECT_EQ(wrapped.SoundRuns(), wantWrapped);
 }
 
-TEST(CAudio, SilenceRingFillsWithTheTypesSilence)
+// ---------------------------------------------------------------------------
+// 8-bit sound through every path that touches the ring
+
+enum RING_STEP_KIND
 {
-    const struct
+    STEP_WRITE,     // a record at the position
+    STEP_SILENCE,   // SilenceRing, as the Pause button and the end of a single view do
+    STEP_SOUND_OFF, // the Sound button: drift correction cleared, device paused
+    STEP_SOUND_ON,  // cleared again, cursor to be placed anew, device restarted
+    STEP_REOPEN,    // Close and Open: a new device whose position starts again
+};
+
+struct RING_STEP
+{
+    RING_STEP_KIND nKind;
+    DWORD dwPosition; // the device's byte position from here on
+};
+
+struct RING_SCENARIO
+{
+    const char* pszName;
+    std::vector<RING_STEP> steps;
+};
+
+// Records of type 1 repeat these bytes; none of them is 0x00, 0x80 or the
+// 0xEE of the record headers MakeRecord puts in front.
+constexpr uint8_t kPcm8Values[] = {0x01, 0x11, 0x40, 0x7F, 0x81, 0xC0, 0xE0, 0xFF};
+
+std::vector<RING_STEP> Writes(DWORD dwFrom, DWORD dwStep, int nCount)
+{
+    std::vector<RING_STEP> steps;
+    for (int i = 0; i < nCount; ++i)
+        steps.push_back({STEP_WRITE, dwFrom + dwStep * static_cast<DWORD>(i)});
+    return steps;
+}
+
+std::vector<RING_STEP> Then(std::vector<RING_STEP> first, const std::vector<RING_STEP>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+const RING_SCENARIO kRingScenarios[] = {
+    // The device keeps pace with the records (2016 samples, 4032 bytes each).
+    {"steady", Writes(0, 4032, 200)},
+    // The play position runs ahead of the writes: the write cursor jumps.
+    {"position_ahead", Writes(1000, 6001, 150)},
+    // The play position stalls or creeps: the write cursor is pulled back.
+    {"position_behind", Then(Writes(0, 0, 40), Writes(0, 977, 60))},
+    // Odd positions, and the ring's end crossed by both cursors.
+    {"odd_positions_and_wrapping", Writes(AUDIO_RING_SIZE - 20001, 4033, 60)},
+    // The device's 32-bit byte count wraps as well.
+    {"device_count_wraps", Writes(0xFFFFFFFFu - 30000, 3999, 40)},
+    // Silencing, pausing and restarting between writes, at every kind of lead.
+    {"interleaved",
+     Then(Then(Then(Writes(0, 4032, 10), {{STEP_SILENCE, 40320}, {STEP_WRITE, 41000}, {STEP_SOUND_OFF, 41000}}),
+               Then({{STEP_SOUND_ON, 41000}}, Writes(41000, 5000, 20))),
+          Then({{STEP_SILENCE, 141000},
+                {STEP_SOUND_OFF, 141000},
+                {STEP_SOUND_ON, AUDIO_RING_SIZE - 3000},
+                {STEP_REOPEN, 0}},
+               Then(Writes(500, 4032, 30), {{STEP_SILENCE, 200000}, {STEP_WRITE, 199000}, {STEP_WRITE, 1000}})))},
+};
+
+void PrintTo(const RING_SCENARIO& scenario, std::ostream* pStream)
+{
+    *pStream << scenario.pszName;
+}
+
+class CAudioPcm8Ring : public testing::TestWithParam<RING_SCENARIO>
+{
+};
+
+// Every 16-bit sample of the ring, after every step, is silence or one of the
+// records' 8-bit values widened: nothing else ever enters the ring (no
+// full-scale sample, no sample made of two halves of others, no header byte).
+TEST_P(CAudioPcm8Ring, HoldsOnlyTheRecordsSamplesOrSilence)
+{
+    std::vector<bool> allowed(0x10000, false); // by the sample's 16 bits
+    allowed[0] = true;
+    for (uint8_t nValue : kPcm8Values)
+        allowed[static_cast<uint16_t>((nValue - 0x80) * 256)] = true;
+
+    AudioRig rig(1);
+    ASSERT_EQ(rig.nOpened, 1);
+    std::vector<uint8_t> payload(32 + PCM8_FRAME_OUTPUT / 2);
+    size_t nNext = 0;
+    int nStep = 0;
+    for (const RING_STEP& step : GetParam().steps)
     {
-        int nType;
-        uint8_t nSilence;
-    } cases[] = {{1, 0x80}, {2, 0}, {5, 0}, {21, 0}};
-    for (const auto& c : cases)
+        SCOPED_TRACE("step " + std::to_string(nStep++));
+        rig.device.SetPosition(step.dwPosition);
+        switch (step.nKind)
+        {
+        case STEP_WRITE:
+        {
+            // The 32-byte sub-header is not sound: 0x00 there must stay out.
+            std::fill(payload.begin(), payload.begin() + 32, 0x00);
+            for (size_t i = 32; i < payload.size(); ++i)
+                payload[i] = kPcm8Values[nNext++ % sizeof(kPcm8Values)];
+            const std::vector<uint8_t> record = MakeRecord(1, payload);
+            ASSERT_EQ(rig.audio.Write(record.data(), 0, static_cast<int>(payload.size())), 1);
+            break;
+        }
+        case STEP_SILENCE:
+            rig.audio.SilenceRing();
+            break;
+        case STEP_SOUND_OFF:
+            rig.audio.m_nDriftCorrection = 0;
+            ASSERT_EQ(rig.audio.Pause(), 1);
+            break;
+        case STEP_SOUND_ON:
+            rig.audio.m_nDriftCorrection = 0;
+            rig.audio.m_bCursorPlaced = 0;
+            ASSERT_EQ(rig.audio.Restart(), 1);
+            break;
+        case STEP_REOPEN:
+            rig.audio.Close();
+            ASSERT_EQ(rig.audio.Open(), 1);
+            break;
+        }
+        EXPECT_EQ(rig.audio.GetWriteCursor() % 2, 0) << "a sample split across two places";
+        const uint8_t* pRing = rig.audio.GetRing();
+        for (int i = 0; i < AUDIO_RING_SIZE; i += 2)
+        {
+            const uint16_t nSample = static_cast<uint16_t>(pRing[i] | pRing[i + 1] << 8);
+            ASSERT_TRUE(allowed[nSample]) << "bytes " << i << " and " << i + 1 << " hold 0x" << std::hex << nSample;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CAudioPcm8Ring, testing::ValuesIn(kRingScenarios),
+                         [](const testing::TestParamInfo<RING_SCENARIO>& param)
+                         { return std::string(param.param.pszName); });
+
+TEST(CAudio, SilenceRingFillsWithSixteenBitSilence)
+{
+    // The ring holds 16-bit samples for every type: silence is 0, the 8-bit
+    // recorders' included.
+    for (int nType : {1, 2, 5, 21})
     {
-        SCOPED_TRACE(c.nType);
-        AudioRig rig(c.nType);
-        EXPECT_TRUE(rig.SoundRuns(c.nSilence).empty()) << "the ring starts silent";
+        SCOPED_TRACE(nType);
+        AudioRig rig(nType);
+        EXPECT_TRUE(rig.SoundRuns().empty()) << "the ring starts silent";
         ASSERT_EQ(rig.WriteFrame(0), 1);
         rig.audio.SilenceRing();
-        EXPECT_TRUE(rig.SoundRuns(c.nSilence).empty());
+        EXPECT_TRUE(rig.SoundRuns().empty());
     }
 }
 
@@ -246,28 +387,28 @@ struct DecodeCase
 // Offsets and sizes are those of the payload; ring-model records carry the
 // 32-byte header in front.
 const DecodeCase kDecodeCases[] = {
-    {1, 32 + 2016, 2016},
-    {1, 32 + 3000, 2016},   // at most 2016
-    {1, 32 + 100, 100},     // at most what the record holds
+    {1, 32 + 2016, 4032}, // two bytes for each 8-bit sample
+    {1, 32 + 3000, 4032}, // at most 2016 samples
+    {1, 32 + 100, 200},   // at most what the record holds
     {1, 32, 0},
     {1, 10, 0},
-    {4, 16 + 10, 40},       // (length - 16) data bytes behind the 8-byte prefix and the block header
-    {4, 16 + 5000, 16384},  // output cut to the buffer
+    {4, 16 + 10, 40},      // (length - 16) data bytes behind the 8-byte prefix and the block header
+    {4, 16 + 5000, 16384}, // output cut to the buffer
     {4, 16, 0},
     {4, 15, 0},
     {4, 3, 0},
     {5, 164, 640},
-    {5, 400, 640},          // 160 data bytes at most
-    {5, 100, 384},          // only the data bytes present
+    {5, 400, 640}, // 160 data bytes at most
+    {5, 100, 384}, // only the data bytes present
     {5, 5, 4},
-    {5, 4, 0},              // the block header alone
-    {5, 3, 0},              // not even that
+    {5, 4, 0}, // the block header alone
+    {5, 3, 0}, // not even that
     {20, 164, 640},
     {21, 50, 184},
-    {2, 30, 160},           // eight 3-bit codes in three bytes
-    {3, 2000, 4096},        // the G.723 output buffer
+    {2, 30, 160},    // eight 3-bit codes in three bytes
+    {3, 2000, 4096}, // the G.723 output buffer
     {19, 30, 160},
-    {10, 164, 0},           // no sound for this type
+    {10, 164, 0}, // no sound for this type
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* pStream)
@@ -296,7 +437,7 @@ TEST_P(CAudioDecode, TakesOnlyTheBytesTheRecordHolds)
         // Nothing changes: no position read, no cursor placed, nothing silenced or written.
         EXPECT_EQ(rig.device.PositionReads(), 0);
         EXPECT_EQ(rig.audio.m_bCursorPlaced, 0);
-        EXPECT_TRUE(rig.SoundRuns(c.nType == 1 ? 0x80 : 0).empty());
+        EXPECT_TRUE(rig.SoundRuns().empty());
     }
 }
 
@@ -315,13 +456,9 @@ TEST(CAudio, PcmAndAdpcmComeFromBehindTheRecordHeader)
         AudioRig rig(nType);
         ASSERT_EQ(rig.WriteFrame(0), 1);
         const uint8_t* pRing = rig.audio.GetRing();
+        const int16_t nWant = nType == 1 ? static_cast<int16_t>((0x11 - 0x80) * 256) : MARK_SAMPLE;
         for (int i = 4096; i < 4096 + FrameOutput(nType); i += 2)
-        {
-            if (nType == 1)
-                ASSERT_EQ(pRing[i], 0x11) << i;
-            else
-                ASSERT_EQ(pRing[i] | pRing[i + 1] << 8, MARK_SAMPLE) << i;
-        }
+            ASSERT_EQ(static_cast<int16_t>(pRing[i] | pRing[i + 1] << 8), nWant) << i;
     }
 }
 
@@ -335,7 +472,9 @@ TEST(CAudio, OpensTheLoopingOutputInTheTypesFormat)
         int nType;
         DWORD nRate;
         WORD nBits;
-    } cases[] = {{1, 8000, 8}, {2, 15800, 16}, {4, 8000, 16}, {17, 8000, 16}, {19, 15800, 16}, {21, 7600, 16}};
+    } cases[] = {// Type 1's 8-bit sound goes out widened: the platform pads a stream
+                 // that ran dry with zero bytes, silence only in 16-bit sound.
+                 {1, 8000, 16}, {2, 15800, 16}, {4, 8000, 16}, {17, 8000, 16}, {19, 15800, 16}, {21, 7600, 16}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.nType);
