@@ -17,7 +17,8 @@
 // Any payload that gives no picture ends the run with an error: a figure
 // measured over dropped frames would flatter the decoder.
 //
-// Usage: bench_decode.exe PAYLOADS INDEX REPEAT [--device 20|5]
+// Usage: bench_decode.exe PAYLOADS INDEX REPEAT [--device 20|5] [--no-channels]
+// --no-channels leaves channels20 out, for a run that is one round of a series.
 // PAYLOADS holds the payloads back to back; INDEX one line per frame:
 // "offset length type width height", type 1 key or 2 other.
 #include "orvend_viewer/core/device_types.h"
@@ -462,10 +463,20 @@ int wmain(int argc, wchar_t** argv)
 {
     int nRepeat = 0;
     int nDeviceType = DEVTYPE_CHANNEL_ADPCM;
-    const bool bDeviceGiven = argc == 6 && std::wcscmp(argv[4], L"--device") == 0;
-    if ((argc != 4 && !bDeviceGiven) || !ParseRepeat(argv[3], nRepeat)
-        || (bDeviceGiven && !ParseDeviceType(argv[5], nDeviceType))) {
-        std::fprintf(stderr, "usage: bench_decode PAYLOADS INDEX REPEAT [--device 20|5]\n");
+    bool bChannels = true;
+    bool bUsage = argc < 4 || !ParseRepeat(argv[3], nRepeat);
+    for (int i = 4; i < argc && !bUsage; ++i)
+    {
+        if (std::wcscmp(argv[i], L"--device") == 0 && i + 1 < argc)
+            bUsage = !ParseDeviceType(argv[++i], nDeviceType);
+        else if (std::wcscmp(argv[i], L"--no-channels") == 0)
+            bChannels = false;
+        else
+            bUsage = true;
+    }
+    if (bUsage)
+    {
+        std::fprintf(stderr, "usage: bench_decode PAYLOADS INDEX REPEAT [--device 20|5] [--no-channels]\n");
         return 2;
     }
 
@@ -508,6 +519,8 @@ int wmain(int argc, wchar_t** argv)
     for (const TURN& turn : turns)
         PrintResult(turn.pszName, turn.result, turns.front().result, 1);
     std::fflush(stdout);
+    if (!bChannels)
+        return 0;
 
     RESULT channels;
     if (!RunChannels(stream, nRepeat, channels)

@@ -29,17 +29,24 @@ print(path)
 PY
 }
 
-# Frames per second of the Linux ffmpeg on STREAM by its own clock (process
-# start-up left out): the fastest of $repeat runs after one warm-up run, as the
-# benchmark programs keep their fastest pass. INPUT and OUTPUT are the options
-# before and after the input.
+# Seconds of one run of the Linux ffmpeg on STREAM by its own clock (process
+# start-up left out). INPUT and OUTPUT are the options before and after the
+# input.
+linux_seconds() {  # STREAM INPUT OUTPUT
+  local rtime
+  # shellcheck disable=SC2086
+  rtime=$(ffmpeg -hide_banner -nostdin -benchmark $2 -i "$1" $3 -f null - 2>&1 \
+          | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
+  [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time for $1" >&2; exit 1; }
+  echo "$rtime"
+}
+
+# Frames per second of the Linux ffmpeg on STREAM: the fastest of $repeat runs
+# after one warm-up run, as the benchmark programs keep their fastest pass.
 linux_best_fps() {  # STREAM FRAMES INPUT OUTPUT
   local stream=$1 frames=$2 best=0 rtime run
   for ((run = 0; run <= repeat; run++)); do
-    # shellcheck disable=SC2086
-    rtime=$(ffmpeg -hide_banner -nostdin -benchmark $3 -i "$stream" $4 -f null - 2>&1 \
-            | sed -n 's/^bench: utime=.* rtime=\([0-9.]*\)s$/\1/p')
-    [ -n "$rtime" ] || { echo "ffmpeg printed no benchmark time for $stream" >&2; exit 1; }
+    rtime=$(linux_seconds "$stream" "$3" "$4")
     ((run == 0)) && continue
     best=$(awk -v a="$best" -v b="$rtime" 'BEGIN { print (a == 0 || b < a) ? b : a }')
   done

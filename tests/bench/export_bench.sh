@@ -9,9 +9,10 @@
 # with the installed MS Video 1 compressor), ROUNDS times, and prints each
 # round's pictures per second, multiple of real time and time per picture by
 # step. Then the Linux ffmpeg encodes the very same canvas pictures with
-# -c:v msvideo1 from a raw file, ROUNDS times, and the time per picture of
-# each is set beside the export's, with how near each file comes to the
-# pictures (PSNR).
+# -c:v msvideo1 from a raw file, ROUNDS times, with a key picture every
+# picture as the export writes them (-keyint_min 0), and the time per picture
+# of each is set beside the export's, with how near each file comes to the
+# pictures (PSNR). Prints the machine load at start and end.
 # Aims: 4x real time (100 pictures/s) and at most 1.5x the Linux ffmpeg's
 # time per picture.
 # Assumes the Windows build exists and its display prefix has the compressor
@@ -103,7 +104,7 @@ run_case() {
   [ -n "${pictures:-}" ] || { echo "no figures from bench_export" >&2; exit 1; }
   for round in $(seq "$rounds"); do
     start=$(date +%s.%N)
-    ffmpeg -v error -y -f rawvideo -pix_fmt bgr0 -s "$size" -framerate 25 -i "$raw" -c:v msvideo1 -f avi "$linux_avi"
+    ffmpeg -v error -y -f rawvideo -pix_fmt bgr0 -s "$size" -framerate 25 -i "$raw" -c:v msvideo1 -keyint_min 0 -f avi "$linux_avi"
     end=$(date +%s.%N)
     linux+=("$(python3 -c "print($end - $start)")")
   done
@@ -132,5 +133,7 @@ print(f"{name}: aim 4x real time " + ("met" if statistics.median(ours) >= 100 el
 PY
 }
 
+echo "load at start: $(cat /proc/loadavg)"
 run_case "camera, 704x576 canvas (device type 22)" "$camera"
 run_case "recorder, 720x480 canvas with caption (device type 5)" "$recorder"
+echo "load at end: $(cat /proc/loadavg)"
