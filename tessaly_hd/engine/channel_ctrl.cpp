@@ -81,7 +81,10 @@ CChannelCtrl::CChannelCtrl(IChannelOwner* pOwner, PFN_CHANNEL_ALLOC pfnAlloc) : 
 
 CChannelCtrl::~CChannelCtrl()
 {
-    StopThread();
+    // Owners that cannot wait call Stop_Thread first and keep a channel whose
+    // thread is late; here the thread must have ended before anything goes.
+    if (!StopThread(CHANNEL_STOP_REPORT_MS))
+        StopThread(INFINITE);
     for (HANDLE* phEvent : {&m_hStopEvent, &m_hFrameEvent, &m_hStepEvent})
     {
         if (*phEvent)
@@ -144,27 +147,38 @@ bool CChannelCtrl::StartThread()
     return true;
 }
 
-void CChannelCtrl::StopThread()
+bool CChannelCtrl::StopThread(DWORD dwBound)
 {
     if (!m_pThread)
-        return;
+        return true;
     m_bStopping = true;
     m_Delay.Wake();
     ::SetEvent(m_hStopEvent);
-    if (!WaitForThreadEnd(m_pThread->m_hThread, CHANNEL_STOP_REPORT_MS))
+    if (!WaitForThreadEnd(m_pThread->m_hThread, dwBound))
     {
+        // Held in a draw (a tile waiting on the window system, say): it ends
+        // at its next look at the stop event, which stays set.
         AfxOutputDebugString(L"[ERROR] CFrameCtrl::Destroy_Thread()  Frame Division Close  ");
-        WaitForThreadEnd(m_pThread->m_hThread, INFINITE);
+        return false;
     }
     delete m_pThread;
     m_pThread = nullptr;
+    return true;
+}
+
+bool CChannelCtrl::Stop_Thread()
+{
+    return StopThread(CHANNEL_STOP_REPORT_MS);
 }
 
 int CChannelCtrl::Restart_Thread(int bShowIdle)
 {
     if (!m_bUsable)
         return 1;
-    StopThread();
+    // The ring, the decoder and the picture stay the late thread's until it
+    // has ended; the caller goes on without this channel meanwhile.
+    if (!StopThread(CHANNEL_STOP_REPORT_MS))
+        return 1;
     if (bShowIdle == 1)
     {
         CSingleLock pictureLock(m_PictureLock);
@@ -192,7 +206,8 @@ void CChannelCtrl::Set_FullSize(int bFullSize)
     bFullSize = bFullSize ? 1 : 0;
     if (m_bFullSize.exchange(bFullSize) == bFullSize)
         return;
-    if (!bFullSize || m_nMode.load() != PLAYMODE_PAUSE || !m_bUsable)
+    // A late decode thread may still hold the picture lock in its draw.
+    if (!bFullSize || m_nMode.load() != PLAYMODE_PAUSE || !m_bUsable || m_bStopping.load())
         return;
     CSingleLock decoderLock(m_DecoderLock);
     CH264Decoder& decoder = *m_pDecoder;
@@ -243,7 +258,9 @@ void CChannelCtrl::Pause(uint32_t nMilliseconds)
 
 int CChannelCtrl::Put_Frame(const FRAME_DESC& frame)
 {
-    if (!m_bUsable || frame.Channel >= HD_MAX_CHANNELS || !frame.pData)
+    // A channel whose stopped thread is late takes nothing: a full ring
+    // would hold the ReadFile thread, and every other channel, on one frame.
+    if (!m_bUsable || frame.Channel >= HD_MAX_CHANNELS || !frame.pData || m_bStopping.load())
         return CHANNEL_PUT_DROPPED;
     FRAME_DESC* pSlot = static_cast<FRAME_DESC*>(m_Queue.Get_WriteRecord());
     if (!pSlot)

@@ -39,8 +39,9 @@ constexpr int CHANNEL_PUT_DONE = 1;     // the frame is in the ring
 constexpr int CHANNEL_PUT_FULL = 0;     // no free slot: try the same frame again later
 constexpr int CHANNEL_PUT_DROPPED = -1; // the channel cannot take frames (or this one): it is dropped
 
-// How long a stop waits before saying the decode thread is late. It goes on
-// waiting afterwards: a second decode thread must never run beside the first.
+// How long a stop waits for the decode thread. A thread still running then
+// (held in a draw) is reported and left to end by itself: no second thread
+// starts beside it and nothing it uses is reset or freed under it.
 constexpr DWORD CHANNEL_STOP_REPORT_MS = 2000;
 
 // The channel's memory: zeroed, or null; freed with std::free. Tests hand in
@@ -61,12 +62,20 @@ public:
 
     // Creates the stop, frame and step events; 0 when one cannot be made.
     int Create_Event();
-    // Stops the decode thread (waiting until it has ended), shows the tile's
-    // idle picture when bShowIdle is 1, empties the ring, opens the decoder
-    // again at 640 x 360, clears the pacing and starts a new decode thread
-    // that waits for a key frame. Called on the engine's caller's thread
-    // while the engine's ReadFile thread is parked. 1.
+    // Stops the decode thread (waiting at most CHANNEL_STOP_REPORT_MS),
+    // shows the tile's idle picture when bShowIdle is 1, empties the ring,
+    // opens the decoder again at 640 x 360, clears the pacing and starts a new
+    // decode thread that waits for a key frame. Called on the engine's
+    // caller's thread while the engine's ReadFile thread is parked. A thread
+    // that did not end in time keeps the channel as it is: frames put to it
+    // are dropped until a later restart finds that thread ended. 1.
     int Restart_Thread(int bShowIdle);
+    // Stops the decode thread for good, waiting at most
+    // CHANNEL_STOP_REPORT_MS. False when it is still running (reported): the
+    // channel must then outlive it, so its owner does not destroy it.
+    bool Stop_Thread();
+    // Whether a stopped decode thread is still running past its bound.
+    bool Is_ThreadLate() const { return m_pThread != nullptr && m_bStopping.load(); }
     void Set_Window(void* pWindow);
     // Full size converts pictures at their own size (up to 1920 x 1080). A
     // paused channel going full size has its last picture converted and
@@ -130,7 +139,8 @@ private:
     // A sleep that a stop cuts short.
     void Pause(uint32_t nMilliseconds);
     bool StartThread();
-    void StopThread();
+    // False when the thread did not end within dwBound (it is reported).
+    bool StopThread(DWORD dwBound);
     bool Allocate(PFN_CHANNEL_ALLOC pfnAlloc);
 
     IChannelOwner* const m_pOwner;

@@ -19,6 +19,12 @@ constexpr DWORD BACKWARD_SCAN_CHUNK = 0x10000;
 static_assert(BACKWARD_SCAN_CHUNK % FILE_HEADER_SIZE == 0 && BACKWARD_SCAN_CHUNK <= MAX_FRAME_SIZE,
               "the scan chunk lies on the grid and fits a frame buffer");
 
+// Non-record data is searched for the next header this much at a time, in a
+// window of the reader's own: a long run of zeros costs a read per window,
+// not one per 32-byte block (a 2 GiB hole: 2,048 reads instead of 67 million).
+constexpr DWORD SCAN_WINDOW_SIZE = 0x100000;
+static_assert(SCAN_WINDOW_SIZE % FILE_HEADER_SIZE == 0, "the scan window lies on the grid");
+
 const wchar_t kFormatMessage[] = L"File format does not fit or does not support the version of the backup files.";
 
 uint8_t* AllocateFromHeap(size_t nSize)
@@ -133,12 +139,31 @@ CFileCtrl::CFileCtrl()
 CFileCtrl::~CFileCtrl()
 {
     Close_File();
+    FreeScanWindow();
 }
 
 void CFileCtrl::Set_FrameBufferAllocator(PFN_ALLOC_FRAME_BUFFER pfnAlloc, PFN_FREE_FRAME_BUFFER pfnFree)
 {
+    FreeScanWindow();
     m_pfnAllocFrameBuffer = pfnAlloc ? pfnAlloc : AllocateFromHeap;
     m_pfnFreeFrameBuffer = pfnFree ? pfnFree : FreeToHeap;
+}
+
+uint8_t* CFileCtrl::ScanWindow()
+{
+    if (!m_pScanWindow)
+    {
+        m_pScanWindow = m_pfnAllocFrameBuffer(SCAN_WINDOW_SIZE);
+        m_pfnFreeScanWindow = m_pfnFreeFrameBuffer;
+    }
+    return m_pScanWindow;
+}
+
+void CFileCtrl::FreeScanWindow()
+{
+    if (m_pScanWindow)
+        m_pfnFreeScanWindow(m_pScanWindow);
+    m_pScanWindow = nullptr;
 }
 
 BOOL CFileCtrl::Open_File(LPCWSTR pszPath)
@@ -245,6 +270,7 @@ DWORD CFileCtrl::ReadAt(ULONGLONG nPos, void* pBuffer, DWORD nCount)
         m_nSystemPosition = nPos;
     }
     DWORD dwRead = 0;
+    ++m_nSystemReads;
     if (!::ReadFile(m_hFile, pBuffer, nCount, &dwRead, nullptr))
     {
         m_nSystemPosition = INVALID_SYSTEM_POSITION;
@@ -402,12 +428,44 @@ int CFileCtrl::Read_Next(FRAME_DESC& frame)
         // longer than the record or a record the file cannot hold, is data:
         // the search goes on with the very next block.
         if (!ParseReadable(frame.pData, nHeaderOffset, parsed, nPadded))
+        {
+            ScanForward(nHeaderOffset + FILE_HEADER_SIZE);
             continue;
+        }
         if (Read_Data(frame.pData, nPadded) != nPadded)
             return FILE_READ_END;
         Commit(parsed, frame, nHeaderOffset);
         RememberPrevLength(nPadded, m_nPosition);
         return FILE_READ_OK;
+    }
+}
+
+void CFileCtrl::ScanForward(ULONGLONG nFrom)
+{
+    uint8_t* const pWindow = ScanWindow();
+    if (!pWindow)
+        return;
+    ULONGLONG nLow = nFrom;
+    for (;;)
+    {
+        const DWORD nGot = ReadAt(nLow, pWindow, SCAN_WINDOW_SIZE);
+        DWORD nAt = 0;
+        for (; nAt + FILE_HEADER_SIZE <= nGot; nAt += FILE_HEADER_SIZE)
+        {
+            FRAME_DESC parsed = {};
+            DWORD nPadded = 0;
+            if (ParseReadable(pWindow + nAt, nLow + nAt, parsed, nPadded))
+                break;
+        }
+        // A header found, or the window came up short: the caller reads the
+        // block there, as it would have read it block by block (a short
+        // block there leaves the position behind what it got).
+        if (nAt + FILE_HEADER_SIZE <= nGot || nGot < SCAN_WINDOW_SIZE)
+        {
+            MoveTo(nLow + nAt);
+            return;
+        }
+        nLow += nGot;
     }
 }
 
@@ -453,21 +511,25 @@ bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadde
 {
     const ULONGLONG nFileSize = Get_FileSize();
     ULONGLONG nEnd = nStart;  // blocks starting below this one are still to be examined
+    // The record before is nearly always within the first chunk; a scan that
+    // goes on past it is in non-record data and reads the larger window.
+    uint8_t* pChunk = pScratch;
+    DWORD nChunk = BACKWARD_SCAN_CHUNK;
     while (nEnd >= m_nDataStart && nEnd - m_nDataStart >= FILE_HEADER_SIZE)
     {
-        const ULONGLONG nBlocks = std::min<ULONGLONG>((nEnd - m_nDataStart) / FILE_HEADER_SIZE,
-                                                      BACKWARD_SCAN_CHUNK / FILE_HEADER_SIZE);
+        const ULONGLONG nBlocks =
+            std::min<ULONGLONG>((nEnd - m_nDataStart) / FILE_HEADER_SIZE, nChunk / FILE_HEADER_SIZE);
         const ULONGLONG nLow = nEnd - nBlocks * FILE_HEADER_SIZE;
         DWORD nGot = 0;
         if (nLow < nFileSize)
         {
-            nGot = ReadAt(nLow, pScratch, static_cast<DWORD>(nBlocks * FILE_HEADER_SIZE));
+            nGot = ReadAt(nLow, pChunk, static_cast<DWORD>(nBlocks * FILE_HEADER_SIZE));
         }
         for (ULONGLONG nPos = nEnd - FILE_HEADER_SIZE;; nPos -= FILE_HEADER_SIZE)
         {
             const ULONGLONG nInChunk = nPos - nLow;
             // Blocks past the end of the file hold nothing to find.
-            if (nInChunk + FILE_HEADER_SIZE <= nGot && ParseReadable(pScratch + nInChunk, nPos, parsed, nPadded) &&
+            if (nInChunk + FILE_HEADER_SIZE <= nGot && ParseReadable(pChunk + nInChunk, nPos, parsed, nPadded) &&
                 nPadded != 0)
             {
                 nHeaderOffset = nPos;
@@ -477,6 +539,12 @@ bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadde
                 break;
         }
         nEnd = nLow;
+        if (pChunk == pScratch)
+            if (uint8_t* pWindow = ScanWindow())
+            {
+                pChunk = pWindow;
+                nChunk = SCAN_WINDOW_SIZE;
+            }
     }
     return false;
 }

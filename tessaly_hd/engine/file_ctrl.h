@@ -118,7 +118,11 @@ public:
     DWORD Get_DeviceCode() const { return m_nDeviceCode; }
     DWORD Get_DataStart() const { return m_nDataStart; }
 
+    // Also the source of the scan window (SCAN_WINDOW_SIZE bytes), taken on
+    // the first non-record data met; without it the scans read block by block.
     void Set_FrameBufferAllocator(PFN_ALLOC_FRAME_BUFFER pfnAlloc, PFN_FREE_FRAME_BUFFER pfnFree);
+    // Reads asked of the system so far: what a scan over non-record data costs.
+    uint64_t Get_SystemReads() const { return m_nSystemReads; }
 
 private:
     // A frame buffer of MAX_FRAME_SIZE bytes for one search, freed on leaving.
@@ -141,6 +145,13 @@ private:
                          uint8_t* pScratch, bool& bPayloadRead);
     bool ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
                       uint8_t* pScratch);
+    // Read_Next met non-record data at nFrom: moves to the next block that is
+    // a readable header, or to the block where the file ends (or a read
+    // failed), reading a window at a time.
+    void ScanForward(ULONGLONG nFrom);
+    // The scan window, taken when first needed; null when it cannot be had.
+    uint8_t* ScanWindow();
+    void FreeScanWindow();
 
     HANDLE m_hFile;
     std::wstring m_strPath;
@@ -167,6 +178,9 @@ private:
 
     PFN_ALLOC_FRAME_BUFFER m_pfnAllocFrameBuffer;
     PFN_FREE_FRAME_BUFFER m_pfnFreeFrameBuffer;
+    uint8_t* m_pScanWindow = nullptr;
+    PFN_FREE_FRAME_BUFFER m_pfnFreeScanWindow = nullptr;
+    uint64_t m_nSystemReads = 0;
 
     // The reader's file position, and where the system's file pointer stands:
     // a move is no system call until a read needs it.

@@ -87,9 +87,18 @@ void CFrameCtrl::Shutdown()
     m_bTornDown = true;
     Destroy_Thread();
     // Each channel's teardown stops its decode thread: after this no callback
-    // of the engine runs any more.
+    // of the engine runs any more. A thread that does not end in its bound
+    // (held in a draw) keeps its channel: that one is left to the end of the
+    // process rather than freed under the thread or waited for without end.
     for (auto& pChannel : m_pChannels)
+    {
+        if (pChannel && !pChannel->Stop_Thread())
+        {
+            static_cast<void>(pChannel.release());
+            continue;
+        }
         pChannel.reset();
+    }
 }
 
 // ---- callbacks ----

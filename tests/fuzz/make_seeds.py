@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Write the seed corpus of fuzz_backup_format from the fixture writer's backups.
+"""Write the seed corpora of fuzz_backup_format and fuzz_hd_reader from the fixture writer's backups.
 
 Usage:
     python3 tests/fuzz/make_seeds.py --corpus DIR --fixtures DIR --salt HEX16 [--streams DIR]
@@ -7,8 +7,10 @@ Usage:
 Runs tools/fixtures/make_fixtures.py into --fixtures, then writes one seed per backup into
 --corpus in the form the fuzzer reads: 0x00 and the first 64 KiB of a plain backup, or 0x01 and
 the 64 KiB from 0x200000 of a self-playing one (the fuzzer supplies the "MZ" and the zeros in
-front of that itself). Seeds are named seed_NAME and rewritten on every run; other files in the
-corpus folder (what the fuzzer found before) stay.
+front of that itself). With --hd-corpus, the high-definition backups (hd_*) also go into that
+folder as fuzz_hd_reader reads them: the same selector and bytes behind its other control bytes (no
+failing read or allocation, and a walk of every kind). Seeds are named seed_NAME and rewritten on
+every run; other files in the corpus folders (what the fuzzers found before) stay.
 """
 
 import argparse
@@ -22,6 +24,10 @@ SEED_SIZE = 64 * 1024
 EXE_DATA_SEARCH_START = 0x200000
 PLAIN_SELECTOR = b"\x00"
 SELF_PLAYING_SELECTOR = b"\x01"
+# fuzz_hd_reader's control bytes after the selector: no failing read (2 bytes), no failing
+# allocation, then its eight steps: forward, backward, key-frame seeks forward from 10/31 and
+# backward from 20/31 of the file, the key-time search, a move to 15/31, forward, backward.
+HD_READER_CONTROL = bytes([0, 0, 0, 0, 1, 2 | 10 << 3, 3 | 20 << 3, 4, 5 | 15 << 3, 0, 1])
 
 
 def seed_of(path, form):
@@ -33,9 +39,11 @@ def seed_of(path, form):
         return PLAIN_SELECTOR + f.read(SEED_SIZE)
 
 
-def write_seeds(fixtures, corpus):
+def write_seeds(fixtures, corpus, hd_corpus=None):
     """Writes a seed for every manifest in `fixtures`; returns how many."""
     os.makedirs(corpus, exist_ok=True)
+    if hd_corpus:
+        os.makedirs(hd_corpus, exist_ok=True)
     count = 0
     for name in sorted(os.listdir(fixtures)):
         if not name.endswith(".json"):
@@ -48,6 +56,11 @@ def write_seeds(fixtures, corpus):
             f.write(seed)
         os.replace(target + ".part", target)
         count += 1
+        if hd_corpus and name.startswith("hd_"):
+            target = os.path.join(hd_corpus, "seed_" + os.path.splitext(name)[0])
+            with open(target + ".part", "wb") as f:
+                f.write(seed[:1] + HD_READER_CONTROL + seed[1:])
+            os.replace(target + ".part", target)
     return count
 
 
@@ -57,6 +70,7 @@ def main(argv=None):
     ap.add_argument("--fixtures", required=True, help="folder the fixture writer writes into")
     ap.add_argument("--salt", required=True, help="password salt, 16 hex digits")
     ap.add_argument("--streams", help="cache folder of the elementary streams")
+    ap.add_argument("--hd-corpus", help="corpus folder of the high-definition reader's fuzzer")
     args = ap.parse_args(argv)
 
     command = [sys.executable, os.path.join(ROOT, "tools", "fixtures", "make_fixtures.py"),
@@ -64,7 +78,7 @@ def main(argv=None):
     if args.streams:
         command += ["--streams", args.streams]
     subprocess.run(command, check=True)
-    count = write_seeds(args.fixtures, args.corpus)
+    count = write_seeds(args.fixtures, args.corpus, args.hd_corpus)
     if count == 0:
         raise SystemExit("the fixture writer wrote no backups into %s" % args.fixtures)
     print("%d seeds in %s" % (count, args.corpus))

@@ -345,7 +345,11 @@ TEST(ChannelFullSize, ThePictureIsNotRefilledWhileTheTileHoldsItsLock)
 // ---------------------------------------------------------------------------
 // Restarts and channels that cannot work
 
-TEST(ChannelRestart, WaitsForALateThreadInsteadOfStartingASecond)
+// A decode thread held in a draw (a tile waiting on the window system): the
+// restart gives up on it after its bound and says so, starts no second
+// thread and resets nothing under it; the channel takes no frames until a
+// later restart finds the thread ended.
+TEST(ChannelRestart, ALateThreadIsLeftToEndAndNoSecondStarts)
 {
     const VIDEO_REF ref = LoadVideoRef("h264_352x288");
     ASSERT_FALSE(ref.frames.empty());
@@ -359,16 +363,25 @@ TEST(ChannelRestart, WaitsForALateThreadInsteadOfStartingASecond)
         rig.channel.Restart_Thread(0);
         bRestarted = true;
     });
-    // The late-stop line comes after the wait bound; the restart must still be waiting.
-    ASSERT_TRUE(WaitFor([&] { return output.HasDebugLine(LATE_STOP_LINE); }));
-    EXPECT_FALSE(bRestarted.load());
-    EXPECT_EQ(rig.channel.Get_ThreadStarts(), 1u);
-    rig.recorder.Release();
+    const bool bReturned = WaitFor([&] { return bRestarted.load(); });
+    if (!bReturned)
+        rig.recorder.Release();
     restarter.join();
+    ASSERT_TRUE(bReturned) << "the restart waited for the held draw";
+    EXPECT_TRUE(output.HasDebugLine(LATE_STOP_LINE));
+    EXPECT_TRUE(rig.channel.Is_ThreadLate());
+    EXPECT_EQ(rig.channel.Get_ThreadStarts(), 1u);
+    // A full ring would hold the engine's reader, and every other channel, on it.
+    EXPECT_EQ(rig.channel.Put_Frame(RefRecord(ref, 1, 0, 2)), CHANNEL_PUT_DROPPED);
+
+    rig.recorder.Release();
+    ASSERT_TRUE(WaitFor([&] { return rig.channel.Get_ThreadsRunning() == 0; }));
+    rig.channel.Restart_Thread(0);
+    EXPECT_FALSE(rig.channel.Is_ThreadLate());
     EXPECT_EQ(rig.channel.Get_ThreadStarts(), 2u);
     EXPECT_EQ(rig.channel.Get_MostThreadsRunning(), 1);
-    Put(rig.channel, RefRecord(ref, 10, 0, 2));
-    EXPECT_TRUE(WaitFor([&] { return rig.recorder.HasPictureAt(2); }));
+    Put(rig.channel, RefRecord(ref, 10, 0, 3));
+    EXPECT_TRUE(WaitFor([&] { return rig.recorder.HasPictureAt(3); }));
 }
 
 TEST(ChannelRestart, RestartsWhileDecodingLeaveOneThread)

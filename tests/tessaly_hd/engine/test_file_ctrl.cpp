@@ -668,11 +668,12 @@ public:
     // Far records start here, on the grid counted from the data start.
     static constexpr uint64_t kFarStart = UINT64_C(0xC0000000) + kDataStart;
 
-    CSparseBackup()
+    // Tests running side by side each make their own file.
+    explicit CSparseBackup(const wchar_t* pszName)
     {
         wchar_t folder[MAX_PATH];
         ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"hd_reader_sparse_3gib.rmv";
+        m_path = std::wstring(folder) + pszName;
         HANDLE hFile = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                      nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
@@ -746,7 +747,7 @@ private:
 
 TEST(HdReaderLarge, SparseBackupBeyond3GiB)
 {
-    CSparseBackup backup;
+    CSparseBackup backup(L"hd_reader_sparse_3gib.rmv");
     ASSERT_TRUE(backup.Made());
     CFileCtrl reader;
     ASSERT_TRUE(reader.Open_File(backup.Path().c_str()));
@@ -788,6 +789,50 @@ TEST(HdReaderLarge, SparseBackupBeyond3GiB)
     EXPECT_EQ(reader.Get_Position(), farRecords[1]);
     EXPECT_EQ(reader.Seek_KeyFrame(farRecords[0] - 4096, SEEK_KEY_FORWARD), 1);
     EXPECT_EQ(reader.Get_Position(), farRecords[3]);
+}
+
+// The 3 GiB hole between the first record and the far ones, crossed by the
+// scans for the next header and by key-frame seeks into it: a window read at
+// a time, not one read per 32-byte block (100 million of them).
+TEST(HdReaderLarge, ScansCrossAHoleAWindowAtATime)
+{
+    CSparseBackup backup(L"hd_reader_hole_3gib.rmv");
+    ASSERT_TRUE(backup.Made());
+    CFileCtrl reader;
+    ASSERT_TRUE(reader.Open_File(backup.Path().c_str()));
+    ASSERT_EQ(reader.Read_Header(), 1);
+    ASSERT_EQ(reader.Get_FileInfo(FALSE), 1);
+    const std::vector<uint64_t>& farRecords = backup.FarOffsets();
+    const uint64_t nHoleStart = CSparseBackup::kDataStart + FILE_HEADER_SIZE + 128;
+    const uint64_t nMostReads = (farRecords[0] - nHoleStart) / 0x40000 + 16;
+    FrameSlot slot;
+
+    ASSERT_EQ(reader.Seek(static_cast<LONGLONG>(nHoleStart), FILE_BEGIN), nHoleStart);
+    uint64_t nReadsBefore = reader.Get_SystemReads();
+    ASSERT_EQ(reader.Read_Next(slot.frame), FILE_READ_OK);
+    EXPECT_EQ(reader.Get_LastHeaderOffset(), farRecords[0]);
+    EXPECT_EQ(slot.frame.pData[0], static_cast<uint8_t>(farRecords[0] / 32));
+    EXPECT_LE(reader.Get_SystemReads() - nReadsBefore, nMostReads) << "forward over the hole";
+
+    ASSERT_EQ(reader.Seek(static_cast<LONGLONG>(farRecords[0]), FILE_BEGIN), farRecords[0]);
+    nReadsBefore = reader.Get_SystemReads();
+    ASSERT_EQ(reader.Read_Prev(slot.frame), FILE_READ_OK);
+    EXPECT_EQ(reader.Get_LastHeaderOffset(), CSparseBackup::kDataStart);
+    EXPECT_EQ(slot.frame.Time, 500u);
+    EXPECT_LE(reader.Get_SystemReads() - nReadsBefore, nMostReads) << "backward over the hole";
+
+    // A forward seek into the hole: 600 first, 602 ends it on its own header.
+    nReadsBefore = reader.Get_SystemReads();
+    EXPECT_EQ(reader.Seek_KeyFrame(nHoleStart + 4096, SEEK_KEY_FORWARD), 1);
+    EXPECT_EQ(reader.Get_Position(), farRecords[3]);
+    EXPECT_LE(reader.Get_SystemReads() - nReadsBefore, nMostReads) << "key-frame seek forward";
+
+    // Without a window the same walk still finds the record, block by block.
+    reader.Set_FrameBufferAllocator(NoBuffer, FreeNothing);
+    const uint64_t nNearEnd = farRecords[0] - 64 * FILE_HEADER_SIZE;
+    ASSERT_EQ(reader.Seek(static_cast<LONGLONG>(nNearEnd), FILE_BEGIN), nNearEnd);
+    ASSERT_EQ(reader.Read_Next(slot.frame), FILE_READ_OK);
+    EXPECT_EQ(reader.Get_LastHeaderOffset(), farRecords[0]);
 }
 
 } // namespace

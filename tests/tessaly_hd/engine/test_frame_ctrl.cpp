@@ -412,7 +412,7 @@ int OnDrawHeld(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
     if (pPicture && pWindow == nullptr && g_pHeld && g_pHeld->bHold.exchange(false))
     {
         ::SetEvent(g_pHeld->hEntered);
-        ::WaitForSingleObject(g_pHeld->hRelease, 60000);
+        ::WaitForSingleObject(g_pHeld->hRelease, INFINITE);
     }
     return OnDraw(pWindow, pPicture, pStatus);
 }
@@ -548,6 +548,45 @@ TEST_F(HdEngine, AHandOverDuringASeekIsOpenedAfterTheSeek)
     g_pHeld = nullptr;
     g_pHandOverEngine = nullptr;
     ::DestroyWindow(hWindow);
+    ::CloseHandle(held.hEntered);
+    ::CloseHandle(held.hRelease);
+}
+
+// A decode thread that never comes back from its draw: an open goes on
+// without that channel after its stop's bound, and the shutdown (Exit) ends
+// with the channel left to its thread rather than freed under it.
+TEST_F(HdEngine, ADrawThatDoesNotReturnHoldsNeitherAnOpenNorTheShutdown)
+{
+    COutputCapture output;
+    HELD_DRAW held;
+    held.hEntered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    held.hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_pHeld = &held;
+    m_pEngine->Set_DrawCallback(0, nullptr, OnDrawHeld);
+    CChannelCtrl* const pHeldChannel = m_pEngine->Get_Channel(0);
+    {
+        CDeadlockWatch watch("a draw that does not return");
+        m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
+        ASSERT_TRUE(WaitForPictures(2, 1));
+        held.bHold = true;
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
+
+        m_pEngine->Open_File(HdFixture(L"hd_plain.rmv").c_str());
+        EXPECT_EQ(3016u, m_pEngine->Get_DeviceCode());
+        EXPECT_TRUE(output.HasDebugLine(L"[ERROR] CFrameCtrl::Destroy_Thread()  Frame Division Close  "));
+        m_recorder.ClearPictures();
+        EXPECT_TRUE(window_wait::WaitFor([&] {
+            return m_recorder.Pictures(1) > 0 && m_recorder.Pictures(2) > 0 && m_recorder.Pictures(3) > 0;
+        }));
+
+        m_pEngine->Shutdown();
+        EXPECT_FALSE(m_pEngine->Is_ThreadRunning());
+    }
+    ::SetEvent(held.hRelease);
+    EXPECT_TRUE(window_wait::WaitFor([&] { return pHeldChannel->Get_ThreadsRunning() == 0; }));
+    // The thread has ended: what the engine left is freed here.
+    delete pHeldChannel;
+    g_pHeld = nullptr;
     ::CloseHandle(held.hEntered);
     ::CloseHandle(held.hRelease);
 }
