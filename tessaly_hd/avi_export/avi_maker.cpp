@@ -144,6 +144,7 @@ int CAVIMaker::Create(CString fileName, AVI_MAKER_SETTINGS settings)
 
         if (FAILED(AviOpenFile(&m_pFile, fileName)))
             return AVI_ERR_FILE_OPEN;
+        m_strFileName = fileName;
         AVI_VIDEO_STREAM_HEADER header;
         std::memset(&header, 0, sizeof(header));
         header.nFramesPerSecond = static_cast<DWORD>(settings.Fps);
@@ -399,7 +400,12 @@ void CAVIMaker::ReleaseHandles()
     AviReleaseStream(&m_pAudioStream);
     AviReleaseStream(&m_pCompressedStream);
     AviReleaseStream(&m_pVideoStream);
+    const bool bFileOpen = m_pFile != nullptr;
     AviReleaseFile(&m_pFile);
+    // Wine's AVIFile writes the main header's microseconds per frame a
+    // thousand times too large; players that trust it crawl.
+    if (bFileOpen)
+        AviFixMainHeaderFrameTime(m_strFileName);
     if (m_bInitialised) {
         AviExit();
         m_bInitialised = FALSE;

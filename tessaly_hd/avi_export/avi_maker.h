@@ -153,6 +153,8 @@ private:
     uint64_t m_nAudioPosition = 0;  // samples
     uint64_t m_nBytesWritten = 0;
     PAVIFILE m_pFile = nullptr;
+    // The open file's name: its main header is put right once it is closed.
+    CString m_strFileName;
     PAVISTREAM m_pVideoStream = nullptr;
     PAVISTREAM m_pCompressedStream = nullptr;
     PAVISTREAM m_pAudioStream = nullptr;

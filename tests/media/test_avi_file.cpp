@@ -2,6 +2,7 @@
 // data folder.
 #include "media/avi_file.h"
 
+#include "tests/support/avi_header.h"
 #include "tests/support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -73,25 +74,6 @@ TEST(AviWriteVideo, CountsStoredBytesAndRefusesPlacesBeyondTheStream)
     ::DeleteFileW(widePath.c_str());
 }
 
-// The main header's microseconds per frame, read back from the file's bytes.
-uint32_t MainHeaderFrameTime(const std::wstring& path)
-{
-    std::vector<uint8_t> data(4096);
-    const HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD nRead = 0;
-    ::ReadFile(hFile, data.data(), static_cast<DWORD>(data.size()), &nRead, nullptr);
-    ::CloseHandle(hFile);
-    data.resize(nRead);
-    const char kChunk[] = "avih";
-    const auto it = std::search(data.begin(), data.end(), kChunk, kChunk + 4);
-    if (data.end() - it < 12)
-        return 0;
-    const uint8_t* p = &*it + 8;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A file of one uncompressed picture at the rate, finished.
 void WriteOnePicture(const std::wstring& path, DWORD nFramesPerSecond)
 {
@@ -127,10 +109,10 @@ TEST(AviFixMainHeaderFrameTime, SetsTheFrameTimeOfTheStreamsRate)
         SCOPED_TRACE(c.nFramesPerSecond);
         WriteOnePicture(widePath, c.nFramesPerSecond);
         EXPECT_TRUE(AviFixMainHeaderFrameTime(widePath.c_str()));
-        EXPECT_EQ(c.nMicroseconds, MainHeaderFrameTime(widePath));
+        EXPECT_EQ(c.nMicroseconds, AviMainHeaderFrameTime(widePath));
         // Right already: answered so again, and nothing changes.
         EXPECT_TRUE(AviFixMainHeaderFrameTime(widePath.c_str()));
-        EXPECT_EQ(c.nMicroseconds, MainHeaderFrameTime(widePath));
+        EXPECT_EQ(c.nMicroseconds, AviMainHeaderFrameTime(widePath));
     }
     ::AVIFileExit();
 

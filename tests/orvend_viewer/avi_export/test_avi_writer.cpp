@@ -3,6 +3,7 @@
 // host's ffprobe and ffmpeg.
 #include "orvend_viewer/avi_export/avi_writer.h"
 
+#include "tests/support/avi_header.h"
 #include "tests/support/host_tools.h"
 #include "tests/orvend_viewer/avi_export/test_compressor.h"
 
@@ -119,18 +120,6 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
     return data;
 }
 
-// The main header's microseconds per frame, as a player that trusts it
-// reads it: the first field of the "avih" chunk. 0 when there is none.
-uint32_t MainHeaderFrameTime(const std::vector<uint8_t>& data)
-{
-    const char kChunk[] = "avih";
-    const auto it = std::search(data.begin(), data.end(), kChunk, kChunk + 4);
-    if (data.end() - it < 12)
-        return 0;
-    const uint8_t* p = &*it + 8;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::vector<int64_t> Places(int64_t nFrom, int64_t nTo)
 {
     std::vector<int64_t> places;
@@ -226,7 +215,7 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
     // otherwise play at another speed.
     const uint32_t nFramesPerSecond = static_cast<uint32_t>(std::atoi(pacing.pszExpectedRate));
     ASSERT_GT(nFramesPerSecond, 0u);
-    EXPECT_EQ(1000000u / nFramesPerSecond, MainHeaderFrameTime(ReadFileBytes(path)));
+    EXPECT_EQ(1000000u / nFramesPerSecond, AviMainHeaderFrameTime(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviWriterPacingTest, ::testing::ValuesIn(kPacingCases),

@@ -3,6 +3,7 @@
 // ffprobe and ffmpeg read the files back.
 #include "tessaly_hd/avi_export/avi_maker.h"
 
+#include "tests/support/avi_header.h"
 #include "tests/support/window_wait.h"
 #include "tests/tessaly_hd/avi_export/avi_test_files.h"
 
@@ -101,6 +102,9 @@ TEST_P(AviMakerPlacementTest, PicturesTakeTheirSecondsPlaces)
     EXPECT_EQ(placement.places, VideoPlaces(name, &bOk));
     EXPECT_TRUE(bOk);
     EXPECT_EQ(placement.pszRate, VideoRate(name));
+    // Wine writes the main header's frame time a thousand times too large.
+    const int nFps = placement.nFps > 0 ? placement.nFps : 30;
+    EXPECT_EQ(static_cast<uint32_t>((1000000 + nFps / 2) / nFps), AviMainHeaderFrameTime(WindowsPath(name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviMakerPlacementTest, ::testing::ValuesIn(kPlacementCases),
