@@ -17,9 +17,10 @@ HOST=i686-w64-mingw32
 
 # The decoders are built for size: a self-playing backup's program has a size
 # limit, and the decoders lean on their assembly, which the size setting
-# leaves alone. The encoders are built for speed: MS Video 1's encoder is
-# plain C (a search for each block's colours) that takes about 1.3 times as
-# long built for size, and the compressor DLL has no size limit.
+# leaves alone. The encoders are built for speed: the compressor DLL has no
+# size limit. The DLL codes MS Video 1 with its own block coder now; FFmpeg's
+# MS Video 1 encoder stays in the configuration only so that the cached build
+# (keyed by the configure line) serves trees before and after that change.
 case ${1:-decoders} in
   decoders) SIZE_FLAGS=(--enable-small) ;;
   *) SIZE_FLAGS=() ;;

@@ -70,8 +70,7 @@ bool CCompressorEncoder::Begin(COMPRESSOR_KIND nKind, const INPUT_LAYOUT& layout
 
 bool CCompressorEncoder::OpenVideo1()
 {
-    if (!m_strips.Open(m_layout.nWidth, m_layout.nHeight, static_cast<int>(m_settings.nRate),
-                       static_cast<int>(m_settings.nScale), CVideo1Strips::ThreadsForThisMachine()))
+    if (!m_strips.Open(m_layout.nWidth, m_layout.nHeight, CVideo1Strips::ThreadsForThisMachine()))
         return false;
     const uint64_t nBytesPerFrame =
         static_cast<uint64_t>(m_settings.nBytesPerSecond) * m_settings.nScale / m_settings.nRate;

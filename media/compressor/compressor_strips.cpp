@@ -2,13 +2,10 @@
 
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -26,11 +23,10 @@ int CVideo1Strips::ThreadsForThisMachine()
     return std::clamp(static_cast<int>(nCores), 1, kMaxThreads);
 }
 
-bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nThreads)
+bool CVideo1Strips::Open(int nWidth, int nHeight, int nThreads)
 {
     Close();
-    const AVCodec* pCodec = avcodec_find_encoder(AV_CODEC_ID_MSVIDEO1);
-    if (!pCodec)
+    if (nWidth <= 0 || nHeight <= 0 || nWidth % 4 != 0 || nHeight % 4 != 0)
         return false;
     nThreads = std::clamp(nThreads, 1, kMaxThreads);
     const int nBlockRows = nHeight / 4;
@@ -44,21 +40,9 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nTh
         strip.nRows = (nBlockRows * (s + 1) / nStrips - nBlockRows * s / nStrips) * 4;
         strip.nFirstRow = nRow;
         nRow += strip.nRows;
-        strip.pContext = avcodec_alloc_context3(pCodec);
-        strip.pFrame = av_frame_alloc();
-        strip.pPacket = av_packet_alloc();
-        if (!strip.pContext || !strip.pFrame || !strip.pPacket)
+        if (!strip.coder.Open(nWidth, strip.nRows))
             return false;
-        strip.pContext->width = nWidth;
-        strip.pContext->height = strip.nRows;
-        strip.pContext->pix_fmt = AV_PIX_FMT_RGB555LE;
-        strip.pContext->time_base = AVRational {nScale, nRate};
-        // The encoder makes a key picture when its count of pictures since
-        // the last one reaches keyint_min, read at every picture: EncodeStrip
-        // sets it to 0 for a key picture and to the largest count otherwise.
-        strip.pContext->keyint_min = 0;
-        if (avcodec_open2(strip.pContext, pCodec, nullptr) < 0)
-            return false;
+        strip.vCode.resize(strip.coder.MaxCodeBytes());
     }
 
     m_bStop = false;
@@ -78,24 +62,10 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nRate, int nScale, int nTh
 
 void CVideo1Strips::EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey)
 {
-    // The strip's rows of the picture, sharing the picture's buffer: a frame
-    // with a buffer reference is taken as it is, where one without would be
-    // copied by the encoder, at an allocation and a copy every picture.
-    AVFrame* pFrame = strip.pFrame;
-    pFrame->buf[0] = av_buffer_ref(pPicture->buf[0]);
-    pFrame->data[0] = pPicture->data[0] + static_cast<ptrdiff_t>(strip.nFirstRow) * pPicture->linesize[0];
-    pFrame->linesize[0] = pPicture->linesize[0];
-    pFrame->format = pPicture->format;
-    pFrame->width = pPicture->width;
-    pFrame->height = strip.nRows;
-    pFrame->pts = pPicture->pts;
-    strip.pContext->keyint_min = bKey ? 0 : INT_MAX;
-    av_packet_unref(strip.pPacket);
-    strip.bOk = pFrame->buf[0] && avcodec_send_frame(strip.pContext, pFrame) >= 0 &&
-                avcodec_receive_packet(strip.pContext, strip.pPacket) >= 0 &&
-                static_cast<size_t>(strip.pPacket->size) >= kEndCodeBytes;
-    // The picture's buffer is writable again for the next picture.
-    av_frame_unref(pFrame);
+    const uint16_t* pTop = reinterpret_cast<const uint16_t*>(
+        pPicture->data[0] + static_cast<ptrdiff_t>(strip.nFirstRow) * pPicture->linesize[0]);
+    strip.nBytes =
+        strip.coder.Encode(pTop, pPicture->linesize[0] / 2, bKey, strip.vCode.data(), strip.vCode.size(), &strip.bKey);
 }
 
 void CVideo1Strips::TakeStrips()
@@ -125,7 +95,7 @@ void CVideo1Strips::ThreadMain()
 
 int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, size_t nCapacity, bool* pbKey)
 {
-    if (m_vStrips.empty() || !pPicture->buf[0])
+    if (m_vStrips.empty() || !pPicture->data[0])
         return -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,15 +117,15 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
     for (size_t s = m_vStrips.size(); s-- > 0;)
     {
         const Strip& strip = m_vStrips[s];
-        if (!strip.bOk)
+        if (strip.nBytes < kEndCodeBytes)
             return -1;
         // Every strip but the top one (coded last) loses its end code.
-        const size_t nBytes = static_cast<size_t>(strip.pPacket->size) - (s == 0 ? 0 : kEndCodeBytes);
+        const size_t nBytes = strip.nBytes - (s == 0 ? 0 : kEndCodeBytes);
         if (nSize + nBytes > nCapacity)
             return -1;
-        std::memcpy(pOutput + nSize, strip.pPacket->data, nBytes);
+        std::memcpy(pOutput + nSize, strip.vCode.data(), nBytes);
         nSize += nBytes;
-        bAllKey = bAllKey && (strip.pPacket->flags & AV_PKT_FLAG_KEY) != 0;
+        bAllKey = bAllKey && strip.bKey;
     }
     *pbKey = bAllKey;
     return static_cast<int>(nSize);
@@ -172,11 +142,5 @@ void CVideo1Strips::Close()
     for (std::thread& thread : m_vThreads)
         thread.join();
     m_vThreads.clear();
-    for (Strip& strip : m_vStrips)
-    {
-        av_packet_free(&strip.pPacket);
-        av_frame_free(&strip.pFrame);
-        avcodec_free_context(&strip.pContext);
-    }
     m_vStrips.clear();
 }

@@ -1,8 +1,7 @@
-// MS Video 1 coded in horizontal strips at once, one FFmpeg encoder each.
-// FFmpeg's encoder fits every 4x4 block's colours by search and takes one
-// core; the format codes its blocks one after another from the bottom block
-// row up, so the strips' codes laid one after another, bottom strip first and
-// only the last end code kept, are the whole picture's.
+// MS Video 1 coded in horizontal strips at once, one coder each. The format
+// codes its blocks one after another from the bottom block row up, so the
+// strips' codes laid one after another, bottom strip first and only the last
+// end code kept, are the whole picture's.
 //
 // The coding threads are started once, at Open, and wait between pictures:
 // under Wine a thread's start and end pass every loaded DLL's thread
@@ -12,6 +11,8 @@
 // not hold up the picture while the other threads wait.
 #pragma once
 
+#include "media/compressor/video1_coder.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -20,9 +21,7 @@
 #include <thread>
 #include <vector>
 
-struct AVCodecContext;
 struct AVFrame;
-struct AVPacket;
 
 class CVideo1Strips
 {
@@ -34,7 +33,7 @@ public:
 
     // nThreads counts the caller's own thread, which codes strips too; the
     // strips are cut so that every one has at least kMinBlockRows.
-    bool Open(int nWidth, int nHeight, int nRate, int nScale, int nThreads);
+    bool Open(int nWidth, int nHeight, int nThreads);
     // Codes the RGB 5:5:5 picture (top row first, in a buffer of its own);
     // returns the bytes written or -1. *pbKey: every block was coded without
     // reference to the last picture.
@@ -59,12 +58,12 @@ private:
 
     struct Strip
     {
-        AVCodecContext* pContext = nullptr;
-        AVFrame* pFrame = nullptr; // the strip's rows of the picture
-        AVPacket* pPacket = nullptr;
+        CVideo1Coder coder;
+        std::vector<uint8_t> vCode; // the strip's code of the present picture
+        size_t nBytes = 0;          // 0: the coding failed
+        bool bKey = false;
         int nFirstRow = 0;
         int nRows = 0;
-        bool bOk = false;
     };
     static void EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey);
     // Codes strips until none of the present picture is left.

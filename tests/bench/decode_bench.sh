@@ -12,7 +12,8 @@
 # round gives the ratio of the bare FFmpeg loop under Wine to the Linux run;
 # the summary prints the median of those ratios (and of the decoder classes'
 # own ratios to the bare loop), and the machine load at start and end. The
-# twenty-channel figure comes from the last round's run.
+# twenty-channel figure comes from the last round's run: one pass of the
+# stream on each of the twenty threads at once.
 # Assumes the Windows build with bench_decode exists: run scripts/run_tests.sh
 # first, or build the target in build/win.
 #

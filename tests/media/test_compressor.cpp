@@ -17,6 +17,7 @@ extern "C"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -267,6 +268,95 @@ TEST(Compressor, Video1StripsJoinIntoOnePicture)
     }
     // Only skip codes: a few bytes a strip.
     EXPECT_LT(vSizes[1], 64u);
+    ICCompressEnd(hic.get());
+}
+
+// A picture of 4x4 blocks that MS Video 1 can hold exactly: one colour, two
+// colours anywhere in the block, or two colours in each quarter, in 15-bit
+// colours far apart, the pattern of each block its own.
+Picture MakeExactBlocks(int nWidth, int nHeight)
+{
+    // Channel levels of 5 bits, widened as a decoder widens them.
+    static const int kPalette[8][3] = {{31, 0, 0},  {0, 31, 0},  {0, 0, 31},   {31, 31, 0},
+                                       {0, 31, 31}, {31, 0, 31}, {31, 31, 31}, {0, 0, 0}};
+    Picture picture;
+    picture.nWidth = nWidth;
+    picture.nHeight = nHeight;
+    picture.vBgrx.assign(static_cast<size_t>(nWidth) * nHeight * 4, 0);
+    for (int by = 0; by < nHeight / 4; ++by)
+    {
+        for (int bx = 0; bx < nWidth / 4; ++bx)
+        {
+            const int nBlock = by * (nWidth / 4) + bx;
+            const int nKind = nBlock % 3; // one colour, two colours, two a quarter
+            const uint32_t nPattern = Hash(static_cast<uint32_t>(nBlock)) & 0xFFFF;
+            for (int y = 0; y < 4; ++y)
+            {
+                for (int x = 0; x < 4; ++x)
+                {
+                    const int nBit = (nPattern >> (y * 4 + x)) & 1;
+                    const int nQuarter = (y / 2) * 2 + x / 2;
+                    int nColour = (nBlock + 3) % 7; // red 1 would be no fill colour, and none has it
+                    if (nKind == 1)
+                        nColour = (nBlock + 5 * nBit) % 8;
+                    else if (nKind == 2)
+                        nColour = (2 * nQuarter + nBit + nBlock) % 8;
+                    uint8_t* pPixel = &picture.vBgrx[(static_cast<size_t>(by * 4 + y) * nWidth + bx * 4 + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const int nLevel = kPalette[nColour][2 - c];
+                        pPixel[c] = static_cast<uint8_t>(nLevel << 3 | nLevel >> 2);
+                    }
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+// At full quality every block the format can hold exactly comes back exactly,
+// and pictures of fine detail come back close: the colour search finds the
+// best colours a block's pixels allow.
+TEST(Compressor, Video1AtFullQualityFitsEachBlocksColours)
+{
+    constexpr int kExportWidth = 704;
+    constexpr int kExportHeight = 576;
+    // What the detailed picture codes to at the least (32.6 dB when this was
+    // written): a search that settles for near colours, as a general
+    // codebook search per block does, reached 29.2 dB.
+    constexpr double kDetailedPsnrFloor = 31.5;
+    UniqueHic hic = OpenCompressor(kMsvc);
+    ASSERT_TRUE(hic);
+    DibHeader input = MakeHeader(kBgrx32, kExportWidth, kExportHeight, false);
+    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+    BITMAPINFOHEADER output {};
+    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    CDecodedSequence decoded(kMsvc);
+    const Picture pictures[] = {MakeExactBlocks(kExportWidth, kExportHeight),
+                                MakePicture(kExportWidth, kExportHeight, 40, true)};
+    for (int n = 0; n < 2; ++n)
+    {
+        std::vector<uint8_t> vBits = PackBits(pictures[n], kBgrx32, false);
+        DWORD ckid = 0;
+        DWORD dwFlags = 0;
+        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
+                                       vBits.data(), &ckid, &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        Picture back;
+        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kExportWidth, kExportHeight, &back));
+        if (n == 0)
+        {
+            size_t nWrong = 0;
+            for (size_t i = 0; i < back.vBgrx.size(); i += 4)
+                nWrong += std::memcmp(&back.vBgrx[i], &pictures[n].vBgrx[i], 3) != 0 ? 1 : 0;
+            EXPECT_EQ(0u, nWrong) << "pixels of exactly codable blocks that came back otherwise";
+        }
+        else
+        {
+            EXPECT_GE(Psnr(pictures[n], back), kDetailedPsnrFloor);
+        }
+    }
     ICCompressEnd(hic.get());
 }
 
