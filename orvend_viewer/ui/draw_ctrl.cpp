@@ -127,8 +127,12 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
             // picture is handed over to it.
             if (::GetCurrentThreadId() != m_dwWindowThread)
                 HandOver(*pPicture);
-            else
-                DrawDDraw(pPicture);
+            else {
+                bool bShown = false;
+                DrawDDraw(pPicture, &bShown);
+                if (bShown)
+                    NoteShown();
+            }
         }
         NoteDrawn(*pPicture, bRememberPos);
         return 1;
@@ -138,7 +142,10 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     if (pPicture->pPixels) {
         CSingleLock lock(m_Canvas[pPicture->nChannel].lock);
         KeepPicture(*pPicture);
-        DrawGdi(pPicture->nChannel);
+        bool bShown = false;
+        DrawGdi(pPicture->nChannel, &bShown);
+        if (bShown)
+            NoteShown();
     }
     NoteDrawn(*pPicture, bRememberPos);
     return 1;
@@ -193,6 +200,8 @@ void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
         CSingleLock keep(m_Canvas[picture.nChannel].lock);
         KeepPicture(picture);
     }
+    if (m_bShowWaiting[picture.nChannel])
+        ++m_nReplacedPictures;
     m_bShowWaiting[picture.nChannel] = true;
     if (!m_bShowPosted)
         m_bShowPosted = PostMessage(WM_SHOW_HANDED_OVER) != FALSE;
@@ -212,9 +221,29 @@ LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
             CSingleLock keep(m_Canvas[nChannel].lock);
             picture = m_KeptPicture[nChannel];
         }
-        DrawDDraw(&picture);
+        bool bShown = false;
+        DrawDDraw(&picture, &bShown);
+        if (bShown)
+            NoteShown();
     }
     return 0;
+}
+
+void CDrawCtrl::NoteShown()
+{
+    LARGE_INTEGER counter {};
+    ::QueryPerformanceCounter(&counter);
+    int64_t nNone = 0;
+    m_nFirstShown.compare_exchange_strong(nNone, counter.QuadPart);
+    int64_t nSeen = m_nLastShown;
+    while (counter.QuadPart > nSeen && !m_nLastShown.compare_exchange_weak(nSeen, counter.QuadPart)) {
+    }
+    ++m_nShownPictures;
+}
+
+CDrawCtrl::SCREEN_COUNTS CDrawCtrl::GetScreenCounts() const
+{
+    return SCREEN_COUNTS {m_nShownPictures, m_nReplacedPictures, m_nFirstShown, m_nLastShown};
 }
 
 const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& blank)
@@ -235,7 +264,7 @@ const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& bl
     return kept;
 }
 
-BOOL CDrawCtrl::DrawGdi(int nChannel)
+BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
 {
     CChannelWnd& wnd = m_ChannelWnd[nChannel];
     const PICTURE_INFO& picture = m_KeptPicture[nChannel];
@@ -283,6 +312,8 @@ BOOL CDrawCtrl::DrawGdi(int nChannel)
                         static_cast<UINT>(nDstHeight), pBits, &bmi, DIB_RGB_COLORS);
     // Only the DirectDraw mode shows the frame-type letter.
     DrawCaptions(dc, picture, rcClient.right, rcClient.bottom, false);
+    if (pbShown)
+        *pbShown = true;
     return 1;
 }
 
