@@ -99,10 +99,13 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
     // Where what DirectDraw presents into a child window never reaches the
     // screen, DirectDraw is not even set up: GDI draws, as it does where
     // DirectDraw cannot be set up.
-    if (ChildWindowPresentsShow() && InitDirectDraw(m_hWnd)) {
+    if (ChildWindowPresentsShow() && InitDirectDraw(m_hWnd))
+    {
         m_nDrawMode = DRAW_DDRAW;
         AfxOutputDebugString(L"Create DRAW_DDRAW");
-    } else {
+    }
+    else
+    {
         m_nDrawMode = DRAW_GDI;
         AfxOutputDebugString(L"Create DRAW_GDI");
     }
@@ -127,7 +130,8 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
             // picture is handed over to it.
             if (::GetCurrentThreadId() != m_dwWindowThread)
                 HandOver(*pPicture);
-            else {
+            else
+            {
                 bool bShown = false;
                 DrawDDraw(pPicture, &bShown);
                 if (bShown)
@@ -236,7 +240,8 @@ void CDrawCtrl::NoteShown()
     int64_t nNone = 0;
     m_nFirstShown.compare_exchange_strong(nNone, counter.QuadPart);
     int64_t nSeen = m_nLastShown;
-    while (counter.QuadPart > nSeen && !m_nLastShown.compare_exchange_weak(nSeen, counter.QuadPart)) {
+    while (counter.QuadPart > nSeen && !m_nLastShown.compare_exchange_weak(nSeen, counter.QuadPart))
+    {
     }
     ++m_nShownPictures;
 }
@@ -288,7 +293,8 @@ BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
     const size_t nDstStride = size_t(nDstWidth) * 4;
     const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
     const uint8_t* pBits = picture.pPixels;
-    if (bBottomUp || picture.nWidth != nDstWidth || picture.nHeight != nDstHeight) {
+    if (bBottomUp || picture.nWidth != nDstWidth || picture.nHeight != nDstHeight)
+    {
         if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
             return 1;
         const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
@@ -472,8 +478,8 @@ void CDrawCtrl::PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHe
     wnd.GetClientRect(&rcBefore);
     wnd.MoveWindow(x, y, nWidth, nHeight, TRUE);
     if (wnd.m_nChannel >= 0 && wnd.m_nChannel < MAX_CHANNELS)
-        m_nWindowSize[wnd.m_nChannel] = (static_cast<uint32_t>(std::max(0, std::min(nWidth, 0xFFFF))) << 16)
-                                        | static_cast<uint32_t>(std::max(0, std::min(nHeight, 0xFFFF)));
+        m_nWindowSize[wnd.m_nChannel] = (static_cast<uint32_t>(std::max(0, std::min(nWidth, 0xFFFF))) << 16) |
+                                        static_cast<uint32_t>(std::max(0, std::min(nHeight, 0xFFFF)));
     // A window that only shrinks where it stands is given nothing to
     // repaint, and would keep a cut of its picture at the old size: every
     // window whose size changed draws its kept picture again at the new one.

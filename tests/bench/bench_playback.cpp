@@ -87,9 +87,9 @@ struct RUN
     uint64_t nPictures = 0;
     int64_t nFirst = 0;
     int64_t nLast = 0;
-    int64_t nDrawTicks = 0;  // in the display control, for the pictures handed to it
-    uint64_t nHanded = 0;     // pictures handed to the display control
-    uint64_t nDropped = 0;    // handed over, and replaced by a newer one before they were shown
+    int64_t nDrawTicks = 0; // in the display control, for the pictures handed to it
+    uint64_t nHanded = 0;   // pictures handed to the display control
+    uint64_t nDropped = 0;  // handed over, and replaced by a newer one before they were shown
 
     // Pictures per second after the first: the first only starts the clock.
     double FramesPerSecond() const
