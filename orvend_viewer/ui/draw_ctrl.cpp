@@ -285,42 +285,82 @@ BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
     if (nDstWidth <= 0 || nDstHeight <= 0)
         return 1;
 
-    // Scaled here and put to the window 1:1: GDI's own smoothing stretch
-    // takes tens of milliseconds per picture under Wine. Rows come out in
-    // the order shown; bottom-up pictures are read from their last row. A
-    // picture the decoder made at the window's size goes as it is.
+    // Scaled here, the captions drawn over it off the screen, and put to the
+    // window 1:1 in one copy: GDI's own smoothing stretch takes tens of
+    // milliseconds per picture under Wine, and every call on a window's
+    // context holds the lock of the screen surface that all channel windows
+    // share. Rows come out in the order shown; bottom-up pictures are read
+    // from their last row. A picture the decoder made at the window's size
+    // is copied as it is.
     CHANNEL_CANVAS& canvas = m_Canvas[nChannel];
+    if (!canvas.ReserveCompose(nDstWidth, nDstHeight))
+        return 1;
+    ::GdiFlush();
     const size_t nDstStride = size_t(nDstWidth) * 4;
     const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
-    const uint8_t* pBits = picture.pPixels;
-    if (bBottomUp || picture.nWidth != nDstWidth || picture.nHeight != nDstHeight)
+    if (!bBottomUp && picture.nWidth == nDstWidth && picture.nHeight == nDstHeight)
     {
-        if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
-            return 1;
+        std::memcpy(canvas.pBits, picture.pPixels, nDstStride * size_t(nDstHeight));
+    }
+    else
+    {
         const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
         const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
         if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
-                                 canvas.pScaled.get(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
+                                 canvas.pBits, nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
             return 1;
-        pBits = canvas.pScaled.get();
     }
-
-    BITMAPINFO bmi {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = nDstWidth;
-    bmi.bmiHeader.biHeight = -nDstHeight;  // top-down
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    bmi.bmiHeader.biSizeImage = static_cast<DWORD>(nDstStride * size_t(nDstHeight));
-    CClientDC dc(&wnd);
-    ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(nDstWidth), static_cast<DWORD>(nDstHeight), 0, 0, 0,
-                        static_cast<UINT>(nDstHeight), pBits, &bmi, DIB_RGB_COLORS);
     // Only the DirectDraw mode shows the frame-type letter.
-    DrawCaptions(dc, picture, rcClient.right, rcClient.bottom, false);
+    DrawCaptions(canvas.hDC, picture, rcClient.right, rcClient.bottom, false);
+    CClientDC dc(&wnd);
+    ::BitBlt(dc, 0, 0, nDstWidth, nDstHeight, canvas.hDC, 0, 0, SRCCOPY);
     if (pbShown)
         *pbShown = true;
     return 1;
+}
+
+bool CDrawCtrl::CHANNEL_CANVAS::ReserveCompose(int nNewWidth, int nNewHeight)
+{
+    if (hDC && nNewWidth == nWidth && nNewHeight == nHeight)
+        return true;
+    FreeCompose();
+    BITMAPINFO bmi {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nNewWidth;
+    bmi.bmiHeader.biHeight = -nNewHeight;  // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pNewBits = nullptr;
+    hBitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pNewBits, nullptr, 0);
+    hDC = hBitmap ? ::CreateCompatibleDC(nullptr) : nullptr;
+    if (!hBitmap || !hDC || !pNewBits)
+    {
+        FreeCompose();
+        return false;
+    }
+    hOldBitmap = ::SelectObject(hDC, hBitmap);
+    pBits = static_cast<uint8_t*>(pNewBits);
+    nWidth = nNewWidth;
+    nHeight = nNewHeight;
+    return true;
+}
+
+void CDrawCtrl::CHANNEL_CANVAS::FreeCompose()
+{
+    if (hDC)
+    {
+        if (hOldBitmap)
+            ::SelectObject(hDC, hOldBitmap);
+        ::DeleteDC(hDC);
+    }
+    if (hBitmap)
+        ::DeleteObject(hBitmap);
+    hDC = nullptr;
+    hBitmap = nullptr;
+    hOldBitmap = nullptr;
+    pBits = nullptr;
+    nWidth = nHeight = 0;
 }
 
 void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter)

@@ -167,8 +167,22 @@ private:
         std::unique_ptr<uint8_t[]> pPixels;
         size_t nCapacity = 0;
         CPictureScaler scaler;
-        std::unique_ptr<uint8_t[]> pScaled;
-        size_t nScaledCapacity = 0;
+        // The window's picture with its captions, put together off the
+        // screen in a top-down 32-bit DIB section selected into hDC.
+        HDC hDC = nullptr;
+        HBITMAP hBitmap = nullptr;
+        HGDIOBJ hOldBitmap = nullptr;
+        uint8_t* pBits = nullptr;
+        int nWidth = 0;
+        int nHeight = 0;
+
+        CHANNEL_CANVAS() = default;
+        CHANNEL_CANVAS(const CHANNEL_CANVAS&) = delete;
+        CHANNEL_CANVAS& operator=(const CHANNEL_CANVAS&) = delete;
+        ~CHANNEL_CANVAS() { FreeCompose(); }
+        // A DIB section of nWidth x nHeight; false when none could be made.
+        bool ReserveCompose(int nNewWidth, int nNewHeight);
+        void FreeCompose();
     };
 
     void Construct();
