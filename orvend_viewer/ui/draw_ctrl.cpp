@@ -327,7 +327,7 @@ bool CDrawCtrl::CHANNEL_CANVAS::ReserveCompose(int nNewWidth, int nNewHeight)
     BITMAPINFO bmi {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = nNewWidth;
-    bmi.bmiHeader.biHeight = -nNewHeight;  // top-down
+    bmi.bmiHeader.biHeight = -nNewHeight; // top-down
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
