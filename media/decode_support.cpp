@@ -98,8 +98,8 @@ bool CPackedScaler::Rebuild(int nWidth, int nHeight, int nFormat, int nOutWidth,
     Free();
     const AVPixelFormat nOutput = m_nOutput == PACKED_YUYV422 ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGRA;
     m_pScaler = sws_getContext(nWidth, nHeight, static_cast<AVPixelFormat>(nFormat), nOutWidth, nOutHeight, nOutput,
-                               m_nFilter == SCALE_SMOOTH ? SWS_BILINEAR | SWS_FULL_CHR_H_INT : SWS_FAST_BILINEAR, nullptr, nullptr,
-                               nullptr);
+                               m_nFilter == SCALE_SMOOTH ? SWS_BILINEAR | SWS_FULL_CHR_H_INT : SWS_FAST_BILINEAR,
+                               nullptr, nullptr, nullptr);
     if (!m_pScaler)
         return false;
     m_nWidth = nWidth;
@@ -117,12 +117,12 @@ bool CPackedScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPl
 }
 
 bool CPackedScaler::ConvertPlanesScaled(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth,
-                                      int nHeight, int nFormat, uint8_t* pFirstRow, int nStride, int nOutWidth,
-                                      int nOutHeight)
+                                        int nHeight, int nFormat, uint8_t* pFirstRow, int nStride, int nOutWidth,
+                                        int nOutHeight)
 {
-    if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat || nOutWidth != m_nOutWidth
-         || nOutHeight != m_nOutHeight)
-        && !Rebuild(nWidth, nHeight, nFormat, nOutWidth, nOutHeight))
+    if ((!m_pScaler || nWidth != m_nWidth || nHeight != m_nHeight || nFormat != m_nFormat || nOutWidth != m_nOutWidth ||
+         nOutHeight != m_nOutHeight) &&
+        !Rebuild(nWidth, nHeight, nFormat, nOutWidth, nOutHeight))
         return false;
     uint8_t* const dst[4] = {pFirstRow, nullptr, nullptr, nullptr};
     const int dstStride[4] = {nStride, 0, 0, 0};

@@ -10,8 +10,7 @@ export HOME=$_viewer_build/wine/home
 # VIEWER_WINEDEBUG (Wine's syntax; "warn+seh" shows each debug line).
 export WINEDEBUG=${VIEWER_WINEDEBUG:--all}
 # A test may add overrides of its own in VIEWER_WINE_DLL_OVERRIDES (Wine's
-# syntax, e.g. "ddraw=d": the display control's tests run once more with
-# DirectDraw disabled, to draw through GDI).
+# syntax, e.g. "ddraw=d" to run a program as on a machine without DirectDraw).
 export WINEDLLOVERRIDES="mscoree,mshtml=${VIEWER_WINE_DLL_OVERRIDES:+;$VIEWER_WINE_DLL_OVERRIDES}"
 export TZ=UTC
 # Headless tests see no display; window tests ask for one (under Xvfb a

@@ -505,7 +505,8 @@ bool CChannelPlayback::DecodeForShow(CH264Decoder& decoder, const FRAME_ITEM& it
     BGRA_TARGET target;
     int32_t nShownWidth = 0;
     int32_t nShownHeight = 0;
-    if (m_pDraw->GetShownSize(item.nChannel, nShownWidth, nShownHeight)) {
+    if (m_pDraw->GetShownSize(item.nChannel, nShownWidth, nShownHeight))
+    {
         target.nShownWidth = nShownWidth;
         target.nShownHeight = nShownHeight;
     }

@@ -147,9 +147,9 @@ bool CH264Decoder::ConvertPicture(const BGRA_TARGET* pTarget)
 
 bool CH264Decoder::IsShrunkForShow(const BGRA_TARGET& target) const
 {
-    if (target.nShownWidth <= 0 || target.nShownHeight <= 0 || target.nShownWidth > m_nWidth
-        || target.nShownHeight > m_nHeight || (target.nShownWidth == m_nWidth && target.nShownHeight == m_nHeight)
-        || (m_nWidth == target.nOwnWidth && m_nHeight == target.nOwnHeight))
+    if (target.nShownWidth <= 0 || target.nShownHeight <= 0 || target.nShownWidth > m_nWidth ||
+        target.nShownHeight > m_nHeight || (target.nShownWidth == m_nWidth && target.nShownHeight == m_nHeight) ||
+        (m_nWidth == target.nOwnWidth && m_nHeight == target.nOwnHeight))
         return false;
     // An averaged picture is made from its even rows: never enlarged.
     const bool bAveraged = target.nAveragedFromHeight > 0 && m_nHeight >= target.nAveragedFromHeight;
@@ -162,16 +162,19 @@ bool CH264Decoder::ConvertShown(const BGRA_TARGET& target)
     const int nHeight = target.nShownHeight;
     const size_t nBytes = static_cast<size_t>(nWidth) * nHeight * 4;
     uint8_t* pDestination = target.pPixels && nBytes <= target.nCapacity ? target.pPixels : nullptr;
-    if (!pDestination) {
+    if (!pDestination)
+    {
         // The own buffer holds a whole picture, so a shrunk one fits.
-        if (!m_pOutput && !(m_pOutput = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(m_nWidth) * m_nHeight * 4))))
+        if (!m_pOutput &&
+            !(m_pOutput = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(m_nWidth) * m_nHeight * 4))))
             return false;
         pDestination = m_pOutput;
     }
     bool bConverted = false;
-    if (target.nAveragedFromHeight > 0 && m_nHeight >= target.nAveragedFromHeight) {
-        if (m_pFrame->format != AV_PIX_FMT_YUV420P || m_nHeight % 2 != 0 || m_pFrame->linesize[0] <= 0
-            || m_pFrame->linesize[1] <= 0 || m_pFrame->linesize[2] <= 0)
+    if (target.nAveragedFromHeight > 0 && m_nHeight >= target.nAveragedFromHeight)
+    {
+        if (m_pFrame->format != AV_PIX_FMT_YUV420P || m_nHeight % 2 != 0 || m_pFrame->linesize[0] <= 0 ||
+            m_pFrame->linesize[1] <= 0 || m_pFrame->linesize[2] <= 0)
             return false;
         // The even rows with their own chroma rows: a 4:2:2 picture of half
         // the height (see ConvertEvenRows).
@@ -179,10 +182,12 @@ bool CH264Decoder::ConvertShown(const BGRA_TARGET& target)
         const int evenStrides[4] = {m_pFrame->linesize[0] * 2, m_pFrame->linesize[1], m_pFrame->linesize[2], 0};
         bConverted = m_shownScaler.ConvertPlanesScaled(evenRows, evenStrides, m_nWidth, m_nHeight / 2,
                                                        AV_PIX_FMT_YUV422P, pDestination, nWidth * 4, nWidth, nHeight);
-    } else {
-        bConverted = (!m_shownScaler.NeedsRebuild(m_pFrame, nWidth, nHeight)
-                      || m_shownScaler.Rebuild(m_pFrame, nWidth, nHeight))
-                     && m_shownScaler.Convert(m_pFrame, pDestination, nWidth * 4);
+    }
+    else
+    {
+        bConverted = (!m_shownScaler.NeedsRebuild(m_pFrame, nWidth, nHeight) ||
+                      m_shownScaler.Rebuild(m_pFrame, nWidth, nHeight)) &&
+                     m_shownScaler.Convert(m_pFrame, pDestination, nWidth * 4);
     }
     if (!bConverted)
         return false;

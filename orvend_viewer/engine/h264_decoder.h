@@ -86,6 +86,6 @@ private:
     CPackedScaler m_scaler {PACKED_BGRA};
     CPackedScaler m_evenRowScaler {PACKED_BGRA};  // the even rows, seen as a picture of their own
     CPackedScaler m_lastRowsScaler {PACKED_BGRA};  // the last two rows
-    CPackedScaler m_shownScaler {PACKED_BGRA, SCALE_SMOOTH};  // straight to the shown size
+    CPackedScaler m_shownScaler {PACKED_BGRA, SCALE_SMOOTH}; // straight to the shown size
     int m_nFrameCount = 0;
 };

@@ -635,8 +635,7 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
         CSingleLock lock(m_DecodeLock);
         if (m_FrameRingIndices.GetGeneration() == frameTicket.nGeneration)
             bPublish = m_pFrameDecode->Decode(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture,
-                                              nShownWidth, nShownHeight)
-                       != nullptr;
+                                              nShownWidth, nShownHeight) != nullptr;
     }
     // Published before the frame is let go, so one of the two rings always
     // shows the work in flight: the end of the data waits for both.

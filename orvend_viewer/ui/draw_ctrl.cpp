@@ -99,10 +99,13 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
     // Where what DirectDraw presents into a child window never reaches the
     // screen, DirectDraw is not even set up: GDI draws, as it does where
     // DirectDraw cannot be set up.
-    if (ChildWindowPresentsShow() && InitDirectDraw(m_hWnd)) {
+    if (ChildWindowPresentsShow() && InitDirectDraw(m_hWnd))
+    {
         m_nDrawMode = DRAW_DDRAW;
         AfxOutputDebugString(L"Create DRAW_DDRAW");
-    } else {
+    }
+    else
+    {
         m_nDrawMode = DRAW_GDI;
         AfxOutputDebugString(L"Create DRAW_GDI");
     }
@@ -128,7 +131,12 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
             if (::GetCurrentThreadId() != m_dwWindowThread)
                 HandOver(*pPicture);
             else
-                DrawDDraw(pPicture);
+            {
+                bool bShown = false;
+                DrawDDraw(pPicture, &bShown);
+                if (bShown)
+                    NoteShown();
+            }
         }
         NoteDrawn(*pPicture, bRememberPos);
         return 1;
@@ -138,7 +146,10 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     if (pPicture->pPixels) {
         CSingleLock lock(m_Canvas[pPicture->nChannel].lock);
         KeepPicture(*pPicture);
-        DrawGdi(pPicture->nChannel);
+        bool bShown = false;
+        DrawGdi(pPicture->nChannel, &bShown);
+        if (bShown)
+            NoteShown();
     }
     NoteDrawn(*pPicture, bRememberPos);
     return 1;
@@ -193,6 +204,8 @@ void CDrawCtrl::HandOver(const PICTURE_INFO& picture)
         CSingleLock keep(m_Canvas[picture.nChannel].lock);
         KeepPicture(picture);
     }
+    if (m_bShowWaiting[picture.nChannel])
+        ++m_nReplacedPictures;
     m_bShowWaiting[picture.nChannel] = true;
     if (!m_bShowPosted)
         m_bShowPosted = PostMessage(WM_SHOW_HANDED_OVER) != FALSE;
@@ -212,9 +225,30 @@ LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
             CSingleLock keep(m_Canvas[nChannel].lock);
             picture = m_KeptPicture[nChannel];
         }
-        DrawDDraw(&picture);
+        bool bShown = false;
+        DrawDDraw(&picture, &bShown);
+        if (bShown)
+            NoteShown();
     }
     return 0;
+}
+
+void CDrawCtrl::NoteShown()
+{
+    LARGE_INTEGER counter {};
+    ::QueryPerformanceCounter(&counter);
+    int64_t nNone = 0;
+    m_nFirstShown.compare_exchange_strong(nNone, counter.QuadPart);
+    int64_t nSeen = m_nLastShown;
+    while (counter.QuadPart > nSeen && !m_nLastShown.compare_exchange_weak(nSeen, counter.QuadPart))
+    {
+    }
+    ++m_nShownPictures;
+}
+
+CDrawCtrl::SCREEN_COUNTS CDrawCtrl::GetScreenCounts() const
+{
+    return SCREEN_COUNTS {m_nShownPictures, m_nReplacedPictures, m_nFirstShown, m_nLastShown};
 }
 
 const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& blank)
@@ -235,7 +269,7 @@ const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& bl
     return kept;
 }
 
-BOOL CDrawCtrl::DrawGdi(int nChannel)
+BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
 {
     CChannelWnd& wnd = m_ChannelWnd[nChannel];
     const PICTURE_INFO& picture = m_KeptPicture[nChannel];
@@ -251,39 +285,82 @@ BOOL CDrawCtrl::DrawGdi(int nChannel)
     if (nDstWidth <= 0 || nDstHeight <= 0)
         return 1;
 
-    // Scaled here and put to the window 1:1: GDI's own smoothing stretch
-    // takes tens of milliseconds per picture under Wine. Rows come out in
-    // the order shown; bottom-up pictures are read from their last row. A
-    // picture the decoder made at the window's size goes as it is.
+    // Scaled here, the captions drawn over it off the screen, and put to the
+    // window 1:1 in one copy: GDI's own smoothing stretch takes tens of
+    // milliseconds per picture under Wine, and every call on a window's
+    // context holds the lock of the screen surface that all channel windows
+    // share. Rows come out in the order shown; bottom-up pictures are read
+    // from their last row. A picture the decoder made at the window's size
+    // is copied as it is.
     CHANNEL_CANVAS& canvas = m_Canvas[nChannel];
+    if (!canvas.ReserveCompose(nDstWidth, nDstHeight))
+        return 1;
+    ::GdiFlush();
     const size_t nDstStride = size_t(nDstWidth) * 4;
     const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
-    const uint8_t* pBits = picture.pPixels;
-    if (bBottomUp || picture.nWidth != nDstWidth || picture.nHeight != nDstHeight) {
-        if (!Reserve(canvas.pScaled, canvas.nScaledCapacity, nDstStride * size_t(nDstHeight)))
-            return 1;
+    if (!bBottomUp && picture.nWidth == nDstWidth && picture.nHeight == nDstHeight)
+    {
+        std::memcpy(canvas.pBits, picture.pPixels, nDstStride * size_t(nDstHeight));
+    }
+    else
+    {
         const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
         const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
         if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
-                                 canvas.pScaled.get(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
+                                 canvas.pBits, nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
             return 1;
-        pBits = canvas.pScaled.get();
     }
+    // Only the DirectDraw mode shows the frame-type letter.
+    DrawCaptions(canvas.hDC, picture, rcClient.right, rcClient.bottom, false);
+    CClientDC dc(&wnd);
+    ::BitBlt(dc, 0, 0, nDstWidth, nDstHeight, canvas.hDC, 0, 0, SRCCOPY);
+    if (pbShown)
+        *pbShown = true;
+    return 1;
+}
 
+bool CDrawCtrl::CHANNEL_CANVAS::ReserveCompose(int nNewWidth, int nNewHeight)
+{
+    if (hDC && nNewWidth == nWidth && nNewHeight == nHeight)
+        return true;
+    FreeCompose();
     BITMAPINFO bmi {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = nDstWidth;
-    bmi.bmiHeader.biHeight = -nDstHeight;  // top-down
+    bmi.bmiHeader.biWidth = nNewWidth;
+    bmi.bmiHeader.biHeight = -nNewHeight; // top-down
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
-    bmi.bmiHeader.biSizeImage = static_cast<DWORD>(nDstStride * size_t(nDstHeight));
-    CClientDC dc(&wnd);
-    ::SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(nDstWidth), static_cast<DWORD>(nDstHeight), 0, 0, 0,
-                        static_cast<UINT>(nDstHeight), pBits, &bmi, DIB_RGB_COLORS);
-    // Only the DirectDraw mode shows the frame-type letter.
-    DrawCaptions(dc, picture, rcClient.right, rcClient.bottom, false);
-    return 1;
+    void* pNewBits = nullptr;
+    hBitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pNewBits, nullptr, 0);
+    hDC = hBitmap ? ::CreateCompatibleDC(nullptr) : nullptr;
+    if (!hBitmap || !hDC || !pNewBits)
+    {
+        FreeCompose();
+        return false;
+    }
+    hOldBitmap = ::SelectObject(hDC, hBitmap);
+    pBits = static_cast<uint8_t*>(pNewBits);
+    nWidth = nNewWidth;
+    nHeight = nNewHeight;
+    return true;
+}
+
+void CDrawCtrl::CHANNEL_CANVAS::FreeCompose()
+{
+    if (hDC)
+    {
+        if (hOldBitmap)
+            ::SelectObject(hDC, hOldBitmap);
+        ::DeleteDC(hDC);
+    }
+    if (hBitmap)
+        ::DeleteObject(hBitmap);
+    hDC = nullptr;
+    hBitmap = nullptr;
+    hOldBitmap = nullptr;
+    pBits = nullptr;
+    nWidth = nHeight = 0;
 }
 
 void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter)
@@ -441,8 +518,8 @@ void CDrawCtrl::PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHe
     wnd.GetClientRect(&rcBefore);
     wnd.MoveWindow(x, y, nWidth, nHeight, TRUE);
     if (wnd.m_nChannel >= 0 && wnd.m_nChannel < MAX_CHANNELS)
-        m_nWindowSize[wnd.m_nChannel] = (static_cast<uint32_t>(std::max(0, std::min(nWidth, 0xFFFF))) << 16)
-                                        | static_cast<uint32_t>(std::max(0, std::min(nHeight, 0xFFFF)));
+        m_nWindowSize[wnd.m_nChannel] = (static_cast<uint32_t>(std::max(0, std::min(nWidth, 0xFFFF))) << 16) |
+                                        static_cast<uint32_t>(std::max(0, std::min(nHeight, 0xFFFF)));
     // A window that only shrinks where it stands is given nothing to
     // repaint, and would keep a cut of its picture at the old size: every
     // window whose size changed draws its kept picture again at the new one.

@@ -100,6 +100,20 @@ public:
     // Moves the zoom source by a drag over the channel shown alone.
     void PanZoom(int nMouseDx, int nMouseDy);
 
+    // What reached the screen, for measurements: pictures put on the screen
+    // (repaints not counted), pictures handed over to the window's thread
+    // that a newer picture of their channel replaced before they were shown,
+    // and the performance-counter times of the first and the last picture
+    // put on the screen.
+    struct SCREEN_COUNTS
+    {
+        uint64_t nShown;
+        uint64_t nReplaced;
+        int64_t nFirstShown;
+        int64_t nLastShown;
+    };
+    SCREEN_COUNTS GetScreenCounts() const;
+
     int m_nDrawMode = DRAW_GDI;  // fixed by Create
     int m_nDeviceType;
     BK_INFO_V1 m_BkInfoV1 {};
@@ -153,8 +167,22 @@ private:
         std::unique_ptr<uint8_t[]> pPixels;
         size_t nCapacity = 0;
         CPictureScaler scaler;
-        std::unique_ptr<uint8_t[]> pScaled;
-        size_t nScaledCapacity = 0;
+        // The window's picture with its captions, put together off the
+        // screen in a top-down 32-bit DIB section selected into hDC.
+        HDC hDC = nullptr;
+        HBITMAP hBitmap = nullptr;
+        HGDIOBJ hOldBitmap = nullptr;
+        uint8_t* pBits = nullptr;
+        int nWidth = 0;
+        int nHeight = 0;
+
+        CHANNEL_CANVAS() = default;
+        CHANNEL_CANVAS(const CHANNEL_CANVAS&) = delete;
+        CHANNEL_CANVAS& operator=(const CHANNEL_CANVAS&) = delete;
+        ~CHANNEL_CANVAS() { FreeCompose(); }
+        // A DIB section of nWidth x nHeight; false when none could be made.
+        bool ReserveCompose(int nNewWidth, int nNewHeight);
+        void FreeCompose();
     };
 
     void Construct();
@@ -166,10 +194,12 @@ private:
     const PICTURE_INFO& KeptOrBlank(int nChannel, const BLANK_PICTURE& blank);
     // The GDI path: the channel's kept picture scaled to its window and its
     // captions; with the channel's lock held.
-    BOOL DrawGdi(int nChannel);
+    // *pbShown tells whether it reached the screen.
+    BOOL DrawGdi(int nChannel, bool* pbShown = nullptr);
     // The DirectDraw path, with m_Lock held; a picture shown is kept unless
     // it is the kept picture itself.
-    BOOL DrawDDraw(PICTURE_INFO* pPicture);
+    // *pbShown tells whether it reached the screen.
+    BOOL DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown = nullptr);
     // The captions of a picture, and with bLetter its frame-type letter, into
     // a drawing context nWidth x nHeight.
     void DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter);
@@ -185,6 +215,8 @@ private:
     void HandOver(const PICTURE_INFO& picture);
     // Returns once DirectDraw's blits from pSource to the screen are done.
     void WaitForScreenBlits(IDirectDrawSurface7* pSource);
+    // One picture more on the screen.
+    void NoteShown();
 
     CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
     // Each channel window's size as the layout left it, width in the high
@@ -195,6 +227,10 @@ private:
     // Under m_Lock.
     bool m_bShowWaiting[MAX_CHANNELS] = {};
     bool m_bShowPosted = false;   // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
+    std::atomic<uint64_t> m_nShownPictures {0};
+    std::atomic<uint64_t> m_nReplacedPictures {0};
+    std::atomic<int64_t> m_nFirstShown {0};
+    std::atomic<int64_t> m_nLastShown {0};
     DWORD m_dwWindowThread = 0;   // the user-interface thread, set by Create
 };
 

@@ -128,7 +128,7 @@ BOOL CDrawCtrl::ReleaseDirectDraw()
     return TRUE;
 }
 
-BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
+BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown)
 {
     // A hidden channel of a page: nothing to see.
     if (IsChannelHidden(pPicture->nChannel))
@@ -192,6 +192,8 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture)
         CSingleLock keep(m_Canvas[pPicture->nChannel].lock);
         if (pPicture->pPixels != m_KeptPicture[pPicture->nChannel].pPixels)
             KeepPicture(*pPicture);
+        if (pbShown)
+            *pbShown = true;
     }
     return 1;
 }

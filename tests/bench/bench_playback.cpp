@@ -5,14 +5,20 @@
 // the very same video frames, read into memory first, on the threads the
 // model decodes on: one decoder bank on one thread for the ring model, one
 // decoder per channel on a thread of its own for the per-channel model.
-// Both clocks run from the first picture to the last, so the start of the
-// threads and the open are left out of both.
+// Pictures are counted where they reach the screen: in GDI mode each draw
+// puts its picture there; in DirectDraw mode the playback threads hand their
+// pictures to the window's thread, which shows them, and a picture that a
+// newer one of its channel replaced before it was shown is dropped. Both
+// clocks run from the first picture to the last (the playback's: the first
+// and the last put on the screen), so the start of the threads and the open
+// are left out of both.
 // Each round plays the backup once and decodes it once; each figure keeps its
 // fastest round. One line per model run:
-//   name model draw channels pictures drawn_fps decode_fps drawn/decode realtime
+//   name model draw channels pictures drawn dropped drawn_fps decode_fps drawn/decode realtime draw_ms
 // drawn/decode is drawn_fps over decode_fps (0.909: drawing and pacing cost
-// 10 % over decoding); realtime is drawn_fps over 25 fps for every channel.
-// A run that draws fewer pictures than the backup has video frames fails.
+// 10 % over decoding); realtime is drawn_fps over 25 fps for every channel;
+// draw_ms is the time in the control's Draw per picture handed to it.
+// A run that hands over fewer pictures than the backup has video frames fails.
 //
 // Usage: bench_playback.exe BACKUP NAME [ROUNDS]   (default 2 rounds; NAME
 // only labels the line)
@@ -81,7 +87,9 @@ struct RUN
     uint64_t nPictures = 0;
     int64_t nFirst = 0;
     int64_t nLast = 0;
-    int64_t nDrawTicks = 0;  // in the display control, for the pictures drawn
+    int64_t nDrawTicks = 0; // in the display control, for the pictures handed to it
+    uint64_t nHanded = 0;   // pictures handed to the display control
+    uint64_t nDropped = 0;  // handed over, and replaced by a newer one before they were shown
 
     // Pictures per second after the first: the first only starts the clock.
     double FramesPerSecond() const
@@ -249,16 +257,18 @@ void PumpMessages()
     }
 }
 
-// Runs the window's messages until nExpected pictures were drawn; false when
-// drawing stalled first.
-bool WaitForPictures(const CCountingTarget& target, uint64_t nExpected)
+// Runs the window's messages until nExpected pictures were handed to the
+// display control and each of them is on the screen or was replaced by a
+// newer one before it got there; false when drawing stalled first.
+bool WaitForPictures(const CCountingTarget& target, const CDrawCtrl& draw, uint64_t nExpected)
 {
     uint64_t nSeen = 0;
     ULONGLONG nProgress = ::GetTickCount64();
     for (;;) {
         PumpMessages();
-        const uint64_t nDrawn = target.Drawn();
-        if (nDrawn >= nExpected)
+        const CDrawCtrl::SCREEN_COUNTS counts = draw.GetScreenCounts();
+        const uint64_t nDrawn = target.Drawn() + counts.nShown + counts.nReplaced;
+        if (target.Drawn() >= nExpected && counts.nShown + counts.nReplaced >= target.Drawn())
             return true;
         if (nDrawn != nSeen) {
             nSeen = nDrawn;
@@ -320,16 +330,26 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
         model.Attach(&reader, &target, nullptr);
         model.ResetForOpen();
         if (model.InitDecoders(nDeviceType) && model.StartPlayThreads())
-            result.bComplete = WaitForPictures(target, nExpected);
+            result.bComplete = WaitForPictures(target, *pDraw, nExpected);
         model.StopPlayThreads();
     } else {
         CRingPlayback ring(state);
         ring.Attach(&reader, &target, nullptr, host.m_hWnd);
         if (ring.CreateBuffers(nDeviceType) && ring.CreateDecoderBank(nDeviceType) && ring.StartPlayThreads())
-            result.bComplete = WaitForPictures(target, nExpected);
+            result.bComplete = WaitForPictures(target, *pDraw, nExpected);
         ring.StopPlayThreads();
     }
-    result.run = target.Result();
+    // Counted where the pictures reach the screen: in DirectDraw mode the
+    // window's thread shows what the playback threads handed over, and a
+    // newer picture of a channel replaces one not yet shown.
+    const RUN handed = target.Result();
+    const CDrawCtrl::SCREEN_COUNTS counts = pDraw->GetScreenCounts();
+    result.run.nPictures = counts.nShown;
+    result.run.nFirst = counts.nFirstShown;
+    result.run.nLast = counts.nLastShown;
+    result.run.nDrawTicks = handed.nDrawTicks;
+    result.run.nHanded = handed.nPictures;
+    result.run.nDropped = counts.nReplaced;
     pDraw->DestroyWindow();
     PumpMessages();
     return result;
@@ -379,8 +399,8 @@ int wmain(int argc, wchar_t** argv)
     for (int nRound = 0; nRound < nRounds; ++nRound) {
         const PLAY_RESULT played = Play(pszPath, frames.size(), nChannels, host);
         if (!played.bComplete) {
-            std::fprintf(stderr, "round %d: %llu of %u pictures drawn before playback stalled\n", nRound + 1,
-                         static_cast<unsigned long long>(played.run.nPictures), static_cast<unsigned>(frames.size()));
+            std::fprintf(stderr, "round %d: %llu of %u pictures handed over before playback stalled\n", nRound + 1,
+                         static_cast<unsigned long long>(played.run.nHanded), static_cast<unsigned>(frames.size()));
             return 1;
         }
         if (played.run.FramesPerSecond() > best.run.FramesPerSecond())
@@ -399,10 +419,12 @@ int wmain(int argc, wchar_t** argv)
     const double fDrawn = best.run.FramesPerSecond();
     const double fDecoded = bestDecode.FramesPerSecond();
     const double fDrawMs =
-        best.run.nPictures ? Seconds(best.run.nDrawTicks) * 1000.0 / static_cast<double>(best.run.nPictures) : 0.0;
-    std::printf("# name model draw channels pictures drawn_fps decode_fps drawn/decode realtime draw_ms\n");
-    std::printf("%ls %s %s %d %u %.1f %.1f %.3f %.3f %.2f\n", argv[2], bChannelModel ? "channel" : "ring",
+        best.run.nHanded ? Seconds(best.run.nDrawTicks) * 1000.0 / static_cast<double>(best.run.nHanded) : 0.0;
+    std::printf("# name model draw channels pictures drawn dropped drawn_fps decode_fps drawn/decode realtime "
+                "draw_ms\n");
+    std::printf("%ls %s %s %d %u %llu %llu %.1f %.1f %.3f %.3f %.2f\n", argv[2], bChannelModel ? "channel" : "ring",
                 best.nDrawMode == DRAW_DDRAW ? "ddraw" : "gdi", nChannels, static_cast<unsigned>(frames.size()),
+                static_cast<unsigned long long>(best.run.nPictures), static_cast<unsigned long long>(best.run.nDropped),
                 fDrawn, fDecoded, fDecoded > 0.0 ? fDrawn / fDecoded : 0.0, fDrawn / (nChannels * REAL_TIME_FPS),
                 fDrawMs);
     return 0;

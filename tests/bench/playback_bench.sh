@@ -15,6 +15,9 @@
 #
 # Usage: tests/bench/playback_bench.sh [ROUNDS] [SECONDS]
 #        (default 1 round of each run, backups of 2 seconds)
+#   PLAYBACK_BENCH_ONLY=PATTERN   play only the backups whose name matches the
+#                                 shell pattern (e.g. "*20ch_1080p")
+#   PLAYBACK_BENCH_MODES="gdi"    the draw modes to run (default "ddraw gdi")
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -70,11 +73,14 @@ source "$root/scripts/private_services.sh"
 stop_services_on_exit "$win" "1"
 start_xvfb "$work/runtime" 150 1600x1200
 
+echo "load at start: $(cat /proc/loadavg)"
 results=()
 for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
   case $backup in *.json) continue ;; esac
   name=$(basename "${backup%.*}")
-  for mode in ddraw gdi; do
+  # shellcheck disable=SC2053
+  [[ $name == ${PLAYBACK_BENCH_ONLY:-*} ]] || continue
+  for mode in ${PLAYBACK_BENCH_MODES:-ddraw gdi}; do
     # GDI is what users under Wine get; DirectDraw is forced.
     presents=0
     [ "$mode" = ddraw ] && presents=1
@@ -86,13 +92,15 @@ for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
   done
 done
 
-echo "== summary (drawn and decode-only pictures per second, all channels together)"
+echo "== summary (pictures on the screen and decode-only pictures per second, all channels together)"
 printf '%s\n' "${results[@]}" | awk '
-  BEGIN { printf "%-22s %-8s %-6s %9s %11s %11s %13s %9s %8s\n", "backup", "model", "draw", "pictures",
-          "drawn fps", "decode fps", "drawn/decode", "realtime", "draw ms" }
-  { printf "%-22s %-8s %-6s %9d %11.1f %11.1f %13.3f %9.3f %8.2f\n", $1, $2, $3, $5, $6, $7, $8, $9, $10
-    if ($8 < 0.909) short_cost = short_cost " " $1 "/" $3
-    if ($4 == 16 && $1 ~ /704x576/ && $9 < 1.0) short_real = short_real " " $1 "/" $3 }
+  BEGIN { printf "%-22s %-8s %-6s %9s %7s %8s %11s %11s %13s %9s %8s\n", "backup", "model", "draw", "pictures",
+          "drawn", "dropped", "drawn fps", "decode fps", "drawn/decode", "realtime", "draw ms" }
+  { printf "%-22s %-8s %-6s %9d %7d %8d %11.1f %11.1f %13.3f %9.3f %8.2f\n", $1, $2, $3, $5, $6, $7, $8, $9, $10,
+           $11, $12
+    if ($10 < 0.909) short_cost = short_cost " " $1 "/" $3
+    if ($4 == 16 && $1 ~ /704x576/ && $11 < 1.0) short_real = short_real " " $1 "/" $3 }
   END {
     print "aim drawn/decode >= 0.909 (at most 10 % over decoding): " (short_cost == "" ? "met" : "missed by" short_cost)
     print "aim 16 channels of 704x576 in real time: " (short_real == "" ? "met" : "missed by" short_real) }'
+echo "load at end: $(cat /proc/loadavg)"

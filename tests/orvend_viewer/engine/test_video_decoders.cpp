@@ -482,20 +482,21 @@ TEST(FrameDecodeTest, PicturesAreMadeStraightAtTheShownSize)
         bool bShownSize;
     };
     const CASE cases[] = {
-        {DEVTYPE_H264_ADPCM, "h264_704x576", 350, 288, true},  // even rows only: averaged type
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 350, 288, true}, // even rows only: averaged type
         {DEVTYPE_H264_ADPCM, "h264_704x576", 176, 144, true},
-        {DEVTYPE_H264_ADPCM, "h264_704x576", 500, 300, false},  // its even rows would be enlarged: whole
-        {DEVTYPE_H264_ADPCM, "h264_704x576", 704, 576, false},  // its own size: whole
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 500, 300, false}, // its even rows would be enlarged: whole
+        {DEVTYPE_H264_ADPCM, "h264_704x576", 704, 576, false}, // its own size: whole
         {DEVTYPE_DVR_23000, "h264_1920x1080", 256, 240, true},
         {DEVTYPE_DVR_23000, "h264_1920x1080", 384, 216, true},
-        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 300, false},  // larger: whole
-        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 200, false},  // larger one way
-        {DEVTYPE_DVR_23000, "h264_480x272", 240, 136, false},   // cropped: whole
+        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 300, false}, // larger: whole
+        {DEVTYPE_H264_ADPCM, "h264_352x288", 500, 200, false}, // larger one way
+        {DEVTYPE_DVR_23000, "h264_480x272", 240, 136, false},  // cropped: whole
     };
     // Two smoothing scalers of their own kinds agree this closely on the
     // test streams; a picture of another frame, a cut or a shift does not.
     constexpr double kMinPsnr = 30.0;
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "device type " << c.nDeviceType << ", " << c.pszStream << " shown at "
                                         << c.nShownWidth << " x " << c.nShownHeight);
         const VIDEO_REF ref = LoadVideoRef(c.pszStream);
@@ -504,14 +505,16 @@ TEST(FrameDecodeTest, PicturesAreMadeStraightAtTheShownSize)
         CFrameDecode bank(c.nDeviceType);
         ASSERT_EQ(1, bank.Init(1920, 1100));
         PictureSlot slot(size_t(1920) * 1100 * 4);
-        for (size_t i = 0; i < ref.frames.size(); ++i) {
+        for (size_t i = 0; i < ref.frames.size(); ++i)
+        {
             SCOPED_TRACE(testing::Message() << "frame " << i);
             const VIDEO_REF_FRAME& f = ref.frames[i];
             const std::vector<uint8_t> record = ref.Record(i);
             slot.picture.nFrameType = f.nType;
             ASSERT_NE(nullptr, bank.Decode(record.data(), f.nLength, 0, slot.picture, c.nShownWidth, c.nShownHeight));
             EXPECT_EQ(c.bShownSize ? 1 : 0, slot.picture.bShownSize);
-            if (!c.bShownSize) {
+            if (!c.bShownSize)
+            {
                 EXPECT_EQ(f.nWidth, slot.picture.nWidth);
                 continue;
             }

@@ -772,8 +772,10 @@ struct BlockPicture
 
     BlockPicture(int nChannel, int nWidth, int nHeight) : pixels(size_t(nWidth) * nHeight * 4)
     {
-        for (int y = 0; y < nHeight; ++y) {
-            for (int x = 0; x < nWidth; ++x) {
+        for (int y = 0; y < nHeight; ++y)
+        {
+            for (int x = 0; x < nWidth; ++x)
+            {
                 const COLORREF clr = BlockColour(x * kBlocks / nWidth, y * kBlocks / nHeight);
                 uint8_t* p = &pixels[(size_t(y) * nWidth + x) * 4];
                 p[0] = GetBValue(clr);
@@ -802,8 +804,10 @@ size_t BlockMismatches(const std::vector<COLORREF>& shown, int nWidth, int nHeig
     if (shown.size() != size_t(nWidth) * nHeight)
         return shown.size() + 1;
     size_t nMismatches = 0;
-    for (int y = kCaptionRows; y < nHeight; ++y) {
-        for (int x = 0; x < nWidth; ++x) {
+    for (int y = kCaptionRows; y < nHeight; ++y)
+    {
+        for (int x = 0; x < nWidth; ++x)
+        {
             if (x >= nWidth - kLetter && y >= nHeight - kLetter)
                 continue;
             const int nColumn = x * BlockPicture::kBlocks / nWidth;
@@ -830,10 +834,11 @@ TEST_F(DrawCtrlTest, AChannelWindowWhoseSizeChangesShowsItsPictureAtTheNewSize)
 {
     enum CHANGE
     {
-        SHRINK_IN_PLACE,  // the control shrinks: channel 1 keeps its origin
-        SINGLE_TO_GRID,   // channel 1 alone, then the grid again
+        SHRINK_IN_PLACE, // the control shrinks: channel 1 keeps its origin
+        SINGLE_TO_GRID,  // channel 1 alone, then the grid again
     };
-    for (const CHANGE change : {SHRINK_IN_PLACE, SINGLE_TO_GRID}) {
+    for (const CHANGE change : {SHRINK_IN_PLACE, SINGLE_TO_GRID})
+    {
         SCOPED_TRACE(change == SHRINK_IN_PLACE ? "shrunk in place" : "single view to grid");
         CDrawCtrl& draw = MakeControl(3, nullptr, SIZE {1000, 600});
         draw.SetDivision(0);
@@ -847,7 +852,7 @@ TEST_F(DrawCtrlTest, AChannelWindowWhoseSizeChangesShowsItsPictureAtTheNewSize)
             << "first drawn at " << Describe(rc);
 
         if (change == SHRINK_IN_PLACE)
-            draw.MoveWindow(10, 10, 802, 502);  // cells of 400 x 250
+            draw.MoveWindow(10, 10, 802, 502); // cells of 400 x 250
         else
             DoubleClick(0);
         PumpMessages();
@@ -855,10 +860,13 @@ TEST_F(DrawCtrlTest, AChannelWindowWhoseSizeChangesShowsItsPictureAtTheNewSize)
         ASSERT_EQ(change == SHRINK_IN_PLACE ? Describe(RECT {0, 0, 400, 250}) : Describe(RECT {0, 0, 500, 300}),
                   Describe(PlaceOf(hWnd)));
         size_t nMismatches = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            nMismatches = BlockMismatches(ShownArea(hWnd, rc), rc.right, rc.bottom);
-            return nMismatches == 0;
-        })) << nMismatches << " pixels of channel 1 that are not its picture at " << Describe(rc);
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                nMismatches = BlockMismatches(ShownArea(hWnd, rc), rc.right, rc.bottom);
+                return nMismatches == 0;
+            }))
+            << nMismatches << " pixels of channel 1 that are not its picture at " << Describe(rc);
     }
 }
 
@@ -952,9 +960,9 @@ TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
 // DirectDraw mode get whole pictures.
 TEST_F(DrawCtrlTest, InTheGdiGridPicturesArriveAtTheirWindowsSize)
 {
-    const wchar_t kFixture[] = L"main_plain.rmv";  // 4 channels of 704 x 576, ring model
+    const wchar_t kFixture[] = L"main_plain.rmv"; // 4 channels of 704 x 576, ring model
     CDrawCtrl& draw = MakeControl(5);
-    draw.SetDivision(MAX_DIVISION);  // cells of 200 x 150
+    draw.SetDivision(MAX_DIVISION); // cells of 200 x 150
     int32_t nWidth = 0;
     int32_t nHeight = 0;
     EXPECT_EQ(ExpectGdi(), draw.GetShownSize(0, nWidth, nHeight));
@@ -962,21 +970,25 @@ TEST_F(DrawCtrlTest, InTheGdiGridPicturesArriveAtTheirWindowsSize)
     ASSERT_TRUE(session.Open());
     session.m_ring.Attach(&session.m_reader, &draw, &session.m_audio, session.m_window.Handle());
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(WaitFor([&] {
-        for (int nChannel = 0; nChannel < 4; ++nChannel)
-            // A repaint before the first picture keeps the blank one.
-            if (!draw.m_KeptPicture[nChannel].pPixels
-                || draw.m_KeptPicture[nChannel].pPixels == draw.m_pBlankPicture.get())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            for (int nChannel = 0; nChannel < 4; ++nChannel)
+                // A repaint before the first picture keeps the blank one.
+                if (!draw.m_KeptPicture[nChannel].pPixels ||
+                    draw.m_KeptPicture[nChannel].pPixels == draw.m_pBlankPicture.get())
+                    return false;
+            return true;
+        }));
     ASSERT_TRUE(session.Settle());
     PumpMessages();
-    for (int nChannel = 0; nChannel < 4; ++nChannel) {
+    for (int nChannel = 0; nChannel < 4; ++nChannel)
+    {
         SCOPED_TRACE("channel " + std::to_string(nChannel + 1));
         const PICTURE_INFO& kept = draw.m_KeptPicture[nChannel];
         ASSERT_NE(nullptr, kept.pPixels);
-        if (!ExpectGdi()) {
+        if (!ExpectGdi())
+        {
             EXPECT_EQ(704, kept.nWidth);
             continue;
         }
@@ -988,8 +1000,10 @@ TEST_F(DrawCtrlTest, InTheGdiGridPicturesArriveAtTheirWindowsSize)
         const std::vector<COLORREF> shown = DrawnArea(hWnd, RECT {0, 40, 200, 150});
         ASSERT_EQ(size_t(200) * 110, shown.size());
         size_t nDiffer = 0;
-        for (int y = 40; y < 150; ++y) {
-            for (int x = 0; x < 200; ++x) {
+        for (int y = 40; y < 150; ++y)
+        {
+            for (int x = 0; x < 200; ++x)
+            {
                 const uint8_t* p = kept.pPixels + (size_t(y) * 200 + x) * 4;
                 nDiffer += shown[size_t(y - 40) * 200 + x] != RGB(p[2], p[1], p[0]);
             }
