@@ -24,7 +24,7 @@ else
   unset DISPLAY
   export WINEPREFIX=$_viewer_build/wine/prefix
 fi
-if [ ! -f "$WINEPREFIX/.viewer-ready" ]; then
+if [ ! -f "$WINEPREFIX/.viewer-ready-2" ]; then
   "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
 fi
 unset _viewer_build

@@ -5,7 +5,10 @@ set -euo pipefail
 mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-[ -f "$WINEPREFIX/.viewer-ready" ] && exit 0
+# The stamp's name changes with what is set up below (scripts/wine_env.sh
+# looks for the same name), so that prefixes made before are set up again.
+stamp=$WINEPREFIX/.viewer-ready-2
+[ -f "$stamp" ] && exit 0
 
 # Set up with the display the caller has: a prefix made without one leaves the
 # desktop unable to show windows later.
@@ -18,4 +21,9 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 if [ -d /usr/share/wine/fonts ]; then
   cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
-touch "$WINEPREFIX/.viewer-ready"
+# Direct3D without its command-stream thread: each device has one that polls,
+# and with a device per channel tile (the tests and benchmarks that force the
+# Direct3D path make 16) they starve the machine; without it a present has
+# also finished when its call returns.
+wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1
+touch "$stamp"

@@ -1,12 +1,17 @@
-// Drawing benchmark of the high-definition viewer's channel presenters (not a
-// test): for 1 and then 16 tiles in a grid, each frame uploads a 1920x1080
-// YUY2 picture into every tile's presenter, converts and stretches it (video
-// processor, or StretchRect where none qualifies) and presents it. Prints the
-// milliseconds per tile and frame beside a plain memcpy of the same bytes,
-// and their ratio. Needs a display: tests/bench/hd_present_bench.sh starts one.
+// Drawing benchmark of the high-definition viewer's tile presenters (not a
+// test): what the program draws in each layout, on both ways of drawing. A
+// 4 x 4 and a 2 x 2 grid of tiles in the program's 1078 x 630 picture area
+// each get 640 x 360 YUY2 pictures (what the engine hands a tile of a grid),
+// the single full-size tile 1920 x 1080 pictures; every picture is drawn with
+// its caption, from one thread per tile as the decode threads do. Prints the
+// pictures drawn per second over all tiles, the milliseconds per picture of
+// one tile, and the ratio to a plain memcpy of the same bytes, for the GDI
+// presenter and the Direct3D presenter side by side. Needs a display:
+// tests/bench/hd_present_bench.sh starts one.
 //
-// Usage: bench_hd_present [FRAMES]   (default 60 frames per layout)
+// Usage: bench_hd_present [FRAMES]   (default 60 pictures per tile and layout)
 #include "tessaly_hd/ui/d3d_video_render.h"
+#include "tessaly_hd/ui/gdi_video_render.h"
 
 #include <windows.h>
 
@@ -16,12 +21,13 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kWindowWidth = 1920;
-constexpr int kWindowHeight = 1080;
+constexpr int kAreaLeft = 200;
+constexpr int kAreaTop = 30;
+constexpr int kAreaWidth = 1078;
+constexpr int kAreaHeight = 630;
 
 double Now()
 {
@@ -40,72 +46,125 @@ void Pump()
 }
 
 // A moving ramp, so that no two frames are the same bytes.
-void FillPicture(std::vector<BYTE>& picture, int frame)
+std::vector<BYTE> Picture(int width, int height, int frame)
 {
-    for (int y = 0; y < kHeight; ++y)
+    std::vector<BYTE> picture(static_cast<size_t>(width) * 2 * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
     {
-        BYTE* row = &picture[static_cast<size_t>(y) * kWidth * 2];
-        for (int x = 0; x < kWidth * 2; x += 2)
+        BYTE* row = &picture[static_cast<size_t>(y) * static_cast<size_t>(width) * 2];
+        for (int x = 0; x < width * 2; x += 2)
         {
             row[x] = static_cast<BYTE>(16 + (x / 2 + y + frame) % 220);
             row[x + 1] = 128;
         }
     }
+    return picture;
 }
 
-// Milliseconds per tile and frame for a grid of side x side tiles.
-double DrawTiles(HWND hParent, int side, int frames, const std::vector<BYTE>& picture, bool& bStretch)
+struct TileWork
+{
+    CTilePresenter* render;
+    int width;
+    int height;
+    const std::vector<BYTE>* pictures;
+    int frames;
+    int channel;
+    HANDLE start;
+    bool failed;
+};
+
+// One tile's drawing thread: caption, then picture, as the tile's draw
+// callback does on its channel's decode thread.
+DWORD WINAPI DrawTile(LPVOID pParam)
+{
+    TileWork* w = static_cast<TileWork*>(pParam);
+    ::WaitForSingleObject(w->start, INFINITE);
+    wchar_t caption[64];
+    for (int frame = 0; frame < w->frames; ++frame)
+    {
+        std::swprintf(caption, 64, L"CH%-2d 2024/03/01 12:%02d:%02d\nCamera %d ", w->channel + 1, frame / 60 % 60,
+                      frame % 60, w->channel + 1);
+        w->render->SetCaption(caption, 0xffebebeb);
+        const std::vector<BYTE>& picture = w->pictures[frame % 2];
+        if (!w->render->DrawFrame(w->width, w->height, picture.data(), static_cast<UINT>(picture.size()), 0xff101010))
+            w->failed = true;
+    }
+    return 0;
+}
+
+// Milliseconds of wall time for every tile of a side x side grid to draw
+// `frames` pictures, each tile from its own thread.
+double DrawLayout(HWND hParent, bool bDirect3D, int side, int width, int height, int frames)
 {
     const int nTiles = side * side;
+    const std::vector<BYTE> pictures[2] = {Picture(width, height, 0), Picture(width, height, 1)};
     std::vector<HWND> windows;
-    std::vector<std::unique_ptr<CD3DVideoRender>> renders;
+    std::vector<std::unique_ptr<CTilePresenter>> renders;
+    const int w = kAreaWidth / side;
+    const int h = kAreaHeight / side;
     for (int i = 0; i < nTiles; ++i)
     {
-        const int w = kWindowWidth / side;
-        const int h = kWindowHeight / side;
-        HWND hTile = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, (i % side) * w,
-                                       (i / side) * h, w, h, hParent, nullptr, nullptr, nullptr);
-        auto render = std::make_unique<CD3DVideoRender>();
+        HWND hTile = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, kAreaLeft + (i % side) * w,
+                                       kAreaTop + (i / side) * h, w, h, hParent, nullptr, nullptr, nullptr);
+        std::unique_ptr<CTilePresenter> render;
+        if (bDirect3D)
+            render = std::make_unique<CD3DVideoRender>();
+        else
+            render = std::make_unique<CGdiVideoRender>();
         if (!hTile || !render->Create(hTile, 0, 0))
         {
             std::fprintf(stderr, "tile %d: no presenter\n", i);
             std::exit(1);
         }
-        bStretch = render->UsesStretchRect();
         windows.push_back(hTile);
         renders.push_back(std::move(render));
     }
     Pump();
-    // One frame to warm up every device before the clock starts.
+    // One picture to warm every tile up before the clock starts.
     for (auto& render : renders)
-        render->DrawFrame(kWidth, kHeight, picture.data(), static_cast<UINT>(picture.size()), 0xff101010);
-    const double start = Now();
-    for (int frame = 0; frame < frames; ++frame)
+        render->DrawFrame(width, height, pictures[0].data(), static_cast<UINT>(pictures[0].size()), 0xff101010);
+
+    HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<TileWork> work(static_cast<size_t>(nTiles));
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < nTiles; ++i)
     {
-        for (auto& render : renders)
-            if (!render->DrawFrame(kWidth, kHeight, picture.data(), static_cast<UINT>(picture.size()), 0xff101010))
-            {
-                std::fprintf(stderr, "a frame was not drawn\n");
-                std::exit(1);
-            }
-        Pump();
+        work[static_cast<size_t>(i)] =
+            TileWork {renders[static_cast<size_t>(i)].get(), width, height, pictures, frames, i, start, false};
+        threads.push_back(::CreateThread(nullptr, 0, DrawTile, &work[static_cast<size_t>(i)], 0, nullptr));
     }
-    const double elapsed = Now() - start;
+    const double begin = Now();
+    ::SetEvent(start);
+    // The window thread keeps answering while the tiles draw.
+    for (HANDLE hThread : threads)
+        while (::MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+            Pump();
+    const double elapsed = Now() - begin;
+    for (HANDLE hThread : threads)
+        ::CloseHandle(hThread);
+    ::CloseHandle(start);
+    for (const TileWork& t : work)
+        if (t.failed)
+        {
+            std::fprintf(stderr, "a picture was not drawn\n");
+            std::exit(1);
+        }
     renders.clear();
     for (HWND hTile : windows)
         ::DestroyWindow(hTile);
-    return elapsed / (static_cast<double>(frames) * nTiles);
+    return elapsed;
 }
 
-double CopyPictures(int count, const std::vector<BYTE>& picture)
+double CopyPictures(int count, size_t bytes)
 {
-    std::vector<BYTE> target(picture.size());
+    std::vector<BYTE> source(bytes, 1);
+    std::vector<BYTE> target(bytes);
     const double start = Now();
     for (int i = 0; i < count; ++i)
     {
-        std::memcpy(target.data(), picture.data(), picture.size());
+        std::memcpy(target.data(), source.data(), bytes);
         // Keeps the copies from being folded into one.
-        target[static_cast<size_t>(i) % target.size()] ^= 1;
+        source[static_cast<size_t>(i) % bytes] ^= 1;
     }
     const double elapsed = Now() - start;
     volatile BYTE sink = target[0];
@@ -113,7 +172,7 @@ double CopyPictures(int count, const std::vector<BYTE>& picture)
     return elapsed / count;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -123,19 +182,31 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "FRAMES must be a positive number\n");
         return 2;
     }
-    HWND hParent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, kWindowWidth, kWindowHeight,
-                                     nullptr, nullptr, nullptr, nullptr);
+    HWND hParent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, kAreaLeft + kAreaWidth + 2,
+                                     kAreaTop + kAreaHeight + 60, nullptr, nullptr, nullptr, nullptr);
     if (!hParent)
         return 1;
-    std::vector<BYTE> picture(static_cast<size_t>(kWidth) * 2 * kHeight);
-    FillPicture(picture, 0);
-    for (int side : {1, 4})
+    struct Layout
     {
-        bool bStretch = false;
-        const double draw = DrawTiles(hParent, side, frames, picture, bStretch);
-        const double copy = CopyPictures(frames * side * side, picture);
-        std::printf("%2d tiles 1920x1080: %.3f ms per tile and frame (%s), memcpy of the same bytes %.3f ms, ratio %.1f\n",
-                    side * side, draw, bStretch ? "StretchRect" : "video processor", copy, draw / copy);
+        int side;
+        int width;
+        int height;
+    };
+    const Layout layouts[] = {{4, 640, 360}, {2, 640, 360}, {1, 1920, 1080}};
+    for (const Layout& layout : layouts)
+    {
+        const int nTiles = layout.side * layout.side;
+        const double copy = CopyPictures(frames, static_cast<size_t>(layout.width) * 2 * layout.height);
+        for (bool bDirect3D : {false, true})
+        {
+            const double elapsed = DrawLayout(hParent, bDirect3D, layout.side, layout.width, layout.height, frames);
+            const double perPicture = elapsed / frames; // one tile's picture, its tiles drawing at once
+            std::printf("%2d tiles of %4dx%-4d pictures, %-8s: %7.1f pictures/s, %6.2f ms per picture of a tile, "
+                        "memcpy of its bytes %.3f ms, ratio %.1f\n",
+                        nTiles, layout.width, layout.height, bDirect3D ? "Direct3D" : "GDI",
+                        nTiles * frames * 1000.0 / elapsed, perPicture, copy, perPicture / copy);
+            std::fflush(stdout);
+        }
     }
     ::DestroyWindow(hParent);
     return 0;
