@@ -147,13 +147,20 @@ bool CChannelCtrl::StartThread()
     return true;
 }
 
+void CChannelCtrl::Ask_Stop()
+{
+    if (!m_pThread)
+        return;
+    m_bStopping = true;
+    m_Delay.Wake();
+    ::SetEvent(m_hStopEvent);
+}
+
 bool CChannelCtrl::StopThread(DWORD dwBound)
 {
     if (!m_pThread)
         return true;
-    m_bStopping = true;
-    m_Delay.Wake();
-    ::SetEvent(m_hStopEvent);
+    Ask_Stop();
     if (!WaitForThreadEnd(m_pThread->m_hThread, dwBound))
     {
         // Held in a draw (a tile waiting on the window system, say): it ends
@@ -166,18 +173,18 @@ bool CChannelCtrl::StopThread(DWORD dwBound)
     return true;
 }
 
-bool CChannelCtrl::Stop_Thread()
+bool CChannelCtrl::Stop_Thread(DWORD dwBound)
 {
-    return StopThread(CHANNEL_STOP_REPORT_MS);
+    return StopThread(dwBound);
 }
 
-int CChannelCtrl::Restart_Thread(int bShowIdle)
+int CChannelCtrl::Restart_Thread(int bShowIdle, DWORD dwStopBound)
 {
     if (!m_bUsable)
         return 1;
     // The ring, the decoder and the picture stay the late thread's until it
     // has ended; the caller goes on without this channel meanwhile.
-    if (!StopThread(CHANNEL_STOP_REPORT_MS))
+    if (!StopThread(dwStopBound))
         return 1;
     if (bShowIdle == 1)
     {

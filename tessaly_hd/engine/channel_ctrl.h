@@ -69,11 +69,16 @@ public:
     // caller's thread while the engine's ReadFile thread is parked. A thread
     // that did not end in time keeps the channel as it is: frames put to it
     // are dropped until a later restart finds that thread ended. 1.
-    int Restart_Thread(int bShowIdle);
-    // Stops the decode thread for good, waiting at most
-    // CHANNEL_STOP_REPORT_MS. False when it is still running (reported): the
-    // channel must then outlive it, so its owner does not destroy it.
-    bool Stop_Thread();
+    // dwStopBound: what is left of a bound shared by several channels.
+    int Restart_Thread(int bShowIdle, DWORD dwStopBound = CHANNEL_STOP_REPORT_MS);
+    // Stops the decode thread for good, waiting at most dwBound. False when
+    // it is still running (reported): the channel must then outlive it, so
+    // its owner does not destroy it.
+    bool Stop_Thread(DWORD dwBound = CHANNEL_STOP_REPORT_MS);
+    // Tells the decode thread to stop without waiting: an owner stopping
+    // many channels asks them all first, so that threads held at once cost
+    // one bound, not one each.
+    void Ask_Stop();
     // Whether a stopped decode thread is still running past its bound.
     bool Is_ThreadLate() const { return m_pThread != nullptr && m_bStopping.load(); }
     void Set_Window(void* pWindow);

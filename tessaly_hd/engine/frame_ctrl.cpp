@@ -29,6 +29,12 @@ constexpr DWORD PAUSE_SETTLE_MS = 100;
 // waiting: a second ReadFile thread must never run beside the first.
 constexpr DWORD READFILE_STOP_REPORT_MS = 2000;
 
+DWORD RemainingUntil(ULONGLONG nDeadline)
+{
+    const ULONGLONG nNow = ::GetTickCount64();
+    return nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
+}
+
 }  // namespace
 
 class CFrameCtrl::COperation
@@ -91,8 +97,12 @@ void CFrameCtrl::Shutdown()
     // (held in a draw) keeps its channel: that one is left to the end of the
     // process rather than freed under the thread or waited for without end.
     for (auto& pChannel : m_pChannels)
+        if (pChannel)
+            pChannel->Ask_Stop();
+    const ULONGLONG nDeadline = ::GetTickCount64() + CHANNEL_STOP_REPORT_MS;
+    for (auto& pChannel : m_pChannels)
     {
-        if (pChannel && !pChannel->Stop_Thread())
+        if (pChannel && !pChannel->Stop_Thread(RemainingUntil(nDeadline)))
         {
             static_cast<void>(pChannel.release());
             continue;
@@ -203,9 +213,15 @@ void CFrameCtrl::Set_ChannelVisible(int nIndex, int bVisible)
 int CFrameCtrl::Restart_Channels(BOOL bShowIdle)
 {
     COperation operation(*this);
+    // All are asked to stop first: channels held in their draws at once
+    // (a window system that does not answer) cost one bound together.
     for (int i = 0; i < m_nChannelCount.load(); ++i)
         if (CChannelCtrl* pChannel = Get_Channel(i))
-            pChannel->Restart_Thread(bShowIdle ? 1 : 0);
+            pChannel->Ask_Stop();
+    const ULONGLONG nDeadline = ::GetTickCount64() + CHANNEL_STOP_REPORT_MS;
+    for (int i = 0; i < m_nChannelCount.load(); ++i)
+        if (CChannelCtrl* pChannel = Get_Channel(i))
+            pChannel->Restart_Thread(bShowIdle ? 1 : 0, RemainingUntil(nDeadline));
     return 1;
 }
 

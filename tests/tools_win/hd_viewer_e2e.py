@@ -35,10 +35,18 @@ default drawing path (under Wine: GDI). While it plays Wine reports no failed co
 paused, an X screenshot of every tile, and the program's own still capture, match the host ffmpeg's decode of
 that tile's channel at the position its caption shows (PSNR, caption rows left out), and match it
 better than any other channel's pictures.
+
 refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
 file that ends before the header search's first block, the format box for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
 that no longer exists; the plain program's start-up look at its own file says nothing.
+
+stress [--seed N] [--actions N]: (defaults: HD_STRESS_SEED or 27, HD_STRESS_ACTIONS or 300) seeded
+random actions (play modes, seeks, layouts and their pages,
+single view, channel selection, still captures, tool tips under the mouse, full screen, resizes,
+hand-overs by WM_COPYDATA and now and then by a second instance) with a liveness check after every
+action: the window must answer a sent message. At the end the backup handed over last still plays
+and Exit ends the program. A failure names the seed and the actions so far.
 
 size: the program stays within the sizes a self-playing backup's program part may have.
 """
@@ -46,6 +54,7 @@ size: the program stays within the sizes a self-playing backup's program part ma
 import argparse
 import os
 import pathlib
+import random
 import re
 import struct
 import subprocess
@@ -89,6 +98,12 @@ WM_WINDOW_MODE = 2026
 WM_KEYDOWN = 0x0100
 VK_RETURN, VK_ESCAPE, VK_SPACE = 0x0D, 0x1B, 0x20
 WINDOW_MODE_FULLSCREEN = 2
+WINDOW_MODE_MAXIMIZED = 1
+WM_SEEK_POSITION = 2031
+PLAYMODES = range(0, 9)  # RR .. FF, then go-to-start and go-to-end
+# The title buttons whose tool tips the mouse shows: maximise, minimise is left out (an iconic
+# window has no tiles to stress), exit, full screen.
+TITLE_BUTTONS = (1028, 1012, 1011)
 COPYDATA_OPEN_PATH = 1
 MAX_PATH_CHARS = 260
 # The picture area of the 1280 x 720 window the test display's screen gets.
@@ -382,6 +397,106 @@ def startup_handover(args):
         viewer.kill()
 
 
+def stress(args):
+    """Seeded random actions with a liveness check after each; see the module's text."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    alone = work / "TessalyHD.exe"
+    alone.write_bytes(program)
+    ctx = context(args, work, program)
+    backups = [(work / "hd_8ch.exe", 8, 121), (work / "hd_4ch.exe", 4, 120)]
+    for path, channels, code in backups:
+        hd_fixtures.hd_self_playing(ctx, str(path), channels, code, seconds=20, audio=(0,))
+    sizes = {path: os.path.getsize(path) for path, _, _ in backups}
+    captures = [pathlib.Path(args.documents) / "CMS" / "Capture",
+                pathlib.Path(args.documents) / "Documents" / "CMS" / "Capture"]
+    captures_before = {f for d in captures if d.is_dir() for f in d.glob("Viewer_*.bmp")}
+
+    rng = random.Random(args.seed)
+    viewer = HdViewer(args, str(alone))
+    shown = backups[0]
+    done = []
+
+    def hand_over(backup, by_process=False):
+        nonlocal shown
+        shown = backup
+        if by_process:
+            second_instance(args, viewer, str(backup[0]))
+            return "second instance %s" % backup[0].name
+        rc, _ = viewer.driver.run("copydata", viewer.main, COPYDATA_OPEN_PATH, 2 * MAX_PATH_CHARS,
+                                  windows_path(backup[0]))
+        assert rc == 0, "the hand-over got no answer"
+        return "hand-over %s" % backup[0].name
+
+    def tool_tip():
+        kids = {int(k[1]): k[0] for k in viewer.driver.children(viewer.main)}
+        button = rng.choice(TITLE_BUTTONS)
+        if button not in kids:
+            return "tool tip: no button %d" % button
+        r = viewer_e2e.rect_of(viewer.driver, kids[button])
+        x, y = (r[0] + r[2]) // 2, (r[1] + r[3]) // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=dict(os.environ, DISPLAY=args.display),
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return "tool tip %d at %d,%d" % (button, x, y)
+
+    def resize():
+        kind = rng.randrange(4)
+        if kind == 0:
+            viewer.post(WM_WINDOW_MODE, WINDOW_MODE_FULLSCREEN)
+            return "full screen"
+        if kind == 1:
+            viewer.post(WM_WINDOW_MODE, WINDOW_MODE_MAXIMIZED)
+            return "maximise"
+        if kind == 2:
+            viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+            return "escape"
+        w, h = rng.randrange(700, 1280), rng.randrange(500, 720)
+        viewer.driver.run("move", viewer.main, rng.randrange(0, 200), rng.randrange(0, 100), w, h)
+        return "move to %dx%d" % (w, h)
+
+    actions = [
+        (6, lambda: (viewer.post(WM_PLAY_MODE, m := rng.choice(PLAYMODES)), "play mode %d" % m)[1]),
+        (4, lambda: (viewer.post(WM_SEEK_POSITION, p := rng.randrange(0, sizes[shown[0]]) & ~31,
+                                 k := rng.randrange(2)), "seek %d kind %d" % (p, k))[1]),
+        (4, lambda: (viewer.post(WM_SET_LAYOUT, n := rng.choice((1, 4, 9, 16))), "layout %d" % n)[1]),
+        (2, lambda: (viewer.post(WM_SINGLE_CHANNEL, c := rng.randrange(shown[1])), "single %d" % c)[1]),
+        (2, lambda: (viewer.post(WM_TOGGLE_SINGLE, c := rng.randrange(shown[1])), "toggle %d" % c)[1]),
+        (1, lambda: (viewer.post(WM_SELECT_CHANNEL, c := rng.randrange(shown[1]), 1), "select %d" % c)[1]),
+        (1, lambda: (viewer.post(WM_CAPTURE_SCREEN, 0), "capture")[1]),
+        (2, tool_tip),
+        (2, resize),
+        (2, lambda: hand_over(rng.choice(backups))),
+        (0.1, lambda: hand_over(rng.choice(backups), by_process=True)),
+    ]
+    weights = [w for w, _ in actions]
+    try:
+        hand_over(backups[0])
+        viewer.wait_channels(range(8), range(9), "the first backup")
+        for n in range(args.actions):
+            what = rng.choices(actions, weights)[0][1]()
+            done.append(what)
+            wait_for(viewer.answers, lambda: "an answer after action %d (%s), seed %d; the last ones: %s"
+                     % (n, what, args.seed, done[-8:]))
+            assert viewer.process.poll() is None, f"the program ended after action {n} ({what}), seed {args.seed}"
+        print(f"ok   {args.actions} actions, seed {args.seed}")
+        # The backup handed over last still plays: back to the normal window and its full grid.
+        viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+        hand_over(shown)
+        # The backup's own grid: 3 x 3 for 8 channels, 2 x 2 for 4.
+        grid = 9 if shown[1] > 4 else 4
+        viewer.post(WM_PLAY_MODE, PLAYMODE_PLAY)
+        viewer.wait_channels(range(shown[1]), range(grid), f"{shown[0].name} playing after the actions")
+        viewer.assert_no_boxes(f"the stress run, seed {args.seed}")
+        viewer.quit()
+    finally:
+        viewer.kill()
+        for d in captures:
+            for f in d.glob("Viewer_*.bmp") if d.is_dir() else []:
+                if f not in captures_before:
+                    f.unlink()
+
+
 def protected(args):
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
@@ -622,14 +737,18 @@ def size(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario",
-                    choices=["single_instance", "protected", "startup_handover", "pictures", "refused_files", "size"])
+    ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
+                                         "refused_files", "stress", "size"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
+    # The test run's seed unless the environment names another (runs outside it).
+    ap.add_argument("--seed", type=int, default=int(os.environ.get("HD_STRESS_SEED", "27")))
+    ap.add_argument("--actions", type=int, default=int(os.environ.get("HD_STRESS_ACTIONS", "300")))
+    ap.add_argument("--display", default=os.environ.get("VIEWER_TEST_DISPLAY", ""))
     args = ap.parse_args()
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
-     "pictures": pictures, "refused_files": refused_files,
+     "pictures": pictures, "refused_files": refused_files, "stress": stress,
      "size": size}[args.scenario](args)
 
 

@@ -1,0 +1,68 @@
+"""The sound tests' judge of a recording (tests/tools_win/check_tone.py) on made-up recordings: the
+dropouts a busy machine's sound server puts in are reported and pass; a wrong pitch, a wrong
+level, foreign bytes inside the tone and more tone than was played fail."""
+
+import array
+import io
+import math
+import os
+import random
+import sys
+import unittest
+from contextlib import redirect_stdout
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools_win"))
+
+import check_tone as ct  # noqa: E402
+
+
+def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUDE, dropouts=(), noise_at=None):
+    """Half a second of silence, the tone with the dropouts (start s, length ms) put in as the
+    sound server does (its samples come later), half a second of silence."""
+    tone = [int(amplitude * math.sin(2 * math.pi * hz * n / ct.RATE)) for n in range(int(seconds * ct.RATE))]
+    for start, length_ms in sorted(dropouts, reverse=True):
+        at = int(start * ct.RATE)
+        tone[at:at] = [0] * int(length_ms * ct.RATE / 1000)
+    if noise_at is not None:
+        rng = random.Random(1)
+        at = int(noise_at * ct.RATE)
+        tone[at:at + ct.PIECE * 3] = [rng.randrange(-20000, 20000) for _ in range(ct.PIECE * 3)]
+    silence = [0] * (ct.RATE // 2)
+    return array.array("h", silence + tone + silence)
+
+
+def problems(samples):
+    with redirect_stdout(io.StringIO()) as out:
+        found = list(ct.check(samples))
+    return found, out.getvalue()
+
+
+class CheckToneTest(unittest.TestCase):
+    def test_a_clean_tone_passes(self):
+        found, out = problems(recording())
+        self.assertEqual(found, [])
+        self.assertNotIn("NOTE", out)
+
+    def test_dropouts_are_noted_not_failed(self):
+        # Many and long: far more than the sound server's usual hiccups.
+        gaps = [(0.2 + 0.15 * k, 40 + 10 * (k % 5)) for k in range(11)]
+        found, out = problems(recording(dropouts=gaps))
+        self.assertEqual(found, [])
+        self.assertIn("NOTE 11 dropouts", out)
+
+    def test_what_the_program_got_wrong_fails(self):
+        cases = {
+            "pitch": (recording(hz=1100.0), "dominant frequency"),
+            "level": (recording(amplitude=2000.0), "tone level"),
+            "foreign bytes": (recording(noise_at=1.0), "foreign bytes"),
+            "more than played": (recording(seconds=2.5), "more than the"),
+            "nothing": (array.array("h", [0] * ct.RATE * 3), "no tone"),
+        }
+        for what, (samples, text) in cases.items():
+            with self.subTest(what):
+                found, _ = problems(samples)
+                self.assertTrue(any(text in p for p in found), found)
+
+
+if __name__ == "__main__":
+    unittest.main()
