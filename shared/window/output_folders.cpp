@@ -5,7 +5,10 @@
 bool GetDocumentsFolder(HWND hOwner, std::wstring& strFolder, bool bCreate)
 {
     WCHAR szFolder[MAX_PATH] = {};
-    if (!::SHGetSpecialFolderPathW(hOwner, szFolder, CSIDL_PERSONAL, bCreate ? TRUE : FALSE))
+    // The shell is asked to create only when the folder is missing: under
+    // Wine, asking it to create an existing Documents folder takes seconds.
+    if (!::SHGetSpecialFolderPathW(hOwner, szFolder, CSIDL_PERSONAL, FALSE) &&
+        !(bCreate && ::SHGetSpecialFolderPathW(hOwner, szFolder, CSIDL_PERSONAL, TRUE)))
         return false;
     strFolder = szFolder;
     return true;
