@@ -28,6 +28,8 @@ constexpr DWORD PAUSE_SETTLE_MS = 100;
 // How long a stop waits before saying the ReadFile thread is late. It goes on
 // waiting: a second ReadFile thread must never run beside the first.
 constexpr DWORD READFILE_STOP_REPORT_MS = 2000;
+// At shutdown it is waited for this long in all: the program must end.
+constexpr DWORD READFILE_SHUTDOWN_BOUND_MS = 3000;
 
 DWORD RemainingUntil(ULONGLONG nDeadline)
 {
@@ -72,6 +74,13 @@ CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
 CFrameCtrl::~CFrameCtrl()
 {
     Shutdown();
+    if (m_pThread)
+    {
+        // The ReadFile thread outlived its bound: what it reads and waits on
+        // stays for it (the window ends the process at once).
+        static_cast<void>(m_pReader.release());
+        return;
+    }
     if (m_hStopEvent)
         ::CloseHandle(m_hStopEvent);
     if (m_hRunEvent)
@@ -91,7 +100,17 @@ void CFrameCtrl::Shutdown()
     if (m_bTornDown || m_nOperations > 0)
         return;
     m_bTornDown = true;
-    Destroy_Thread();
+    if (!Destroy_Thread(READFILE_SHUTDOWN_BOUND_MS))
+    {
+        // It may still hand frames to the channels: they stay with it.
+        m_bLeftThreads = true;
+        for (auto& pChannel : m_pChannels)
+            if (pChannel)
+                pChannel->Ask_Stop();
+        for (auto& pChannel : m_pChannels)
+            static_cast<void>(pChannel.release());
+        return;
+    }
     // Each channel's teardown stops its decode thread: after this no callback
     // of the engine runs any more. A thread that does not end in its bound
     // (held in a draw) keeps its channel: that one is left to the end of the
@@ -104,6 +123,7 @@ void CFrameCtrl::Shutdown()
     {
         if (pChannel && !pChannel->Stop_Thread(RemainingUntil(nDeadline)))
         {
+            m_bLeftThreads = true;
             static_cast<void>(pChannel.release());
             continue;
         }
@@ -499,23 +519,26 @@ BOOL CFrameCtrl::Create_Thread()
     return m_pThread ? TRUE : FALSE;
 }
 
-void CFrameCtrl::Destroy_Thread()
+bool CFrameCtrl::Destroy_Thread(DWORD dwBound)
 {
     if (!m_pThread)
-        return;
+        return true;
     COperation operation(*this);
     ::SetEvent(m_hStopEvent);
     HANDLE hThread = m_pThread->m_hThread;
-    const ULONGLONG nReportAt = ::GetTickCount64() + READFILE_STOP_REPORT_MS;
+    const ULONGLONG nStart = ::GetTickCount64();
+    const ULONGLONG nReportAt = nStart + READFILE_STOP_REPORT_MS;
     bool bReported = false;
     for (;;)
     {
         DWORD dwWait = INFINITE;
         if (!bReported)
-        {
-            const ULONGLONG nNow = ::GetTickCount64();
-            dwWait = nNow >= nReportAt ? 0 : static_cast<DWORD>(nReportAt - nNow);
-        }
+            dwWait = RemainingUntil(nReportAt);
+        else if (dwBound != INFINITE)
+            dwWait = RemainingUntil(nStart + dwBound);
+        if (bReported && dwBound != INFINITE && dwWait == 0 &&
+            ::WaitForSingleObject(hThread, 0) != WAIT_OBJECT_0)
+            return false;
         const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
         if (dwResult == WAIT_OBJECT_0 + 1)
         {
@@ -527,7 +550,8 @@ void CFrameCtrl::Destroy_Thread()
         }
         if (dwResult == WAIT_TIMEOUT)
         {
-            AfxTrace(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  ");
+            if (!bReported)
+                AfxTrace(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  ");
             bReported = true;
             continue;
         }
@@ -535,6 +559,7 @@ void CFrameCtrl::Destroy_Thread()
     }
     delete m_pThread;
     m_pThread = nullptr;
+    return true;
 }
 
 UINT __cdecl CFrameCtrl::ReadFile_ThreadProc(LPVOID pParam)

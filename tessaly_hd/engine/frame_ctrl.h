@@ -105,13 +105,18 @@ public:
     BOOL Create_Thread();
     // Stops the ReadFile thread and waits until it has ended, handling the
     // messages other threads send this one meanwhile: the thread's pause at
-    // the end of the data reaches the windows by SendMessage.
-    void Destroy_Thread();
+    // the end of the data reaches the windows by SendMessage. With a bound,
+    // false when the thread is still running after it (it is left as it is).
+    bool Destroy_Thread(DWORD dwBound = INFINITE);
     // Stops every engine thread for good: the window calls it before it
     // destroys the tiles and panels the threads call back. Idempotent; the
     // destructor calls it too. Asked from inside another operation, it is
     // done when that operation has ended.
     void Shutdown();
+    // Whether the shutdown had to leave a thread running past its bound (a
+    // decode thread held in a draw, say): the program then ends at once,
+    // for that thread still uses the engine and its window.
+    bool Has_LeftThreads() const { return m_bLeftThreads; }
     // Whether the user-interface thread is inside one of the engine's own
     // operations (open, seek, stop, shutdown).
     bool Is_Busy() const { return m_nOperations > 0; }
@@ -215,6 +220,7 @@ private:
     bool m_bHasDeferredOpen = false;
     bool m_bShutDown = false;
     bool m_bTornDown = false;
+    bool m_bLeftThreads = false;
 
     // The callbacks' contexts and functions. The ones the other threads call
     // are atomic: a window may register while a backup plays.

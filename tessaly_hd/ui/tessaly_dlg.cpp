@@ -146,6 +146,14 @@ BOOL CTessalyDlg::DestroyWindow()
 {
     // The engine's threads call the tiles and the panels: they stop first.
     m_FrameCtrl.Shutdown();
+    if (m_FrameCtrl.Has_LeftThreads()) {
+        // A thread held in a draw past its bound (the window system not
+        // answering) still uses the tiles and the engine: nothing it uses may
+        // be torn down, and waiting for it could last for ever. The program
+        // ends here, as Exit asked.
+        AfxOutputDebugString(L"[ERROR] CTessalyDlg::DestroyWindow()  threads left running: the program ends now\n");
+        ::TerminateProcess(::GetCurrentProcess(), 0);
+    }
     if (m_pButtonDlg) {
         m_pButtonDlg->DestroyWindow();
         delete m_pButtonDlg;

@@ -56,6 +56,7 @@ import os
 import pathlib
 import random
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -397,6 +398,26 @@ def startup_handover(args):
         viewer.kill()
 
 
+def host_backtraces(path):
+    """Every thread's backtrace of the host processes running the program at `path` (gdb), to tell
+    where a program that no longer answers waits; empty without gdb."""
+    gdb = shutil.which("gdb")
+    if not gdb:
+        return ""
+    out = []
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            argv0 = (entry / "cmdline").read_bytes().split(b"\0")[0].replace(b"\\", b"/") \
+                if entry.name.isdigit() else b""
+            if argv0 == str(path).encode():
+                done = subprocess.run([gdb, "-p", entry.name, "-batch", "-ex", "thread apply all bt 25"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+                out.append(done.stdout.decode("utf-8", "replace"))
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+    return "\n".join(out)
+
+
 def stress(args):
     """Seeded random actions with a liveness check after each; see the module's text."""
     work = pathlib.Path(args.work)
@@ -476,8 +497,12 @@ def stress(args):
         for n in range(args.actions):
             what = rng.choices(actions, weights)[0][1]()
             done.append(what)
-            wait_for(viewer.answers, lambda: "an answer after action %d (%s), seed %d; the last ones: %s"
-                     % (n, what, args.seed, done[-8:]))
+            try:
+                wait_for(viewer.answers, lambda: "an answer after action %d (%s), seed %d; the last ones: %s"
+                         % (n, what, args.seed, done[-8:]))
+            except AssertionError:
+                print(host_backtraces(alone), flush=True)
+                raise
             assert viewer.process.poll() is None, f"the program ended after action {n} ({what}), seed {args.seed}"
         print(f"ok   {args.actions} actions, seed {args.seed}")
         # The backup handed over last still plays: back to the normal window and its full grid.

@@ -581,6 +581,7 @@ TEST_F(HdEngine, ADrawThatDoesNotReturnHoldsNeitherAnOpenNorTheShutdown)
 
         m_pEngine->Shutdown();
         EXPECT_FALSE(m_pEngine->Is_ThreadRunning());
+        EXPECT_TRUE(m_pEngine->Has_LeftThreads());
     }
     ::SetEvent(held.hRelease);
     EXPECT_TRUE(window_wait::WaitFor([&] { return pHeldChannel->Get_ThreadsRunning() == 0; }));
@@ -589,6 +590,43 @@ TEST_F(HdEngine, ADrawThatDoesNotReturnHoldsNeitherAnOpenNorTheShutdown)
     g_pHeld = nullptr;
     ::CloseHandle(held.hEntered);
     ::CloseHandle(held.hRelease);
+}
+
+// The ReadFile thread held in a callback (the play bar's window not
+// answering): the shutdown ends after its bound and leaves the engine to it.
+TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
+{
+    struct HELD_POSITION
+    {
+        HANDLE hEntered;
+        HANDLE hRelease;
+        std::atomic<bool> bHold {false};
+    } held {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
+    ASSERT_TRUE(WaitForPictures(2, 1));
+    m_pEngine->Set_PositionCallback(&held, [](void* pContext, unsigned, unsigned) {
+        auto* p = static_cast<HELD_POSITION*>(pContext);
+        if (p->bHold.exchange(false))
+        {
+            ::SetEvent(p->hEntered);
+            ::WaitForSingleObject(p->hRelease, INFINITE);
+        }
+    });
+    held.bHold = true;
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
+    CFrameCtrl* pEngine = m_pEngine.get();
+    {
+        CDeadlockWatch watch("a ReadFile thread held in a callback");
+        COutputCapture output;
+        pEngine->Shutdown();
+        EXPECT_TRUE(pEngine->Has_LeftThreads());
+        EXPECT_TRUE(output.HasDebugLine(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  "));
+    }
+    // What the thread uses stays: the engine is not destroyed under it.
+    static_cast<void>(m_pEngine.release());
+    m_pEngine = std::make_unique<CFrameCtrl>(&m_device);
+    // Released, it sees its stop at once and ends.
+    ::SetEvent(held.hRelease);
 }
 
 TEST_F(HdEngine, ASeekWhilePausedShowsOnePicturePerChannelAndReportsItsKind)
