@@ -83,11 +83,23 @@ bool IsFrameHandedOn(int nMode, int nSpeed, int32_t nFrameType)
     }
 }
 
-bool NeedsResync(int nOldMode, int nNewMode)
+bool TurnsDirection(int nLastReadMode, int nNewMode)
 {
-    // A stopped or backward old mode counts with the backward ones: after a
-    // pause the rings may hold frames from before it.
-    return nNewMode != PLAYMODE_PAUSE && (nOldMode <= PLAYMODE_PAUSE) != (nNewMode < PLAYMODE_PAUSE);
+    const bool bLastReads = IsBackwardMode(nLastReadMode) || IsForwardMode(nLastReadMode);
+    const bool bNewReads = IsBackwardMode(nNewMode) || IsForwardMode(nNewMode);
+    return bLastReads && bNewReads && IsBackwardMode(nLastReadMode) != IsBackwardMode(nNewMode);
+}
+
+uint64_t FullOffsetNear(uint32_t nLow, uint64_t nNear)
+{
+    constexpr uint64_t SPAN = UINT64_C(1) << 32;
+    constexpr uint64_t HALF = SPAN / 2;
+    uint64_t nOffset = (nNear & ~(SPAN - 1)) | nLow;
+    if (nOffset > nNear && nOffset - nNear > HALF && nOffset >= SPAN)
+        nOffset -= SPAN;
+    else if (nOffset < nNear && nNear - nOffset > HALF)
+        nOffset += SPAN;
+    return nOffset;
 }
 
 bool KeepsSound(int nMode, int nSpeed, int nFullChannel)

@@ -47,9 +47,17 @@ int ModeSpeed(int nMode, int nSpeed, int& nFastDirection);
 // sound are not filtered. Pause reads nothing, so hands nothing on.
 bool IsFrameHandedOn(int nMode, int nSpeed, int32_t nFrameType);
 
-// Whether a change from nOldMode to nNewMode makes every decoder wait for a
-// key frame before it decodes again.
-bool NeedsResync(int nOldMode, int nNewMode);
+// Whether a change to nNewMode turns the reading round: the mode that read
+// last (pause reads nothing and does not count; -1 = none yet) read the
+// other way. The rings then hold pictures from the wrong side of the ones on
+// the screen, and reading goes on from the screen instead. A pause between
+// two modes of one direction keeps the rings and the decoders as they are.
+bool TurnsDirection(int nLastReadMode, int nNewMode);
+
+// The whole file offset whose low 32 bits are nLow, nearest to nNear: a
+// picture's header offset (FRAME_DESC keeps 32 bits) read back near the
+// reader's position, less than 2 GiB away, in a file of any size.
+uint64_t FullOffsetNear(uint32_t nLow, uint64_t nNear);
 
 // Whether the sound ring keeps its sound: only the full-size channel at
 // normal forward speed is heard. nFullChannel -1 = none.

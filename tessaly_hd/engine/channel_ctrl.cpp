@@ -29,11 +29,6 @@ void* ZeroedAlloc(size_t nSize)
     return std::calloc(1, nSize);
 }
 
-bool IsSignalled(HANDLE hEvent)
-{
-    return ::WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0;
-}
-
 // Waits for a thread, handling the messages other threads send to this one
 // meanwhile: a tile drawing on the decode thread may be waiting for this
 // thread's window.
@@ -140,6 +135,10 @@ bool CChannelCtrl::StartThread()
 {
     m_bStopping = false;
     ::ResetEvent(m_hStopEvent);
+    // The steps asked before the thread starts are behind it (a restart
+    // empties the ring they were asked for); one asked from here on, even
+    // before the thread runs, is its own.
+    m_nStepsAtStart = m_nStepsAsked.load();
     m_pThread = AfxBeginJoinableThread(Decode_ThreadProc, this);
     if (!m_pThread)
         return false;
@@ -193,6 +192,9 @@ int CChannelCtrl::Restart_Thread(int bShowIdle, DWORD dwStopBound)
     }
     m_Queue.Reset();
     m_bResync = 1;
+    m_bHide = false;
+    if (bShowIdle == 1)
+        m_bHasShown = false;
     {
         CSingleLock decoderLock(m_DecoderLock);
         m_pDecoder->ReInit(CHANNEL_DEFAULT_WIDTH, CHANNEL_DEFAULT_HEIGHT);
@@ -304,8 +306,22 @@ void CChannelCtrl::Reset_FrameEvent()
 
 void CChannelCtrl::Set_StepEvent()
 {
-    if (m_hStepEvent)
-        ::SetEvent(m_hStepEvent);
+    if (!m_hStepEvent)
+        return;
+    ++m_nStepsAsked;
+    ::SetEvent(m_hStepEvent);
+}
+
+bool CChannelCtrl::Get_ShownOffset(uint32_t& nOffset) const
+{
+    nOffset = m_nShownOffset.load();
+    return m_bHasShown.load();
+}
+
+void CChannelCtrl::Hide_Through(uint32_t nOffset)
+{
+    m_nHideThrough = nOffset;
+    m_bHide = true;
 }
 
 UINT __cdecl CChannelCtrl::Decode_ThreadProc(LPVOID pParam)
@@ -330,7 +346,7 @@ UINT __cdecl CChannelCtrl::Decode_ThreadProc(LPVOID pParam)
 
 void CChannelCtrl::Decode_Thread()
 {
-    int bShown = 0;  // a picture was drawn since the last step
+    uint32_t nStepsShown = m_nStepsAtStart;
     int nFill = 0;   // set by Check_Skip: help the decoder over the next key frame
     for (;;)
     {
@@ -345,18 +361,21 @@ void CChannelCtrl::Decode_Thread()
         if (dwResult == WAIT_OBJECT_0 || dwResult == WAIT_FAILED)
             return;
         const int nMode = m_nMode.load();
-        if (dwResult == WAIT_OBJECT_0 + 1 && IsStepMode(nMode) && (bShown || !IsSignalled(m_hStepEvent)))
+        const bool bStepPending = m_nStepsAsked.load() != nStepsShown;
+        if (dwResult == WAIT_OBJECT_0 + 1 && (IsStepMode(nMode) || m_bStepsOnly.load()) && !bStepPending)
         {
             // A step mode shows a picture only for a step, not for a frame.
             ::ResetEvent(m_hFrameEvent);
             Pause(STEP_TURN_WAIT_MS);
             continue;
         }
-        if (dwResult == WAIT_OBJECT_0 + 2 && bShown)
+        if (dwResult == WAIT_OBJECT_0 + 2 && !bStepPending)
         {
+            // Every step asked is shown. A step asked between the look and
+            // the reset must not be lost with the event.
             ::ResetEvent(m_hStepEvent);
-            bShown = 0;
-            Pause(STEP_TURN_WAIT_MS);
+            if (m_nStepsAsked.load() != nStepsShown)
+                ::SetEvent(m_hStepEvent);
             continue;
         }
 
@@ -406,7 +425,7 @@ void CChannelCtrl::Decode_Thread()
             m_Queue.Take();
             continue;
         }
-        if (!DecodeToPicture(*pRecord, nFill))
+        if (DecodeToPicture(*pRecord, nFill) != DECODED_SHOWN)
         {
             m_Queue.Take();
             continue;
@@ -418,13 +437,16 @@ void CChannelCtrl::Decode_Thread()
             return;
         {
             CSingleLock pictureLock(m_PictureLock);
+            m_nShownOffset = static_cast<uint32_t>(m_Picture.HeaderOffset);
+            m_bHasShown = true;
             CallDraw(&m_Picture);
         }
-        bShown = 1;
+        if (m_nStepsAsked.load() != nStepsShown)
+            ++nStepsShown;
     }
 }
 
-bool CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int& nFill)
+CChannelCtrl::DECODED CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int& nFill)
 {
     CSingleLock decoderLock(m_DecoderLock);
     CH264Decoder& decoder = *m_pDecoder;
@@ -446,23 +468,31 @@ bool CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int& nFill)
     if (!bPicture)
     {
         ConsoleLog(L" [ Decoder fail ] ch : %d \n", static_cast<int>(frame.Channel));
-        return false;
+        return DECODED_NONE;
+    }
+    if (m_bHide.load())
+    {
+        // The 32-bit offsets compare by their distance: the pictures hidden
+        // lie a few megabytes around the one on the screen.
+        if (static_cast<int32_t>(static_cast<uint32_t>(frame.HeaderOffset) - m_nHideThrough.load()) <= 0)
+            return DECODED_HIDDEN;
+        m_bHide = false;
     }
     int nWidth = CHANNEL_DEFAULT_WIDTH;
     int nHeight = CHANNEL_DEFAULT_HEIGHT;
     if (m_bFullSize.load())
         FullSizeOf(decoder.GetPictureWidth(), decoder.GetPictureHeight(), nWidth, nHeight);
     if (!decoder.Scale(nWidth, nHeight))
-        return false;
+        return DECODED_NONE;
     CSingleLock pictureLock(m_PictureLock);
     if (!CopyToPicture(decoder.m_nOutputWidth, decoder.m_nOutputHeight))
-        return false;
+        return DECODED_NONE;
     m_Picture.Time = frame.Time;
     m_Picture.HeaderOffset = frame.HeaderOffset;
     m_Picture.FrameType = frame.FrameType;
     m_Picture.FrameReserved = frame.Reserved1;
     m_Picture.Channel = frame.Channel;
-    return true;
+    return DECODED_SHOWN;
 }
 
 bool CChannelCtrl::CopyToPicture(int nWidth, int nHeight)

@@ -103,7 +103,17 @@ public:
     int Put_Frame(const FRAME_DESC& frame);
     void Set_FrameEvent();
     void Reset_FrameEvent();
+    // One step: the decode thread shows one picture for each step asked,
+    // whatever mode the engine is in by the time the picture is ready.
     void Set_StepEvent();
+
+    // The header offset (low 32 bits) of the picture last drawn; false when
+    // the tile shows its idle picture.
+    bool Get_ShownOffset(uint32_t& nOffset) const;
+    // Pictures up to and including the one at nOffset (low 32 bits) are
+    // decoded but not shown: reading resumes before the picture on the
+    // screen, from its group's key frame. Cleared by a restart.
+    void Hide_Through(uint32_t nOffset);
 
     bool Is_Usable() const { return m_bUsable; }
     bool Is_FullSize() const { return m_bFullSize.load() != 0; }
@@ -131,13 +141,21 @@ public:
     std::atomic<int> m_bVisible {0};
     std::atomic<int> m_bAudio {0};    // the engine hands this channel audio frames
     std::atomic<int> m_bResync {1};   // drop frames until a key frame
+    // Paused at the end of the data by a step: the frames left in the ring
+    // are shown one a step, as in a step mode.
+    std::atomic<int> m_bStepsOnly {0};
     std::atomic<PFN_DRAW_FRAME> m_pfnDrawFrame {nullptr};
 
 private:
     void Decode_Thread();
-    // One frame through the decoder, the converter and into the picture;
-    // false when it gives no picture to show.
-    bool DecodeToPicture(const FRAME_DESC& frame, int& nFill);
+    enum DECODED
+    {
+        DECODED_NONE,   // no picture to show
+        DECODED_SHOWN,  // the picture is ready to be drawn
+        DECODED_HIDDEN, // decoded to keep the decoder going, not to be shown
+    };
+    // One frame through the decoder, the converter and into the picture.
+    DECODED DecodeToPicture(const FRAME_DESC& frame, int& nFill);
     // Copies the converter's output into the picture (under the picture lock).
     bool CopyToPicture(int nWidth, int nHeight);
     void CallDraw(PICTURE_DESC* pPicture);
@@ -166,6 +184,14 @@ private:
     uint32_t m_nPictureCapacity = 0;
     CFramePacer m_Pacer;          // the decode thread's
     std::atomic<int> m_bFullSize {0};
+    // Steps asked since construction; the decode thread counts those it has
+    // shown.
+    std::atomic<uint32_t> m_nStepsAsked {0};
+    uint32_t m_nStepsAtStart = 0; // written before the decode thread starts
+    std::atomic<bool> m_bHasShown {false};
+    std::atomic<uint32_t> m_nShownOffset {0};
+    std::atomic<bool> m_bHide {false};
+    std::atomic<uint32_t> m_nHideThrough {0};
 
     std::atomic<uint32_t> m_nThreadStarts {0};
     std::atomic<int> m_nThreadsRunning {0};

@@ -421,7 +421,12 @@ int CFileCtrl::Read_Next(FRAME_DESC& frame)
     {
         const ULONGLONG nHeaderOffset = m_nPosition;
         if (!Is_Open() || Read_Data(frame.pData, FILE_HEADER_SIZE) != FILE_HEADER_SIZE)
+        {
+            // The end of the data: the file stays on the grid, where the
+            // block began, so that reading back from here finds the records.
+            MoveTo(nHeaderOffset);
             return FILE_READ_SHORT_HEADER;
+        }
         FRAME_DESC parsed = {};
         DWORD nPadded = 0;
         // Anything else, a length the buffer cannot take, a payload in use
@@ -433,7 +438,12 @@ int CFileCtrl::Read_Next(FRAME_DESC& frame)
             continue;
         }
         if (Read_Data(frame.pData, nPadded) != nPadded)
+        {
+            // A last record cut short: reading back starts at the last whole
+            // record, through the length remembered at this header.
+            MoveTo(nHeaderOffset);
             return FILE_READ_END;
+        }
         Commit(parsed, frame, nHeaderOffset);
         RememberPrevLength(nPadded, m_nPosition);
         return FILE_READ_OK;

@@ -245,7 +245,7 @@ int CFrameCtrl::Restart_Channels(BOOL bShowIdle)
     return 1;
 }
 
-void CFrameCtrl::Push_ModeToChannels()
+void CFrameCtrl::Push_ModeToChannels(bool bStepsOnly)
 {
     const int nMode = m_nMode.load();
     const int nSpeed = m_nSpeed.load();
@@ -254,6 +254,7 @@ void CFrameCtrl::Push_ModeToChannels()
         {
             pChannel->m_nMode.store(nMode);
             pChannel->m_nSpeed.store(nSpeed);
+            pChannel->m_bStepsOnly.store(bStepsOnly ? 1 : 0);
         }
 }
 
@@ -293,7 +294,57 @@ int CFrameCtrl::Audio_Control(int nCommand, int nValue)
 
 int CFrameCtrl::Set_PlayMode(int nMode, int* pSpeed, int nKind)
 {
+    if (IsBackwardMode(nMode) || IsForwardMode(nMode))
+        Turn_AtScreen(nMode);
     return Change_Mode(nMode, pSpeed, nKind, -1);
+}
+
+void CFrameCtrl::Turn_AtScreen(int nMode)
+{
+    const int nLastRead = m_nLastReadMode.exchange(nMode);
+    if (!m_pReader || m_bShutDown || !TurnsDirection(nLastRead, nMode))
+        return;
+    const bool bBackward = IsBackwardMode(nMode);
+    ::ResetEvent(m_hRunEvent);
+    {
+        CSingleLock park(m_turnLock);
+        m_nSeekCount.fetch_add(1);
+        m_bReadNext = true;
+        // The pictures on the screen, read back near the reader, which stands
+        // a few records away from them.
+        const uint64_t nAt = m_pReader->Get_Position();
+        bool bShown[HD_MAX_CHANNELS] = {};
+        uint32_t nLow[HD_MAX_CHANNELS] = {};
+        bool bAny = false;
+        uint64_t nTarget = 0;
+        const int nCount = m_nChannelCount.load();
+        for (int i = 0; i < nCount; ++i)
+        {
+            CChannelCtrl* pChannel = Get_Channel(i);
+            if (!pChannel || !pChannel->Get_ShownOffset(nLow[i]))
+                continue;
+            bShown[i] = true;
+            const uint64_t nOffset = FullOffsetNear(nLow[i], nAt);
+            nTarget = !bAny ? nOffset : bBackward ? std::max(nTarget, nOffset) : std::min(nTarget, nOffset);
+            bAny = true;
+        }
+        Restart_Channels(FALSE);
+        for (int i = 0; i < HD_MAX_CHANNELS; ++i)
+        {
+            m_bSkipping[i] = bBackward && bShown[i];
+            m_nSkipFrom[i] = bShown[i] ? FullOffsetNear(nLow[i], nAt) : 0;
+            if (!bBackward && bShown[i])
+                Get_Channel(i)->Hide_Through(nLow[i]);
+        }
+        // Without a picture on the screen the reader reads on from where it
+        // stands.
+        if (bAny)
+        {
+            m_pReader->Seek(static_cast<LONGLONG>(nTarget), FILE_BEGIN);
+            m_pReader->Forget_PrevLength();
+        }
+    }
+    // The new mode sets the run event again.
 }
 
 int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
@@ -306,19 +357,21 @@ int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
         const int nOld = m_nMode.load();
         if (nOnlyFrom >= 0 && nOld != nOnlyFrom)
             return 0;
-        if (NeedsResync(nOld, nMode))
-            Set_ResyncOfChannels();
         m_nPrevMode.store(nOld);
         m_nMode.store(nMode);
         nSpeed = ModeSpeed(nMode, m_nSpeed.load(), m_nFastDirection);
         m_nSpeed.store(nSpeed);
+        // Paused by the end of the data while playing, the decode threads
+        // still show what their rings hold. Met by a step, the end pauses
+        // like any pause: what the rings hold is shown one picture a step
+        // (the frame events stay set, so that a step asked before the end
+        // still finds the frames put for it).
+        const bool bSteppedEnd = nMode == PLAYMODE_PAUSE && m_bEnd.load() && IsStepMode(nOld);
         // The channels learn the mode before they are woken for it.
-        Push_ModeToChannels();
+        Push_ModeToChannels(bSteppedEnd);
         if (nMode == PLAYMODE_PAUSE)
         {
             ::ResetEvent(m_hRunEvent);
-            // Paused by the end of the data, the decode threads still show
-            // what their rings hold.
             if (!m_bEnd.load())
                 for (int i = 0; i < m_nChannelCount.load(); ++i)
                     if (CChannelCtrl* pChannel = Get_Channel(i))
@@ -371,6 +424,12 @@ int CFrameCtrl::Seek_Position(LONGLONG nPosition, int nKind)
         // to the old position.
         m_bReadNext = true;
         Restart_Channels(FALSE);
+        // The reading starts afresh here, in the direction of the mode that
+        // follows (a pause steps forward).
+        const int nMode = m_nMode.load();
+        m_nLastReadMode.store(nMode == PLAYMODE_PAUSE ? PLAYMODE_STEPF : nMode);
+        for (bool& bSkipping : m_bSkipping)
+            bSkipping = false;
         m_pReader->Seek_KeyFrame(nTarget, m_nMode.load() >= PLAYMODE_PAUSE ? SEEK_KEY_BACKWARD : SEEK_KEY_FORWARD);
     }
     ::SetEvent(m_hRunEvent);
@@ -482,6 +541,15 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
     }
 
     m_pReader = std::move(pCandidate);
+    // Under the turn lock: a ReadFile thread that was left parked by a
+    // refused open is gone (Destroy_Thread above), but the lock keeps the
+    // rule of who writes these.
+    {
+        CSingleLock turn(m_turnLock);
+        m_nLastReadMode.store(PLAYMODE_PLAY);
+        for (bool& bSkipping : m_bSkipping)
+            bSkipping = false;
+    }
     m_scale = scale;
     m_nDeviceCode.store(info.DeviceCode);
     m_nDataStart.store(info.DataStart);
@@ -613,7 +681,7 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
                 // on would otherwise be asked again at once, for ever.
                 if (nResult != FILE_READ_OK)
                     bEnd = true;
-                else if (!IsFrameHandedOn(nMode, nSpeed, frame.FrameType))
+                else if (!IsFrameHandedOn(nMode, nSpeed, frame.FrameType) || Is_SkippedAfterTurn(frame, bBackward))
                     return true;
                 else
                 {
@@ -652,6 +720,17 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
     if (nMode == PLAYMODE_PAUSE)
         return ::WaitForSingleObject(m_hStopEvent, PAUSE_TURN_REST_MS) != WAIT_OBJECT_0;
     return true;
+}
+
+bool CFrameCtrl::Is_SkippedAfterTurn(const FRAME_DESC& frame, bool bBackward)
+{
+    const uint32_t nChannel = frame.Channel;
+    if (!bBackward || nChannel >= HD_MAX_CHANNELS || !m_bSkipping[nChannel])
+        return false;
+    if (m_pReader->Get_LastHeaderOffset() >= m_nSkipFrom[nChannel])
+        return true;
+    m_bSkipping[nChannel] = false;
+    return false;
 }
 
 bool CFrameCtrl::Hand_On(const FRAME_DESC& frame)

@@ -148,6 +148,9 @@ private:
     // Hands the frame to its channel's ring, or drops it; false when the ring
     // is full and the frame must wait for the next turn.
     bool Hand_On(const FRAME_DESC& frame);
+    // Whether a frame read backward after a turn lies at or after the
+    // picture its channel shows (see Turn_AtScreen). Under m_turnLock.
+    bool Is_SkippedAfterTurn(const FRAME_DESC& frame, bool bBackward);
     // The end of the data in the reading direction: pause on this thread.
     // The read under nModeRead found no frame: pause, unless the mode was
     // changed meanwhile (the new mode reads on from here).
@@ -155,6 +158,13 @@ private:
     // Set_PlayMode, done only while the mode is still nOnlyFrom (any mode
     // when it is -1); 0 when it was not done.
     int Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom);
+    // Before a mode that reads the other way than the one that read last:
+    // the rings hold pictures from the wrong side of the screen, so they are
+    // emptied and the reader goes back to the pictures on the screen.
+    // Backward, reading starts at the latest of them and each channel skips
+    // what lies at or after its own; forward, at the earliest, each channel
+    // decoding its own again without showing it.
+    void Turn_AtScreen(int nMode);
 
     // Marks the user-interface thread as inside an operation of the engine
     // for its lifetime; the outermost one, when it ends, carries out the
@@ -167,8 +177,9 @@ private:
     // The pause of an open that played nothing: mode and speed pushed, sound
     // rule, state callback.
     void Pause_Unplayed();
-    // Writes mode and speed into the served channels.
-    void Push_ModeToChannels();
+    // Writes mode and speed into the served channels; bStepsOnly: paused at
+    // the end of the data by a step (see CChannelCtrl::m_bStepsOnly).
+    void Push_ModeToChannels(bool bStepsOnly = false);
     void Set_ResyncOfChannels();
     void Apply_AudioRule();
     void Report_State(int nMode, int nKind);
@@ -202,6 +213,13 @@ private:
     // 1 = the next turn reads a new frame; 0 = the frame read waits for a free
     // slot. Under m_turnLock.
     bool m_bReadNext = true;
+    // The mode that read last (pause reads nothing); -1 before any.
+    std::atomic<int> m_nLastReadMode {-1};
+    // Reading backward after a turn, a channel's frames at or after this
+    // offset are passed over (they are the picture on its screen and what
+    // was read ahead of it). Under m_turnLock.
+    uint64_t m_nSkipFrom[HD_MAX_CHANNELS] = {};
+    bool m_bSkipping[HD_MAX_CHANNELS] = {};
     // Counts seeks, so that a position read before a seek is not reported
     // after it.
     std::atomic<uint32_t> m_nSeekCount{0};

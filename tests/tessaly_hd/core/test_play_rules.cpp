@@ -72,23 +72,48 @@ TEST(HdPlayRules, EachModeAndSpeedHandsOnItsFrameTypes)
     }
 }
 
-TEST(HdPlayRules, ResyncOnEveryChangeBetweenStoppedOrBackwardAndForward)
+TEST(HdPlayRules, OnlyAChangeOfReadingDirectionTurnsTheReadingRound)
 {
     struct Case
     {
-        int nOld, nNew;
-        bool bResync;
+        int nLastRead, nNew;
+        bool bTurns;
     };
     const Case cases[] = {
-        {PLAYMODE_PAUSE, PLAYMODE_PLAY, true},  {PLAYMODE_PAUSE, PLAYMODE_STEPF, true},
-        {PLAYMODE_PLAYR, PLAYMODE_FF, true},    {PLAYMODE_PLAY, PLAYMODE_RR, true},
-        {PLAYMODE_FF, PLAYMODE_STEPR, true},    {PLAYMODE_PLAY, PLAYMODE_FF, false},
-        {PLAYMODE_FF, PLAYMODE_STEPF, false},   {PLAYMODE_RR, PLAYMODE_PLAYR, false},
-        {PLAYMODE_PAUSE, PLAYMODE_PLAYR, false}, {PLAYMODE_PLAY, PLAYMODE_PAUSE, false},
+        // A pause is no direction: resuming the way it read goes on with the rings.
+        {PLAYMODE_PLAY, PLAYMODE_PLAY, false},
+        {PLAYMODE_STEPF, PLAYMODE_PLAY, false},
+        {PLAYMODE_PLAYR, PLAYMODE_STEPR, false},
+        {PLAYMODE_PLAY, PLAYMODE_FF, false},
+        {PLAYMODE_RR, PLAYMODE_PLAYR, false},
+        {PLAYMODE_PLAYR, PLAYMODE_FF, true},
+        {PLAYMODE_PLAY, PLAYMODE_RR, true},
+        {PLAYMODE_FF, PLAYMODE_STEPR, true},
+        {PLAYMODE_STEPR, PLAYMODE_PLAY, true},
+        {PLAYMODE_STEPF, PLAYMODE_STEPR, true},
+        {PLAYMODE_PLAY, PLAYMODE_PAUSE, false},
         {PLAYMODE_RR, PLAYMODE_PAUSE, false},
+        {-1, PLAYMODE_PLAYR, false},
+        {PLAYMODE_PAUSE, PLAYMODE_PLAYR, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.bResync, NeedsResync(c.nOld, c.nNew)) << c.nOld << " -> " << c.nNew;
+        EXPECT_EQ(c.bTurns, TurnsDirection(c.nLastRead, c.nNew)) << c.nLastRead << " -> " << c.nNew;
+}
+
+TEST(HdPlayRules, AHeaderOffsetIsReadBackNearTheReader)
+{
+    const uint64_t GIB_4 = UINT64_C(1) << 32;
+    const uint64_t cases[][3] = {
+        // low 32 bits, near, offset
+        {1000, 5000, 1000},
+        {5000, 1000, 5000},
+        {0xFFFFFF00u, GIB_4 + 0x100, 0xFFFFFF00u}, // just below 4 GiB, the reader just past it
+        {0x100, 0xFFFFFF00u, GIB_4 + 0x100},       // just past 4 GiB, the reader just below it
+        {0x40000000u, 3 * GIB_4 + 0x50000000u, 3 * GIB_4 + 0x40000000u},
+        {0x7FFFFFF0u, 0xFFFFFFF0u, 0x7FFFFFF0u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[2], FullOffsetNear(static_cast<uint32_t>(c[0]), c[1])) << c[0] << " near " << c[1];
 }
 
 TEST(HdPlayRules, SoundIsKeptOnlyForAFullSizeChannelAtNormalForwardSpeed)

@@ -541,6 +541,79 @@ TEST(HdReaderRead, BackwardAfterForwardReturnsTheSameRecordsInTurn)
     EXPECT_EQ(reader.Read_Prev(slot.frame), FILE_READ_END);
 }
 
+// Reading forward to the end of the data and then back: whatever follows the
+// last whole record (nothing, that record's successor cut short, garbage off
+// the 32-byte grid), the first record read back is the last whole one, and
+// the one before it follows.
+TEST(HdReaderRead, BackwardFromTheEndOfAForwardReadStartsAtTheLastWholeRecord)
+{
+    const LISTING listing = ReadListing("hd_plain");
+    const std::vector<LISTED_RECORD> records = listing.Forward();
+    ASSERT_GT(records.size(), 2u);
+    std::vector<uint8_t> data;
+    {
+        HANDLE hIn = ::CreateFileW(HdFixture("hd_plain.rmv").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hIn, INVALID_HANDLE_VALUE);
+        data.resize(::GetFileSize(hIn, nullptr));
+        DWORD dwRead = 0;
+        ::ReadFile(hIn, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr);
+        ::CloseHandle(hIn);
+        ASSERT_EQ(dwRead, data.size());
+    }
+    // Cutting 100 bytes leaves the last record's header whole and its payload short.
+    ASSERT_GT(data.size() - records.back().nOffset, 132u);
+    struct TAIL
+    {
+        const char* pszWhat;
+        size_t nCut;       // bytes taken off the end: the last record is cut short
+        size_t nGarbage;   // bytes put after the end
+        int nForwardEnd;   // what the forward read ends with
+        size_t nLastWhole; // index of the last whole record
+    };
+    const TAIL tails[] = {
+        {"clean end", 0, 0, FILE_READ_SHORT_HEADER, records.size() - 1},
+        // A record the file cannot hold is stepped over as data.
+        {"last record cut short", 100, 0, FILE_READ_SHORT_HEADER, records.size() - 2},
+        {"garbage after the last record", 0, 100, FILE_READ_SHORT_HEADER, records.size() - 1},
+        {"garbage of whole blocks", 0, 96, FILE_READ_SHORT_HEADER, records.size() - 1},
+    };
+    wchar_t szTemp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, szTemp);
+    for (const TAIL& t : tails)
+    {
+        SCOPED_TRACE(t.pszWhat);
+        const std::wstring path = std::wstring(szTemp) + L"hd_reader_tail.rmv";
+        std::vector<uint8_t> bytes(data.begin(), data.end() - static_cast<ptrdiff_t>(t.nCut));
+        bytes.insert(bytes.end(), t.nGarbage, 0x5A);
+        {
+            HANDLE hOut = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(hOut, INVALID_HANDLE_VALUE);
+            DWORD dwWritten = 0;
+            ::WriteFile(hOut, bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten, nullptr);
+            ::CloseHandle(hOut);
+        }
+        {
+            CFileCtrl reader;
+            ASSERT_TRUE(reader.Open_File(path.c_str()));
+            ASSERT_EQ(reader.Read_Header(), 1);
+            ASSERT_EQ(reader.Get_FileInfo(FALSE), 1);
+            FrameSlot slot;
+            size_t n = 0;
+            int nResult;
+            while ((nResult = reader.Read_Next(slot.frame)) == FILE_READ_OK)
+                ++n;
+            EXPECT_EQ(nResult, t.nForwardEnd);
+            EXPECT_EQ(n, t.nLastWhole + 1);
+            ASSERT_EQ(reader.Read_Prev(slot.frame), FILE_READ_OK);
+            ExpectRecord(reader, slot.frame, records[t.nLastWhole], "the last whole record");
+            ASSERT_EQ(reader.Read_Prev(slot.frame), FILE_READ_OK);
+            ExpectRecord(reader, slot.frame, records[t.nLastWhole - 1], "the one before");
+        }
+        ::DeleteFileW(path.c_str());
+    }
+}
+
 // A length remembered from one position steers nothing at another: after a
 // move, the record before the new position is the one found.
 TEST(HdReaderRead, RememberedLengthHoldsOnlyWhereItWasRead)

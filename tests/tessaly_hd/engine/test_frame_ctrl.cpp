@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -44,6 +45,7 @@ struct CRecorder
     std::vector<STATE_CALL> states;
     std::vector<uint64_t> positions;
     std::vector<int> pictureTypes[HD_MAX_CHANNELS];
+    std::vector<PICTURE_DESC> pictures[HD_MAX_CHANNELS];
     int nIdlePictures[HD_MAX_CHANNELS] = {};
     std::vector<uint32_t> infoDeviceCodes;  // 0 for a null information
     std::vector<BOOL> aviCalls;
@@ -61,6 +63,11 @@ struct CRecorder
         std::lock_guard<std::mutex> lock(mutex);
         return states.size();
     }
+    std::vector<PICTURE_DESC> Drawn(int nChannel)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pictures[nChannel];
+    }
     STATE_CALL LastState()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -71,6 +78,8 @@ struct CRecorder
         std::lock_guard<std::mutex> lock(mutex);
         for (auto& types : pictureTypes)
             types.clear();
+        for (auto& drawn : pictures)
+            drawn.clear();
     }
 };
 
@@ -115,7 +124,10 @@ int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int*)
     const int nChannel = static_cast<int>(reinterpret_cast<intptr_t>(pWindow));
     std::lock_guard<std::mutex> lock(g_pRecorder->mutex);
     if (pPicture)
+    {
         g_pRecorder->pictureTypes[nChannel].push_back(pPicture->FrameType);
+        g_pRecorder->pictures[nChannel].push_back(*pPicture);
+    }
     else
         ++g_pRecorder->nIdlePictures[nChannel];
     return 1;
@@ -160,6 +172,24 @@ protected:
     bool WaitForState(int nMode)
     {
         return window_wait::WaitFor([&] { return m_recorder.LastState().nMode == nMode; });
+    }
+    // Every decode thread waits for an event: what a pause or a step let
+    // through has been drawn.
+    bool WaitForSettled(int nChannels)
+    {
+        return window_wait::WaitFor(
+            [&]
+            {
+                for (int i = 0; i < nChannels; ++i)
+                    if (!m_pEngine->Get_Channel(i)->Is_Waiting())
+                        return false;
+                return true;
+            });
+    }
+    uint32_t LastShown(int nChannel)
+    {
+        const std::vector<PICTURE_DESC> drawn = m_recorder.Drawn(nChannel);
+        return drawn.empty() ? 0 : static_cast<uint32_t>(drawn.back().HeaderOffset);
     }
 
     CRecorder m_recorder;
@@ -819,6 +849,270 @@ TEST_F(HdEngine, EndPosOnALargeBackupShowsItsLastPictures)
     }
     m_pEngine->Shutdown();
     ::DeleteFileW(path.c_str());
+}
+
+// ---- steps, pauses and the ends of the data ----
+
+struct LISTED
+{
+    uint32_t nChannel;
+    int nType;
+    uint32_t nOffset;
+};
+
+// The records of a backup as the reader reads them forward.
+std::vector<LISTED> ListRecords(const std::wstring& path)
+{
+    std::vector<LISTED> records;
+    CFileCtrl reader;
+    if (!reader.Open_File(path.c_str()) || !reader.Read_Header())
+        return records;
+    reader.Get_FileInfo(FALSE);
+    std::vector<uint8_t> buffer(MAX_FRAME_SIZE);
+    FRAME_DESC frame = {};
+    frame.pData = buffer.data();
+    while (reader.Read_Next(frame) == FILE_READ_OK)
+        records.push_back({frame.Channel, frame.FrameType, static_cast<uint32_t>(frame.HeaderOffset)});
+    return records;
+}
+
+// The channel's next picture after the one at nOffset; -1 when none.
+int64_t NextPicture(const std::vector<LISTED>& records, uint32_t nChannel, uint32_t nOffset)
+{
+    for (const LISTED& r : records)
+        if (r.nChannel == nChannel && (r.nType == FRAME_TYPE_I || r.nType == FRAME_TYPE_P) && r.nOffset > nOffset)
+            return r.nOffset;
+    return -1;
+}
+
+// The channel's last key frame before nOffset; -1 when none.
+int64_t KeyFrameBefore(const std::vector<LISTED>& records, uint32_t nChannel, uint32_t nOffset)
+{
+    int64_t nFound = -1;
+    for (const LISTED& r : records)
+        if (r.nChannel == nChannel && r.nType == FRAME_TYPE_I && r.nOffset < nOffset)
+            nFound = r.nOffset;
+    return nFound;
+}
+
+// The picture a step shows next from the one at nOffset: forward the next
+// picture, backward the key frame before (backward modes hand on key frames
+// only).
+int64_t StepFrom(const std::vector<LISTED>& records, int nMode, uint32_t nChannel, uint32_t nOffset)
+{
+    return IsBackwardMode(nMode) ? KeyFrameBefore(records, nChannel, nOffset) : NextPicture(records, nChannel, nOffset);
+}
+
+// After Play and Pause, each press of Step shows one picture per channel,
+// and the one next to the picture on the screen, in either direction.
+TEST_F(HdEngine, EachStepAfterAPauseShowsThePictureNextToTheOneOnTheScreen)
+{
+    const std::wstring path = HdFixture(L"hd_long.rmv");
+    const std::vector<LISTED> records = ListRecords(path);
+    ASSERT_FALSE(records.empty());
+    for (int nStep : {PLAYMODE_STEPF, PLAYMODE_STEPR})
+    {
+        SCOPED_TRACE(nStep == PLAYMODE_STEPF ? "step" : "step back");
+        m_recorder.ClearPictures();
+        m_pEngine->Open_File(path.c_str());
+        // Past the second key frame of each channel.
+        ASSERT_TRUE(WaitForPictures(2, 60));
+        m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        ASSERT_TRUE(WaitForSettled(2));
+        uint32_t nShown[2] = {LastShown(0), LastShown(1)};
+        m_recorder.ClearPictures();
+        for (size_t nPress = 1; nPress <= 2; ++nPress)
+        {
+            m_pEngine->Set_PlayMode(nStep, nullptr, PLAY_STATE_CHANGE);
+            ASSERT_TRUE(WaitForPictures(2, nPress)) << "press " << nPress;
+            ASSERT_TRUE(WaitForSettled(2));
+            for (uint32_t c = 0; c < 2; ++c)
+            {
+                const int64_t nExpected = StepFrom(records, nStep, c, nShown[c]);
+                ASSERT_NE(-1, nExpected);
+                const std::vector<PICTURE_DESC> drawn = m_recorder.Drawn(static_cast<int>(c));
+                ASSERT_EQ(nPress, drawn.size()) << "channel " << c << ", press " << nPress;
+                EXPECT_EQ(nExpected, static_cast<uint32_t>(drawn.back().HeaderOffset))
+                    << "channel " << c << ", press " << nPress << ", from " << nShown[c];
+                nShown[c] = static_cast<uint32_t>(drawn.back().HeaderOffset);
+            }
+        }
+    }
+}
+
+// Play after a pause goes on from the picture on the screen: the first
+// picture is the one after it, whether the pause followed playing or steps
+// back (whose pictures are key frames read backward).
+TEST_F(HdEngine, PlayAfterAPauseGoesOnFromThePictureOnTheScreen)
+{
+    const std::wstring path = HdFixture(L"hd_long.rmv");
+    const std::vector<LISTED> records = ListRecords(path);
+    ASSERT_FALSE(records.empty());
+    for (int nStepsBack : {0, 2})
+    {
+        SCOPED_TRACE(std::to_string(nStepsBack) + " steps back");
+        m_recorder.ClearPictures();
+        m_pEngine->Open_File(path.c_str());
+        ASSERT_TRUE(WaitForPictures(2, 60));
+        m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        ASSERT_TRUE(WaitForSettled(2));
+        for (int i = 1; i <= nStepsBack; ++i)
+        {
+            m_recorder.ClearPictures();
+            m_pEngine->Set_PlayMode(PLAYMODE_STEPR, nullptr, PLAY_STATE_CHANGE);
+            ASSERT_TRUE(WaitForPictures(2, 1));
+            ASSERT_TRUE(WaitForSettled(2));
+        }
+        if (nStepsBack > 0)
+            m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        const uint32_t nShown[2] = {LastShown(0), LastShown(1)};
+        m_recorder.ClearPictures();
+        m_pEngine->Set_PlayMode(PLAYMODE_PLAY, nullptr, PLAY_STATE_CHANGE);
+        ASSERT_TRUE(WaitForPictures(2, 1));
+        m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            const std::vector<PICTURE_DESC> drawn = m_recorder.Drawn(static_cast<int>(c));
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_EQ(NextPicture(records, c, nShown[c]), static_cast<uint32_t>(drawn.front().HeaderOffset))
+                << "channel " << c << " paused at " << nShown[c];
+        }
+    }
+}
+
+// Stepping into the end of the data (or its start) shows one picture per
+// step to the last: the end pauses as any pause does, and the pictures still
+// in the rings are stepped one by one.
+TEST_F(HdEngine, StepsIntoTheEndsOfTheDataShowOnePictureEach)
+{
+    const std::wstring path = HdFixture(L"hd_long.rmv");
+    const std::vector<LISTED> records = ListRecords(path);
+    ASSERT_FALSE(records.empty());
+    struct Case
+    {
+        const char* pszWhat;
+        int nStep;
+        double fSeekAt; // where the seek before the steps goes, as a part of the file
+    };
+    const Case cases[] = {
+        {"forward into the end", PLAYMODE_STEPF, 0.97},
+        {"backward into the start", PLAYMODE_STEPR, 0.3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        m_pEngine->Open_File(path.c_str());
+        m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
+        ASSERT_NE(nullptr, pInfo);
+        m_recorder.ClearPictures();
+        ASSERT_EQ(1,
+                  m_pEngine->Seek_Position(static_cast<LONGLONG>(pInfo->FileSize * c.fSeekAt), PLAY_STATE_STEP_AT_POS));
+        ASSERT_TRUE(WaitForPictures(2, 1));
+        ASSERT_TRUE(WaitForSettled(2));
+        // What each channel has left to show in the direction of the steps.
+        size_t nLeft[2] = {};
+        for (uint32_t ch = 0; ch < 2; ++ch)
+            for (int64_t n = StepFrom(records, c.nStep, ch, LastShown(static_cast<int>(ch))); n != -1;
+                 n = StepFrom(records, c.nStep, ch, static_cast<uint32_t>(n)))
+                ++nLeft[ch];
+        ASSERT_GE(std::min(nLeft[0], nLeft[1]), 2u);
+        const size_t nSteps = std::max(nLeft[0], nLeft[1]) + 2;
+        for (size_t nPress = 1; nPress <= nSteps; ++nPress)
+        {
+            m_pEngine->Set_PlayMode(c.nStep, nullptr, PLAY_STATE_CHANGE);
+            for (uint32_t ch = 0; ch < 2; ++ch)
+            {
+                const size_t nWanted = 1 + std::min(nPress, nLeft[ch]);
+                ASSERT_TRUE(window_wait::WaitFor([&] { return m_recorder.Pictures(static_cast<int>(ch)) >= nWanted; }))
+                    << "channel " << ch << ", step " << nPress;
+            }
+            ASSERT_TRUE(WaitForSettled(2));
+            for (uint32_t ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(1 + std::min(nPress, nLeft[ch]), m_recorder.Pictures(static_cast<int>(ch)))
+                    << "channel " << ch << ", step " << nPress;
+        }
+        EXPECT_TRUE(WaitForState(PLAYMODE_PAUSE));
+    }
+}
+
+// Back Play or Step back from the natural end of a backup, whatever follows
+// its last whole record, shows the key frame before the picture on the
+// screen of each channel.
+TEST_F(HdEngine, BackFromTheNaturalEndShowsTheKeyFrameBeforeTheScreen)
+{
+    const std::wstring source = HdFixture(L"hd_plain.rmv");
+    std::vector<uint8_t> data;
+    {
+        HANDLE hIn = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hIn);
+        data.resize(::GetFileSize(hIn, nullptr));
+        DWORD dwRead = 0;
+        ::ReadFile(hIn, data.data(), static_cast<DWORD>(data.size()), &dwRead, nullptr);
+        ::CloseHandle(hIn);
+        ASSERT_EQ(data.size(), dwRead);
+    }
+    struct Tail
+    {
+        const char* pszWhat;
+        size_t nCut;     // bytes taken off the end
+        size_t nGarbage; // bytes of garbage put after it
+    };
+    const Tail tails[] = {
+        {"clean end", 0, 0}, {"last record cut short", 100, 0}, {"garbage after the last record", 0, 100}};
+    std::vector<std::wstring> paths;
+    for (const Tail& t : tails)
+    {
+        for (int nMode : {PLAYMODE_PLAYR, PLAYMODE_STEPR})
+        {
+            // A file of its own: the engine keeps the one before open.
+            paths.push_back(TempFile((L"hd_engine_tail_" + std::to_wstring(paths.size()) + L".rmv").c_str()));
+            const std::wstring& path = paths.back();
+            SCOPED_TRACE(std::string(t.pszWhat) + (nMode == PLAYMODE_PLAYR ? ", Back Play" : ", Step back"));
+            std::vector<uint8_t> bytes(data.begin(), data.end() - static_cast<ptrdiff_t>(t.nCut));
+            bytes.insert(bytes.end(), t.nGarbage, 0x5A);
+            {
+                HANDLE hOut = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                ASSERT_NE(INVALID_HANDLE_VALUE, hOut);
+                DWORD dwWritten = 0;
+                ::WriteFile(hOut, bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten, nullptr);
+                ::CloseHandle(hOut);
+            }
+            const std::vector<LISTED> records = ListRecords(path);
+            ASSERT_FALSE(records.empty());
+            m_recorder.ClearPictures();
+            m_pEngine->Open_File(path.c_str());
+            m_pEngine->Set_PlayMode(PLAYMODE_FF, nullptr, PLAY_STATE_CHANGE);
+            ASSERT_TRUE(
+                window_wait::WaitFor([&] { return m_pEngine->Is_AtEnd() && m_pEngine->Get_Mode() == PLAYMODE_PAUSE; }));
+            // The rings are played out.
+            ASSERT_TRUE(window_wait::WaitFor(
+                [&]
+                {
+                    for (int i = 0; i < 4; ++i)
+                        if (!m_pEngine->Get_Channel(i)->Is_Idle() || !m_pEngine->Get_Channel(i)->Is_Waiting())
+                            return false;
+                    return true;
+                }));
+            uint32_t nShown[4] = {};
+            for (int i = 0; i < 4; ++i)
+                nShown[i] = LastShown(i);
+            m_recorder.ClearPictures();
+            m_pEngine->Set_PlayMode(nMode, nullptr, PLAY_STATE_CHANGE);
+            ASSERT_TRUE(WaitForPictures(4, 1));
+            m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                const std::vector<PICTURE_DESC> drawn = m_recorder.Drawn(static_cast<int>(c));
+                ASSERT_FALSE(drawn.empty());
+                EXPECT_EQ(KeyFrameBefore(records, c, nShown[c]), static_cast<uint32_t>(drawn.front().HeaderOffset))
+                    << "channel " << c << " ended at " << nShown[c];
+            }
+        }
+    }
+    m_pEngine->Shutdown();
+    for (const std::wstring& path : paths)
+        ::DeleteFileW(path.c_str());
 }
 
 }  // namespace
