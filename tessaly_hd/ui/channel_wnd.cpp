@@ -215,7 +215,7 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
         return 1;
     pTile->m_pRender->SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
     if (!pTile->m_pRender->DrawFrame(pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength,
-                                   FRAME_COLOUR))
+                                     FRAME_COLOUR))
     {
         if (pStatus)
             *pStatus = -2;
@@ -274,7 +274,7 @@ void CChannelWnd::OnPaint()
         {
             m_pRender->SetCaption(m_szCaption, CAPTION_COLOUR);
             m_pRender->DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
-                               m_pLastPicture->DataLength, FRAME_COLOUR);
+                                 m_pLastPicture->DataLength, FRAME_COLOUR);
         }
         else
         {

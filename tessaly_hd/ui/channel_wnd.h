@@ -1,7 +1,7 @@
 // One channel tile of the high-definition viewer: a child window that shows
 // its channel's pictures through its own presenter (Direct3D, or GDI where
-// child windows do not show presents; chosen once, when the tile is made), with the
-// channel number, date and time and name as caption. A click selects the
+// child windows do not show presents; chosen once, when the tile is made),
+// with the channel number, date and time and name as caption. A click selects the
 // channel, a double click toggles the single-channel view, and when the tile
 // is shown alone the wheel zooms and a drag pans the picture.
 //
@@ -9,8 +9,10 @@
 // channel's picture lock; everything else on the user-interface thread. The
 // paint handler reads the last picture only under the same lock, which it
 // takes only when it is free (otherwise it paints again a moment later), so
-// the lock order is decoder, picture, presenter everywhere and the window
-// thread never waits behind a draw.
+// the lock order is decoder, picture, presenter everywhere and a paint never
+// waits behind a draw. Selection, zoom and pan change the presenter's view
+// under the presenter's lock alone: they wait for a draw in progress, never
+// for a decoder.
 #pragma once
 
 #include "afx/ccritical_section.h"
