@@ -362,9 +362,10 @@ void CChannelCtrl::Decode_Thread()
             return;
         const int nMode = m_nMode.load();
         const bool bStepPending = m_nStepsAsked.load() != nStepsShown;
-        if (dwResult == WAIT_OBJECT_0 + 1 && (IsStepMode(nMode) || m_bStepsOnly.load()) && !bStepPending)
+        if (dwResult == WAIT_OBJECT_0 + 1 && (IsStepMode(nMode) || m_bHoldFrames.load()) && !bStepPending)
         {
-            // A step mode shows a picture only for a step, not for a frame.
+            // A step mode (and a pause that holds the frames) shows a
+            // picture only for a step, not for a frame.
             ::ResetEvent(m_hFrameEvent);
             Pause(STEP_TURN_WAIT_MS);
             continue;

@@ -141,9 +141,10 @@ public:
     std::atomic<int> m_bVisible {0};
     std::atomic<int> m_bAudio {0};    // the engine hands this channel audio frames
     std::atomic<int> m_bResync {1};   // drop frames until a key frame
-    // Paused at the end of the data by a step: the frames left in the ring
-    // are shown one a step, as in a step mode.
-    std::atomic<int> m_bStepsOnly {0};
+    // Paused with the frames held: the frames in the ring are shown one a
+    // step, as in a step mode. Not held while paused at the end of the data
+    // met by playing: what the ring holds is still shown.
+    std::atomic<int> m_bHoldFrames {0};
     std::atomic<PFN_DRAW_FRAME> m_pfnDrawFrame {nullptr};
 
 private:

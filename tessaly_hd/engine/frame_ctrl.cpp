@@ -245,7 +245,7 @@ int CFrameCtrl::Restart_Channels(BOOL bShowIdle)
     return 1;
 }
 
-void CFrameCtrl::Push_ModeToChannels(bool bStepsOnly)
+void CFrameCtrl::Push_ModeToChannels(bool bHoldFrames)
 {
     const int nMode = m_nMode.load();
     const int nSpeed = m_nSpeed.load();
@@ -254,7 +254,7 @@ void CFrameCtrl::Push_ModeToChannels(bool bStepsOnly)
         {
             pChannel->m_nMode.store(nMode);
             pChannel->m_nSpeed.store(nSpeed);
-            pChannel->m_bStepsOnly.store(bStepsOnly ? 1 : 0);
+            pChannel->m_bHoldFrames.store(bHoldFrames ? 1 : 0);
         }
 }
 
@@ -362,13 +362,18 @@ int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
         nSpeed = ModeSpeed(nMode, m_nSpeed.load(), m_nFastDirection);
         m_nSpeed.store(nSpeed);
         // Paused by the end of the data while playing, the decode threads
-        // still show what their rings hold. Met by a step, the end pauses
-        // like any pause: what the rings hold is shown one picture a step
-        // (the frame events stay set, so that a step asked before the end
-        // still finds the frames put for it).
-        const bool bSteppedEnd = nMode == PLAYMODE_PAUSE && m_bEnd.load() && IsStepMode(nOld);
+        // still show what their rings hold. Any other pause holds the frames:
+        // a frame put by a read that was under way is not shown. Met by a
+        // step, the end pauses like that: what the rings hold is shown one
+        // picture a step (the frame events stay set, so that a step asked
+        // before the end still finds the frames put for it). A pause asked
+        // while paused there keeps it so.
+        if (nMode != PLAYMODE_PAUSE)
+            m_bSteppedEnd = false;
+        else if (m_bEnd.load() && IsStepMode(nOld))
+            m_bSteppedEnd = true;
         // The channels learn the mode before they are woken for it.
-        Push_ModeToChannels(bSteppedEnd);
+        Push_ModeToChannels(nMode == PLAYMODE_PAUSE && (!m_bEnd.load() || m_bSteppedEnd));
         if (nMode == PLAYMODE_PAUSE)
         {
             ::ResetEvent(m_hRunEvent);
@@ -566,6 +571,7 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
         m_nPrevMode.store(m_nMode.load());
         m_nMode.store(PLAYMODE_PLAY);
         m_nSpeed.store(1);
+        m_bSteppedEnd = false;
         Push_ModeToChannels();
         ::SetEvent(m_hRunEvent);
         Apply_AudioRule();

@@ -177,9 +177,9 @@ private:
     // The pause of an open that played nothing: mode and speed pushed, sound
     // rule, state callback.
     void Pause_Unplayed();
-    // Writes mode and speed into the served channels; bStepsOnly: paused at
-    // the end of the data by a step (see CChannelCtrl::m_bStepsOnly).
-    void Push_ModeToChannels(bool bStepsOnly = false);
+    // Writes mode and speed into the served channels; bHoldFrames: paused
+    // with the frames in the rings held for steps (CChannelCtrl::m_bHoldFrames).
+    void Push_ModeToChannels(bool bHoldFrames = false);
     void Set_ResyncOfChannels();
     void Apply_AudioRule();
     void Report_State(int nMode, int nKind);
@@ -201,6 +201,7 @@ private:
     std::atomic<int> m_nPrevMode{PLAYMODE_PAUSE};
     std::atomic<int> m_nSpeed{0};
     int m_nFastDirection = FAST_FORWARD;  // under m_modeLock
+    bool m_bSteppedEnd = false;           // paused at the end of the data by a step; under m_modeLock
     std::atomic<bool> m_bEnd{false};      // a read met the end (or start) of the data
     std::atomic<int> m_nAudioChannel{0};
     std::atomic<int> m_nFullChannel{-1};

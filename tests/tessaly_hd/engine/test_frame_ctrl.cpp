@@ -982,7 +982,8 @@ TEST_F(HdEngine, PlayAfterAPauseGoesOnFromThePictureOnTheScreen)
 
 // Stepping into the end of the data (or its start) shows one picture per
 // step to the last: the end pauses as any pause does, and the pictures still
-// in the rings are stepped one by one.
+// in the rings are stepped one by one. Pause pressed between the steps shows
+// nothing more.
 TEST_F(HdEngine, StepsIntoTheEndsOfTheDataShowOnePictureEach)
 {
     const std::wstring path = HdFixture(L"hd_long.rmv");
@@ -1027,12 +1028,13 @@ TEST_F(HdEngine, StepsIntoTheEndsOfTheDataShowOnePictureEach)
                 ASSERT_TRUE(window_wait::WaitFor([&] { return m_recorder.Pictures(static_cast<int>(ch)) >= nWanted; }))
                     << "channel " << ch << ", step " << nPress;
             }
+            m_pEngine->Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
             ASSERT_TRUE(WaitForSettled(2));
             for (uint32_t ch = 0; ch < 2; ++ch)
                 ASSERT_EQ(1 + std::min(nPress, nLeft[ch]), m_recorder.Pictures(static_cast<int>(ch)))
                     << "channel " << ch << ", step " << nPress;
         }
-        EXPECT_TRUE(WaitForState(PLAYMODE_PAUSE));
+        EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
     }
 }
 
