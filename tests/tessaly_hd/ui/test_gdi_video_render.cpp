@@ -243,4 +243,17 @@ TEST_F(TwoPathsTest, GdiPathDrawsWhatTheDirect3DPathPresents)
     }
 }
 
+// Once a child window has a pixel format, Wine stops showing GDI output in
+// it too: the GDI path must never give its tile one.
+TEST_F(TwoPathsTest, GdiPathLeavesTheTileWithoutAPixelFormat)
+{
+    const std::vector<BYTE> picture = Ramps(640, 360);
+    ::SetWindowPos(m_hGdiTile, nullptr, 0, 0, 322, 182, SWP_NOMOVE | SWP_NOZORDER);
+    m_Gdi.SetCaption(L"CH1 ", 0xffebebeb);
+    ASSERT_TRUE(m_Gdi.DrawFrame(640, 360, picture.data(), static_cast<UINT>(picture.size()), 0xff101010));
+    HDC hDC = ::GetDC(m_hGdiTile);
+    EXPECT_EQ(0, ::GetPixelFormat(hDC));
+    ::ReleaseDC(m_hGdiTile, hDC);
+}
+
 } // namespace
