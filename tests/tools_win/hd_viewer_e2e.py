@@ -186,6 +186,13 @@ class HdViewer:
         rc, out = self.driver.run("send", self.main, WM_NULL, 0, 0)
         return rc == 0
 
+    def send(self, message, wparam, lparam=0):
+        """(rc, output) of a message sent to the main window, sent again until it is answered: on a
+        busy machine the window may not answer within the driver's 5 s, and a window that never
+        answers fails the wait. Only for messages that may be handled twice."""
+        return wait_for(lambda: (lambda r: r if r[0] == 0 else None)(
+            self.driver.run("send", self.main, message, wparam, lparam)), f"an answer to message {message}")
+
     def enter_password(self, password):
         hwnd = wait_for(lambda: next((d[0] for d in self.dialogs() if d[1] == "password"), None),
                         "the password dialog")
@@ -247,7 +254,7 @@ def check_capture(viewer, documents, since):
                 if f.stat().st_mtime >= since - 2 and f.stat().st_size > 54:
                     return f
         return None
-    rc, out = viewer.driver.run("send", viewer.main, WM_CAPTURE_SCREEN, 0, 0)
+    rc, out = viewer.send(WM_CAPTURE_SCREEN, 0)
     assert rc == 0 and out.strip() == "0", ("the capture failed", rc, out)
     found = wait_for(new_file, "the capture file")
     name = found.name
@@ -290,7 +297,7 @@ def single_instance(args):
         # Without a backup, play and capture refuse (1); their notice is the popup, which closes
         # itself after two seconds, too soon to be looked for reliably.
         for message, wparam in ((WM_PLAY_MODE, PLAYMODE_PLAY), (WM_CAPTURE_SCREEN, 0)):
-            rc, out = viewer.driver.run("send", viewer.main, message, wparam, 0)
+            rc, out = viewer.send(message, wparam)
             assert rc == 0 and out.strip() == "1", (message, rc, out)
         # Starting the second process takes Wine a second or more, long after the 200 ms
         # timer has opened the program's own file: a message box of that open would be up.
@@ -390,7 +397,7 @@ def startup_handover(args):
         viewer.wait_visible([0, 1, 2, 3], "the layout posted behind the start-up tick")
         viewer.wait_channels(range(4), range(4), "the handed-over backup after the start-up tick")
         # Play answers 0 with a backup open, 1 (" NOT FILE OPEN  ") without.
-        rc, out = viewer.driver.run("send", viewer.main, WM_PLAY_MODE, PLAYMODE_PLAY, 0)
+        rc, out = viewer.send(WM_PLAY_MODE, PLAYMODE_PLAY)
         assert rc == 0 and out.strip() == "0", ("play after the hand-over", rc, out)
         viewer.assert_no_boxes("start-up hand-over")
         viewer.quit()
