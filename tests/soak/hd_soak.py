@@ -14,8 +14,9 @@ tiles' captions (each names the recorder second of the last picture its tile dre
 caption changes were seen in all (one per recorder second a tile showed: the pictures drawn, a
 second's worth at a time). private, working, handles and gdi are what Windows reports for the
 process (Wine gives 0 where it keeps no figure); rss, anon and threads are the host process's,
-read from /proc, which Wine cannot hide. A last line sums up: the moving tiles at the end, and
-the growth of rss and anon from the first line after warm-up to the last.
+read from /proc, which Wine cannot hide. The first line with no tile moving is followed by the
+program's host backtraces (gdb). A last line sums up: the moving tiles at the end, and the growth
+of rss and anon from the first line after warm-up to the last.
 
 Run it through run_hd_soak.sh, which starts a display, a sound sink and a Wine prefix of its own.
 """
@@ -86,6 +87,7 @@ def main():
         last = {}
         moved = set()
         warm = None
+        stalled = False
         line_figures = None
         while True:
             now = time.monotonic()
@@ -111,6 +113,10 @@ def main():
                       f"plays {plays}", flush=True)
                 if warm is None and now - start >= args.warm_up:
                     warm = (rss, anon)
+                if not moved and not stalled:
+                    # The first line without a moving tile: where the program's threads wait.
+                    stalled = True
+                    print(hd.host_backtraces(alone), flush=True)
                 moved = set()
                 next_print += args.every
             if now - start >= args.minutes * 60:

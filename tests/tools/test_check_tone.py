@@ -16,10 +16,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import check_tone as ct  # noqa: E402
 
 
-def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUDE, dropouts=(), noise_at=None):
+def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUDE, dropouts=(), jumps=(),
+              noise_at=None):
     """Half a second of silence, the tone with the dropouts (start s, length ms) put in as the
-    sound server does (its samples come later), half a second of silence."""
+    sound server does (its samples come later) and 3 samples lost at each jump (s), half a second
+    of silence."""
     tone = [int(amplitude * math.sin(2 * math.pi * hz * n / ct.RATE)) for n in range(int(seconds * ct.RATE))]
+    for at in sorted(jumps, reverse=True):
+        del tone[int(at * ct.RATE):int(at * ct.RATE) + 3]
     for start, length_ms in sorted(dropouts, reverse=True):
         at = int(start * ct.RATE)
         tone[at:at] = [0] * int(length_ms * ct.RATE / 1000)
@@ -46,9 +50,10 @@ class CheckToneTest(unittest.TestCase):
     def test_dropouts_are_noted_not_failed(self):
         # Many and long: far more than the sound server's usual hiccups.
         gaps = [(0.2 + 0.15 * k, 40 + 10 * (k % 5)) for k in range(11)]
-        found, out = problems(recording(dropouts=gaps))
+        found, out = problems(recording(dropouts=gaps, jumps=(0.33, 1.27)))
         self.assertEqual(found, [])
         self.assertIn("NOTE 11 dropouts", out)
+        self.assertIn("NOTE 2 places where the sine's phase jumps", out)
 
     def test_what_the_program_got_wrong_fails(self):
         cases = {

@@ -29,9 +29,12 @@ FREQUENCY_TOLERANCE = 0.02
 DURATION_TOLERANCE = 0.1  # seconds; the edges are found on a 20 ms grid
 MIN_CORRELATION = 0.95
 MIN_CLEAN_SHARE = 0.8
-# An intact piece further from a sine than this holds something else: noise,
-# another sound, bytes that are no tone.
-MIN_PIECE_CORRELATION = 0.8
+# Foreign bytes are looked for in windows of 10 ms: one further from a sine
+# than this holds something else. A lone such window is a jump of the sine's
+# phase (the sound server dropped or repeated a few samples, which a busy
+# machine does); two in a row are 20 ms of something that is no tone.
+FOREIGN_WINDOW = RATE // 100
+MIN_WINDOW_CORRELATION = 0.8
 WINDOW = RATE // 50  # 20 ms, for finding the tone
 PIECE = RATE // 20  # 50 ms, for the correlation
 MIN_DROPOUT = RATE // 1000  # 1 ms of exact zeros
@@ -189,6 +192,13 @@ def check(samples):
     # Each piece within one intact stretch: a dropout shifts the phase of all that follows.
     pieces = [list(tone[i:i + PIECE]) for a, b in runs for i in range(a, b - PIECE + 1, PIECE)]
     correlations = sorted(sine_correlation(piece, frequency) for piece in pieces)
+    foreign = []
+    jumps = 0
+    for a, b in runs:
+        bad = [sine_correlation(list(tone[i:i + FOREIGN_WINDOW]), frequency) < MIN_WINDOW_CORRELATION
+               for i in range(a, b - FOREIGN_WINDOW + 1, FOREIGN_WINDOW)]
+        jumps += sum(1 for k, is_bad in enumerate(bad) if is_bad and not (k and bad[k - 1]))
+        foreign += [(a + k * FOREIGN_WINDOW) / RATE for k in range(1, len(bad)) if bad[k] and bad[k - 1]]
     clean = sum(c >= MIN_CORRELATION for c in correlations)
     median = correlations[len(correlations) // 2] if correlations else 0.0
     print(f"recorded {len(samples) / RATE:.3f} s; tone from {(first - RATE // 10) / RATE:.3f} s, {duration:.3f} s "
@@ -196,6 +206,8 @@ def check(samples):
           f"{frequency:.2f} Hz; rms {rms:.0f} (encoded sine: {TONE_AMPLITUDE / math.sqrt(2):.0f}); correlation "
           f"with a sine: median {median:.4f}, {clean} of {len(pieces)} intact pieces of 50 ms at least "
           f"{MIN_CORRELATION}")
+    if jumps > len({round(t, 1) for t in foreign}):
+        print(f"NOTE {jumps} places where the sine's phase jumps (samples dropped or repeated by the sound server)")
     if gaps:
         print(f"NOTE {len(gaps)} dropouts ({gap_samples / RATE * 1000:.0f} ms): the sound server ran dry; "
               f"the pieces they cut are not judged")
@@ -211,9 +223,9 @@ def check(samples):
         yield f"tone level {rms:.0f} rms, expected about {expected_rms:.0f}"
     if len(pieces) < MIN_JUDGED_PIECES:
         print(f"NOTE only {len(pieces)} intact pieces of 50 ms: the sine's shape is not judged")
-    elif correlations[0] < MIN_PIECE_CORRELATION:
-        yield (f"an intact piece of 50 ms correlates {correlations[0]:.4f} with the sine: foreign bytes in the "
-               f"tone (every piece at least {MIN_PIECE_CORRELATION} expected)")
+    elif foreign:
+        yield (f"foreign bytes in the tone: 20 ms or more that is no sine, first at {foreign[0]:.3f} s into "
+               f"the tone's middle")
     elif median < MIN_CORRELATION or clean < MIN_CLEAN_SHARE * len(pieces):
         yield (f"correlation with a sine: median {median:.4f}, {clean} of {len(pieces)} intact pieces clean; "
                f"expected a median of at least {MIN_CORRELATION} and {MIN_CLEAN_SHARE:.0%} clean")
