@@ -41,6 +41,9 @@ constexpr double kVideo1PsnrFloor = 24.0;
 constexpr double kMpeg4PsnrFloor = 24.0;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+// The size of an export's pictures.
+constexpr int kExportWidth = 704;
+constexpr int kExportHeight = 576;
 
 struct HicCloser
 {
@@ -347,8 +350,6 @@ Picture MakeExactBlocks(int nWidth, int nHeight)
 // best colours a block's pixels allow.
 TEST(Compressor, Video1AtFullQualityFitsEachBlocksColours)
 {
-    constexpr int kExportWidth = 704;
-    constexpr int kExportHeight = 576;
     // What the detailed picture codes to at the least (32.6 dB when this was
     // written): a search that settles for near colours, as a general
     // codebook search per block does, reached 29.2 dB.
@@ -399,8 +400,6 @@ double BandPsnr(const Picture& a, const Picture& b, int nFirst, int nEnd)
 // uncoded, and the threads take up every picture of the run.
 TEST(Compressor, Video1CodesEveryPictureOfARunOnItsThreads)
 {
-    constexpr int kExportWidth = 704;
-    constexpr int kExportHeight = 576;
     constexpr int kPictures = 8;
     // Bands of a few block rows, finer than any strip the threads take.
     constexpr int kBandRows = 16;
