@@ -300,67 +300,30 @@ BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
     const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
     if (!bBottomUp && picture.nWidth == nDstWidth && picture.nHeight == nDstHeight)
     {
-        std::memcpy(canvas.pBits, picture.pPixels, nDstStride * size_t(nDstHeight));
+        std::memcpy(canvas.compose.GetBits(), picture.pPixels, nDstStride * size_t(nDstHeight));
     }
     else
     {
         const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
         const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
         if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
-                                 canvas.pBits, nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
+                                 canvas.compose.GetBits(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
             return 1;
     }
     // Only the DirectDraw mode shows the frame-type letter.
-    DrawCaptions(canvas.hDC, picture, rcClient.right, rcClient.bottom, false);
+    DrawCaptions(canvas.compose.GetDC(), picture, rcClient.right, rcClient.bottom, false);
     CClientDC dc(&wnd);
-    ::BitBlt(dc, 0, 0, nDstWidth, nDstHeight, canvas.hDC, 0, 0, SRCCOPY);
+    ::BitBlt(dc, 0, 0, nDstWidth, nDstHeight, canvas.compose.GetDC(), 0, 0, SRCCOPY);
     if (pbShown)
         *pbShown = true;
     return 1;
 }
 
-bool CDrawCtrl::CHANNEL_CANVAS::ReserveCompose(int nNewWidth, int nNewHeight)
+bool CDrawCtrl::CHANNEL_CANVAS::ReserveCompose(int nWidth, int nHeight)
 {
-    if (hDC && nNewWidth == nWidth && nNewHeight == nHeight)
+    if (compose.IsMade() && nWidth == compose.GetWidth() && nHeight == compose.GetHeight())
         return true;
-    FreeCompose();
-    BITMAPINFO bmi {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = nNewWidth;
-    bmi.bmiHeader.biHeight = -nNewHeight; // top-down
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pNewBits = nullptr;
-    hBitmap = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pNewBits, nullptr, 0);
-    hDC = hBitmap ? ::CreateCompatibleDC(nullptr) : nullptr;
-    if (!hBitmap || !hDC || !pNewBits)
-    {
-        FreeCompose();
-        return false;
-    }
-    hOldBitmap = ::SelectObject(hDC, hBitmap);
-    pBits = static_cast<uint8_t*>(pNewBits);
-    nWidth = nNewWidth;
-    nHeight = nNewHeight;
-    return true;
-}
-
-void CDrawCtrl::CHANNEL_CANVAS::FreeCompose()
-{
-    if (hDC)
-    {
-        if (hOldBitmap)
-            ::SelectObject(hDC, hOldBitmap);
-        ::DeleteDC(hDC);
-    }
-    if (hBitmap)
-        ::DeleteObject(hBitmap);
-    hDC = nullptr;
-    hBitmap = nullptr;
-    hOldBitmap = nullptr;
-    pBits = nullptr;
-    nWidth = nHeight = 0;
+    return compose.Make(nWidth, nHeight);
 }
 
 void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, int nHeight, bool bLetter)

@@ -32,12 +32,13 @@
 #include "afx/cfont.h"
 #include "afx/cstring.h"
 #include "afx/cwnd.h"
+#include "orvend_viewer/core/picture_scaler.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/ui/channel_wnd.h"
 #include "orvend_viewer/ui/draw_layout.h"
-#include "orvend_viewer/core/picture_scaler.h"
 #include "shared/core/backup_format.h"
+#include "shared/window/dib_section.h"
 
 #include <atomic>
 #include <cstdint>
@@ -167,22 +168,11 @@ private:
         std::unique_ptr<uint8_t[]> pPixels;
         size_t nCapacity = 0;
         CPictureScaler scaler;
-        // The window's picture with its captions, put together off the
-        // screen in a top-down 32-bit DIB section selected into hDC.
-        HDC hDC = nullptr;
-        HBITMAP hBitmap = nullptr;
-        HGDIOBJ hOldBitmap = nullptr;
-        uint8_t* pBits = nullptr;
-        int nWidth = 0;
-        int nHeight = 0;
+        // The window's picture with its captions, put together off the screen.
+        CDibSection compose;
 
-        CHANNEL_CANVAS() = default;
-        CHANNEL_CANVAS(const CHANNEL_CANVAS&) = delete;
-        CHANNEL_CANVAS& operator=(const CHANNEL_CANVAS&) = delete;
-        ~CHANNEL_CANVAS() { FreeCompose(); }
-        // A DIB section of nWidth x nHeight; false when none could be made.
-        bool ReserveCompose(int nNewWidth, int nNewHeight);
-        void FreeCompose();
+        // compose made nWidth x nHeight unless it is; false when none could be.
+        bool ReserveCompose(int nWidth, int nHeight);
     };
 
     void Construct();

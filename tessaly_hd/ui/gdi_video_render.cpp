@@ -81,66 +81,39 @@ bool CGdiVideoRender::HasDevice()
 
 void CGdiVideoRender::ReleaseDib()
 {
-    if (m_hMemDC)
-    {
-        ::SelectObject(m_hMemDC, m_hOldBitmap);
-        if (m_hOldFont)
-            ::SelectObject(m_hMemDC, m_hOldFont);
-        ::DeleteDC(m_hMemDC);
-    }
-    if (m_hDib)
-        ::DeleteObject(m_hDib);
+    if (m_Dib.IsMade() && m_hOldFont)
+        ::SelectObject(m_Dib.GetDC(), m_hOldFont);
+    m_Dib.Free();
     if (m_hFont)
         ::DeleteObject(m_hFont);
-    m_hMemDC = nullptr;
-    m_hDib = nullptr;
-    m_hOldBitmap = nullptr;
     m_hFont = nullptr;
     m_hOldFont = nullptr;
-    m_pBits = nullptr;
-    m_nDibWidth = m_nDibHeight = m_nPitch = 0;
 }
 
 bool CGdiVideoRender::PrepareDib(int nClientWidth, int nClientHeight)
 {
     const int nWidth =
         (nClientWidth + DIB_LEFT_PAD + DIB_RIGHT_PAD + DIB_ROW_PIXELS - 1) / DIB_ROW_PIXELS * DIB_ROW_PIXELS;
-    if (m_hDib && nWidth == m_nDibWidth && nClientHeight == m_nDibHeight)
+    if (m_Dib.IsMade() && nWidth == m_Dib.GetWidth() && nClientHeight == m_Dib.GetHeight())
         return true;
     ReleaseDib();
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = nWidth;
-    info.bmiHeader.biHeight = -nClientHeight; // top-down, as swscale writes
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    m_hDib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    m_hMemDC = ::CreateCompatibleDC(nullptr);
-    if (!m_hDib || !m_hMemDC || !pBits)
-    {
-        ReleaseDib();
+    // Top-down, as swscale writes.
+    if (!m_Dib.Make(nWidth, nClientHeight))
         return false;
-    }
-    m_hOldBitmap = ::SelectObject(m_hMemDC, m_hDib);
+    const HDC hMemDC = m_Dib.GetDC();
     // Client coordinates everywhere: the pad lies left of x = 0.
-    ::SetViewportOrgEx(m_hMemDC, DIB_LEFT_PAD, 0, nullptr);
+    ::SetViewportOrgEx(hMemDC, DIB_LEFT_PAD, 0, nullptr);
     const LOGFONTW font = CaptionFont();
     m_hFont = ::CreateFontIndirectW(&font);
     if (m_hFont)
-        m_hOldFont = ::SelectObject(m_hMemDC, m_hFont);
-    ::SetBkMode(m_hMemDC, TRANSPARENT);
-    m_pBits = static_cast<BYTE*>(pBits);
-    m_nDibWidth = nWidth;
-    m_nDibHeight = nClientHeight;
-    m_nPitch = nWidth * 4;
+        m_hOldFont = ::SelectObject(hMemDC, m_hFont);
+    ::SetBkMode(hMemDC, TRANSPARENT);
     return true;
 }
 
 BYTE* CGdiVideoRender::PixelAt(int x, int y) const
 {
-    return m_pBits + static_cast<ptrdiff_t>(m_nPitch) * y + static_cast<ptrdiff_t>(x + DIB_LEFT_PAD) * 4;
+    return m_Dib.GetBits() + static_cast<ptrdiff_t>(Pitch()) * y + static_cast<ptrdiff_t>(x + DIB_LEFT_PAD) * 4;
 }
 
 void CGdiVideoRender::FillArea(const RECT& rect, PRESENT_COLOUR colour)
@@ -179,7 +152,7 @@ bool CGdiVideoRender::ScalePicture(int nWidth, int nHeight, const BYTE* pData, c
                                          nullptr, nullptr};
     const int srcStrides[4] = {nRowBytes, 0, 0, 0};
     uint8_t* const dstPlanes[4] = {PixelAt(target.left, target.top), nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {m_nPitch, 0, 0, 0};
+    const int dstStrides[4] = {Pitch(), 0, 0, 0};
     return sws_scale(m_pScaler, srcPlanes, srcStrides, 0, nSrcHeight, dstPlanes, dstStrides) > 0;
 }
 
@@ -191,8 +164,8 @@ void CGdiVideoRender::DrawCaption(const RECT& target)
     // line feed starts the second line.
     RECT rect {target.left + CAPTION_INSET, target.top + CAPTION_INSET, target.right - target.left,
                target.top + CAPTION_LINE_HEIGHT};
-    ::SetTextColor(m_hMemDC, ToColorRef(m_CaptionColour));
-    ::DrawTextW(m_hMemDC, m_szCaption, -1, &rect, DT_NOCLIP);
+    ::SetTextColor(m_Dib.GetDC(), ToColorRef(m_CaptionColour));
+    ::DrawTextW(m_Dib.GetDC(), m_szCaption, -1, &rect, DT_NOCLIP);
     ::GdiFlush();
 }
 
@@ -230,21 +203,21 @@ BOOL CGdiVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT
     FillArea(RECT {0, 1, 1, client.bottom - 1}, frame);
     FillArea(RECT {client.right - 1, 1, client.right, client.bottom - 1}, frame);
     DrawCaption(target);
-    KeepFrame(PixelAt(0, 0), m_nPitch, client.right, client.bottom);
+    KeepFrame(PixelAt(0, 0), Pitch(), client.right, client.bottom);
 
     HDC hDC = ::GetDC(m_hWnd);
     if (!hDC)
         return FALSE;
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = m_nDibWidth;
-    info.bmiHeader.biHeight = -m_nDibHeight;
+    info.bmiHeader.biWidth = m_Dib.GetWidth();
+    info.bmiHeader.biHeight = -m_Dib.GetHeight();
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const int nLines =
-        ::SetDIBitsToDevice(hDC, 0, 0, static_cast<DWORD>(client.right), static_cast<DWORD>(client.bottom),
-                            DIB_LEFT_PAD, 0, 0, static_cast<UINT>(m_nDibHeight), m_pBits, &info, DIB_RGB_COLORS);
+    const int nLines = ::SetDIBitsToDevice(
+        hDC, 0, 0, static_cast<DWORD>(client.right), static_cast<DWORD>(client.bottom), DIB_LEFT_PAD, 0, 0,
+        static_cast<UINT>(m_Dib.GetHeight()), m_Dib.GetBits(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(m_hWnd, hDC);
     return nLines > 0 ? TRUE : FALSE;
 }

@@ -11,6 +11,7 @@
 // scaler are used under the presenter's lock only.
 #pragma once
 
+#include "shared/window/dib_section.h"
 #include "tessaly_hd/ui/tile_presenter.h"
 
 struct SwsContext;
@@ -37,16 +38,11 @@ private:
     void FillArea(const RECT& rect, PRESENT_COLOUR colour);
     void DrawCaption(const RECT& target);
     BYTE* PixelAt(int x, int y) const;
+    int Pitch() const { return m_Dib.GetWidth() * 4; }
 
     HWND m_hWnd = nullptr;
-    HDC m_hMemDC = nullptr;
-    HBITMAP m_hDib = nullptr;
-    HGDIOBJ m_hOldBitmap = nullptr;
+    CDibSection m_Dib;
     HFONT m_hFont = nullptr;
     HGDIOBJ m_hOldFont = nullptr;
-    BYTE* m_pBits = nullptr;
-    int m_nDibWidth = 0;
-    int m_nDibHeight = 0;
-    int m_nPitch = 0;
     SwsContext* m_pScaler = nullptr;
 };

@@ -7,46 +7,25 @@
 //
 // Usage: bench_hd_engine BACKUP SECONDS_OF_DATA VIDEO_FRAMES_PER_CHANNEL
 #include "tessaly_hd/engine/frame_ctrl.h"
+#include "tests/bench/bench_hd_engine_run.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
 
+using hd_engine_run::CpuSeconds;
+using hd_engine_run::g_bEnded;
+
 namespace
 {
 
 std::atomic<uint32_t> g_nPictures[HD_MAX_CHANNELS];
-std::atomic<bool> g_bEnded {false};
-
-int OnInfo(void*, BK_FILE_INFO* pInfo)
-{
-    return pInfo ? 1 : 0;
-}
-
-int OnState(void*, PlayMode nMode, int)
-{
-    if (nMode == PLAYMODE_PAUSE)
-        g_bEnded = true;
-    return 1;
-}
 
 int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int*)
 {
     if (pPicture)
         ++g_nPictures[reinterpret_cast<intptr_t>(pWindow)];
     return 1;
-}
-
-double FileTimeSeconds(const FILETIME& ft)
-{
-    return ((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 1e7;
-}
-
-double CpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
 }  // namespace
@@ -60,8 +39,7 @@ int wmain(int argc, wchar_t** argv)
     }
     const int nFramesPerChannel = _wtoi(argv[3]);
     CFrameCtrl engine;
-    engine.Set_InfoCallback(nullptr, OnInfo);
-    engine.Set_StateCallback(nullptr, OnState);
+    hd_engine_run::WatchForTheEnd(engine);
     for (int i = 0; i < HD_MAX_CHANNELS; ++i)
         engine.Set_DrawCallback(i, reinterpret_cast<void*>(static_cast<intptr_t>(i)), OnDraw);
     engine.Set_ChannelCount(HD_MAX_CHANNELS);

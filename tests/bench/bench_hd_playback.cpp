@@ -18,12 +18,16 @@
 #include "shared/window/child_presents.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 #include "tessaly_hd/ui/channel_wnd.h"
+#include "tests/bench/bench_hd_engine_run.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <memory>
+
+using hd_engine_run::CpuSeconds;
+using hd_engine_run::g_bEnded;
 
 namespace
 {
@@ -42,19 +46,6 @@ struct Counter
 };
 
 Counter g_Counters[HD_MAX_CHANNELS];
-std::atomic<bool> g_bEnded {false};
-
-int OnInfo(void*, BK_FILE_INFO* pInfo)
-{
-    return pInfo ? 1 : 0;
-}
-
-int OnState(void*, PlayMode nMode, int)
-{
-    if (nMode == PLAYMODE_PAUSE)
-        g_bEnded = true;
-    return 1;
-}
 
 int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
 {
@@ -69,18 +60,6 @@ int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
     if (pPicture && nResult == 1 && pCounter->pTile->m_bVisible)
         ++pCounter->nDrawn;
     return nResult;
-}
-
-double FileTimeSeconds(const FILETIME& ft)
-{
-    return static_cast<double>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 1e7;
-}
-
-double CpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
 double Now()
@@ -137,8 +116,7 @@ int wmain(int argc, wchar_t** argv)
             nullptr, 0))
         return 1;
     CFrameCtrl engine;
-    engine.Set_InfoCallback(nullptr, OnInfo);
-    engine.Set_StateCallback(nullptr, OnState);
+    hd_engine_run::WatchForTheEnd(engine);
     engine.Set_ChannelCount(nChannels);
 
     std::unique_ptr<CChannelWnd> tiles[HD_MAX_CHANNELS];

@@ -14,15 +14,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${VIEWER_BUILD_DIR:-$root/build}
-win=$build/win
-work=$build/bench
+source "$root/tests/bench/bench_setup.sh"
 seconds=${1:-10}
 bench=$win/tests/bench_hd_engine.exe
 decode=$win/tests/bench_hd_decode.exe
-[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a positive number" >&2; exit 2; }
-mkdir -p "$work"
+bench_prepare "$bench" SECONDS "$seconds"
 
 read -r backup payloads frames < <(python3 - "$root" "$work" "$seconds" <<'PY'
 import os

@@ -16,14 +16,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${VIEWER_BUILD_DIR:-$root/build}
-win=$build/win
-work=$build/bench
+source "$root/tests/bench/bench_setup.sh"
 seconds=${1:-10}
 bench=$win/tests/bench_hd_playback.exe
-[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a positive number" >&2; exit 2; }
-mkdir -p "$work"
+bench_prepare "$bench" SECONDS "$seconds"
 
 # Two seconds more data than play, so that a path that keeps up never runs out.
 python3 - "$root" "$work" "$((seconds + 2))" <<'PY'

@@ -41,6 +41,9 @@ constexpr double kVideo1PsnrFloor = 24.0;
 constexpr double kMpeg4PsnrFloor = 24.0;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+// The size of an export's pictures.
+constexpr int kExportWidth = 704;
+constexpr int kExportHeight = 576;
 
 struct HicCloser
 {
@@ -71,6 +74,43 @@ std::string FourccText(DWORD fcc)
     return std::string {static_cast<char>(fcc), static_cast<char>(fcc >> 8), static_cast<char>(fcc >> 16),
                         static_cast<char>(fcc >> 24)};
 }
+
+// A compressor begun on bottom-up 32-bit pictures of one size, with room for
+// the largest picture it may write: where every coding test starts.
+struct BegunCompressor
+{
+    UniqueHic hic;
+    DibHeader input;
+    BITMAPINFOHEADER output {};
+    std::vector<uint8_t> vCoded;
+
+    testing::AssertionResult Begin(DWORD fccHandler, int nWidth, int nHeight)
+    {
+        hic = OpenCompressor(fccHandler);
+        if (!hic)
+            return testing::AssertionFailure() << "no compressor opens for " << FourccText(fccHandler);
+        input = MakeHeader(kBgrx32, nWidth, nHeight, false);
+        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
+        BITMAPINFO* pOutput = reinterpret_cast<BITMAPINFO*>(&output);
+        const LRESULT nFormat = ICCompressGetFormat(hic.get(), pInput, pOutput);
+        if (nFormat != ICERR_OK)
+            return testing::AssertionFailure() << "ICCompressGetFormat answered " << nFormat;
+        const LRESULT nBegin = ICCompressBegin(hic.get(), pInput, pOutput);
+        if (nBegin != ICERR_OK)
+            return testing::AssertionFailure() << "ICCompressBegin answered " << nBegin;
+        vCoded.assign(ICCompressGetSize(hic.get(), pInput, pOutput), 0);
+        return testing::AssertionSuccess();
+    }
+
+    // Codes one picture into vCoded; output.biSizeImage says how much of it.
+    LRESULT Compress(const std::vector<uint8_t>& vBits, DWORD dwFlags, LONG nFrame, DWORD dwFrameSize, DWORD dwQuality,
+                     DWORD* pdwFlagsOut)
+    {
+        DWORD ckid = 0;
+        return ICCompress(hic.get(), dwFlags, &output, vCoded.data(), &input.header, const_cast<uint8_t*>(vBits.data()),
+                          &ckid, pdwFlagsOut, nFrame, dwFrameSize, dwQuality, nullptr, nullptr);
+    }
+};
 
 // Decodes what the compressor wrote, picture by picture, as a player would.
 class CDecodedSequence
@@ -238,14 +278,8 @@ TEST(Compressor, Video1StripsJoinIntoOnePicture)
 {
     constexpr int kLargeWidth = 352;
     constexpr int kLargeHeight = 288;
-    UniqueHic hic = OpenCompressor(kMsvc);
-    ASSERT_TRUE(hic);
-    DibHeader input = MakeHeader(kBgrx32, kLargeWidth, kLargeHeight, false);
-    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-    BITMAPINFOHEADER output {};
-    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    BegunCompressor coder;
+    ASSERT_TRUE(coder.Begin(kMsvc, kLargeWidth, kLargeHeight));
     CDecodedSequence decoded(kMsvc);
     // The same picture twice (the second all references), then another.
     const int kFrames[] = {0, 0, 30};
@@ -255,20 +289,17 @@ TEST(Compressor, Video1StripsJoinIntoOnePicture)
     {
         SCOPED_TRACE("picture " + std::to_string(n));
         const Picture source = MakePicture(kLargeWidth, kLargeHeight, kFrames[n], true);
-        std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
-        DWORD ckid = 0;
         DWORD dwFlags = 0;
-        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), 0, &output, vCoded.data(), &input.header, vBits.data(), &ckid,
-                                       &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        ASSERT_EQ(ICERR_OK, coder.Compress(PackBits(source, kBgrx32, false), 0, n, 0, kFullQuality, &dwFlags));
         EXPECT_EQ(kWantKey[n] ? static_cast<DWORD>(AVIIF_KEYFRAME) : 0u, dwFlags);
-        vSizes.push_back(output.biSizeImage);
+        vSizes.push_back(coder.output.biSizeImage);
         Picture back;
-        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kLargeWidth, kLargeHeight, &back));
+        ASSERT_TRUE(decoded.Decode(coder.vCoded.data(), coder.output.biSizeImage, kLargeWidth, kLargeHeight, &back));
         EXPECT_GE(Psnr(source, back), kVideo1PsnrFloor);
     }
     // Only skip codes: a few bytes a strip.
     EXPECT_LT(vSizes[1], 64u);
-    ICCompressEnd(hic.get());
+    ICCompressEnd(coder.hic.get());
 }
 
 // A picture of 4x4 blocks that MS Video 1 can hold exactly: one colour, two
@@ -319,32 +350,22 @@ Picture MakeExactBlocks(int nWidth, int nHeight)
 // best colours a block's pixels allow.
 TEST(Compressor, Video1AtFullQualityFitsEachBlocksColours)
 {
-    constexpr int kExportWidth = 704;
-    constexpr int kExportHeight = 576;
     // What the detailed picture codes to at the least (32.6 dB when this was
     // written): a search that settles for near colours, as a general
     // codebook search per block does, reached 29.2 dB.
     constexpr double kDetailedPsnrFloor = 31.5;
-    UniqueHic hic = OpenCompressor(kMsvc);
-    ASSERT_TRUE(hic);
-    DibHeader input = MakeHeader(kBgrx32, kExportWidth, kExportHeight, false);
-    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-    BITMAPINFOHEADER output {};
-    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    BegunCompressor coder;
+    ASSERT_TRUE(coder.Begin(kMsvc, kExportWidth, kExportHeight));
     CDecodedSequence decoded(kMsvc);
     const Picture pictures[] = {MakeExactBlocks(kExportWidth, kExportHeight),
                                 MakePicture(kExportWidth, kExportHeight, 40, true)};
     for (int n = 0; n < 2; ++n)
     {
-        std::vector<uint8_t> vBits = PackBits(pictures[n], kBgrx32, false);
-        DWORD ckid = 0;
         DWORD dwFlags = 0;
-        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
-                                       vBits.data(), &ckid, &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        ASSERT_EQ(ICERR_OK, coder.Compress(PackBits(pictures[n], kBgrx32, false), ICCOMPRESS_KEYFRAME, n, 0,
+                                           kFullQuality, &dwFlags));
         Picture back;
-        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kExportWidth, kExportHeight, &back));
+        ASSERT_TRUE(decoded.Decode(coder.vCoded.data(), coder.output.biSizeImage, kExportWidth, kExportHeight, &back));
         if (n == 0)
         {
             size_t nWrong = 0;
@@ -357,7 +378,7 @@ TEST(Compressor, Video1AtFullQualityFitsEachBlocksColours)
             EXPECT_GE(Psnr(pictures[n], back), kDetailedPsnrFloor);
         }
     }
-    ICCompressEnd(hic.get());
+    ICCompressEnd(coder.hic.get());
 }
 
 // The PSNR of rows [nFirst, nEnd) of a against the same rows of b.
@@ -379,22 +400,14 @@ double BandPsnr(const Picture& a, const Picture& b, int nFirst, int nEnd)
 // uncoded, and the threads take up every picture of the run.
 TEST(Compressor, Video1CodesEveryPictureOfARunOnItsThreads)
 {
-    constexpr int kExportWidth = 704;
-    constexpr int kExportHeight = 576;
     constexpr int kPictures = 8;
     // Bands of a few block rows, finer than any strip the threads take.
     constexpr int kBandRows = 16;
     // A band all grain codes worse than the picture as a whole; a band left
     // uncoded or taken from another picture is far below this.
     constexpr double kBandPsnrFloor = 18.0;
-    UniqueHic hic = OpenCompressor(kMsvc);
-    ASSERT_TRUE(hic);
-    DibHeader input = MakeHeader(kBgrx32, kExportWidth, kExportHeight, false);
-    BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-    BITMAPINFOHEADER output {};
-    ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-    std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
+    BegunCompressor coder;
+    ASSERT_TRUE(coder.Begin(kMsvc, kExportWidth, kExportHeight));
     CDecodedSequence decoded(kMsvc);
     Picture previous;
     for (int n = 0; n < kPictures; ++n)
@@ -402,14 +415,12 @@ TEST(Compressor, Video1CodesEveryPictureOfARunOnItsThreads)
         SCOPED_TRACE("picture " + std::to_string(n));
         // 40 pictures apart: a new grain, the disc and the gradients moved on.
         const Picture source = MakePicture(kExportWidth, kExportHeight, n * 40, true);
-        std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
-        DWORD ckid = 0;
         DWORD dwFlags = 0;
-        ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
-                                       vBits.data(), &ckid, &dwFlags, n, 0, kFullQuality, nullptr, nullptr));
+        ASSERT_EQ(ICERR_OK,
+                  coder.Compress(PackBits(source, kBgrx32, false), ICCOMPRESS_KEYFRAME, n, 0, kFullQuality, &dwFlags));
         EXPECT_EQ(static_cast<DWORD>(AVIIF_KEYFRAME), dwFlags);
         Picture back;
-        ASSERT_TRUE(decoded.Decode(vCoded.data(), output.biSizeImage, kExportWidth, kExportHeight, &back));
+        ASSERT_TRUE(decoded.Decode(coder.vCoded.data(), coder.output.biSizeImage, kExportWidth, kExportHeight, &back));
         EXPECT_GE(Psnr(source, back), kVideo1PsnrFloor);
         for (int y = 0; y < kExportHeight; y += kBandRows)
         {
@@ -424,7 +435,7 @@ TEST(Compressor, Video1CodesEveryPictureOfARunOnItsThreads)
         }
         previous = source;
     }
-    ICCompressEnd(hic.get());
+    ICCompressEnd(coder.hic.get());
 }
 
 // An export closes the compressor after each file and opens it again for the
@@ -437,19 +448,11 @@ TEST(Compressor, OpensAgainAfterClosingWhenThreadsHaveRun)
     for (int nFile = 0; nFile < 3; ++nFile)
     {
         SCOPED_TRACE("file " + std::to_string(nFile));
-        UniqueHic hic = OpenCompressor(kMsvc);
-        ASSERT_TRUE(hic);
-        DibHeader input = MakeHeader(kBgrx32, source.nWidth, source.nHeight, false);
-        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-        BITMAPINFOHEADER output {};
-        ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-        ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-        std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-        DWORD ckid = 0;
+        BegunCompressor coder;
+        ASSERT_TRUE(coder.Begin(kMsvc, source.nWidth, source.nHeight));
         DWORD dwFlags = 0;
-        EXPECT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
-                                       vBits.data(), &ckid, &dwFlags, 0, 0, kFullQuality, nullptr, nullptr));
-        EXPECT_EQ(ICERR_OK, ICCompressEnd(hic.get()));
+        EXPECT_EQ(ICERR_OK, coder.Compress(vBits, ICCOMPRESS_KEYFRAME, 0, 0, kFullQuality, &dwFlags));
+        EXPECT_EQ(ICERR_OK, ICCompressEnd(coder.hic.get()));
     }
 }
 
@@ -463,27 +466,19 @@ TEST(Compressor, Video1HoldsTheCallersBudgetForEachPicture)
     constexpr DWORD kBudget = 15000;
     auto meanSize = [](DWORD dwFrameSize)
     {
-        UniqueHic hic = OpenCompressor(kMsvc);
-        DibHeader input = MakeHeader(kBgrx32, 352, 288, false);
-        BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-        BITMAPINFOHEADER output {};
-        if (!hic || ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)) != ICERR_OK ||
-            ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)) != ICERR_OK)
+        BegunCompressor coder;
+        if (!coder.Begin(kMsvc, 352, 288))
             return 0.0;
-        std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
         double dTotal = 0;
         for (int n = 0; n < kPictures; ++n)
         {
-            const std::vector<uint8_t> vBits = PackBits(MakePicture(352, 288, n * 5, true), kBgrx32, false);
-            DWORD ckid = 0;
             DWORD dwFlags = 0;
-            if (ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
-                           const_cast<uint8_t*>(vBits.data()), &ckid, &dwFlags, n, dwFrameSize, kFullQuality, nullptr,
-                           nullptr) != ICERR_OK)
+            if (coder.Compress(PackBits(MakePicture(352, 288, n * 5, true), kBgrx32, false), ICCOMPRESS_KEYFRAME, n,
+                               dwFrameSize, kFullQuality, &dwFlags) != ICERR_OK)
                 return 0.0;
-            dTotal += output.biSizeImage;
+            dTotal += coder.output.biSizeImage;
         }
-        ICCompressEnd(hic.get());
+        ICCompressEnd(coder.hic.get());
         return dTotal / kPictures;
     };
     const double dHeld = meanSize(kBudget);
@@ -615,21 +610,13 @@ TEST(Compressor, LowerQualityGivesSmallerPictures)
         std::vector<DWORD> vSizes;
         for (DWORD dwQuality : {10000u, 5000u, 0u})
         {
-            UniqueHic hic = OpenCompressor(fcc);
-            ASSERT_TRUE(hic);
-            DibHeader input = MakeHeader(kBgrx32, source.nWidth, source.nHeight, false);
-            BITMAPINFO* pInput = reinterpret_cast<BITMAPINFO*>(&input);
-            BITMAPINFOHEADER output {};
-            ASSERT_EQ(ICERR_OK, ICCompressGetFormat(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-            ASSERT_EQ(ICERR_OK, ICCompressBegin(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-            std::vector<uint8_t> vCoded(ICCompressGetSize(hic.get(), pInput, reinterpret_cast<BITMAPINFO*>(&output)));
-            std::vector<uint8_t> vBits = PackBits(source, kBgrx32, false);
-            DWORD ckid = 0;
+            BegunCompressor coder;
+            ASSERT_TRUE(coder.Begin(fcc, source.nWidth, source.nHeight));
             DWORD dwFlags = 0;
-            ASSERT_EQ(ICERR_OK, ICCompress(hic.get(), ICCOMPRESS_KEYFRAME, &output, vCoded.data(), &input.header,
-                                           vBits.data(), &ckid, &dwFlags, 0, 0, dwQuality, nullptr, nullptr));
-            vSizes.push_back(output.biSizeImage);
-            ICCompressEnd(hic.get());
+            ASSERT_EQ(ICERR_OK,
+                      coder.Compress(PackBits(source, kBgrx32, false), ICCOMPRESS_KEYFRAME, 0, 0, dwQuality, &dwFlags));
+            vSizes.push_back(coder.output.biSizeImage);
+            ICCompressEnd(coder.hic.get());
         }
         EXPECT_GT(vSizes[0], vSizes[1]);
         EXPECT_GT(vSizes[1], vSizes[2]);

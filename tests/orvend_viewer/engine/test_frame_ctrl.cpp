@@ -407,21 +407,16 @@ TEST_F(FrameCtrlReadTest, ACorruptDataStartCannotSendBackwardReadsIntoTheHeader)
     }
 }
 
-// A plain backup larger than 4 GiB: a header, filler records of 2 MiB whose
-// payloads are holes of the sparse file, then three frames of channel 1.
-class LargeBackupTest : public ::testing::Test
+// A plain backup the test writes into the temporary folder: a version 2
+// header, the records behind it left to each fixture.
+class WrittenBackupTest : public ::testing::Test
 {
 protected:
-    static constexpr uint32_t FILLER_UNITS = 0xFFFF;  // "NDA`" units of 32 bytes: just under 2 MiB
-    static constexpr uint64_t FILLER_RECORD = 32 + FILLER_UNITS * 32ULL;
-
-    void SetUp() override
+    void CreateWithHeader(const wchar_t* pszStem, CFile& file)
     {
         WCHAR szDir[MAX_PATH];
         ASSERT_NE(0u, ::GetTempPathW(MAX_PATH, szDir));
-        m_strPath.Format(L"%slarge_backup_%lu.rmv", szDir, ::GetCurrentProcessId());
-
-        CFile file;
+        m_strPath.Format(L"%s%s_%lu.rmv", szDir, pszStem, ::GetCurrentProcessId());
         ASSERT_TRUE(file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite));
         BK_INFO_V2 info;
         InitBkInfoV2(info);
@@ -430,6 +425,25 @@ protected:
         info.DataStart = sizeof(BK_INFO_V2);
         std::memcpy(info.ModelName, "L4", 2);
         ASSERT_EQ(sizeof(info), file.Write(&info, sizeof(info)));
+    }
+
+    void TearDown() override { ::DeleteFileW(m_strPath); }
+
+    CString m_strPath;
+};
+
+// A plain backup larger than 4 GiB: a header, filler records of 2 MiB whose
+// payloads are holes of the sparse file, then three frames of channel 1.
+class LargeBackupTest : public WrittenBackupTest
+{
+protected:
+    static constexpr uint32_t FILLER_UNITS = 0xFFFF; // "NDA`" units of 32 bytes: just under 2 MiB
+    static constexpr uint64_t FILLER_RECORD = 32 + FILLER_UNITS * 32ULL;
+
+    void SetUp() override
+    {
+        CFile file;
+        ASSERT_NO_FATAL_FAILURE(CreateWithHeader(L"large_backup", file));
 
         uint64_t nPos = sizeof(BK_INFO_V2);
         while (nPos < (4ULL << 30) + (64 << 20)) {
@@ -446,8 +460,6 @@ protected:
         }
     }
 
-    void TearDown() override { ::DeleteFileW(m_strPath); }
-
     static void WriteHeader(CFile& file, uint64_t nPos, int nChannel, int nType, uint16_t nUnits, uint32_t nPayload)
     {
         uint8_t header[32] = {'N', 'D', 'A', '`'};
@@ -459,7 +471,6 @@ protected:
         ASSERT_EQ(sizeof(header), file.Write(header, sizeof(header)));
     }
 
-    CString m_strPath;
     std::vector<uint64_t> m_nFrameOffsets;
 };
 
@@ -492,24 +503,13 @@ TEST_F(LargeBackupTest, RecordsBeyondFourGibibytesReadBothWays)
 // A plain backup of records around and above the reader's window: key
 // pictures of a high-rate 1080p recording pass it, sound and small pictures
 // lie between them. Each payload is filled with its record's number.
-class FrameCtrlLargeRecordTest : public ::testing::Test
+class FrameCtrlLargeRecordTest : public WrittenBackupTest
 {
 protected:
     void SetUp() override
     {
-        WCHAR szDir[MAX_PATH];
-        ASSERT_NE(0u, ::GetTempPathW(MAX_PATH, szDir));
-        m_strPath.Format(L"%slarge_records_%lu.rmv", szDir, ::GetCurrentProcessId());
-
         CFile file;
-        ASSERT_TRUE(file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite));
-        BK_INFO_V2 info;
-        InitBkInfoV2(info);
-        info.ID = BK_INFO_V2_MAGIC;
-        info.BKVer = 1;
-        info.DataStart = sizeof(BK_INFO_V2);
-        std::memcpy(info.ModelName, "L4", 2);
-        ASSERT_EQ(sizeof(info), file.Write(&info, sizeof(info)));
+        ASSERT_NO_FATAL_FAILURE(CreateWithHeader(L"large_records", file));
 
         const uint32_t kMiB = 1 << 20;
         const uint32_t payloads[] = {
@@ -546,11 +546,8 @@ protected:
         m_nFileSize = file.GetLength();
     }
 
-    void TearDown() override { ::DeleteFileW(m_strPath); }
-
     static constexpr uint32_t MAX_PAYLOAD = 0xFFFF * 32; // the largest padded length a frame buffer holds
 
-    CString m_strPath;
     std::vector<uint32_t> m_nPayloads;
     uint64_t m_nFileSize = 0;
 };

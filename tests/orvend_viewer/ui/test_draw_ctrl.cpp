@@ -166,8 +166,9 @@ std::string DescribeColour(COLORREF clr)
     return szText;
 }
 
-// A BGRA picture whose upper half shows one colour and lower half another,
-// with its rows in the order the device type's decoder delivers them.
+// A BGRA picture as a decoder hands it to the control. Most tests show an
+// upper half of one colour and a lower half of another, with the rows in the
+// order the device type's decoder delivers them.
 struct TestPicture
 {
     std::vector<uint8_t> pixels;
@@ -175,12 +176,23 @@ struct TestPicture
 
     TestPicture(int nChannel, int nWidth, int nHeight, bool bBottomUp, COLORREF clrUpper = kGreen,
                 COLORREF clrLower = kBlue)
+        : TestPicture(nChannel, nWidth, nHeight,
+                      [=](int, int nRow)
+                      {
+                          const int nShownRow = bBottomUp ? nHeight - 1 - nRow : nRow;
+                          return nShownRow < nHeight / 2 ? clrUpper : clrLower;
+                      })
+    {
+    }
+
+    // A picture whose pixel x of stored row nRow has the colour colourAt(x, nRow).
+    TestPicture(int nChannel, int nWidth, int nHeight, const std::function<COLORREF(int, int)>& colourAt)
         : pixels(size_t(nWidth) * nHeight * 4)
     {
-        for (int nRow = 0; nRow < nHeight; ++nRow) {
-            const int nShownRow = bBottomUp ? nHeight - 1 - nRow : nRow;
-            const COLORREF clr = nShownRow < nHeight / 2 ? clrUpper : clrLower;
+        for (int nRow = 0; nRow < nHeight; ++nRow)
+        {
             for (int x = 0; x < nWidth; ++x) {
+                const COLORREF clr = colourAt(x, nRow);
                 uint8_t* p = &pixels[(size_t(nRow) * nWidth + x) * 4];
                 p[0] = GetBValue(clr);
                 p[1] = GetGValue(clr);
@@ -759,37 +771,19 @@ TEST_F(DrawCtrlTest, ARepaintShowsTheLastPictureAgain)
 // A picture of 4 x 4 blocks of different colours: shown at a window's size,
 // every pixel away from the blocks' edges has its block's colour, where a
 // cut of the picture at another size has other colours.
-struct BlockPicture
+struct BlockPicture : TestPicture
 {
     static constexpr int kBlocks = 4;
-    std::vector<uint8_t> pixels;
-    PICTURE_INFO info {};
 
     static COLORREF BlockColour(int nColumn, int nRow)
     {
         return RGB(40 + 60 * nColumn, 40 + 60 * nRow, nColumn == nRow ? 230 : 20);
     }
 
-    BlockPicture(int nChannel, int nWidth, int nHeight) : pixels(size_t(nWidth) * nHeight * 4)
+    BlockPicture(int nChannel, int nWidth, int nHeight)
+        : TestPicture(nChannel, nWidth, nHeight,
+                      [=](int x, int y) { return BlockColour(x * kBlocks / nWidth, y * kBlocks / nHeight); })
     {
-        for (int y = 0; y < nHeight; ++y)
-        {
-            for (int x = 0; x < nWidth; ++x)
-            {
-                const COLORREF clr = BlockColour(x * kBlocks / nWidth, y * kBlocks / nHeight);
-                uint8_t* p = &pixels[(size_t(y) * nWidth + x) * 4];
-                p[0] = GetBValue(clr);
-                p[1] = GetGValue(clr);
-                p[2] = GetRValue(clr);
-                p[3] = 0xFF;
-            }
-        }
-        InitPictureInfo(info);
-        info.pPixels = pixels.data();
-        info.nChannel = nChannel;
-        info.nTime = kSomeTime;
-        info.nWidth = nWidth;
-        info.nHeight = nHeight;
     }
 };
 

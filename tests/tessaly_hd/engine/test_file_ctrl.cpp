@@ -166,13 +166,24 @@ void ExpectRecord(const CFileCtrl& reader, const FRAME_DESC& frame, const LISTED
     EXPECT_EQ(Sha256Hex(frame.pData, frame.DataLength), r.strSha256) << where;
 }
 
-// A reader on a fixture, its header read and the file at the data start.
-bool OpenFixture(CFileCtrl& reader, const std::string& name)
+// A reader on a backup, its header read and the file at the data start;
+// bSearch as Get_FileInfo takes it.
+testing::AssertionResult OpenBackup(CFileCtrl& reader, const std::wstring& path, BOOL bSearch = FALSE)
 {
-    const std::wstring path = HdFixture(name);
-    if (!reader.Open_File(path.c_str()) || reader.Read_Header() != 1)
-        return false;
-    return reader.Get_FileInfo(FALSE) == 1;
+    if (!reader.Open_File(path.c_str()))
+        return testing::AssertionFailure() << "the file does not open";
+    const int nHeader = reader.Read_Header();
+    if (nHeader != 1)
+        return testing::AssertionFailure() << "Read_Header gave " << nHeader;
+    const int nInfo = reader.Get_FileInfo(bSearch);
+    if (nInfo != 1)
+        return testing::AssertionFailure() << "Get_FileInfo gave " << nInfo;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult OpenFixture(CFileCtrl& reader, const std::string& name)
+{
+    return OpenBackup(reader, HdFixture(name));
 }
 
 std::string FixtureFile(const std::string& name)
@@ -595,9 +606,7 @@ TEST(HdReaderRead, BackwardFromTheEndOfAForwardReadStartsAtTheLastWholeRecord)
         }
         {
             CFileCtrl reader;
-            ASSERT_TRUE(reader.Open_File(path.c_str()));
-            ASSERT_EQ(reader.Read_Header(), 1);
-            ASSERT_EQ(reader.Get_FileInfo(FALSE), 1);
+            ASSERT_TRUE(OpenBackup(reader, path));
             FrameSlot slot;
             size_t n = 0;
             int nResult;
@@ -823,9 +832,7 @@ TEST(HdReaderLarge, SparseBackupBeyond3GiB)
     CSparseBackup backup(L"hd_reader_sparse_3gib.rmv");
     ASSERT_TRUE(backup.Made());
     CFileCtrl reader;
-    ASSERT_TRUE(reader.Open_File(backup.Path().c_str()));
-    ASSERT_EQ(reader.Read_Header(), 1);
-    ASSERT_EQ(reader.Get_FileInfo(TRUE), 1);
+    ASSERT_TRUE(OpenBackup(reader, backup.Path(), TRUE));
     const BK_FILE_INFO& info = reader.Get_BkFileInfo();
     EXPECT_EQ(info.FileSize, backup.Size());
     EXPECT_GT(info.FileSize, UINT64_C(3) << 30);
@@ -872,9 +879,7 @@ TEST(HdReaderLarge, ScansCrossAHoleAWindowAtATime)
     CSparseBackup backup(L"hd_reader_hole_3gib.rmv");
     ASSERT_TRUE(backup.Made());
     CFileCtrl reader;
-    ASSERT_TRUE(reader.Open_File(backup.Path().c_str()));
-    ASSERT_EQ(reader.Read_Header(), 1);
-    ASSERT_EQ(reader.Get_FileInfo(FALSE), 1);
+    ASSERT_TRUE(OpenBackup(reader, backup.Path()));
     const std::vector<uint64_t>& farRecords = backup.FarOffsets();
     const uint64_t nHoleStart = CSparseBackup::kDataStart + FILE_HEADER_SIZE + 128;
     const uint64_t nMostReads = (farRecords[0] - nHoleStart) / 0x40000 + 16;

@@ -18,7 +18,8 @@ namespace {
 
 constexpr DWORD kTileStyle = 0x50800008;  // child, visible, thin border
 
-// A bright 64 x 32 YUYV picture, and a picture description of such pixels.
+// A bright 64 x 32 YUYV picture, and a picture description of YUYV pixels
+// (of that size unless told).
 std::vector<uint8_t> BrightPixels()
 {
     std::vector<uint8_t> pixels(64 * 2 * 32);
@@ -30,13 +31,13 @@ std::vector<uint8_t> BrightPixels()
     return pixels;
 }
 
-PICTURE_DESC PictureOf(std::vector<uint8_t>& pixels)
+PICTURE_DESC PictureOf(std::vector<uint8_t>& pixels, int nWidth = 64, int nHeight = 32)
 {
     PICTURE_DESC picture {};
     picture.pPixels = pixels.data();
     picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 64;
-    picture.Height = 32;
+    picture.Width = nWidth;
+    picture.Height = nHeight;
     return picture;
 }
 
@@ -128,13 +129,9 @@ TEST_F(TileTest, ChannelNamesEndWithinTheirField)
 TEST_F(TileTest, CaptionComesFromThePictureTimeAndTheChannelName)
 {
     std::vector<uint8_t> pixels(64 * 2 * 32, 128);
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
+    PICTURE_DESC picture = PictureOf(pixels);
     picture.Channel = 2;
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Time = 1578020645;  // 2020-01-03 03:04:05
-    picture.Width = 64;
-    picture.Height = 32;
+    picture.Time = 1578020645; // 2020-01-03 03:04:05
     picture.BytesPerPixel = 2;
     m_Tile.SetChannelName(FMT_ANSI, "Gate\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0");
     int status = 0;
@@ -258,11 +255,7 @@ DWORD WINAPI HoldViewLock(LPVOID pParam)
 TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
 {
     std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 1920;
-    picture.Height = 1080;
+    PICTURE_DESC picture = PictureOf(pixels, 1920, 1080);
     POINT middle {161, 91};
     ::ClientToScreen(m_Tile.GetSafeHwnd(), &middle);
     const HWND hTile = m_Tile.GetSafeHwnd();
@@ -343,11 +336,7 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 
     std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 1920;
-    picture.Height = 1080;
+    PICTURE_DESC picture = PictureOf(pixels, 1920, 1080);
     int status = 0;
     ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);

@@ -1,0 +1,15 @@
+# What the benchmark scripts that play a backup under Wine share: where the
+# build and the work files are, and the checks before a run. Sourced after
+# they set root.
+
+build=${VIEWER_BUILD_DIR:-$root/build}
+win=$build/win
+work=$build/bench
+
+# Stops with a usage error unless the benchmark program EXE has been built and
+# the script's argument NAME has a VALUE above zero; then makes the work folder.
+bench_prepare() {  # EXE NAME VALUE
+  [ -f "$1" ] || { echo "no $1: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
+  [[ $3 =~ ^[1-9][0-9]*$ ]] || { echo "$2 must be a positive number" >&2; exit 2; }
+  mkdir -p "$work"
+}
