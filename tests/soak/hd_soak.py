@@ -91,6 +91,12 @@ def main():
         line_figures = None
         while True:
             now = time.monotonic()
+            # A program that is gone has no figures left to print: say so and when, not half an
+            # hour of empty lines.
+            if viewer.process.poll() is not None:
+                print(f"{int(now - start)} the program ended by itself (exit code {viewer.process.returncode}) "
+                      f"after {seconds} seconds shown, {plays} plays", flush=True)
+                sys.exit(1)
             captions = {i: t[2] for i, t in viewer.tiles().items()}
             for i, caption in captions.items():
                 if caption and last.get(i) != caption:
