@@ -5,8 +5,7 @@
 #include "afx/afx_windows.h"
 
 // Stores hNew in rSlot; FALSE for a null handle or when the slot is taken.
-template <class HANDLE_TYPE>
-BOOL AfxAttachHandle(HANDLE_TYPE& rSlot, HANDLE_TYPE hNew)
+template <class HANDLE_TYPE> BOOL AfxAttachHandle(HANDLE_TYPE& rSlot, HANDLE_TYPE hNew)
 {
     if (!hNew || rSlot)
         return FALSE;
@@ -15,8 +14,7 @@ BOOL AfxAttachHandle(HANDLE_TYPE& rSlot, HANDLE_TYPE hNew)
 }
 
 // Empties the slot and hands its handle back.
-template <class HANDLE_TYPE>
-HANDLE_TYPE AfxDetachHandle(HANDLE_TYPE& rSlot)
+template <class HANDLE_TYPE> HANDLE_TYPE AfxDetachHandle(HANDLE_TYPE& rSlot)
 {
     HANDLE_TYPE hOld = rSlot;
     rSlot = nullptr;

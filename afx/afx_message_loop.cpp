@@ -8,7 +8,8 @@
 
 BOOL AfxPreTranslateMessage(MSG* pMsg)
 {
-    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
+    {
         CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
         if (pWnd && pWnd->PreTranslateMessage(pMsg))
             return TRUE;
@@ -28,14 +29,20 @@ BOOL AfxPumpMessage(MSG* pMsg)
     if (bResult == -1)
         return TRUE;
     BOOL bTaken = FALSE;
-    try {
+    try
+    {
         bTaken = AfxPreTranslateMessage(pMsg);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         AfxTrace(L"message loop: exception in PreTranslateMessage: %hs\n", e.what());
-    } catch (...) {
+    }
+    catch (...)
+    {
         AfxTrace(L"message loop: exception in PreTranslateMessage\n");
     }
-    if (!bTaken) {
+    if (!bTaken)
+    {
         ::TranslateMessage(pMsg);
         ::DispatchMessageW(pMsg);
     }

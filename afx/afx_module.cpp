@@ -6,7 +6,8 @@ CString AfxGetModuleFileName()
 {
     // Paths may be longer than MAX_PATH: grow until the name fits.
     std::vector<WCHAR> buffer(MAX_PATH);
-    for (;;) {
+    for (;;)
+    {
         const DWORD nLength = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (nLength == 0)
             return CString();

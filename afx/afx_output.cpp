@@ -4,7 +4,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 std::atomic<CAfxOutputSink*> g_pOutputSink {nullptr};
 
@@ -28,7 +29,8 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT /*nIDHelp*/)
 
     WCHAR szTitle[MAX_PATH] = L"";
     WCHAR szModule[MAX_PATH];
-    if (::GetModuleFileNameW(nullptr, szModule, MAX_PATH)) {
+    if (::GetModuleFileNameW(nullptr, szModule, MAX_PATH))
+    {
         // The framework titles its boxes with the program's name.
         CString strModule(szModule);
         CString strName = strModule.Mid(strModule.ReverseFind(L'\\') + 1);
@@ -56,7 +58,8 @@ int AfxMessageBox(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT nType)
 
 void AfxOutputDebugString(LPCWSTR pszText)
 {
-    if (CAfxOutputSink* pSink = g_pOutputSink.load()) {
+    if (CAfxOutputSink* pSink = g_pOutputSink.load())
+    {
         pSink->OnDebugString(pszText);
         return;
     }

@@ -10,12 +10,12 @@
 
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 // Wrappers that do not own their handle: the handle field is cleared before a
 // wrapper is deleted, so its destructor releases nothing.
-template <class T, class H, class Base, H Base::*pField>
-class CTempMap
+template <class T, class H, class Base, H Base::*pField> class CTempMap
 {
 public:
     CTempMap() = default;
@@ -26,7 +26,8 @@ public:
     T* Get(H h)
     {
         std::unique_ptr<T>& pObject = m_objects[h];
-        if (!pObject) {
+        if (!pObject)
+        {
             pObject = std::make_unique<T>();
             static_cast<Base&>(*pObject).*pField = h;
         }
@@ -97,21 +98,46 @@ AfxThreadState::~AfxThreadState() = default;
 AfxThreadState& AfxGetThreadState()
 {
     AfxThreadState* pState = ExistingState();
-    if (!pState) {
+    if (!pState)
+    {
         pState = new AfxThreadState;
         ::FlsSetValue(StateIndex(), pState);
     }
     return *pState;
 }
 
-CWnd* AfxTempWnd(HWND hWnd) { return hWnd ? AfxGetThreadState().pTemps->wnds.Get(hWnd) : nullptr; }
-CScrollBar* AfxTempScrollBar(HWND hWnd) { return hWnd ? AfxGetThreadState().pTemps->scrollBars.Get(hWnd) : nullptr; }
-CDC* AfxTempDC(HDC hDC) { return hDC ? AfxGetThreadState().pTemps->dcs.Get(hDC) : nullptr; }
-CGdiObject* AfxTempGdiObject(HGDIOBJ h) { return h ? AfxGetThreadState().pTemps->gdiObjects.Get(h) : nullptr; }
-CBitmap* AfxTempBitmap(HBITMAP h) { return h ? AfxGetThreadState().pTemps->bitmaps.Get(h) : nullptr; }
-CFont* AfxTempFont(HFONT h) { return h ? AfxGetThreadState().pTemps->fonts.Get(h) : nullptr; }
-CBrush* AfxTempBrush(HBRUSH h) { return h ? AfxGetThreadState().pTemps->brushes.Get(h) : nullptr; }
-CPen* AfxTempPen(HPEN h) { return h ? AfxGetThreadState().pTemps->pens.Get(h) : nullptr; }
+CWnd* AfxTempWnd(HWND hWnd)
+{
+    return hWnd ? AfxGetThreadState().pTemps->wnds.Get(hWnd) : nullptr;
+}
+CScrollBar* AfxTempScrollBar(HWND hWnd)
+{
+    return hWnd ? AfxGetThreadState().pTemps->scrollBars.Get(hWnd) : nullptr;
+}
+CDC* AfxTempDC(HDC hDC)
+{
+    return hDC ? AfxGetThreadState().pTemps->dcs.Get(hDC) : nullptr;
+}
+CGdiObject* AfxTempGdiObject(HGDIOBJ h)
+{
+    return h ? AfxGetThreadState().pTemps->gdiObjects.Get(h) : nullptr;
+}
+CBitmap* AfxTempBitmap(HBITMAP h)
+{
+    return h ? AfxGetThreadState().pTemps->bitmaps.Get(h) : nullptr;
+}
+CFont* AfxTempFont(HFONT h)
+{
+    return h ? AfxGetThreadState().pTemps->fonts.Get(h) : nullptr;
+}
+CBrush* AfxTempBrush(HBRUSH h)
+{
+    return h ? AfxGetThreadState().pTemps->brushes.Get(h) : nullptr;
+}
+CPen* AfxTempPen(HPEN h)
+{
+    return h ? AfxGetThreadState().pTemps->pens.Get(h) : nullptr;
+}
 
 void AfxDeleteTempObjects()
 {

@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CArray
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray
 {
 public:
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_items.size()); }

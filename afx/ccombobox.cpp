@@ -5,7 +5,8 @@
 void CComboBox::GetLBText(int nIndex, CString& rString) const
 {
     const int nLength = GetLBTextLen(nIndex);
-    if (nLength < 0) {
+    if (nLength < 0)
+    {
         rString.Empty();
         return;
     }

@@ -6,7 +6,8 @@
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
     HWND hWndCtrl = ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC);
-    if (!hWndCtrl) {
+    if (!hWndCtrl)
+    {
         AfxTrace(L"dialog data exchange: no control %d\n", nIDC);
         Fail();
     }
@@ -20,7 +21,8 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
     HWND hWndCtrl = pDX->PrepareCtrl(nIDC);
     if (!hWndCtrl)
         return;
-    if (!rControl.SubclassWindow(hWndCtrl)) {
+    if (!rControl.SubclassWindow(hWndCtrl))
+    {
         AfxTrace(L"dialog data exchange: control %d cannot be subclassed\n", nIDC);
         pDX->Fail();
     }

@@ -89,12 +89,18 @@ public:
     BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
     BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
                     int nSrcHeight, DWORD dwRop);
-    BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) { return ::PatBlt(m_hDC, x, y, nWidth, nHeight, dwRop); }
+    BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
+    {
+        return ::PatBlt(m_hDC, x, y, nWidth, nHeight, dwRop);
+    }
 
     BOOL TextOut(int x, int y, LPCWSTR pszString, int nCount) { return ::TextOutW(m_hDC, x, y, pszString, nCount); }
     BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
     int DrawText(LPCWSTR pszString, int nCount, LPRECT pRect, UINT nFormat);
-    int DrawText(const CString& str, LPRECT pRect, UINT nFormat) { return DrawText(str, str.GetLength(), pRect, nFormat); }
+    int DrawText(const CString& str, LPRECT pRect, UINT nFormat)
+    {
+        return DrawText(str, str.GetLength(), pRect, nFormat);
+    }
     CSize GetTextExtent(LPCWSTR pszString, int nCount) const;
     CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
     BOOL GetTextMetrics(LPTEXTMETRICW pMetrics) const { return ::GetTextMetricsW(m_hDC, pMetrics); }

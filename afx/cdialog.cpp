@@ -22,8 +22,8 @@ INT_PTR CALLBACK AfxDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPara
         return FALSE;
     CWnd* pDlg = state.pCreating;
     state.pCreating = nullptr;
-    WNDPROC pfnDialogManager = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    WNDPROC pfnDialogManager =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     pDlg->AttachRouted(hDlg, pfnDialogManager);
 
     const LRESULT lResult = AfxCallWndProc(pDlg, hDlg, message, wParam, lParam);
@@ -36,9 +36,9 @@ INT_PTR CALLBACK AfxDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
@@ -49,7 +49,8 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 BOOL CDialog::CreateFromTemplate(HWND hWndParent)
 {
     // Templates may hold common controls (progress bars).
-    static const BOOL s_bCommonControls = [] {
+    static const BOOL s_bCommonControls = []
+    {
         INITCOMMONCONTROLSEX controls {sizeof(controls), ICC_WIN95_CLASSES};
         return ::InitCommonControlsEx(&controls);
     }();
@@ -59,7 +60,8 @@ BOOL CDialog::CreateFromTemplate(HWND hWndParent)
     HRSRC hResource = ::FindResourceW(hInstance, m_lpszTemplateName, RT_DIALOG);
     HGLOBAL hTemplate = hResource ? ::LoadResource(hInstance, hResource) : nullptr;
     auto pTemplate = hTemplate ? static_cast<LPCDLGTEMPLATEW>(::LockResource(hTemplate)) : nullptr;
-    if (!pTemplate) {
+    if (!pTemplate)
+    {
         AfxTrace(L"dialog: template %u not found\n", static_cast<UINT>(reinterpret_cast<UINT_PTR>(m_lpszTemplateName)));
         return FALSE;
     }
@@ -69,7 +71,8 @@ BOOL CDialog::CreateFromTemplate(HWND hWndParent)
     const bool bOuterDialog = state.bCreatingDialog;
     state.pCreating = this;
     state.bCreatingDialog = true;
-    HWND hWnd = ::CreateDialogIndirectParamW(hInstance, pTemplate, hWndParent, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND hWnd =
+        ::CreateDialogIndirectParamW(hInstance, pTemplate, hWndParent, AfxDlgProc, reinterpret_cast<LPARAM>(this));
     state.pCreating = pOuter;
     state.bCreatingDialog = bOuterDialog;
     return hWnd != nullptr;
@@ -91,13 +94,16 @@ INT_PTR CDialog::DoModal()
     m_bModal = true;
     m_bContinueModal = true;
     m_nModalResult = -1;
-    if (CreateFromTemplate(hWndOwner)) {
+    if (CreateFromTemplate(hWndOwner))
+    {
         if (m_bContinueModal && m_hWnd && !IsWindowVisible())
             ShowWindow(SW_SHOWNORMAL);
         CAfxLoopScope loop;
         MSG msg {};
-        while (m_bContinueModal && m_hWnd) {
-            if (!AfxPumpMessage(&msg)) {
+        while (m_bContinueModal && m_hWnd)
+        {
+            if (!AfxPumpMessage(&msg))
+            {
                 // The quit belongs to the loop outside this dialog.
                 ::PostQuitMessage(static_cast<int>(msg.wParam));
                 m_nModalResult = -1;
@@ -110,7 +116,8 @@ INT_PTR CDialog::DoModal()
     // returns to it rather than to another program's window.
     if (bDisabledOwner)
         ::EnableWindow(hWndOwner, TRUE);
-    if (m_hWnd) {
+    if (m_hWnd)
+    {
         if (hWndOwner && ::GetActiveWindow() == m_hWnd)
             ::SetActiveWindow(hWndOwner);
         SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
@@ -134,14 +141,18 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 void CDialog::EndDialog(int nResult)
 {
     m_nModalResult = nResult;
-    if (m_bModal) {
-        if (m_bContinueModal) {
+    if (m_bModal)
+    {
+        if (m_bContinueModal)
+        {
             m_bContinueModal = false;
             // Wakes the loop should it be waiting (EndDialog from a message
             // sent by another thread is handled inside GetMessage).
             ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
         }
-    } else if (m_hWnd) {
+    }
+    else if (m_hWnd)
+    {
         ShowWindow(SW_HIDE);
     }
 }

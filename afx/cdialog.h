@@ -29,7 +29,10 @@ public:
     // Saves (TRUE) or loads (FALSE) the dialog's data through DoDataExchange.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     void NextDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 0, FALSE); }
-    void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->m_hWnd), TRUE); }
+    void GotoDlgCtrl(CWnd* pWndCtrl)
+    {
+        ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->m_hWnd), TRUE);
+    }
     void SetDefID(UINT nID) { ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0); }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -21,7 +21,8 @@ BOOL CFile::Open(LPCWSTR pszPath, UINT nOpenFlags)
 
 void CFile::Close()
 {
-    if (IsOpen()) {
+    if (IsOpen())
+    {
         ::CloseHandle(m_hFile);
         m_hFile = INVALID_HANDLE_VALUE;
     }

@@ -18,7 +18,12 @@ public:
         modeCreate = 0x1000,
         typeBinary = 0x8000,
     };
-    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+    enum SeekPosition : UINT
+    {
+        begin = 0,
+        current = 1,
+        end = 2
+    };
 
     // What Seek returns when the platform refused the move.
     static constexpr ULONGLONG SEEK_FAILED = ~0ULL;

@@ -12,10 +12,10 @@ CFileDialog::AnswerHook& Hook()
     static CFileDialog::AnswerHook hook;
     return hook;
 }
-}  // namespace
+} // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR pszDefExt, LPCWSTR pszFileName, DWORD dwFlags,
-                         LPCWSTR pszFilter, CWnd* pParentWnd)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR pszDefExt, LPCWSTR pszFileName, DWORD dwFlags, LPCWSTR pszFilter,
+                         CWnd* pParentWnd)
     : m_bOpenFileDialog(bOpenFileDialog), m_szFile(FILE_BUFFER_CHARS, L'\0')
 {
     if (pszFilter != nullptr)

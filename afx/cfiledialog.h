@@ -44,6 +44,6 @@ public:
 
 private:
     BOOL m_bOpenFileDialog;
-    std::vector<WCHAR> m_filter;  // '|' turned into the platform's NUL separators
+    std::vector<WCHAR> m_filter; // '|' turned into the platform's NUL separators
     std::vector<WCHAR> m_szFile;
 };

@@ -32,7 +32,7 @@ public:
 private:
     bool m_bInitialised;
 };
-}  // namespace
+} // namespace
 
 CFolderDialog::CFolderDialog(UINT nFlags, CWnd* pParentWnd, LPCWSTR pszTitle)
 {

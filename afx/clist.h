@@ -13,11 +13,12 @@
 
 #include "afx/afx_windows.h"
 
-struct __POSITION {};
+struct __POSITION
+{
+};
 typedef __POSITION* POSITION;
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CList
+template <class TYPE, class ARG_TYPE = const TYPE&> class CList
 {
 public:
     // The block size is the framework's allocation grain; nodes here are

@@ -5,7 +5,8 @@
 void CListBox::GetText(int nIndex, CString& rString) const
 {
     const int nLength = GetTextLen(nIndex);
-    if (nLength < 0) {
+    if (nLength < 0)
+    {
         rString.Empty();
         return;
     }

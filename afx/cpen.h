@@ -11,6 +11,9 @@ public:
 
     static CPen* FromHandle(HPEN hPen);
 
-    BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor) { return Attach(::CreatePen(nPenStyle, nWidth, crColor)); }
+    BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor)
+    {
+        return Attach(::CreatePen(nPenStyle, nWidth, crColor));
+    }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
 };

@@ -6,13 +6,37 @@
 class CPoint : public POINT
 {
 public:
-    CPoint() noexcept { x = 0; y = 0; }
-    CPoint(int initX, int initY) noexcept { x = initX; y = initY; }
-    CPoint(POINT pt) noexcept { x = pt.x; y = pt.y; }
-    explicit CPoint(SIZE size) noexcept { x = size.cx; y = size.cy; }
+    CPoint() noexcept
+    {
+        x = 0;
+        y = 0;
+    }
+    CPoint(int initX, int initY) noexcept
+    {
+        x = initX;
+        y = initY;
+    }
+    CPoint(POINT pt) noexcept
+    {
+        x = pt.x;
+        y = pt.y;
+    }
+    explicit CPoint(SIZE size) noexcept
+    {
+        x = size.cx;
+        y = size.cy;
+    }
 
-    void SetPoint(int newX, int newY) noexcept { x = newX; y = newY; }
-    void Offset(int dx, int dy) noexcept { x += dx; y += dy; }
+    void SetPoint(int newX, int newY) noexcept
+    {
+        x = newX;
+        y = newY;
+    }
+    void Offset(int dx, int dy) noexcept
+    {
+        x += dx;
+        y += dy;
+    }
     void Offset(POINT pt) noexcept { Offset(pt.x, pt.y); }
     void Offset(SIZE size) noexcept { Offset(size.cx, size.cy); }
 

@@ -31,20 +31,38 @@ public:
     BOOL PtInRect(POINT pt) const noexcept { return ::PtInRect(this, pt); }
     BOOL EqualRect(LPCRECT prc) const noexcept { return ::EqualRect(this, prc); }
 
-    void SetRect(int l, int t, int r, int b) noexcept { left = l; top = t; right = r; bottom = b; }
+    void SetRect(int l, int t, int r, int b) noexcept
+    {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     void SetRectEmpty() noexcept { SetRect(0, 0, 0, 0); }
     void CopyRect(LPCRECT prc) noexcept { SetRect(prc->left, prc->top, prc->right, prc->bottom); }
 
     void InflateRect(int dx, int dy) noexcept { InflateRect(dx, dy, dx, dy); }
     void InflateRect(SIZE size) noexcept { InflateRect(size.cx, size.cy); }
     void InflateRect(LPCRECT prc) noexcept { InflateRect(prc->left, prc->top, prc->right, prc->bottom); }
-    void InflateRect(int l, int t, int r, int b) noexcept { left -= l; top -= t; right += r; bottom += b; }
+    void InflateRect(int l, int t, int r, int b) noexcept
+    {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
     void DeflateRect(int dx, int dy) noexcept { InflateRect(-dx, -dy); }
     void DeflateRect(SIZE size) noexcept { InflateRect(-size.cx, -size.cy); }
     void DeflateRect(LPCRECT prc) noexcept { InflateRect(-prc->left, -prc->top, -prc->right, -prc->bottom); }
     void DeflateRect(int l, int t, int r, int b) noexcept { InflateRect(-l, -t, -r, -b); }
 
-    void OffsetRect(int dx, int dy) noexcept { left += dx; right += dx; top += dy; bottom += dy; }
+    void OffsetRect(int dx, int dy) noexcept
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     void OffsetRect(POINT pt) noexcept { OffsetRect(pt.x, pt.y); }
     void OffsetRect(SIZE size) noexcept { OffsetRect(size.cx, size.cy); }
     void MoveToX(int x) noexcept { OffsetRect(x - left, 0); }
@@ -57,7 +75,11 @@ public:
     BOOL IntersectRect(LPCRECT prc1, LPCRECT prc2) noexcept { return ::IntersectRect(this, prc1, prc2); }
     BOOL UnionRect(LPCRECT prc1, LPCRECT prc2) noexcept { return ::UnionRect(this, prc1, prc2); }
 
-    CRect& operator=(const RECT& rc) noexcept { CopyRect(&rc); return *this; }
+    CRect& operator=(const RECT& rc) noexcept
+    {
+        CopyRect(&rc);
+        return *this;
+    }
     bool operator==(const RECT& rc) const noexcept { return ::EqualRect(this, &rc) != FALSE; }
     bool operator!=(const RECT& rc) const noexcept { return !(*this == rc); }
     void operator+=(POINT pt) noexcept { OffsetRect(pt); }
@@ -66,20 +88,42 @@ public:
     void operator-=(SIZE size) noexcept { OffsetRect(-size.cx, -size.cy); }
     void operator&=(const RECT& rc) noexcept { IntersectRect(this, &rc); }
     void operator|=(const RECT& rc) noexcept { UnionRect(this, &rc); }
-    CRect operator+(POINT pt) const noexcept { CRect rc(*this); rc.OffsetRect(pt); return rc; }
-    CRect operator-(POINT pt) const noexcept { CRect rc(*this); rc.OffsetRect(-pt.x, -pt.y); return rc; }
-    CRect operator&(const RECT& other) const noexcept { CRect rc; rc.IntersectRect(this, &other); return rc; }
-    CRect operator|(const RECT& other) const noexcept { CRect rc; rc.UnionRect(this, &other); return rc; }
+    CRect operator+(POINT pt) const noexcept
+    {
+        CRect rc(*this);
+        rc.OffsetRect(pt);
+        return rc;
+    }
+    CRect operator-(POINT pt) const noexcept
+    {
+        CRect rc(*this);
+        rc.OffsetRect(-pt.x, -pt.y);
+        return rc;
+    }
+    CRect operator&(const RECT& other) const noexcept
+    {
+        CRect rc;
+        rc.IntersectRect(this, &other);
+        return rc;
+    }
+    CRect operator|(const RECT& other) const noexcept
+    {
+        CRect rc;
+        rc.UnionRect(this, &other);
+        return rc;
+    }
 };
 
 inline void CRect::NormalizeRect() noexcept
 {
-    if (left > right) {
+    if (left > right)
+    {
         const LONG n = left;
         left = right;
         right = n;
     }
-    if (top > bottom) {
+    if (top > bottom)
+    {
         const LONG n = top;
         top = bottom;
         bottom = n;

@@ -2,7 +2,8 @@
 
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
 {
-    for (const CRuntimeClass* pClass = this; pClass; pClass = pClass->m_pBaseClass) {
+    for (const CRuntimeClass* pClass = this; pClass; pClass = pClass->m_pBaseClass)
+    {
         if (pClass == pBaseClass)
             return TRUE;
     }

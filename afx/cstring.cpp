@@ -53,7 +53,8 @@ void CString::FormatV(LPCWSTR pszFormat, va_list args)
     va_copy(measure, args);
     const int nLength = _vscwprintf(pszFormat, measure);
     va_end(measure);
-    if (nLength < 0) {
+    if (nLength < 0)
+    {
         m_str.clear();
         return;
     }
@@ -68,7 +69,8 @@ BOOL CString::LoadString(UINT nID)
     // resource itself and the length, so no string is ever cut short.
     LPCWSTR pszResource = nullptr;
     const int nLength = ::LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&pszResource), 0);
-    if (nLength <= 0 || !pszResource) {
+    if (nLength <= 0 || !pszResource)
+    {
         m_str.clear();
         return FALSE;
     }

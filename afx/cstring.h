@@ -22,9 +22,21 @@ public:
     operator LPCWSTR() const { return m_str.c_str(); }
     WCHAR GetAt(int nIndex) const { return m_str[nIndex]; }
 
-    CString& operator=(LPCWSTR psz) { m_str = psz ? psz : L""; return *this; }
-    CString& operator+=(const CString& str) { m_str += str.m_str; return *this; }
-    CString& operator+=(WCHAR ch) { m_str += ch; return *this; }
+    CString& operator=(LPCWSTR psz)
+    {
+        m_str = psz ? psz : L"";
+        return *this;
+    }
+    CString& operator+=(const CString& str)
+    {
+        m_str += str.m_str;
+        return *this;
+    }
+    CString& operator+=(WCHAR ch)
+    {
+        m_str += ch;
+        return *this;
+    }
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
     bool operator==(const CString& other) const { return m_str == other.m_str; }
     bool operator!=(const CString& other) const { return m_str != other.m_str; }

@@ -18,10 +18,13 @@ TTTOOLINFOW CToolTipCtrl::MakeToolInfo(CWnd* pWnd, UINT_PTR nIDTool)
     // refuses the newer, larger size.
     info.cbSize = TTTOOLINFOW_V2_SIZE;
     info.hwnd = pWnd->m_hWnd;
-    if (nIDTool == 0) {
+    if (nIDTool == 0)
+    {
         info.uFlags = TTF_IDISHWND;
         info.uId = reinterpret_cast<UINT_PTR>(pWnd->m_hWnd);
-    } else {
+    }
+    else
+    {
         info.uFlags = 0;
         info.uId = nIDTool;
     }

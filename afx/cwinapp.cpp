@@ -7,7 +7,8 @@
 
 #include <exception>
 
-namespace {
+namespace
+{
 
 CWinApp* g_pApp = nullptr;
 
@@ -59,7 +60,8 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nCmdShow)
     INITCOMMONCONTROLSEX controls {sizeof(controls), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
-    try {
+    try
+    {
         if (pApp->InitInstance())
             return pApp->Run();
         // The main window normally is gone by now, and the pointer was
@@ -67,9 +69,13 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nCmdShow)
         if (pApp->m_pMainWnd)
             pApp->m_pMainWnd->DestroyWindow();
         return pApp->ExitInstance();
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         AfxTrace(L"application: exception: %hs\n", e.what());
-    } catch (...) {
+    }
+    catch (...)
+    {
         AfxTrace(L"application: exception\n");
     }
     return -1;

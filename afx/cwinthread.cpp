@@ -7,18 +7,24 @@
 #include <exception>
 #include <process.h>
 
-namespace {
+namespace
+{
 
 unsigned __stdcall ThreadEntry(void* pParam)
 {
     CWinThread* pThread = static_cast<CWinThread*>(pParam);
     UINT nResult = 0;
-    try {
+    try
+    {
         nResult = pThread->m_pfnThreadProc(pThread->m_pThreadParams);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         AfxTrace(L"thread %lu: exception: %hs\n", ::GetCurrentThreadId(), e.what());
         nResult = static_cast<UINT>(-1);
-    } catch (...) {
+    }
+    catch (...)
+    {
         AfxTrace(L"thread %lu: exception\n", ::GetCurrentThreadId());
         nResult = static_cast<UINT>(-1);
     }
@@ -45,7 +51,8 @@ int CWinThread::Run()
 {
     CAfxLoopScope loop;
     MSG msg {};
-    while (AfxPumpMessage(&msg)) {
+    while (AfxPumpMessage(&msg))
+    {
     }
     return ExitInstance();
 }
@@ -64,7 +71,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
     unsigned nThreadID = 0;
     pThread->m_hThread = reinterpret_cast<HANDLE>(
         _beginthreadex(pSecurityAttrs, nStackSize, ThreadEntry, pThread, CREATE_SUSPENDED, &nThreadID));
-    if (!pThread->m_hThread) {
+    if (!pThread->m_hThread)
+    {
         delete pThread;
         return nullptr;
     }

@@ -10,7 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // HWND -> attached object, for every thread: objects are found from worker
 // threads too (a drawing thread asking for a parent), so the map is shared and
@@ -53,7 +54,8 @@ void SetWndProc(HWND hWnd, WNDPROC pfn)
 
 LPCWSTR DefaultWndClass()
 {
-    static const ATOM atom = [] {
+    static const ATOM atom = []
+    {
         WNDCLASSEXW wc {};
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
@@ -76,7 +78,8 @@ const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd) {
+    if (!pWnd)
+    {
         // The first message of a window this thread's CreateEx is making:
         // WM_GETMINMAXINFO comes before WM_NCCREATE for top-level windows.
         AfxThreadState& state = AfxGetThreadState();
@@ -99,11 +102,16 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
     state.current.lParam = lParam;
 
     LRESULT lResult = 0;
-    try {
+    try
+    {
         lResult = pWnd->WindowProc(message, wParam, lParam);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         AfxTrace(L"window procedure: exception in message 0x%04X: %hs\n", message, e.what());
-    } catch (...) {
+    }
+    catch (...)
+    {
         AfxTrace(L"window procedure: exception in message 0x%04X\n", message);
     }
     if (message == WM_NCDESTROY && pWnd->m_hWnd == hWnd)
@@ -124,7 +132,8 @@ CWnd::~CWnd()
 {
     if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this)
         pApp->m_pMainWnd = nullptr;
-    if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
+    if (m_hWnd && FromHandlePermanent(m_hWnd) == this)
+    {
         // Virtual calls reach only CWnd here: the derived parts are gone.
         if (!::DestroyWindow(m_hWnd) && m_hWnd)
             DetachRouted();
@@ -243,9 +252,10 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     m_hWnd = hWnd;
     MapAdd(hWnd, this);
     PreSubclassWindow();
-    WNDPROC pfnOld = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
-    if (!pfnOld) {
+    WNDPROC pfnOld =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    if (!pfnOld)
+    {
         // Another process's window, or one already gone.
         MapRemove(hWnd, this);
         m_hWnd = nullptr;
@@ -296,10 +306,7 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const
 const AFX_MSGMAP* CWnd::GetThisMessageMap()
 {
     typedef CWnd ThisClass;
-    static const AFX_MSGMAP_ENTRY s_entries[] = {
-        ON_WM_DRAWITEM()
-        {0, 0, 0, 0, nullptr}
-    };
+    static const AFX_MSGMAP_ENTRY s_entries[] = {ON_WM_DRAWITEM() {0, 0, 0, 0, nullptr}};
     static const AFX_MSGMAP s_map = {nullptr, s_entries};
     return &s_map;
 }
@@ -327,16 +334,20 @@ LRESULT CWnd::Default()
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == WM_COMMAND) {
+    if (message == WM_COMMAND)
+    {
         if (!OnCommand(wParam, lParam))
             return FALSE;
         *pResult = 0;
         return TRUE;
     }
     const bool bCtlColor = message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* pEntry = pMap->pEntries; pEntry->nMessage; ++pEntry) {
-            if (pEntry->nMessage == message || (bCtlColor && pEntry->nMessage == AFX_WM_CTLCOLOR_ANY)) {
+    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr)
+    {
+        for (const AFX_MSGMAP_ENTRY* pEntry = pMap->pEntries; pEntry->nMessage; ++pEntry)
+        {
+            if (pEntry->nMessage == message || (bCtlColor && pEntry->nMessage == AFX_WM_CTLCOLOR_ANY))
+            {
                 *pResult = pEntry->pfnThunk(this, message, wParam, lParam);
                 return TRUE;
             }
@@ -356,9 +367,13 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CWnd::OnCmdMsg(UINT nID, UINT nCode, WPARAM wParam, LPARAM lParam)
 {
-    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* pEntry = pMap->pEntries; pEntry->nMessage; ++pEntry) {
-            if (pEntry->nMessage == WM_COMMAND && pEntry->nCode == nCode && nID >= pEntry->nID && nID <= pEntry->nLastID) {
+    for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr)
+    {
+        for (const AFX_MSGMAP_ENTRY* pEntry = pMap->pEntries; pEntry->nMessage; ++pEntry)
+        {
+            if (pEntry->nMessage == WM_COMMAND && pEntry->nCode == nCode && nID >= pEntry->nID &&
+                nID <= pEntry->nLastID)
+            {
                 pEntry->pfnThunk(this, nID, wParam, lParam);
                 return TRUE;
             }
@@ -374,8 +389,10 @@ BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
 
 void CWnd::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDrawItemStruct)
 {
-    if (pDrawItemStruct->CtlType != ODT_MENU) {
-        if (CWnd* pChild = FromHandlePermanent(pDrawItemStruct->hwndItem)) {
+    if (pDrawItemStruct->CtlType != ODT_MENU)
+    {
+        if (CWnd* pChild = FromHandlePermanent(pDrawItemStruct->hwndItem))
+        {
             LRESULT lResult = 0;
             if (pChild->OnChildNotify(WM_DRAWITEM, static_cast<WPARAM>(nIDCtl),
                                       reinterpret_cast<LPARAM>(pDrawItemStruct), &lResult))
@@ -445,16 +462,20 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     GetWindowRect(rcWindow);
     CRect rcCenter;
     CRect rcArea;
-    if (dwStyle & WS_CHILD) {
+    if (dwStyle & WS_CHILD)
+    {
         HWND hWndParent = ::GetParent(m_hWnd);
         ::GetClientRect(hWndParent, rcArea);
         rcCenter = rcArea;
-        if (hWndCenter && hWndCenter != hWndParent) {
+        if (hWndCenter && hWndCenter != hWndParent)
+        {
             ::GetWindowRect(hWndCenter, rcCenter);
             ::MapWindowPoints(nullptr, hWndParent, reinterpret_cast<LPPOINT>(&rcCenter), 2);
         }
         ::MapWindowPoints(nullptr, hWndParent, reinterpret_cast<LPPOINT>(&rcWindow), 2);
-    } else {
+    }
+    else
+    {
         MONITORINFO info {};
         info.cbSize = sizeof(info);
         ::GetMonitorInfoW(::MonitorFromWindow(hWndCenter ? hWndCenter : m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
@@ -467,7 +488,8 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
 
     int x = rcCenter.CenterPoint().x - rcWindow.Width() / 2;
     int y = rcCenter.CenterPoint().y - rcWindow.Height() / 2;
-    if (!(dwStyle & WS_CHILD)) {
+    if (!(dwStyle & WS_CHILD))
+    {
         // Keep the frame on the work area, the top left corner above all.
         if (x + rcWindow.Width() > rcArea.right)
             x = rcArea.right - rcWindow.Width();

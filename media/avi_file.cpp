@@ -120,7 +120,8 @@ bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t
 
 void AviReleaseStream(PAVISTREAM* ppStream)
 {
-    if (*ppStream) {
+    if (*ppStream)
+    {
         ::AVIStreamRelease(*ppStream);
         *ppStream = nullptr;
     }
@@ -128,7 +129,8 @@ void AviReleaseStream(PAVISTREAM* ppStream)
 
 void AviReleaseFile(PAVIFILE* ppFile)
 {
-    if (*ppFile) {
+    if (*ppFile)
+    {
         ::AVIFileRelease(*ppFile);
         *ppFile = nullptr;
     }

@@ -16,13 +16,13 @@
 // rest is a plain video stream of scale 1, so the rate is frames per second.
 struct AVI_VIDEO_STREAM_HEADER
 {
-    DWORD nHandler;            // the codec's four-character code, or 0
+    DWORD nHandler; // the codec's four-character code, or 0
     DWORD nFramesPerSecond;
     int nWidth;
     int nHeight;
     DWORD nSuggestedBufferSize;
-    DWORD nQuality;            // 0xFFFFFFFF: the codec's default
-    const wchar_t* pszName;    // nullptr: unnamed
+    DWORD nQuality;         // 0xFFFFFFFF: the codec's default
+    const wchar_t* pszName; // nullptr: unnamed
 };
 
 // What the codec is asked for: handler, a key frame every so many frames,

@@ -1,6 +1,7 @@
 #include "media/decode_support.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -14,7 +15,8 @@ DECODE_STEP CDecoderInput::Decode(AVCodecContext* pContext, AVFrame* pFrame, con
     if (!pContext || !pFrame || !pData || nLength <= 0 || nLength > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return DECODE_ERROR;
     const int nNeeded = nLength + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (nNeeded > m_nCapacity) {
+    if (nNeeded > m_nCapacity)
+    {
         av_freep(&m_pInput);
         m_nCapacity = 0;
         m_pInput = static_cast<uint8_t*>(av_malloc(nNeeded));
@@ -31,7 +33,8 @@ DECODE_STEP CDecoderInput::Decode(AVCodecContext* pContext, AVFrame* pFrame, con
     m_pPacket->size = nLength;
 
     int nResult = avcodec_send_packet(pContext, m_pPacket);
-    if (nResult == AVERROR(EAGAIN)) {
+    if (nResult == AVERROR(EAGAIN))
+    {
         // A picture from before was never taken: take it away, then send again.
         av_frame_unref(pFrame);
         avcodec_receive_frame(pContext, pFrame);
@@ -47,7 +50,8 @@ DECODE_STEP CDecoderInput::Decode(AVCodecContext* pContext, AVFrame* pFrame, con
         return DECODE_ERROR;
     // A cut or damaged slice is concealed rather than refused: such a picture
     // counts as a failure, as it did with the older decoding calls.
-    if (pFrame->decode_error_flags != 0) {
+    if (pFrame->decode_error_flags != 0)
+    {
         av_frame_unref(pFrame);
         return DECODE_ERROR;
     }
@@ -58,7 +62,8 @@ DECODE_STEP CDecoderInput::Decode(AVCodecContext* pContext, AVFrame* pFrame, con
     // before it refers to pictures that were never decoded.
     if (pFrame->pict_type == AV_PICTURE_TYPE_I)
         m_bIntraSeen = true;
-    if ((pFrame->flags & AV_FRAME_FLAG_CORRUPT) && !m_bIntraSeen) {
+    if ((pFrame->flags & AV_FRAME_FLAG_CORRUPT) && !m_bIntraSeen)
+    {
         av_frame_unref(pFrame);
         return DECODE_ERROR;
     }
@@ -79,8 +84,8 @@ bool CPackedScaler::NeedsRebuild(const AVFrame* pFrame) const
 
 bool CPackedScaler::NeedsRebuild(const AVFrame* pFrame, int nOutWidth, int nOutHeight) const
 {
-    return !m_pScaler || pFrame->width != m_nWidth || pFrame->height != m_nHeight || pFrame->format != m_nFormat
-           || nOutWidth != m_nOutWidth || nOutHeight != m_nOutHeight;
+    return !m_pScaler || pFrame->width != m_nWidth || pFrame->height != m_nHeight || pFrame->format != m_nFormat ||
+           nOutWidth != m_nOutWidth || nOutHeight != m_nOutHeight;
 }
 
 bool CPackedScaler::Rebuild(const AVFrame* pFrame)
@@ -111,7 +116,7 @@ bool CPackedScaler::Rebuild(int nWidth, int nHeight, int nFormat, int nOutWidth,
 }
 
 bool CPackedScaler::ConvertPlanes(const uint8_t* const pPlanes[4], const int nPlaneStrides[4], int nWidth, int nHeight,
-                                int nFormat, uint8_t* pFirstRow, int nStride)
+                                  int nFormat, uint8_t* pFirstRow, int nStride)
 {
     return ConvertPlanesScaled(pPlanes, nPlaneStrides, nWidth, nHeight, nFormat, pFirstRow, nStride, nWidth, nHeight);
 }

@@ -14,9 +14,9 @@ struct SwsContext;
 // The outcome of one payload.
 enum DECODE_STEP
 {
-    DECODE_PICTURE,     // a picture is in the frame
-    DECODE_NO_PICTURE,  // the payload gave no picture
-    DECODE_ERROR,       // the decoder refused it, the picture is damaged, or it refers to pictures never decoded
+    DECODE_PICTURE,    // a picture is in the frame
+    DECODE_NO_PICTURE, // the payload gave no picture
+    DECODE_ERROR,      // the decoder refused it, the picture is damaged, or it refers to pictures never decoded
 };
 
 class CDecoderInput
@@ -47,8 +47,8 @@ private:
 // surfaces, YUYV 4:2:2 for a video processor's input.
 enum PACKED_FORMAT
 {
-    PACKED_BGRA,     // 4 bytes a pixel
-    PACKED_YUYV422,  // 2 bytes a pixel, Y0 U Y1 V for each pair
+    PACKED_BGRA,    // 4 bytes a pixel
+    PACKED_YUYV422, // 2 bytes a pixel, Y0 U Y1 V for each pair
 };
 
 // How a picture is resized. FAST takes two samples per output pixel, which is

@@ -3,7 +3,8 @@
 #include "afx/afx_output.h"
 #include "media/codec_lock.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 }

@@ -19,15 +19,15 @@ struct CODEC_OPTION
 
 struct DECODER_OPTIONS
 {
-    int nCodecId = 0;           // an AVCodecID
-    int nWidth = 0;             // the expected picture size; 0: what the stream says
+    int nCodecId = 0; // an AVCodecID
+    int nWidth = 0;   // the expected picture size; 0: what the stream says
     int nHeight = 0;
     int nThreadCount = 1;
-    int nFlags = 0;             // AV_CODEC_FLAG_*
-    int nFlags2 = 0;            // AV_CODEC_FLAG2_*
-    int nWorkaroundBugs = 1;    // FF_BUG_AUTODETECT
-    int nErrorConcealment = 3;  // FFmpeg's default: guess motion vectors, deblock
-    int nPixelFormat = -1;      // an AVPixelFormat the stream is expected in; -1: none
+    int nFlags = 0;            // AV_CODEC_FLAG_*
+    int nFlags2 = 0;           // AV_CODEC_FLAG2_*
+    int nWorkaroundBugs = 1;   // FF_BUG_AUTODETECT
+    int nErrorConcealment = 3; // FFmpeg's default: guess motion vectors, deblock
+    int nPixelFormat = -1;     // an AVPixelFormat the stream is expected in; -1: none
     // Applied after the fields above when the decoder is opened, so a named
     // option overrides the field it names. An option FFmpeg does not know
     // refuses the open: a misspelt name would otherwise be dropped silently.

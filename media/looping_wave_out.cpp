@@ -12,10 +12,8 @@ constexpr DWORD RING_LOOPS = 0x0FFFFFFF;
 } // namespace
 
 CLoopingWaveOut::CLoopingWaveOut(int nRingSize, IWaveDevice* pDevice)
-    : m_nRingSize(nRingSize),
-      m_pOwnedDevice(pDevice ? nullptr : new CWinmmWaveDevice),
-      m_pDevice(pDevice ? pDevice : m_pOwnedDevice.get()),
-      m_pRing(new uint8_t[static_cast<size_t>(nRingSize)]())
+    : m_nRingSize(nRingSize), m_pOwnedDevice(pDevice ? nullptr : new CWinmmWaveDevice),
+      m_pDevice(pDevice ? pDevice : m_pOwnedDevice.get()), m_pRing(new uint8_t[static_cast<size_t>(nRingSize)]())
 {
 }
 

@@ -9,8 +9,7 @@ constexpr uint32_t MILLISECONDS_PER_SECOND = 1000;
 
 } // namespace
 
-CSockDelay::CSockDelay()
-    : m_hSocket(INVALID_SOCKET), m_bStarted(false)
+CSockDelay::CSockDelay() : m_hSocket(INVALID_SOCKET), m_bStarted(false)
 {
     WSADATA data;
     m_bStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;

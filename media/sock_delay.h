@@ -44,5 +44,5 @@ private:
     // Swapped whole: the waiting thread opens a socket and the waking
     // thread takes it away, each with one atomic exchange.
     std::atomic<SOCKET> m_hSocket;
-    bool m_bStarted;  // WSAStartup succeeded and WSACleanup is owed
+    bool m_bStarted; // WSAStartup succeeded and WSACleanup is owed
 };

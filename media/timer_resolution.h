@@ -19,6 +19,6 @@ public:
     static int GetRaisedCount();
 
 private:
-    bool m_bRaised;  // the system granted the period, so it is given back
+    bool m_bRaised; // the system granted the period, so it is given back
     static std::atomic<int> s_nRaised;
 };

@@ -9,14 +9,13 @@ CWinmmWaveDevice::~CWinmmWaveDevice()
     }
 }
 
-MMRESULT CWinmmWaveDevice::Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback,
-                                DWORD_PTR dwInstance)
+MMRESULT CWinmmWaveDevice::Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback, DWORD_PTR dwInstance)
 {
     if (m_hWaveOut)
         return MMSYSERR_ALLOCATED;
     const DWORD dwFlags = pCallback ? CALLBACK_FUNCTION : CALLBACK_NULL;
-    const MMRESULT result = ::waveOutOpen(&m_hWaveOut, uDeviceId, &format,
-                                          reinterpret_cast<DWORD_PTR>(pCallback), dwInstance, dwFlags);
+    const MMRESULT result =
+        ::waveOutOpen(&m_hWaveOut, uDeviceId, &format, reinterpret_cast<DWORD_PTR>(pCallback), dwInstance, dwFlags);
     if (result != MMSYSERR_NOERROR)
         m_hWaveOut = nullptr;
     else

@@ -19,8 +19,7 @@ public:
     virtual ~IWaveDevice() = default;
 
     // pCallback null: the device reports nothing back.
-    virtual MMRESULT Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback,
-                          DWORD_PTR dwInstance) = 0;
+    virtual MMRESULT Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback, DWORD_PTR dwInstance) = 0;
     virtual bool IsOpen() const = 0;
     virtual MMRESULT PrepareHeader(WAVEHDR* pHeader) = 0;
     virtual MMRESULT Write(WAVEHDR* pHeader) = 0;
@@ -45,8 +44,7 @@ public:
     CWinmmWaveDevice(const CWinmmWaveDevice&) = delete;
     CWinmmWaveDevice& operator=(const CWinmmWaveDevice&) = delete;
 
-    MMRESULT Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback,
-                  DWORD_PTR dwInstance) override;
+    MMRESULT Open(UINT uDeviceId, const WAVEFORMATEX& format, WaveOutProc pCallback, DWORD_PTR dwInstance) override;
     bool IsOpen() const override { return m_hWaveOut != nullptr; }
     MMRESULT PrepareHeader(WAVEHDR* pHeader) override;
     MMRESULT Write(WAVEHDR* pHeader) override;
@@ -60,5 +58,5 @@ public:
 
 private:
     HWAVEOUT m_hWaveOut = nullptr;
-    WORD m_nBlockAlign = 1;  // to turn a position in samples into bytes
+    WORD m_nBlockAlign = 1; // to turn a position in samples into bytes
 };

@@ -14,7 +14,7 @@
 #include <memory>
 
 constexpr int WAVE_OUT_BLOCK_SIZE = 1024;
-constexpr int WAVE_OUT_BLOCK_COUNT = 256;  // 32.8 s of 8 kHz 16-bit mono queued at most
+constexpr int WAVE_OUT_BLOCK_COUNT = 256; // 32.8 s of 8 kHz 16-bit mono queued at most
 
 class CWaveOut
 {
@@ -51,8 +51,8 @@ private:
     IWaveDevice* m_pDevice;
     WAVEFORMATEX m_format = {};
     CCriticalSection m_lock;
-    int m_nFreeBlocks = WAVE_OUT_BLOCK_COUNT;  // guarded by m_lock
-    WAVEHDR* m_pBlocks = nullptr;              // WAVE_OUT_BLOCK_COUNT headers, then their buffers
-    int m_nCurrentBlock = 0;                   // next block to fill
+    int m_nFreeBlocks = WAVE_OUT_BLOCK_COUNT; // guarded by m_lock
+    WAVEHDR* m_pBlocks = nullptr;             // WAVE_OUT_BLOCK_COUNT headers, then their buffers
+    int m_nCurrentBlock = 0;                  // next block to fill
     int m_bOpen = 0;
 };

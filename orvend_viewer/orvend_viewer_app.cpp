@@ -6,9 +6,7 @@
 
 COrvendViewerApp theApp;
 
-COrvendViewerApp::COrvendViewerApp() : CWinApp(nullptr)
-{
-}
+COrvendViewerApp::COrvendViewerApp() : CWinApp(nullptr) {}
 
 BOOL COrvendViewerApp::InitInstance()
 {

@@ -11,7 +11,8 @@
 
 CTessalyApp theApp;
 
-namespace {
+namespace
+{
 
 // Copies a path into a settings field, cut to fit and always terminated.
 void CopySettingsPath(wchar_t (&dest)[AVI_PATH_SIZE], const wchar_t* pszPath)
@@ -35,14 +36,13 @@ void RunConversion(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDevi
 
 } // namespace
 
-CTessalyApp::CTessalyApp() : CWinApp(nullptr)
-{
-}
+CTessalyApp::CTessalyApp() : CWinApp(nullptr) {}
 
 BOOL CTessalyApp::InitInstance()
 {
     HWND hRunning = ::FindWindowW(nullptr, HD_MAIN_WINDOW_TITLE);
-    if (hRunning) {
+    if (hRunning)
+    {
         HandOver(hRunning);
         return FALSE;
     }
@@ -72,7 +72,8 @@ void CTessalyApp::HandOver(HWND hRunning)
     ::SendMessageW(hRunning, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     ::ShowWindow(hRunning, SW_SHOW);
     ::SetForegroundWindow(hRunning);
-    for (int i = 0; i < HD_HANDOVER_FLASHES; ++i) {
+    for (int i = 0; i < HD_HANDOVER_FLASHES; ++i)
+    {
         ::FlashWindow(hRunning, TRUE);
         ::Sleep(HD_HANDOVER_FLASH_MS);
     }

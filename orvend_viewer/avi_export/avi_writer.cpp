@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // A jump of the recorder clock further forward than this is cut: the next
 // picture follows the last one written. Shorter pauses stay as empty places,
@@ -45,7 +46,7 @@ constexpr DWORD kDefaultStreamQuality = 0xFFFFFFFFu;
 constexpr int kLeastFrameBitsPerPixel = 16;
 constexpr int kPalettedFrameBitsPerPixel = 24;
 
-}  // namespace
+} // namespace
 
 const CAviWriter::FrameOperation CAviWriter::s_aStateTable[3] = {
     &CAviWriter::RejectFrame,
@@ -55,8 +56,7 @@ const CAviWriter::FrameOperation CAviWriter::s_aStateTable[3] = {
 
 CAviWriter::CAviWriter(const wchar_t* pszPath, DWORD nCodec, int nFramesPerSecond, int nBitRateIndex)
     : m_nFramesPerSecond(nFramesPerSecond >= 1 ? nFramesPerSecond : EXPORT_FALLBACK_FRAMES_PER_SECOND),
-      m_nCodec(nCodec),
-      m_nBitRateIndex(nBitRateIndex)
+      m_nCodec(nCodec), m_nBitRateIndex(nBitRateIndex)
 {
     ::AVIFileInit();
     ::lstrcpynW(m_szPath, pszPath ? pszPath : L"", MAX_PATH);
@@ -79,7 +79,8 @@ void CAviWriter::Release()
     // Only a file whose streams were made is a file to finish.
     const bool bFileWritten = m_nState == STATE_NEXT_FRAMES && m_pFile != nullptr;
     m_nState = STATE_REJECTING;
-    if (m_hMemoryDC) {
+    if (m_hMemoryDC)
+    {
         ::DeleteDC(m_hMemoryDC);
         m_hMemoryDC = nullptr;
     }
@@ -90,7 +91,8 @@ void CAviWriter::Release()
     AviReleaseFile(&m_pFile);
     if (bFileWritten)
         AviFixMainHeaderFrameTime(m_szPath);
-    if (m_hHeap) {
+    if (m_hHeap)
+    {
         ::HeapFree(m_hHeap, 0, m_pFrameBuffer);
         ::HeapDestroy(m_hHeap);
         m_hHeap = nullptr;
@@ -121,7 +123,8 @@ HRESULT CAviWriter::RejectFrame(HBITMAP, int64_t)
 HRESULT CAviWriter::FirstBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 {
     BITMAP bitmap;
-    if (!::GetObjectW(hBitmap, sizeof(bitmap), &bitmap) || bitmap.bmWidth <= 0 || bitmap.bmHeight <= 0) {
+    if (!::GetObjectW(hBitmap, sizeof(bitmap), &bitmap) || bitmap.bmWidth <= 0 || bitmap.bmHeight <= 0)
+    {
         SetErrorText(L"Unable to Read the Bitmap");
         return E_FAIL;
     }
@@ -130,7 +133,8 @@ HRESULT CAviWriter::FirstBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 
     const int nBitsPerPixel =
         bitmap.bmBitsPixel >= kLeastFrameBitsPerPixel ? bitmap.bmBitsPixel : kPalettedFrameBitsPerPixel;
-    if (FAILED(CreateStreams(bitmap.bmWidth, bitmap.bmHeight, nBitsPerPixel))) {
+    if (FAILED(CreateStreams(bitmap.bmWidth, bitmap.bmHeight, nBitsPerPixel)))
+    {
         // A creation that fails after the file was made leaves only its
         // header behind: a file nobody can play, so it goes.
         const bool bFileMade = m_pFile != nullptr;
@@ -150,20 +154,24 @@ HRESULT CAviWriter::CreateStreams(int nWidth, int nHeight, int nBitsPerPixel)
     m_frameFormat = AviFrameFormat(nWidth, nHeight, nBitsPerPixel);
     const SIZE_T nBufferSize = m_frameFormat.biSizeImage;
 
-    if (!(m_hMemoryDC = ::CreateCompatibleDC(nullptr))) {
+    if (!(m_hMemoryDC = ::CreateCompatibleDC(nullptr)))
+    {
         SetErrorText(L"Unable to Create Compatible DC");
         return E_FAIL;
     }
     // Only the writer's own thread touches the buffer.
-    if (!(m_hHeap = ::HeapCreate(HEAP_NO_SERIALIZE, nBufferSize, 0))) {
+    if (!(m_hHeap = ::HeapCreate(HEAP_NO_SERIALIZE, nBufferSize, 0)))
+    {
         SetErrorText(L"Unable to Create Heap");
         return E_FAIL;
     }
-    if (!(m_pFrameBuffer = ::HeapAlloc(m_hHeap, HEAP_ZERO_MEMORY, nBufferSize))) {
+    if (!(m_pFrameBuffer = ::HeapAlloc(m_hHeap, HEAP_ZERO_MEMORY, nBufferSize)))
+    {
         SetErrorText(L"Unable to Allocate Memory on Heap");
         return E_FAIL;
     }
-    if (FAILED(AviOpenFile(&m_pFile, m_szPath))) {
+    if (FAILED(AviOpenFile(&m_pFile, m_szPath)))
+    {
         SetErrorText(L"Unable to Create the Movie File");
         return E_FAIL;
     }
@@ -176,25 +184,28 @@ HRESULT CAviWriter::CreateStreams(int nWidth, int nHeight, int nBitsPerPixel)
     header.nSuggestedBufferSize = static_cast<DWORD>(nBufferSize);
     header.nQuality = kDefaultStreamQuality;
     header.pszName = L"Video Stream";
-    if (FAILED(AviCreateVideoStream(m_pFile, &m_pVideoStream, header))) {
+    if (FAILED(AviCreateVideoStream(m_pFile, &m_pVideoStream, header)))
+    {
         SetErrorText(L"Unable to Create Video Stream in the Movie File");
         return E_FAIL;
     }
 
-    const bool bKnownPreset =
-        m_nBitRateIndex >= 0 && m_nBitRateIndex < static_cast<int>(sizeof(kBitRatePresets) / sizeof(kBitRatePresets[0]));
-    const BIT_RATE_PRESET preset = bKnownPreset ? kBitRatePresets[m_nBitRateIndex] : BIT_RATE_PRESET{0, 0};
+    const bool bKnownPreset = m_nBitRateIndex >= 0 &&
+                              m_nBitRateIndex < static_cast<int>(sizeof(kBitRatePresets) / sizeof(kBitRatePresets[0]));
+    const BIT_RATE_PRESET preset = bKnownPreset ? kBitRatePresets[m_nBitRateIndex] : BIT_RATE_PRESET {0, 0};
     AVI_COMPRESSION compression;
     compression.nHandler = m_nCodec;
     compression.nKeyFrameEvery = kKeyFrameEvery;
     compression.nQuality = kCompressQuality;
     compression.nBytesPerSecond = preset.nBytesPerSecond;
     compression.nFlags = preset.nFlags;
-    if (FAILED(AviMakeCompressedStream(m_pVideoStream, &m_pCompressedStream, compression))) {
+    if (FAILED(AviMakeCompressedStream(m_pVideoStream, &m_pCompressedStream, compression)))
+    {
         SetErrorText(L"Unable to Create Compressed Stream: Check your CODEC options");
         return E_FAIL;
     }
-    if (FAILED(AviSetVideoFormat(m_pCompressedStream, m_frameFormat))) {
+    if (FAILED(AviSetVideoFormat(m_pCompressedStream, m_frameFormat)))
+    {
         SetErrorText(L"Unable to Set Video Stream Format");
         return E_FAIL;
     }
@@ -204,13 +215,14 @@ HRESULT CAviWriter::CreateStreams(int nWidth, int nHeight, int nBitsPerPixel)
 void CAviWriter::PlaceFrame(int64_t nRecorderTime)
 {
     if (nRecorderTime <= m_nLastTime)
-        return;  // the same second, or the clock went back: it counts toward the present second
+        return; // the same second, or the clock went back: it counts toward the present second
     const int64_t nGap = nRecorderTime - m_nLastTime;
     // A second that ended with exactly the frame rate's pictures is followed
     // at once. Otherwise the new second starts nGap seconds after the place
     // where the ended one began, never before the place after the last
     // picture; a cut also follows at once.
-    if (m_nFramesThisSecond != m_nFramesPerSecond && m_nNextPosition > 0 && nGap <= kLongestKeptGapSeconds) {
+    if (m_nFramesThisSecond != m_nFramesPerSecond && m_nNextPosition > 0 && nGap <= kLongestKeptGapSeconds)
+    {
         const int64_t nBefore = m_nNextPosition;
         m_nNextPosition += nGap * m_nFramesPerSecond - m_nFramesThisSecond;
         if (m_nLastPosition > m_nNextPosition)
@@ -223,7 +235,8 @@ void CAviWriter::PlaceFrame(int64_t nRecorderTime)
 
 HRESULT CAviWriter::WriteBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
 {
-    if (!AviReadBitmapPixels(m_hMemoryDC, hBitmap, m_frameFormat, m_pFrameBuffer)) {
+    if (!AviReadBitmapPixels(m_hMemoryDC, hBitmap, m_frameFormat, m_pFrameBuffer))
+    {
         // Writing the buffer anyway would put the previous picture (or
         // nothing) in this one's place: the part ends with what it holds.
         SetErrorText(L"Unable to Read the Bitmap");
@@ -233,9 +246,11 @@ HRESULT CAviWriter::WriteBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
     PlaceFrame(nRecorderTime);
 
     HRESULT hr = S_OK;
-    if (m_nFramesThisSecond < m_nFramesPerSecond) {
+    if (m_nFramesThisSecond < m_nFramesPerSecond)
+    {
         if (!AviWriteVideo(m_pCompressedStream, m_pVideoStream, m_nNextPosition, m_pFrameBuffer,
-                           static_cast<LONG>(m_frameFormat.biSizeImage), 0, &m_nTotalBytes)) {
+                           static_cast<LONG>(m_frameFormat.biSizeImage), 0, &m_nTotalBytes))
+        {
             SetErrorText(L"Unable to Write Video Stream to the output Movie File");
             Release();
             return E_FAIL;
@@ -243,7 +258,9 @@ HRESULT CAviWriter::WriteBitmapFrame(HBITMAP hBitmap, int64_t nRecorderTime)
         ++m_nNextPosition;
         if (m_nTotalBytes > m_nSizeLimit)
             hr = AVI_SIZE_LIMIT_REACHED;
-    } else {
+    }
+    else
+    {
         // The second already has its pictures: this one is dropped.
         m_nFramesThisSecond = m_nFramesPerSecond;
     }

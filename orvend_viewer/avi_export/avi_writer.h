@@ -70,14 +70,14 @@ private:
     HDC m_hMemoryDC = nullptr;
     HANDLE m_hHeap = nullptr;
     void* m_pFrameBuffer = nullptr;
-    BITMAPINFOHEADER m_frameFormat{};  // of the first picture; every picture is read so
+    BITMAPINFOHEADER m_frameFormat {}; // of the first picture; every picture is read so
 
-    int64_t m_nNextPosition = 0;  // stream place of the next picture
-    int64_t m_nLastPosition = 0;  // the next place as it was after the last picture
+    int64_t m_nNextPosition = 0; // stream place of the next picture
+    int64_t m_nLastPosition = 0; // the next place as it was after the last picture
 
     PAVIFILE m_pFile = nullptr;
-    PAVISTREAM m_pVideoStream = nullptr;       // the file's own stream
-    PAVISTREAM m_pCompressedStream = nullptr;  // the codec in front of it
+    PAVISTREAM m_pVideoStream = nullptr;      // the file's own stream
+    PAVISTREAM m_pCompressedStream = nullptr; // the codec in front of it
 
     int m_nFramesPerSecond;
     DWORD m_nCodec;
@@ -89,6 +89,6 @@ private:
     uint64_t m_nSizeLimit = AVI_PART_SIZE_LIMIT;
 
     int m_nState = STATE_FIRST_FRAME;
-    int64_t m_nLastTime = 0;      // recorder second of the last picture handed in
-    int m_nFramesThisSecond = 0;  // pictures counted in that second
+    int64_t m_nLastTime = 0;     // recorder second of the last picture handed in
+    int m_nFramesThisSecond = 0; // pictures counted in that second
 };

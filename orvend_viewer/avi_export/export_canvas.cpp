@@ -1,6 +1,7 @@
 #include "orvend_viewer/avi_export/export_canvas.h"
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kCaptionRed = RGB(255, 0, 0);
 constexpr COLORREF kCaptionOutline = RGB(0, 0, 0);
@@ -18,7 +19,7 @@ BITMAPINFO TopDownInfo(int nWidth, int nHeight)
     return info;
 }
 
-}  // namespace
+} // namespace
 
 CExportCanvas::CExportCanvas(HWND hPreview, const EXPORT_SIZE& size) : m_hPreview(hPreview), m_canvasSize(size)
 {
@@ -88,8 +89,8 @@ void CExportCanvas::Draw(const PICTURE_INFO& picture, const EXPORT_CANVAS& layou
         // The picture's top row: the first row delivered when the rows are
         // read top-down, else the last.
         const ptrdiff_t nStride = static_cast<ptrdiff_t>(picture.nWidth) * 4;
-        const uint8_t* pTop = layout.bRowsReversed ? picture.pPixels
-                                                   : picture.pPixels + nStride * (picture.nHeight - 1);
+        const uint8_t* pTop =
+            layout.bRowsReversed ? picture.pPixels : picture.pPixels + nStride * (picture.nHeight - 1);
         m_vDrawn.resize(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4);
         if (m_drawScaler.Scale(pTop, picture.nWidth, picture.nHeight, layout.bRowsReversed ? nStride : -nStride,
                                m_vDrawn.data(), nWidth, nHeight, static_cast<ptrdiff_t>(nWidth) * 4))

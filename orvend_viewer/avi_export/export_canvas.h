@@ -4,8 +4,8 @@
 #pragma once
 
 #include "orvend_viewer/avi_export/export_logic.h"
-#include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/core/picture_scaler.h"
+#include "orvend_viewer/engine/frame_records.h"
 
 #include "afx/afx_windows.h"
 
@@ -56,8 +56,8 @@ private:
     HGDIOBJ m_hOldFont = nullptr;
     EXPORT_SIZE m_canvasSize {};
     CPictureScaler m_drawScaler;
-    std::vector<uint8_t> m_vDrawn;    // the stretched picture, top row first
+    std::vector<uint8_t> m_vDrawn; // the stretched picture, top row first
     CPictureScaler m_scaler;
-    std::vector<uint8_t> m_vCanvas;   // the canvas read back, top row first
-    std::vector<uint8_t> m_vPreview;  // the preview's pixels, top row first
+    std::vector<uint8_t> m_vCanvas;  // the canvas read back, top row first
+    std::vector<uint8_t> m_vPreview; // the preview's pixels, top row first
 };

@@ -46,11 +46,11 @@ struct EXPORT_SIZE
 // How one device type's decoded pictures become the frames of the file.
 struct EXPORT_CANVAS
 {
-    bool bDrawn;            // false: a type the export cannot lay out; nothing is drawn or written
-    EXPORT_SIZE canvas;     // the bitmap written (the destination of the stretch is all of it)
-    bool bRowsReversed;     // the decoder's rows are bottom-up: the source is read from its last row
-    bool bCaption;          // recorder types get the channel and time stamped on
-    EXPORT_SIZE preview;    // the part of the canvas copied to the preview
+    bool bDrawn;         // false: a type the export cannot lay out; nothing is drawn or written
+    EXPORT_SIZE canvas;  // the bitmap written (the destination of the stretch is all of it)
+    bool bRowsReversed;  // the decoder's rows are bottom-up: the source is read from its last row
+    bool bCaption;       // recorder types get the channel and time stamped on
+    EXPORT_SIZE preview; // the part of the canvas copied to the preview
 };
 
 // nPictureWidth x nPictureHeight is the picture decoded from the key frame

@@ -9,8 +9,8 @@
 #include "shared/core/recorder_time.h"
 #include "shared/window/dialog_frame.h"
 #include "shared/window/local_time.h"
-#include "shared/window/progress_list.h"
 #include "shared/window/output_folders.h"
+#include "shared/window/progress_list.h"
 
 #include <mmsystem.h>
 
@@ -26,13 +26,14 @@ struct EXPORT_RUN
     PICTURE_INFO picture {};
     std::unique_ptr<uint8_t[]> pFrameBuffer;
     std::unique_ptr<uint8_t[]> pPixels;
-    std::wstring strDocuments;  // empty: the files go to the current folder
+    std::wstring strDocuments; // empty: the files go to the current folder
     std::wstring strBaseName;
-    RECORDER_TIME startFields {};  // the run's start moment, local time
+    RECORDER_TIME startFields {}; // the run's start moment, local time
     int nBitRate = 0;
 };
 
-namespace {
+namespace
+{
 
 constexpr int kChannelBoxes = 16;
 constexpr DWORD kCodecMsVideo1 = MAKEFOURCC('M', 'S', 'V', 'C');
@@ -136,12 +137,12 @@ private:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CIncoding, CDialog)
-    ON_BN_CLICKED(IDC_BTN_START, &CIncoding::OnStart)
-    ON_BN_CLICKED(IDC_BTN_SELECT_ALL, &CIncoding::OnSelectAll)
-    ON_BN_CLICKED(IDC_BTN_SELECT_NO, &CIncoding::OnSelectNo)
-    ON_BN_CLICKED(IDOK, &CIncoding::OnEnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_BTN_START, &CIncoding::OnStart)
+ON_BN_CLICKED(IDC_BTN_SELECT_ALL, &CIncoding::OnSelectAll)
+ON_BN_CLICKED(IDC_BTN_SELECT_NO, &CIncoding::OnSelectNo)
+ON_BN_CLICKED(IDOK, &CIncoding::OnEnd)
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CIncoding::CIncoding(const CString& strBackupPath, uint64_t nStartOffset, uint64_t nEndOffset)
@@ -258,8 +259,8 @@ void CIncoding::OnStart()
     bool bAny = false;
     for (int i = 0; i < kChannelBoxes; ++i)
     {
-        choices[i] = static_cast<int>(
-            ::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_GETCHECK, 0, 0));
+        choices[i] =
+            static_cast<int>(::SendDlgItemMessageW(GetSafeHwnd(), IDC_CHK_CHANNEL_FIRST + i, BM_GETCHECK, 0, 0));
         bAny = bAny || choices[i] == BST_CHECKED;
     }
     EnableChoices(FALSE);

@@ -77,10 +77,10 @@ private:
     // What ends one file (part) of a channel.
     enum PART_END
     {
-        PART_END_RANGE,     // the end offset is reached: the channel is done
-        PART_END_SPLIT,     // the file passed its size limit: the next file follows
-        PART_END_STOPPED,   // the operator stopped the run
-        PART_END_CHANNEL,   // the channel cannot go on (reported in the list)
+        PART_END_RANGE,   // the end offset is reached: the channel is done
+        PART_END_SPLIT,   // the file passed its size limit: the next file follows
+        PART_END_STOPPED, // the operator stopped the run
+        PART_END_CHANNEL, // the channel cannot go on (reported in the list)
     };
 
     // The reader and the decoder bank of one run; false (with a line in the
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<CFrameDecode> m_pFrameDecode;
     int m_nDeviceType = 0;
     int m_nWidestLine = 0;
-    CFont m_fontCaption[2];  // 12 and 40 pixels high
+    CFont m_fontCaption[2]; // 12 and 40 pixels high
     CBrush m_brBlack;
 
     CProgressCtrl m_progress;

@@ -117,9 +117,9 @@ constexpr uint32_t SI_CODE_1101 = 1101;
 
 struct MODEL_PREFIX_ENTRY
 {
-    char szPrefix[3];     // lower-case form; the upper-case form matches too
-    DeviceType nType;     // DEVTYPE_NONE: the "si" rule picks it by device code
-    uint8_t nChannelsV2;  // 0: the channel count is not set
+    char szPrefix[3];    // lower-case form; the upper-case form matches too
+    DeviceType nType;    // DEVTYPE_NONE: the "si" rule picks it by device code
+    uint8_t nChannelsV2; // 0: the channel count is not set
     uint8_t nChannelsV1;
     bool bV2Only;
 };
@@ -154,15 +154,15 @@ constexpr uint32_t DEFAULT_NAMES_KEPT = 16;
 constexpr uint32_t DEFAULT_DIVISION = 16;
 
 const uint32_t kNamesKept4[] = {
-    11, 41, 42, 45, 53, 61, 64, 71, 74, 77, 81, 84, 85, 91, 101, 120, 123, 131, 134, 137,
-    1100, 1101, 10000, 10005, 10008, 10011, 24000,
+    11,  41,  42,  45,  53,  61,  64,   71,   74,    77,    81,    84,    85,    91,
+    101, 120, 123, 131, 134, 137, 1100, 1101, 10000, 10005, 10008, 10011, 24000,
 };
 const uint32_t kNamesKept8[] = {21, 52, 82, 86, 111, 124, 10003, 10009, 25000};
 const uint32_t kNamesKept9[] = {12, 43, 62, 65, 72, 75, 78, 132, 135, 138, 10001, 10006};
 
 const uint32_t kDivision4[] = {
-    11, 41, 42, 45, 53, 61, 64, 71, 74, 77, 81, 84, 85, 91, 101, 120, 123, 131, 134, 137,
-    1100, 1101, 1200, 1201, 1202, 1203, 1204, 1300, 1400, 1700, 10000, 10005, 10008, 10011, 24000,
+    11,  41,  42,   45,   53,   61,   64,   71,   74,   77,   81,   84,   85,    91,    101,   120,   123,   131,
+    134, 137, 1100, 1101, 1200, 1201, 1202, 1203, 1204, 1300, 1400, 1700, 10000, 10005, 10008, 10011, 24000,
 };
 const uint32_t kDivision9[] = {
     12, 21, 43, 52, 62, 65, 72, 75, 78, 82, 86, 124, 132, 135, 138, 10001, 10003, 10006, 10009, 25000,
@@ -176,17 +176,15 @@ struct CODE_GROUP
     size_t nCodes;
 };
 
-template <size_t N>
-constexpr CODE_GROUP Group(uint32_t nValue, const uint32_t (&codes)[N])
+template <size_t N> constexpr CODE_GROUP Group(uint32_t nValue, const uint32_t (&codes)[N])
 {
-    return CODE_GROUP{nValue, codes, N};
+    return CODE_GROUP {nValue, codes, N};
 }
 
 const CODE_GROUP kNamesKept[] = {Group(4, kNamesKept4), Group(8, kNamesKept8), Group(9, kNamesKept9)};
 const CODE_GROUP kDivisions[] = {Group(4, kDivision4), Group(9, kDivision9), Group(20, kDivision20)};
 
-template <size_t N>
-uint32_t LookUpGroup(const CODE_GROUP (&groups)[N], uint32_t nCode, uint32_t nDefault)
+template <size_t N> uint32_t LookUpGroup(const CODE_GROUP (&groups)[N], uint32_t nCode, uint32_t nDefault)
 {
     for (const CODE_GROUP& group : groups)
         for (size_t i = 0; i < group.nCodes; ++i)
@@ -197,24 +195,17 @@ uint32_t LookUpGroup(const CODE_GROUP (&groups)[N], uint32_t nCode, uint32_t nDe
 
 // Traits, in parts that several types share. Columns as in the records:
 // video: codec, header read, swap, deinterlace, canned sets, camera header, reopen, flip, crop.
-constexpr VIDEO_TRAITS kVideoNone =
-    {VIDEO_CODEC_NONE, 32, false, false, false, 0, false, false, false};
-constexpr VIDEO_TRAITS kVideoMpeg4Swapped =
-    {VIDEO_CODEC_MPEG4, 32, true, true, false, 0, false, true, false};
-constexpr VIDEO_TRAITS kVideoMpeg4 =
-    {VIDEO_CODEC_MPEG4, 32, false, true, false, 0, false, true, false};
-constexpr VIDEO_TRAITS kVideoH264Canned =
-    {VIDEO_CODEC_H264, 32, false, true, true, 0, false, false, false};
-constexpr VIDEO_TRAITS kVideoH264HalfHeaders =
-    {VIDEO_CODEC_H264, FRAME_HEADER_HALF_SIZE, false, true, false, 0, false, false, false};
-constexpr VIDEO_TRAITS kVideoH264Interlaced =
-    {VIDEO_CODEC_H264, 32, false, true, false, 0, false, false, false};
-constexpr VIDEO_TRAITS kVideoCamera =
-    {VIDEO_CODEC_H264, 32, false, false, false, CAMERA_HEADER_SIZE, true, false, false};
-constexpr VIDEO_TRAITS kVideoH264 =
-    {VIDEO_CODEC_H264, 32, false, false, false, 0, false, false, false};
-constexpr VIDEO_TRAITS kVideoH264Cropped =
-    {VIDEO_CODEC_H264, 32, false, false, false, 0, false, false, true};
+constexpr VIDEO_TRAITS kVideoNone = {VIDEO_CODEC_NONE, 32, false, false, false, 0, false, false, false};
+constexpr VIDEO_TRAITS kVideoMpeg4Swapped = {VIDEO_CODEC_MPEG4, 32, true, true, false, 0, false, true, false};
+constexpr VIDEO_TRAITS kVideoMpeg4 = {VIDEO_CODEC_MPEG4, 32, false, true, false, 0, false, true, false};
+constexpr VIDEO_TRAITS kVideoH264Canned = {VIDEO_CODEC_H264, 32, false, true, true, 0, false, false, false};
+constexpr VIDEO_TRAITS kVideoH264HalfHeaders = {
+    VIDEO_CODEC_H264, FRAME_HEADER_HALF_SIZE, false, true, false, 0, false, false, false};
+constexpr VIDEO_TRAITS kVideoH264Interlaced = {VIDEO_CODEC_H264, 32, false, true, false, 0, false, false, false};
+constexpr VIDEO_TRAITS kVideoCamera = {VIDEO_CODEC_H264,   32,   false, false, false,
+                                       CAMERA_HEADER_SIZE, true, false, false};
+constexpr VIDEO_TRAITS kVideoH264 = {VIDEO_CODEC_H264, 32, false, false, false, 0, false, false, false};
+constexpr VIDEO_TRAITS kVideoH264Cropped = {VIDEO_CODEC_H264, 32, false, false, false, 0, false, false, true};
 
 // audio: codec, payload offset, fixed size, length less, rate, bits, through CWaveOut.
 constexpr AUDIO_TRAITS kAudioNone = {AUDIO_CODEC_NONE, 0, 0, 0, 0, 0, false};
@@ -228,20 +219,20 @@ constexpr AUDIO_TRAITS kAudioPcm16WaveOut = {AUDIO_CODEC_PCM16, 0, 0, 0, 8000, 1
 
 // display: decode size, ring, play model, channel decoder size, stamp pacing, view, caption, fonts,
 // UTC stamps.
-constexpr DISPLAY_TRAITS kDisplayDvr =
-    {720, 576, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
-constexpr DISPLAY_TRAITS kDisplayCameraTitle =
-    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_TITLE_ONLY, true, true};
-constexpr DISPLAY_TRAITS kDisplayCamera =
-    {1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_CHANNEL_TIME_TITLE, true, true};
-constexpr DISPLAY_TRAITS kDisplayChannelG723 =
-    {720, 576, 50, PLAY_MODEL_PER_CHANNEL, 704, 480, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
-constexpr DISPLAY_TRAITS kDisplayChannelAdpcm =
-    {1920, 1100, 15, PLAY_MODEL_PER_CHANNEL, 1920, 1100, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
-constexpr DISPLAY_TRAITS kDisplayChannel7600 =
-    {960, 576, 50, PLAY_MODEL_PER_CHANNEL, 960, 576, true, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
-constexpr DISPLAY_TRAITS kDisplayDvr23000 =
-    {1920, 1100, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, false, false};
+constexpr DISPLAY_TRAITS kDisplayDvr = {
+    720, 576, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
+constexpr DISPLAY_TRAITS kDisplayCameraTitle = {
+    1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_TITLE_ONLY, true, true};
+constexpr DISPLAY_TRAITS kDisplayCamera = {
+    1920, 1100, 15, PLAY_MODEL_RING, 0, 0, false, VIEW_SINGLE_CHANNEL, CAPTION_CHANNEL_TIME_TITLE, true, true};
+constexpr DISPLAY_TRAITS kDisplayChannelG723 = {
+    720, 576, 50, PLAY_MODEL_PER_CHANNEL, 704, 480, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
+constexpr DISPLAY_TRAITS kDisplayChannelAdpcm = {
+    1920, 1100, 15, PLAY_MODEL_PER_CHANNEL, 1920, 1100, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
+constexpr DISPLAY_TRAITS kDisplayChannel7600 = {
+    960, 576, 50, PLAY_MODEL_PER_CHANNEL, 960, 576, true, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, true, false};
+constexpr DISPLAY_TRAITS kDisplayDvr23000 = {
+    1920, 1100, 50, PLAY_MODEL_RING, 0, 0, false, VIEW_GRID, CAPTION_CHANNEL_TIME_TITLE, false, false};
 
 const DEVICE_TRAITS kTraits[DEVTYPE_COUNT] = {
     {DEVTYPE_NONE, kVideoNone, kAudioNone, kDisplayDvr},
@@ -332,8 +323,8 @@ const DEVICE_CODE_ENTRY* FindDeviceCode(uint32_t nDeviceCode)
     return nullptr;
 }
 
-DEVICE_MATCH DeriveDeviceType(bool bSelfPlaying, bool bHeaderV2, uint32_t nDeviceCode,
-                              const uint8_t* pModelName, size_t nModelNameSize, uint32_t nStringFormat)
+DEVICE_MATCH DeriveDeviceType(bool bSelfPlaying, bool bHeaderV2, uint32_t nDeviceCode, const uint8_t* pModelName,
+                              size_t nModelNameSize, uint32_t nStringFormat)
 {
     DEVICE_MATCH match = {false, false, DEVTYPE_NONE, DEFAULT_CHANNEL_COUNT};
     if (bSelfPlaying)

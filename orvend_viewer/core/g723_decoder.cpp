@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr int CODE_BITS = 3;
 constexpr int CODE_MASK = (1 << CODE_BITS) - 1;
@@ -75,7 +76,7 @@ int Reconstruct(bool bNegative, int dqln, int y)
     return bNegative ? dq - 0x8000 : dq;
 }
 
-}  // namespace
+} // namespace
 
 Cls_R2G723d24::Cls_R2G723d24()
 {
@@ -85,7 +86,7 @@ Cls_R2G723d24::Cls_R2G723d24()
 
 void Cls_R2G723d24::Reset()
 {
-    m_yl = YU_MIN << 6;  // 34816
+    m_yl = YU_MIN << 6; // 34816
     m_yu = YU_MIN;
     m_dms = 0;
     m_dml = 0;
@@ -121,12 +122,16 @@ void Cls_R2G723d24::SetOutput(int16_t* pOutput, int nBytes)
 
 bool Cls_R2G723d24::ReadCode(int& nCode)
 {
-    if (m_nBitCount < CODE_BITS) {
-        if (m_nInputLeft > 0) {
+    if (m_nBitCount < CODE_BITS)
+    {
+        if (m_nInputLeft > 0)
+        {
             m_nBits |= static_cast<uint32_t>(*m_pInput++) << m_nBitCount;
             m_nBitCount += 8;
             --m_nInputLeft;
-        } else {
+        }
+        else
+        {
             m_bInputEmpty = 1;
             return false;
         }
@@ -142,7 +147,8 @@ int Cls_R2G723d24::Decode()
     int nWritten = 0;
     int nCode = 0;
     // A sample needs two bytes: an odd room leaves its last byte unwritten.
-    while (m_nOutputLeft >= 2 && ReadCode(nCode)) {
+    while (m_nOutputLeft >= 2 && ReadCode(nCode))
+    {
         *m_pOutput++ = DecodeCode(nCode);
         m_nOutputLeft -= 2;
         nWritten += 2;
@@ -208,15 +214,19 @@ void Cls_R2G723d24::Update(int y, int wi, int fi, int dq, int sr, int dqsez)
 
     // Adaptive predictor coefficients; a transition resets them.
     int a2p = 0;
-    if (bTransition) {
+    if (bTransition)
+    {
         m_a[0] = m_a[1] = 0;
         for (int16_t& b : m_b)
             b = 0;
-    } else {
+    }
+    else
+    {
         const int pks1 = pk0 ^ m_pk[0];
         // UPA2 with its limit.
         a2p = m_a[1] - (m_a[1] >> 7);
-        if (dqsez != 0) {
+        if (dqsez != 0)
+        {
             const int fa1 = pks1 ? m_a[0] : -m_a[0];
             if (fa1 < -8191)
                 a2p -= 0x100;
@@ -224,18 +234,25 @@ void Cls_R2G723d24::Update(int y, int wi, int fi, int dq, int sr, int dqsez)
                 a2p += 0xFF;
             else
                 a2p += fa1 >> 5;
-            if (pk0 ^ m_pk[1]) {
+            if (pk0 ^ m_pk[1])
+            {
                 if (a2p <= -12160)
                     a2p = -12288;
                 else if (a2p >= 12416)
                     a2p = 12288;
                 else
                     a2p -= 0x80;
-            } else if (a2p <= -12416) {
+            }
+            else if (a2p <= -12416)
+            {
                 a2p = -12288;
-            } else if (a2p >= 12160) {
+            }
+            else if (a2p >= 12160)
+            {
                 a2p = 12288;
-            } else {
+            }
+            else
+            {
                 a2p += 0x80;
             }
         }
@@ -250,7 +267,8 @@ void Cls_R2G723d24::Update(int y, int wi, int fi, int dq, int sr, int dqsez)
         m_a[0] = To16(a1);
 
         // UPB: the zero coefficients move towards agreement of the signs.
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6; ++i)
+        {
             int b = m_b[i] - (m_b[i] >> 8);
             if (mag != 0)
                 b += (dq ^ m_dq[i]) >= 0 ? 128 : -128;

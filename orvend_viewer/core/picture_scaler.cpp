@@ -10,7 +10,8 @@
 #endif
 #include <emmintrin.h>
 
-namespace {
+namespace
+{
 
 constexpr int kBytesPerPixel = 4;
 // The first pass keeps 6 bits below the byte (weights of 14 bits, less 8);
@@ -49,27 +50,33 @@ void CPictureScaler::BuildAxis(AXIS& axis, int32_t nSrc, int32_t nDst)
     axis.first.assign(size_t(nDst), 0);
     axis.weight.assign(size_t(nDst) * nTaps, 0);
 
-    for (int32_t i = 0; i < nDst; ++i) {
+    for (int32_t i = 0; i < nDst; ++i)
+    {
         int32_t* pWeight = &axis.weight[size_t(i) * nTaps];
         // The taps of output pixel i are the source positions from `first`
         // on; they never pass the last one, so a tap and its neighbour can be
         // read together.
         const auto place = [&](int32_t nPos, int32_t nWeight, int32_t nFirst) { pWeight[nPos - nFirst] += nWeight; };
-        if (nSrc == nDst) {
+        if (nSrc == nDst)
+        {
             axis.first[i] = i;
             pWeight[0] = WEIGHT_ONE;
-        } else if (nSrc < nDst) {
+        }
+        else if (nSrc < nDst)
+        {
             // The centre of output pixel i in source pixels is
             // (2i + 1) * nSrc / (2 * nDst) - 1/2, kept as a fraction.
             const int64_t nNum = int64_t(2 * i + 1) * nSrc - nDst;
             const int64_t nDen = int64_t(2) * nDst;
             int32_t nLeft = 0;
             int32_t nRightWeight = 0;
-            if (nNum > 0) {
+            if (nNum > 0)
+            {
                 nLeft = static_cast<int32_t>(nNum / nDen);
                 nRightWeight = static_cast<int32_t>(((nNum % nDen) * WEIGHT_ONE + nDen / 2) / nDen);
             }
-            if (nLeft >= nSrc - 1) {
+            if (nLeft >= nSrc - 1)
+            {
                 nLeft = nSrc - 1;
                 nRightWeight = 0;
             }
@@ -78,7 +85,9 @@ void CPictureScaler::BuildAxis(AXIS& axis, int32_t nSrc, int32_t nDst)
             place(nLeft, WEIGHT_ONE - nRightWeight, nFirst);
             if (nRightWeight)
                 place(nLeft + 1, nRightWeight, nFirst);
-        } else {
+        }
+        else
+        {
             // Output pixel i covers [i * nSrc, (i + 1) * nSrc) and source
             // pixel j covers [j * nDst, (j + 1) * nDst), in 1/nDst source
             // pixels. Weights are differences of rounded running sums, so
@@ -90,7 +99,8 @@ void CPictureScaler::BuildAxis(AXIS& axis, int32_t nSrc, int32_t nDst)
             const int32_t nFirst = std::min(nLow, nSrc - nTaps);
             axis.first[i] = nFirst;
             int32_t nSumBefore = 0;
-            for (int32_t j = nLow; j <= nHigh; ++j) {
+            for (int32_t j = nLow; j <= nHigh; ++j)
+            {
                 const int64_t nCovered = std::min<int64_t>(nEnd, int64_t(j + 1) * nDst) - nStart;
                 const int32_t nSum = static_cast<int32_t>((nCovered * WEIGHT_ONE + nSrc / 2) / nSrc);
                 place(j, nSum - nSumBefore, nFirst);
@@ -113,23 +123,29 @@ bool CPictureScaler::Scale(const uint8_t* pSrc, int32_t nSrcWidth, int32_t nSrcH
     const size_t nMidRows = size_t(bDownFirst ? nDstHeight : nSrcHeight);
     const size_t nMidValues = nMidWidth * kBytesPerPixel;
     // The drawing threads call this: running out of memory drops the picture.
-    try {
+    try
+    {
         BuildAxis(m_x, nSrcWidth, nDstWidth);
         BuildAxis(m_y, nSrcHeight, nDstHeight);
         m_rows.resize(nMidValues * nMidRows);
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         m_x = AXIS();
         m_y = AXIS();
         m_rows = std::vector<uint16_t>();
         return false;
     }
 
-    if (bDownFirst) {
+    if (bDownFirst)
+    {
         for (int32_t y = 0; y < nDstHeight; ++y)
             DownBytes(pSrc, nSrcStride, nMidValues, y, &m_rows[nMidValues * size_t(y)]);
         for (int32_t y = 0; y < nDstHeight; ++y)
             AcrossWords(&m_rows[nMidValues * size_t(y)], pDst + ptrdiff_t(y) * nDstStride);
-    } else {
+    }
+    else
+    {
         for (int32_t y = 0; y < nSrcHeight; ++y)
             AcrossBytes(pSrc + ptrdiff_t(y) * nSrcStride, &m_rows[nMidValues * size_t(y)]);
         for (int32_t y = 0; y < nDstHeight; ++y)
@@ -143,17 +159,20 @@ void CPictureScaler::AcrossBytes(const uint8_t* pRow, uint16_t* pOut) const
     const int nTaps = m_x.nTaps;
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (kFirstShift - 1));
-    for (int32_t x = 0; x < m_x.nDst; ++x) {
+    for (int32_t x = 0; x < m_x.nDst; ++x)
+    {
         const uint8_t* pPixel = pRow + size_t(m_x.first[x]) * kBytesPerPixel;
         const int32_t* pWeight = &m_x.weight[size_t(x) * nTaps];
         __m128i sum = round;
         int t = 0;
-        for (; t + 1 < nTaps; t += 2) {
-            const __m128i pair = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixel + t * kBytesPerPixel)), zero);
+        for (; t + 1 < nTaps; t += 2)
+        {
+            const __m128i pair =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixel + t * kBytesPerPixel)), zero);
             sum = _mm_add_epi32(sum, _mm_madd_epi16(Interleave(pair), WeightPair(pWeight[t], pWeight[t + 1])));
         }
-        if (t < nTaps) {
+        if (t < nTaps)
+        {
             int32_t nPixel;
             std::copy(pPixel + t * kBytesPerPixel, pPixel + (t + 1) * kBytesPerPixel,
                       reinterpret_cast<uint8_t*>(&nPixel));
@@ -170,16 +189,19 @@ void CPictureScaler::AcrossWords(const uint16_t* pRow, uint8_t* pOut) const
     const int nTaps = m_x.nTaps;
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (kSecondShift - 1));
-    for (int32_t x = 0; x < m_x.nDst; ++x) {
+    for (int32_t x = 0; x < m_x.nDst; ++x)
+    {
         const uint16_t* pPixel = pRow + size_t(m_x.first[x]) * kBytesPerPixel;
         const int32_t* pWeight = &m_x.weight[size_t(x) * nTaps];
         __m128i sum = round;
         int t = 0;
-        for (; t + 1 < nTaps; t += 2) {
+        for (; t + 1 < nTaps; t += 2)
+        {
             const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pPixel + t * kBytesPerPixel));
             sum = _mm_add_epi32(sum, _mm_madd_epi16(Interleave(pair), WeightPair(pWeight[t], pWeight[t + 1])));
         }
-        if (t < nTaps) {
+        if (t < nTaps)
+        {
             const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pPixel + t * kBytesPerPixel));
             sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(one, zero), WeightPair(pWeight[t], 0)));
         }
@@ -199,10 +221,12 @@ void CPictureScaler::DownBytes(const uint8_t* pSrc, ptrdiff_t nSrcStride, size_t
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (kFirstShift - 1));
     size_t k = 0;
-    for (; k + 8 <= nValues; k += 8) {
+    for (; k + 8 <= nValues; k += 8)
+    {
         __m128i low = round;
         __m128i high = round;
-        for (int t = 0; t < nTaps; t += 2) {
+        for (int t = 0; t < nTaps; t += 2)
+        {
             const bool bPair = t + 1 < nTaps;
             const __m128i a = _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pFirst + ptrdiff_t(t) * nSrcStride + k)), zero);
@@ -217,7 +241,8 @@ void CPictureScaler::DownBytes(const uint8_t* pSrc, ptrdiff_t nSrcStride, size_t
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + k),
                          _mm_packs_epi32(_mm_srai_epi32(low, kFirstShift), _mm_srai_epi32(high, kFirstShift)));
     }
-    for (; k < nValues; ++k) {
+    for (; k < nValues; ++k)
+    {
         int32_t nSum = 1 << (kFirstShift - 1);
         for (int t = 0; t < nTaps; ++t)
             nSum += pWeight[t] * pFirst[ptrdiff_t(t) * nSrcStride + ptrdiff_t(k)];
@@ -233,10 +258,12 @@ void CPictureScaler::DownWords(size_t nValues, int32_t y, uint8_t* pOut) const
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (kSecondShift - 1));
     size_t k = 0;
-    for (; k + 8 <= nValues; k += 8) {
+    for (; k + 8 <= nValues; k += 8)
+    {
         __m128i low = round;
         __m128i high = round;
-        for (int t = 0; t < nTaps; t += 2) {
+        for (int t = 0; t < nTaps; t += 2)
+        {
             const bool bPair = t + 1 < nTaps;
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pFirst + nValues * size_t(t) + k));
             const __m128i b =
@@ -248,7 +275,8 @@ void CPictureScaler::DownWords(size_t nValues, int32_t y, uint8_t* pOut) const
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(low, kSecondShift), _mm_srai_epi32(high, kSecondShift));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + k), _mm_packus_epi16(words, zero));
     }
-    for (; k < nValues; ++k) {
+    for (; k < nValues; ++k)
+    {
         int32_t nSum = 1 << (kSecondShift - 1);
         for (int t = 0; t < nTaps; ++t)
             nSum += pWeight[t] * pFirst[nValues * size_t(t) + k];

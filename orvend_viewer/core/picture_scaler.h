@@ -40,8 +40,8 @@ private:
         int32_t nSrc = 0;
         int32_t nDst = 0;
         int nTaps = 0;
-        std::vector<int32_t> first;   // nDst
-        std::vector<int32_t> weight;  // nDst x nTaps, each group adding up to WEIGHT_ONE
+        std::vector<int32_t> first;  // nDst
+        std::vector<int32_t> weight; // nDst x nTaps, each group adding up to WEIGHT_ONE
     };
     static void BuildAxis(AXIS& axis, int32_t nSrc, int32_t nDst);
 

@@ -55,19 +55,15 @@ int AdpcmDataBytes(const AUDIO_TRAITS& audio, int nLength, int nBlockHeader)
     const int64_t nPresent = int64_t {nLength} - audio.nPayloadOffset - nBlockHeader;
     if (nPresent <= 0)
         return 0;
-    const int64_t nWanted =
-        audio.nFixedSize != 0 ? int64_t {audio.nFixedSize} : int64_t {nLength} - audio.nLengthLess;
+    const int64_t nWanted = audio.nFixedSize != 0 ? int64_t {audio.nFixedSize} : int64_t {nLength} - audio.nLengthLess;
     return static_cast<int>(std::max<int64_t>(0, std::min(nWanted, nPresent)));
 }
 
 } // namespace
 
 CAudio::CAudio(int nDeviceType, IWaveDevice* pLoopDevice, IWaveDevice* pStreamDevice)
-    : m_bCursorPlaced(0),
-      m_nDriftCorrection(0),
-      m_nDeviceType(nDeviceType),
-      m_pLoop(new CLoopingWaveOut(AUDIO_RING_SIZE, pLoopDevice)),
-      m_pStreamDevice(pStreamDevice)
+    : m_bCursorPlaced(0), m_nDriftCorrection(0), m_nDeviceType(nDeviceType),
+      m_pLoop(new CLoopingWaveOut(AUDIO_RING_SIZE, pLoopDevice)), m_pStreamDevice(pStreamDevice)
 {
     const AUDIO_TRAITS& audio = GetDeviceTraits(nDeviceType).audio;
     m_pLoop->SetSilence(OUTPUT_SILENCE);

@@ -79,7 +79,7 @@ public:
     const uint8_t* GetRing() const;
 
     std::atomic<int> m_bCursorPlaced;
-    std::atomic<int> m_nDriftCorrection;  // microseconds
+    std::atomic<int> m_nDriftCorrection; // microseconds
 
 private:
     // Bytes decoded into m_decodeBuffer; 0 when the record holds nothing playable.
@@ -88,7 +88,7 @@ private:
     CCriticalSection m_lock;
     int m_nDeviceType;
     std::unique_ptr<CLoopingWaveOut> m_pLoop;
-    IWaveDevice* m_pStreamDevice;  // handed to m_pWaveOut; null: winmm
+    IWaveDevice* m_pStreamDevice; // handed to m_pWaveOut; null: winmm
 
     int m_nPlayCursor = 0;
     int m_nLastPlayCursor = 0;

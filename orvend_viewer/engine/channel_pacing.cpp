@@ -33,7 +33,7 @@ constexpr int32_t SLOW_RATE_BELOW = 10;
 
 int32_t FrameRate(float fFramesPerSecond)
 {
-    if (!(fFramesPerSecond >= 1.0f))  // also NaN
+    if (!(fFramesPerSecond >= 1.0f)) // also NaN
         return 1;
     if (fFramesPerSecond > MAX_HEADER_FPS)
         return static_cast<int32_t>(MAX_HEADER_FPS);
@@ -44,7 +44,7 @@ int32_t FrameRate(float fFramesPerSecond)
 // first measurement.
 int32_t RecordRate(float fFramesPerSecond)
 {
-    if (!(fFramesPerSecond >= 1.0f))  // also NaN
+    if (!(fFramesPerSecond >= 1.0f)) // also NaN
         return CHANNEL_FPS_AFTER_RESET;
     return FrameRate(fFramesPerSecond);
 }
@@ -71,10 +71,10 @@ void PaceByTimeStamp(CHANNEL_PACE& pace, CHANNEL_DECISION& decision, const CHANN
     {
         // Unsigned: a stamp before the one paced last wraps to a huge delay,
         // which the limit turns into none.
-        const uint64_t nDelay = (frame.nTimeStamp - pace.nPacedTimeStamp) / MICROSECONDS_PER_MILLISECOND
-                                / static_cast<uint64_t>(nSpeed);
+        const uint64_t nDelay =
+            (frame.nTimeStamp - pace.nPacedTimeStamp) / MICROSECONDS_PER_MILLISECOND / static_cast<uint64_t>(nSpeed);
         pace.nDelayMs = nDelay > static_cast<uint64_t>(MAX_CHANNEL_DELAY_MS) ? MAX_CHANNEL_DELAY_MS + 1
-                                                                              : static_cast<int64_t>(nDelay);
+                                                                             : static_cast<int64_t>(nDelay);
         pace.nPacedTimeStamp = frame.nTimeStamp;
         return;
     }
@@ -90,11 +90,11 @@ void PaceByTimeStamp(CHANNEL_PACE& pace, CHANNEL_DECISION& decision, const CHANN
     }
     int64_t nElapsed = 0;
     if (context.base.nCounterFrequency > 0)
-        nElapsed = static_cast<int64_t>(static_cast<double>(context.nCounterNow - context.base.nBaseCounter)
-                                        / static_cast<double>(context.base.nCounterFrequency)
-                                        * static_cast<double>(MILLISECONDS_PER_SECOND));
-    const uint64_t nSinceBase = (frame.nTimeStamp - context.base.nBaseTimeStamp) / MICROSECONDS_PER_MILLISECOND
-                                / static_cast<uint64_t>(nSpeed);
+        nElapsed = static_cast<int64_t>(static_cast<double>(context.nCounterNow - context.base.nBaseCounter) /
+                                        static_cast<double>(context.base.nCounterFrequency) *
+                                        static_cast<double>(MILLISECONDS_PER_SECOND));
+    const uint64_t nSinceBase =
+        (frame.nTimeStamp - context.base.nBaseTimeStamp) / MICROSECONDS_PER_MILLISECOND / static_cast<uint64_t>(nSpeed);
     if (nSinceBase > static_cast<uint64_t>(INT64_MAX / 2))
     {
         pace.nDelayMs = 0;
@@ -157,8 +157,7 @@ CHANNEL_RATE_RESULT MeasureChannelRate(CHANNEL_RATE& rate, int32_t nTime, bool b
     return result;
 }
 
-CHANNEL_DECISION DecideChannelFrame(CHANNEL_PACE& pace, const CHANNEL_FRAME_INFO& frame,
-                                    const CHANNEL_CONTEXT& context)
+CHANNEL_DECISION DecideChannelFrame(CHANNEL_PACE& pace, const CHANNEL_FRAME_INFO& frame, const CHANNEL_CONTEXT& context)
 {
     CHANNEL_DECISION decision = {CHANNEL_ROUTE_DROP, false, false};
     const int32_t nSpeed = context.nSpeed < 1 ? 1 : context.nSpeed;

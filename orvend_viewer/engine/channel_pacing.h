@@ -15,18 +15,18 @@ constexpr int64_t MAX_CHANNEL_DELAY_MS = 10000;
 // The queue reader's measurement of one channel.
 struct CHANNEL_RATE
 {
-    int32_t nFps;           // the last measured rate; 0 = none since the reset
-    int32_t nSecondFrames;  // frames counted in the second being measured
-    int32_t nLastSecond;    // the recorder second being measured; 0 = none yet
-    bool bWholeSecond;      // that second began at its start, not where a reset left the reader
+    int32_t nFps;          // the last measured rate; 0 = none since the reset
+    int32_t nSecondFrames; // frames counted in the second being measured
+    int32_t nLastSecond;   // the recorder second being measured; 0 = none yet
+    bool bWholeSecond;     // that second began at its start, not where a reset left the reader
 };
 
 struct CHANNEL_RATE_RESULT
 {
-    bool bSetQueueRate;  // give the queued frames of nQueueSecond the rate nQueueRate
+    bool bSetQueueRate; // give the queued frames of nQueueSecond the rate nQueueRate
     int32_t nQueueSecond;
     int32_t nQueueRate;
-    int32_t nFrameRate;  // the rate the frame is queued with
+    int32_t nFrameRate; // the rate the frame is queued with
 };
 
 void ResetChannelRate(CHANNEL_RATE& rate);
@@ -52,8 +52,8 @@ enum CHANNEL_ROUTE
 // starts it, and the channels pace their first frames against it.
 struct CHANNEL_TIME_BASE
 {
-    uint64_t nBaseTimeStamp;  // microseconds; 0 = no base
-    int64_t nBaseCounter;     // the performance counter when the base was set
+    uint64_t nBaseTimeStamp; // microseconds; 0 = no base
+    int64_t nBaseCounter;    // the performance counter when the base was set
     int64_t nCounterFrequency;
 };
 
@@ -74,11 +74,11 @@ struct CHANNEL_FRAME_INFO
 struct CHANNEL_CONTEXT
 {
     int nDeviceType;
-    int32_t nSpeed;        // 1, 2, 4 or 8; anything below 1 counts as 1
-    bool bBackward;        // the reader's last state reads backward
-    int nLastWidth;        // this channel's last decoded picture; 0 x 0 before the first
+    int32_t nSpeed; // 1, 2, 4 or 8; anything below 1 counts as 1
+    bool bBackward; // the reader's last state reads backward
+    int nLastWidth; // this channel's last decoded picture; 0 x 0 before the first
     int nLastHeight;
-    bool bTimeBaseSet;     // this channel has paced a frame against the time base
+    bool bTimeBaseSet; // this channel has paced a frame against the time base
     CHANNEL_TIME_BASE base;
     int64_t nCounterNow;
 };

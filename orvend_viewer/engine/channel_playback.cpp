@@ -37,26 +37,10 @@ constexpr ULONGLONG THREAD_INDEX_BOUND_MS = 10000;
 } // namespace
 
 CChannelPlayback::CChannelPlayback(CPlaybackState& state)
-    : m_ReadFrame(),
-      m_pQueueReadThread(nullptr),
-      m_hChannelThread(),
-      m_nChannelThreadId(),
-      m_nChannelThreadCount(0),
-      m_bReaderPaused(1),
-      m_nReaderState(PLAYSTATE_READY),
-      m_nQueueThreshold(QUEUE_FRAMES_PER_CHANNEL),
-      m_bResyncRequest(0),
-      m_bSeekArmed(0),
-      m_nSyncResets(0),
-      m_state(state),
-      m_pFrameCtrl(nullptr),
-      m_pDraw(nullptr),
-      m_pAudio(nullptr),
-      m_bKeySeen(),
-      m_Rate(),
-      m_nRecordedDataStart(0),
-      m_nBaseTimeStamp(0),
-      m_nBaseCounter(0),
+    : m_ReadFrame(), m_pQueueReadThread(nullptr), m_hChannelThread(), m_nChannelThreadId(), m_nChannelThreadCount(0),
+      m_bReaderPaused(1), m_nReaderState(PLAYSTATE_READY), m_nQueueThreshold(QUEUE_FRAMES_PER_CHANNEL),
+      m_bResyncRequest(0), m_bSeekArmed(0), m_nSyncResets(0), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
+      m_pAudio(nullptr), m_bKeySeen(), m_Rate(), m_nRecordedDataStart(0), m_nBaseTimeStamp(0), m_nBaseCounter(0),
       m_nCounterFrequency(0)
 {
     m_ReadFrame.pBuffer = new (std::nothrow) uint8_t[FRAME_BUFFER_SIZE];
@@ -109,8 +93,8 @@ void CChannelPlayback::ReleaseDecoders()
 
 int CChannelPlayback::StartPlayThreads()
 {
-    if (!m_pFrameCtrl || !m_pDraw || !m_ReadFrame.pBuffer || !m_state.m_hStopEvent || !m_state.m_hStepEvent
-        || !m_state.m_hReadEvent)
+    if (!m_pFrameCtrl || !m_pDraw || !m_ReadFrame.pBuffer || !m_state.m_hStopEvent || !m_state.m_hStepEvent ||
+        !m_state.m_hReadEvent)
         return 0;
     StopPlayThreads();
 
@@ -260,8 +244,7 @@ void CChannelPlayback::ClearReadFrame()
     m_ReadFrame.nTimeStamp = nTimeStamp;
 }
 
-template <typename READ>
-int CChannelPlayback::ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize)
+template <typename READ> int CChannelPlayback::ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize)
 {
     CSingleLock lock(m_state.m_ReaderLock);
     nReadPosition = m_pFrameCtrl->Seek(0, CFile::current);
@@ -362,8 +345,7 @@ void CChannelPlayback::ForwardPass(int32_t nState)
         uint64_t nReadPosition = 0;
         uint32_t nRecordSize = 0;
         if (ReadFrame([this](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextFrame(frame); }, nReadPosition,
-                      nRecordSize)
-            != FRAME_READ_OK)
+                      nRecordSize) != FRAME_READ_OK)
         {
             dwSleep = END_RETRY_MS;
         }
@@ -429,8 +411,7 @@ void CChannelPlayback::BackwardPass(int32_t nState)
             // No record before this one is the start of the data as well:
             // trying again would only search the same bytes every second.
             bAtStart = ReadFrame([this](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); },
-                                 nReadPosition, nRecordSize)
-                       != FRAME_READ_OK;
+                                 nReadPosition, nRecordSize) != FRAME_READ_OK;
         }
         if (bAtStart)
         {
@@ -449,8 +430,8 @@ void CChannelPlayback::BackwardPass(int32_t nState)
                 dwSleep = END_RETRY_MS;
             }
         }
-        else if (IsChannelInRange(m_ReadFrame.nChannel) && m_ReadFrame.nFrameType != 0
-                 && m_ReadFrame.nFrameType != FRAME_TYPE_AUDIO)
+        else if (IsChannelInRange(m_ReadFrame.nChannel) && m_ReadFrame.nFrameType != 0 &&
+                 m_ReadFrame.nFrameType != FRAME_TYPE_AUDIO)
         {
             const int nChannel = m_ReadFrame.nChannel;
             const bool bKey = m_ReadFrame.nFrameType == FRAME_TYPE_I;

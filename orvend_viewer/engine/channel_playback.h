@@ -46,11 +46,11 @@ constexpr int QUEUE_FRAMES_PER_CHANNEL = 30;
 struct CHANNEL_STATS
 {
     std::atomic<uint32_t> nReaderPasses {0};
-    std::atomic<uint32_t> nReaderIdlePasses {0};  // paused, or waiting for a command
-    std::atomic<uint32_t> nFlowWaits {0};         // waits of the reader for the queues to drain
-    std::atomic<uint32_t> nStepWaits {0};         // step waits the channel threads entered
-    std::atomic<int32_t> nFramesInHand {0};       // frames the channel threads took and have not freed yet
-    std::atomic<uint32_t> nTerminated {0};        // threads a stop had to terminate
+    std::atomic<uint32_t> nReaderIdlePasses {0}; // paused, or waiting for a command
+    std::atomic<uint32_t> nFlowWaits {0};        // waits of the reader for the queues to drain
+    std::atomic<uint32_t> nStepWaits {0};        // step waits the channel threads entered
+    std::atomic<int32_t> nFramesInHand {0};      // frames the channel threads took and have not freed yet
+    std::atomic<uint32_t> nTerminated {0};       // threads a stop had to terminate
 };
 
 class CChannelPlayback
@@ -119,7 +119,7 @@ private:
     unsigned m_nChannelThreadId[MAX_CHANNELS];
     std::atomic<int32_t> m_nChannelThreadCount;
     std::atomic<int32_t> m_bReaderPaused;
-    std::atomic<int32_t> m_nReaderState;  // the state the reader acted on last; the channel threads follow it
+    std::atomic<int32_t> m_nReaderState; // the state the reader acted on last; the channel threads follow it
     std::atomic<int32_t> m_nQueueThreshold;
     std::atomic<int32_t> m_bResyncRequest;
     std::atomic<int32_t> m_bSeekArmed;
@@ -137,8 +137,7 @@ private:
     void HoldBack(int32_t nState, DWORD dwPoll);
     // Reads one frame into m_ReadFrame under the reader lock: the result,
     // the read position before it and the record size.
-    template <typename READ>
-    int ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize);
+    template <typename READ> int ReadFrame(READ read, uint64_t& nReadPosition, uint32_t& nRecordSize);
     void ClearReadFrame();
     // Takes the resynchronisation a hidden channel asked for; true when it did.
     bool Resynchronise();

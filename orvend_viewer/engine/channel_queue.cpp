@@ -5,9 +5,7 @@
 #include <new>
 
 CChannelQueue::CChannelQueue()
-    : m_bTimeBaseSet(0),
-      m_pHead(nullptr), m_pTail(nullptr), m_pFreeNodes(nullptr), m_pBlocks(nullptr),
-      m_nCount(0)
+    : m_bTimeBaseSet(0), m_pHead(nullptr), m_pTail(nullptr), m_pFreeNodes(nullptr), m_pBlocks(nullptr), m_nCount(0)
 {
 }
 
@@ -17,8 +15,7 @@ CChannelQueue::~CChannelQueue()
     ReleaseBlocks();
 }
 
-int CChannelQueue::Push(const FRAME_INFO* pFrame, uint32_t nRecordSize, uint64_t nReadPosition,
-                        int32_t nReserved)
+int CChannelQueue::Push(const FRAME_INFO* pFrame, uint32_t nRecordSize, uint64_t nReadPosition, int32_t nReserved)
 {
     // Frame headers are FILE_HEADER_SIZE long. A record shorter than its
     // header, or longer than the buffer the reader fills, would make the copy

@@ -27,8 +27,7 @@ public:
     // Queues a copy of the payload behind the frame's 32-byte header; the
     // frame's buffer holds nRecordSize bytes. 1 = queued; 0 = refused (record
     // size outside 32 .. FRAME_BUFFER_SIZE, no memory, or the queue full).
-    int Push(const FRAME_INFO* pFrame, uint32_t nRecordSize, uint64_t nReadPosition,
-             int32_t nReserved);
+    int Push(const FRAME_INFO* pFrame, uint32_t nRecordSize, uint64_t nReadPosition, int32_t nReserved);
     // The oldest item, now the caller's to free with FreeFrameItem; null when empty.
     FRAME_ITEM* Pop();
     // Frees every item and clears m_bTimeBaseSet; 1 when the queue was already empty.
@@ -47,7 +46,7 @@ private:
     struct Node
     {
         FRAME_ITEM* pItem;
-        Node* pNext;  // towards the tail, or along the free list
+        Node* pNext; // towards the tail, or along the free list
     };
     // Nodes come in blocks so a busy queue does not allocate per frame. The
     // blocks stay while the queue runs empty, as a channel that keeps up
@@ -67,7 +66,7 @@ private:
 
     CCriticalSection m_lock;
     // Guarded by m_lock.
-    Node* m_pHead;  // oldest
+    Node* m_pHead; // oldest
     Node* m_pTail;
     Node* m_pFreeNodes;
     NodeBlock* m_pBlocks;

@@ -11,7 +11,8 @@
 
 std::atomic<int> g_nUnknownHeaderRun {0};
 
-namespace {
+namespace
+{
 
 // The largest padded payload that fits a frame buffer behind its header.
 constexpr uint32_t MAX_PADDED_LENGTH = FRAME_BUFFER_SIZE - FILE_HEADER_SIZE;
@@ -85,11 +86,13 @@ READER_OPEN_RESULT CFrameCtrl::Open()
     BK_HEADER_LOCATION location;
     LocateBackupHeader(source, location);
     m_bSelfPlaying = location.bSelfPlaying;
-    if (location.nResult == HEADER_LOCATE_READ_FAILED) {
+    if (location.nResult == HEADER_LOCATE_READ_FAILED)
+    {
         AfxOutputDebugString(L"File Read Fail");
         return {READER_REFUSED};
     }
-    if (location.nResult == HEADER_LOCATE_NOT_FOUND) {
+    if (location.nResult == HEADER_LOCATE_NOT_FOUND)
+    {
         return {READER_FORMAT_MISMATCH};
     }
     m_bHeaderV2 = location.nResult == HEADER_LOCATE_V2;
@@ -99,28 +102,36 @@ READER_OPEN_RESULT CFrameCtrl::Open()
 
     const uint32_t nId = m_bHeaderV2 ? m_BkInfoV2.ID : m_BkInfoV1.ID;
     const uint32_t nFw = m_bHeaderV2 ? m_BkInfoV2.FW : m_BkInfoV1.FW;
-    const DEVICE_MATCH match = m_bHeaderV2 ? DeriveDeviceType(m_BkInfoV2, m_bSelfPlaying)
-                                           : DeriveDeviceType(m_BkInfoV1, m_bSelfPlaying);
-    const auto logIdentity = [&]() {
+    const DEVICE_MATCH match =
+        m_bHeaderV2 ? DeriveDeviceType(m_BkInfoV2, m_bSelfPlaying) : DeriveDeviceType(m_BkInfoV1, m_bSelfPlaying);
+    const auto logIdentity = [&]()
+    {
         AfxTrace(L"ID : [%X]\n", nId);
         if (m_bHeaderV2)
             AfxTrace(L" BKVer : [%d]\n", m_BkInfoV2.BKVer);
         AfxTrace(L"FW : [%X]\n", nFw);
     };
 
-    if (m_bSelfPlaying) {
+    if (m_bSelfPlaying)
+    {
         logIdentity();
-        if (!match.bMatched) {
+        if (!match.bMatched)
+        {
             AfxOutputDebugString(L"Can Not Find Device\n");
             return {READER_REFUSED};
         }
-        if (match.bByCode) {
+        if (match.bByCode)
+        {
             const uint32_t nCode = m_bHeaderV2 ? m_BkInfoV2.DeviceCode : m_BkInfoV1.DeviceCode;
             AfxTrace(L"Device : code %u, %S\n", nCode, GetDeviceTypeName(match.nType));
         }
-    } else {
-        if (!match.bMatched) {
-            if (!m_bHeaderV2) {
+    }
+    else
+    {
+        if (!match.bMatched)
+        {
+            if (!m_bHeaderV2)
+            {
                 AfxOutputDebugString(L"Can Not Find Bkinfo\n");
                 return {READER_FORMAT_MISMATCH};
             }
@@ -139,10 +150,13 @@ READER_OPEN_RESULT CFrameCtrl::Open()
         AfxTrace(L"BKTYPE : %S\n", pszName);
     if (const char* pszName = GetStringFormatName(nFormat))
         AfxTrace(L"String Format : %S\n", pszName);
-    if (m_bHeaderV2) {
+    if (m_bHeaderV2)
+    {
         LogPasswordSet(V2HasPassword(m_BkInfoV2));
         LogHeaderText(L"ModelName", m_BkInfoV2.ModelName, sizeof(m_BkInfoV2.ModelName), nFormat);
-    } else {
+    }
+    else
+    {
         LogPasswordSet(!DecodeBkString(m_BkInfoV1.PasswordText, sizeof(m_BkInfoV1.PasswordText), nFormat).empty());
         LogHeaderText(L"ModelName", m_BkInfoV1.ModelName, sizeof(m_BkInfoV1.ModelName), nFormat);
     }
@@ -150,13 +164,16 @@ READER_OPEN_RESULT CFrameCtrl::Open()
     // Frames cannot start inside or before the header: such a DataStart (0,
     // 1..31, a negative V1 value) would send the reader into the header or
     // off the 32-byte grid. The end of the header is the earliest start there is.
-    const int64_t nDataStart = m_bHeaderV2 ? static_cast<int64_t>(GetDataStart(m_BkInfoV2))
-                                           : static_cast<int64_t>(GetDataStart(m_BkInfoV1));
+    const int64_t nDataStart =
+        m_bHeaderV2 ? static_cast<int64_t>(GetDataStart(m_BkInfoV2)) : static_cast<int64_t>(GetDataStart(m_BkInfoV1));
     const uint64_t nHeaderEnd = location.nPositionAfter;
-    if (nDataStart < 0 || static_cast<uint64_t>(nDataStart) < nHeaderEnd) {
+    if (nDataStart < 0 || static_cast<uint64_t>(nDataStart) < nHeaderEnd)
+    {
         AfxTrace(L"DataStart : [%lld] taken as [%llu]\n", nDataStart, nHeaderEnd);
         m_nDataStart = nHeaderEnd;
-    } else {
+    }
+    else
+    {
         m_nDataStart = static_cast<uint64_t>(nDataStart);
     }
 
@@ -172,7 +189,8 @@ ULONGLONG CFrameCtrl::Seek(LONGLONG nOffset, UINT nFrom)
     if (!m_file.IsOpen())
         return CFile::SEEK_FAILED;
     int64_t nBase = 0;
-    switch (nFrom) {
+    switch (nFrom)
+    {
     case CFile::begin:
         break;
     case CFile::current:
@@ -194,7 +212,8 @@ ULONGLONG CFrameCtrl::Seek(LONGLONG nOffset, UINT nFrom)
 void CFrameCtrl::MoveWindow(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd)
 {
     uint64_t nStart = nPos;
-    if (nBackwardEnd != 0) {
+    if (nBackwardEnd != 0)
+    {
         // Reading backward the scan goes on below the block, so the window
         // ends at the block and holds a whole window's worth below it. When
         // the record searched for fits in a window with the block, the
@@ -220,8 +239,10 @@ UINT CFrameCtrl::ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBac
 {
     if (nCount == 0)
         return 0;
-    if (!InWindow(nPos, nCount)) {
-        if (nCount > READ_WINDOW_SIZE) {
+    if (!InWindow(nPos, nCount))
+    {
+        if (nCount > READ_WINDOW_SIZE)
+        {
             // A payload larger than the window goes straight to the caller,
             // apart from its start when the window holds that already.
             UINT nHeld = 0;
@@ -240,7 +261,7 @@ UINT CFrameCtrl::ReadAt(uint64_t nPos, uint8_t* pOut, UINT nCount, uint64_t nBac
         MoveWindow(nPos, nCount, nBackwardEnd);
     }
     if (nPos < m_nWindowStart || nPos - m_nWindowStart >= m_nWindowLength)
-        return 0;  // at or beyond the end of the file
+        return 0; // at or beyond the end of the file
     const UINT nOffset = static_cast<UINT>(nPos - m_nWindowStart);
     const UINT nRead = std::min(nCount, m_nWindowLength - nOffset);
     std::memcpy(pOut, m_pWindow.get() + nOffset, nRead);
@@ -279,7 +300,8 @@ int CFrameCtrl::ParseFrameHeader(FRAME_INFO& frame, uint64_t nBackwardEnd)
     if (!IsFrameMagic(ReadFrameMagic(pHeader)))
         return FRAME_READ_UNKNOWN;
 
-    if (HeaderSize() < FILE_HEADER_SIZE) {
+    if (HeaderSize() < FILE_HEADER_SIZE)
+    {
         // Headers read in halves: every recognised magic needs its second half
         // before its fields are taken (the generic layouts read up to byte 28).
         const UINT nHalf = FILE_HEADER_SIZE - HeaderSize();
@@ -332,16 +354,20 @@ int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
     // there on the record grid, where a short read or a trailer would leave
     // it off the grid and every backward step would miss every header.
     const ULONGLONG nStart = Seek(0, CFile::current);
-    const auto endOfData = [&]() {
+    const auto endOfData = [&]()
+    {
         Seek(static_cast<LONGLONG>(nStart), CFile::begin);
         return FRAME_READ_END;
     };
-    for (;;) {
+    for (;;)
+    {
         if (!ReadFrameHeader(frame.pBuffer))
             return endOfData();
 
-        if (ParseFrameHeader(frame) != FRAME_READ_OK) {
-            if (++g_nUnknownHeaderRun > UNKNOWN_HEADER_RUN_LIMIT) {
+        if (ParseFrameHeader(frame) != FRAME_READ_OK)
+        {
+            if (++g_nUnknownHeaderRun > UNKNOWN_HEADER_RUN_LIMIT)
+            {
                 // Not the end of the file: the next read goes on after the
                 // run, still on the header grid.
                 g_nUnknownHeaderRun = 0;
@@ -349,11 +375,12 @@ int CFrameCtrl::ReadNextFrame(FRAME_INFO& frame)
             }
             if (BeyondDataEnd())
                 return endOfData();
-            continue;  // the next block on the header grid
+            continue; // the next block on the header grid
         }
         g_nUnknownHeaderRun = 0;
 
-        if (m_nPaddedLength == 0 || !IsChannelInRange(frame.nChannel)) {
+        if (m_nPaddedLength == 0 || !IsChannelInRange(frame.nChannel))
+        {
             // A record without payload, or of a channel beyond the twentieth
             // (which exists nowhere downstream): consumed, never handed out.
             if (Seek(m_nPaddedLength, CFile::current) == CFile::SEEK_FAILED || BeyondDataEnd())
@@ -381,7 +408,8 @@ int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
     // The record searched for ends here: the window is moved to end there.
     const uint64_t nRecordEnd = nPos;
     const uint32_t nStep = HeaderSize();
-    for (;;) {
+    for (;;)
+    {
         // Each step goes one header further back, never below the data start:
         // a step that cannot be taken ends the read rather than repeating.
         if (nPos < m_nDataStart + nStep)
@@ -394,12 +422,15 @@ int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
         // Most steps land inside a payload: the magic is looked at in the
         // window, and only a block that begins with one is read as a header.
         // Such a block is passed over as the header read would have been.
-        if (const uint8_t* pBlock = PeekBackward(nPos, nStep, nRecordEnd)) {
-            if (!IsFrameMagic(ReadFrameMagic(pBlock))) {
+        if (const uint8_t* pBlock = PeekBackward(nPos, nStep, nRecordEnd))
+        {
+            if (!IsFrameMagic(ReadFrameMagic(pBlock)))
+            {
                 // The blocks below in the window, while none begins with a
                 // magic and no bound of the steps above is near.
-                while (nPos >= m_nDataStart + nStep && nPos - nStep >= m_nWindowStart
-                       && nPos - nStep != 0 && !IsFrameMagic(ReadFrameMagic(pBlock - nStep))) {
+                while (nPos >= m_nDataStart + nStep && nPos - nStep >= m_nWindowStart && nPos - nStep != 0 &&
+                       !IsFrameMagic(ReadFrameMagic(pBlock - nStep)))
+                {
                     nPos -= nStep;
                     pBlock -= nStep;
                 }
@@ -423,7 +454,8 @@ int CFrameCtrl::ReadPrevFrame(FRAME_INFO& frame)
 
 int CFrameCtrl::ReadNextKeyFrame(FRAME_INFO& frame)
 {
-    for (;;) {
+    for (;;)
+    {
         m_nLastResult = ReadNextFrame(frame);
         if (m_nLastResult != FRAME_READ_OK || frame.nFrameType == FRAME_TYPE_I)
             return m_nLastResult;
@@ -432,7 +464,8 @@ int CFrameCtrl::ReadNextKeyFrame(FRAME_INFO& frame)
 
 int CFrameCtrl::ReadNextChannelFrame(FRAME_INFO& frame, int nChannel)
 {
-    for (;;) {
+    for (;;)
+    {
         m_nLastResult = ReadNextFrame(frame);
         if (m_nLastResult != FRAME_READ_OK || IsVideoOfChannel(frame, nChannel))
             return m_nLastResult;
@@ -441,7 +474,8 @@ int CFrameCtrl::ReadNextChannelFrame(FRAME_INFO& frame, int nChannel)
 
 int CFrameCtrl::ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel)
 {
-    for (;;) {
+    for (;;)
+    {
         m_nLastResult = ReadNextKeyFrame(frame);
         if (m_nLastResult != FRAME_READ_OK || frame.nChannel == nChannel)
             return m_nLastResult;
@@ -476,7 +510,8 @@ int CFrameCtrl::ReadNextChannelKeyFrame(FRAME_INFO& frame, int nChannel, uint64_
 
 int CFrameCtrl::ReadPrevKeyFrame(FRAME_INFO& frame)
 {
-    for (;;) {
+    for (;;)
+    {
         m_nLastResult = ReadPrevFrame(frame);
         if (m_nLastResult != FRAME_READ_OK || frame.nFrameType == FRAME_TYPE_I)
             return m_nLastResult;
@@ -485,7 +520,8 @@ int CFrameCtrl::ReadPrevKeyFrame(FRAME_INFO& frame)
 
 int CFrameCtrl::ReadPrevChannelFrame(FRAME_INFO& frame, int nChannel)
 {
-    for (;;) {
+    for (;;)
+    {
         const int nResult = ReadPrevFrame(frame);
         if (nResult != FRAME_READ_OK || IsVideoOfChannel(frame, nChannel))
             return nResult;

@@ -22,7 +22,7 @@
 
 // Results of the reads.
 constexpr int FRAME_READ_OK = 0;
-constexpr int FRAME_READ_UNKNOWN = FRAME_HEADER_UNKNOWN;  // from ParseFrameHeader only
+constexpr int FRAME_READ_UNKNOWN = FRAME_HEADER_UNKNOWN; // from ParseFrameHeader only
 constexpr int FRAME_READ_END = -3;
 
 // How many records a bounded key-frame search passes over between two
@@ -48,9 +48,9 @@ constexpr uint32_t READ_WINDOW_SIZE = 0x100000;
 enum READER_OPEN
 {
     READER_OPENED,
-    READER_FILE_NOT_OPENED,   // the file itself cannot be opened
-    READER_FORMAT_MISMATCH,   // no header, or a V1 header of no known device
-    READER_REFUSED,           // anything else: a short read, an unknown self-playing device
+    READER_FILE_NOT_OPENED, // the file itself cannot be opened
+    READER_FORMAT_MISMATCH, // no header, or a V1 header of no known device
+    READER_REFUSED,         // anything else: a short read, an unknown self-playing device
 };
 
 // Open's result; true when the backup can be read.
@@ -119,7 +119,7 @@ public:
     uint64_t m_nDataEnd;
 
     CString m_strPath;
-    uint64_t m_nHeaderOffset;  // where the backup header was found
+    uint64_t m_nHeaderOffset; // where the backup header was found
     uint64_t m_nDataStart;
     uint32_t m_nLastRecordSize;
     int m_nDeviceType;
@@ -127,7 +127,7 @@ public:
     uint32_t m_nPaddedLength;
     int m_bHeaderV2;
     int m_nChannelCount;
-    int m_bSelfPlaying;  // the file begins with "MZ"
+    int m_bSelfPlaying; // the file begins with "MZ"
 
 private:
     void ResetState();
@@ -143,8 +143,8 @@ private:
     void MoveWindow(uint64_t nPos, UINT nCount, uint64_t nBackwardEnd);
     bool InWindow(uint64_t nPos, UINT nCount) const
     {
-        return nPos >= m_nWindowStart && nPos - m_nWindowStart <= m_nWindowLength
-               && nCount <= m_nWindowLength - (nPos - m_nWindowStart);
+        return nPos >= m_nWindowStart && nPos - m_nWindowStart <= m_nWindowLength &&
+               nCount <= m_nWindowLength - (nPos - m_nWindowStart);
     }
     UINT ReadBytes(uint8_t* pOut, UINT nCount, uint64_t nBackwardEnd = 0);
     uint32_t HeaderSize() const;
@@ -156,9 +156,9 @@ private:
     // The reader's position: where the next read starts. The file object's
     // own position is only the window's business.
     std::atomic<uint64_t> m_nPosition;
-    std::unique_ptr<uint8_t[]> m_pWindow;  // READ_WINDOW_SIZE bytes
-    uint64_t m_nWindowStart;               // file offset of the window's first byte
-    UINT m_nWindowLength;                  // bytes of the file the window holds
+    std::unique_ptr<uint8_t[]> m_pWindow; // READ_WINDOW_SIZE bytes
+    uint64_t m_nWindowStart;              // file offset of the window's first byte
+    UINT m_nWindowLength;                 // bytes of the file the window holds
     uint64_t m_nWindowFills;
     uint64_t m_nBytesFromFile;
 };

@@ -10,7 +10,8 @@
 
 #include <emmintrin.h>
 
-namespace {
+namespace
+{
 
 // The canned H.264 parameter sets of each video standard: start code, SPS
 // (Baseline, level 3.0), start code, PPS. Some recorders send key frames
@@ -24,26 +25,35 @@ struct CANNED_PARAMETER_SETS
 };
 
 const CANNED_PARAMETER_SETS kParameterSets[] = {
-    {NTSC_L, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x0f, 0xc8, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     21, L"NAL NTSC_L\n"},
-    {NTSC_M, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x83, 0xf2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     21, L"NAL NTSC_M\n"},
+    {NTSC_L,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x0f, 0xc8, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21,
+     L"NAL NTSC_L\n"},
+    {NTSC_M,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x83, 0xf2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21,
+     L"NAL NTSC_M\n"},
     {NTSC_H,
      {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x81, 0xec, 0x80, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     22, L"NAL NTSC_H\n"},
-    {PAL_L, {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x04, 0xb2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     21, L"NAL PAL_L\n"},
+     22,
+     L"NAL NTSC_H\n"},
+    {PAL_L,
+     {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x0b, 0x04, 0xb2, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
+     21,
+     L"NAL PAL_L\n"},
     {PAL_M,
      {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x81, 0x2c, 0x80, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     22, L"NAL PAL_M\n"},
+     22,
+     L"NAL PAL_M\n"},
     {PAL_H,
      {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1e, 0x9a, 0x74, 0x05, 0x80, 0x93, 0x20, 0, 0, 0, 1, 0x68, 0xce, 0x32, 0x28},
-     22, L"NAL PAL_H\n"},
+     22,
+     L"NAL PAL_H\n"},
 };
 
 constexpr int MAX_PARAMETER_SETS = 22;
 constexpr uint32_t SCRATCH_SIZE = FRAME_BUFFER_SIZE + MAX_PARAMETER_SETS;
-constexpr int VIDEO_STANDARD_BYTE = 20;  // of the frame header
+constexpr int VIDEO_STANDARD_BYTE = 20; // of the frame header
 
 // Device types that crop hand a picture of this size on without its last rows.
 constexpr int CROP_WIDTH = 480;
@@ -71,9 +81,10 @@ bool IsValidDeviceType(int nDeviceType)
 
 CFrameDecode::CFrameDecode(int nDeviceType) : m_nDeviceType(nDeviceType)
 {
-    const VIDEO_CODEC nCodec = IsValidDeviceType(nDeviceType) ? GetDeviceTraits(nDeviceType).video.nCodec
-                                                              : VIDEO_CODEC_NONE;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    const VIDEO_CODEC nCodec =
+        IsValidDeviceType(nDeviceType) ? GetDeviceTraits(nDeviceType).video.nCodec : VIDEO_CODEC_NONE;
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         if (nCodec == VIDEO_CODEC_MPEG4)
             m_pXvid[nChannel].reset(new (std::nothrow) CXvidDecoder);
         else if (nCodec == VIDEO_CODEC_H264)
@@ -94,7 +105,8 @@ int CFrameDecode::Init(int nWidth, int nHeight, uint32_t nPictureCapacity)
     m_nPictureCapacity = nPictureCapacity ? nPictureCapacity : static_cast<uint32_t>(nWidth) * nHeight * 4;
     if (!IsValidDeviceType(m_nDeviceType))
         return 0;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         if (m_pXvid[nChannel])
             m_pXvid[nChannel]->Init(0, nWidth, nHeight, 4, XVID_CSP_BGRA_FLIPPED, 0);
         if (m_pH264[nChannel])
@@ -109,7 +121,8 @@ int CFrameDecode::Close()
     // the bank is deleted.
     if (m_nDeviceType == DEVTYPE_CHANNEL_ADPCM || m_nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
         return 0;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         if (m_pXvid[nChannel])
             m_pXvid[nChannel]->Destroy();
         if (m_pH264[nChannel])
@@ -123,7 +136,8 @@ const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, 
 {
     if (!pBuffer || nChannel < 0 || nChannel >= MAX_CHANNELS)
         return nullptr;
-    if (m_bWaitKeyFrame[nChannel]) {
+    if (m_bWaitKeyFrame[nChannel])
+    {
         if (picture.nFrameType != FRAME_TYPE_I)
             return nullptr;
         m_bWaitKeyFrame[nChannel] = 0;
@@ -149,7 +163,8 @@ const uint8_t* CFrameDecode::DecodeCameraPath(const uint8_t* pBuffer, int nPaylo
                                               PICTURE_INFO& picture)
 {
     // A payload no longer than the camera header holds no picture.
-    if (nPayloadLength <= static_cast<int>(CAMERA_HEADER_SIZE)) {
+    if (nPayloadLength <= static_cast<int>(CAMERA_HEADER_SIZE))
+    {
         m_bCameraResync = 1;
         return nullptr;
     }
@@ -189,13 +204,15 @@ const uint8_t* CFrameDecode::DecodeH264(const uint8_t* pBuffer, int nPayloadLeng
         target.nAveragedFromHeight = INTERLACED_MIN_HEIGHT;
     target.nShownWidth = nShownWidth;
     target.nShownHeight = nShownHeight;
-    if (traits.video.bCannedParameterSets && picture.nFrameType == FRAME_TYPE_I
-        && pBuffer[VIDEO_STANDARD_BYTE] != m_nVideoStandard[nChannel]) {
+    if (traits.video.bCannedParameterSets && picture.nFrameType == FRAME_TYPE_I &&
+        pBuffer[VIDEO_STANDARD_BYTE] != m_nVideoStandard[nChannel])
+    {
         m_nVideoStandard[nChannel] = pBuffer[VIDEO_STANDARD_BYTE];
         const CANNED_PARAMETER_SETS* pSets = FindParameterSets(m_nVideoStandard[nChannel]);
         // Put together in the bank's own scratch: the caller's buffer has no
         // room in front of its payload.
-        if (pSets && m_pScratch && nPayloadLength > 0 && nPayloadLength <= static_cast<int>(FRAME_BUFFER_SIZE)) {
+        if (pSets && m_pScratch && nPayloadLength > 0 && nPayloadLength <= static_cast<int>(FRAME_BUFFER_SIZE))
+        {
             std::memcpy(m_pScratch.get(), pSets->bytes, pSets->nLength);
             std::memcpy(m_pScratch.get() + pSets->nLength, pBuffer + FILE_HEADER_SIZE, nPayloadLength);
             AfxOutputDebugString(pSets->pszLog);
@@ -237,7 +254,8 @@ BGRA_TARGET CFrameDecode::TargetFor(const PICTURE_INFO& picture) const
     target.pPixels = picture.pPixels;
     target.nCapacity = m_nPictureCapacity;
     // The rows a cropped picture leaves out stay as they were in the record.
-    if (GetDeviceTraits(m_nDeviceType).video.bCrop480x272) {
+    if (GetDeviceTraits(m_nDeviceType).video.bCrop480x272)
+    {
         target.nOwnWidth = CROP_WIDTH;
         target.nOwnHeight = CROP_HEIGHT;
     }
@@ -248,7 +266,8 @@ const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, 
                                      bool bShownSize)
 {
     const uint64_t nBytes = static_cast<uint64_t>(nWidth) * nHeight * 4;
-    if (!pPixels || !picture.pPixels || nBytes > m_nPictureCapacity) {
+    if (!pPixels || !picture.pPixels || nBytes > m_nPictureCapacity)
+    {
         AfxTrace(L"CFrameDecode : picture %dx%d of channel %d does not fit, dropped\n", nWidth, nHeight, nChannel + 1);
         return nullptr;
     }
@@ -263,14 +282,16 @@ const uint8_t* CFrameDecode::Deliver(uint8_t* pPixels, int nWidth, int nHeight, 
     return pPixels;
 }
 
-namespace {
+namespace
+{
 
 // Rounded-down byte averages of two rows of nBytes bytes into a third.
 // Four bytes at a time: (a >> 1) + (b >> 1) + (a & b & 1) is the average of
 // a and b per byte, without carries between them.
 void AverageRows(const uint8_t* pAbove, const uint8_t* pBelow, uint8_t* pMiddle, size_t nBytes)
 {
-    for (size_t i = 0; i + 4 <= nBytes; i += 4) {
+    for (size_t i = 0; i + 4 <= nBytes; i += 4)
+    {
         uint32_t a;
         uint32_t b;
         std::memcpy(&a, pAbove + i, 4);
@@ -289,7 +310,8 @@ __attribute__((target("sse2"))) void AverageRowsSse2(const uint8_t* pAbove, cons
 {
     const __m128i nLowBits = _mm_set1_epi8(1);
     size_t i = 0;
-    for (; i + 16 <= nBytes; i += 16) {
+    for (; i + 16 <= nBytes; i += 16)
+    {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAbove + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBelow + i));
         const __m128i nRoundedUp = _mm_avg_epu8(a, b);
@@ -311,7 +333,8 @@ void CFrameDecode::Deinterlace(uint8_t* pPixels, int nWidth, int nHeight)
 {
     const size_t nRow = static_cast<size_t>(nWidth) * 4;
     const bool bSse2 = HasSse2();
-    for (int nLine = 0; nLine < nHeight - 2; nLine += 2) {
+    for (int nLine = 0; nLine < nHeight - 2; nLine += 2)
+    {
         const uint8_t* pAbove = pPixels + nRow * nLine;
         uint8_t* pMiddle = pPixels + nRow * (nLine + 1);
         const uint8_t* pBelow = pPixels + nRow * (nLine + 2);

@@ -77,7 +77,7 @@ private:
     std::unique_ptr<CH264Decoder> m_pH264[MAX_CHANNELS];
     const uint8_t* m_pLastResult = nullptr;
     int m_nVideoStandard[MAX_CHANNELS];
-    std::unique_ptr<uint8_t[]> m_pScratch;  // parameter sets and a payload, put together
+    std::unique_ptr<uint8_t[]> m_pScratch; // parameter sets and a payload, put together
     int m_bCameraResync = 0;
     uint32_t m_nPictureCapacity = 0;
 };

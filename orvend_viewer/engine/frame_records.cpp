@@ -35,8 +35,8 @@ uint8_t* NewFrameItemPayload(size_t nPayloadSize)
     return pBlock;
 }
 
-void CopyFrameItem(FRAME_ITEM& item, const FRAME_INFO& source, uint32_t nRecordSize,
-                   uint32_t nHeaderSize, uint64_t nReadPosition, int32_t nReserved)
+void CopyFrameItem(FRAME_ITEM& item, const FRAME_INFO& source, uint32_t nRecordSize, uint32_t nHeaderSize,
+                   uint64_t nReadPosition, int32_t nReserved)
 {
     const uint32_t nCopied = nRecordSize - nHeaderSize;
     if (nCopied != 0)

@@ -16,13 +16,13 @@ struct FRAME_INFO
 {
     uint8_t* pBuffer;
     int32_t nFrameType;
-    int32_t nPayloadLength;  // without the header and the padding
-    int64_t nHeaderOffset;   // file offset of the frame header
-    uint64_t nTimeStamp;     // microseconds, from "NDAp" headers only; others leave it alone
-    int32_t nChannel;        // 0 .. MAX_CHANNELS - 1
-    int32_t nTime;           // recorder seconds since 1970
+    int32_t nPayloadLength; // without the header and the padding
+    int64_t nHeaderOffset;  // file offset of the frame header
+    uint64_t nTimeStamp;    // microseconds, from "NDAp" headers only; others leave it alone
+    int32_t nChannel;       // 0 .. MAX_CHANNELS - 1
+    int32_t nTime;          // recorder seconds since 1970
     float fFramesPerSecond;
-    int32_t bFilled;         // published by the ring reader for display
+    int32_t bFilled; // published by the ring reader for display
     int32_t nReserved;
 };
 
@@ -30,18 +30,18 @@ struct FRAME_INFO
 struct PICTURE_INFO
 {
     uint8_t* pPixels;
-    const void* pDecoderPicture;  // where the decoder put the pixels: its own buffer, or pPixels itself
+    const void* pDecoderPicture; // where the decoder put the pixels: its own buffer, or pPixels itself
     int32_t nChannel;
     int32_t nAudioLength;
-    int32_t nTime;       // 0: no caption time
+    int32_t nTime; // 0: no caption time
     int32_t nFrameType;
-    int32_t nConstant;   // always PICTURE_INFO_CONSTANT
+    int32_t nConstant; // always PICTURE_INFO_CONSTANT
     int32_t nWidth;
     int32_t nHeight;
     int32_t bFilled;
-    int64_t nPosition;   // header offset of the source frame
+    int64_t nPosition; // header offset of the source frame
     int32_t nReserved;
-    float fFramesPerSecond;  // the rate the source frame's record carries
+    float fFramesPerSecond; // the rate the source frame's record carries
     // The pixels were made at the size the display asked for (its channel
     // window's), top-down, and not at the picture's own size.
     int32_t bShownSize;
@@ -53,7 +53,7 @@ constexpr int32_t PICTURE_INFO_CONSTANT = 2;
 // file position the reader stood at before reading it.
 struct FRAME_ITEM
 {
-    uint8_t* pBuffer;  // owned block from NewFrameItemPayload: the padded payload, then zeroed slack
+    uint8_t* pBuffer; // owned block from NewFrameItemPayload: the padded payload, then zeroed slack
     int32_t nFrameType;
     int32_t nPayloadLength;
     int64_t nHeaderOffset;
@@ -87,8 +87,8 @@ uint8_t* NewFrameItemPayload(size_t nPayloadSize);
 // The payload length is kept within the bytes copied, so a reader of the item
 // never goes past them. The caller checks nHeaderSize <= nRecordSize and that
 // the source buffer holds nRecordSize bytes.
-void CopyFrameItem(FRAME_ITEM& item, const FRAME_INFO& source, uint32_t nRecordSize,
-                   uint32_t nHeaderSize, uint64_t nReadPosition, int32_t nReserved);
+void CopyFrameItem(FRAME_ITEM& item, const FRAME_INFO& source, uint32_t nRecordSize, uint32_t nHeaderSize,
+                   uint64_t nReadPosition, int32_t nReserved);
 void SetFrameItemRate(FRAME_ITEM& item, int nRate);
 // Frees the payload block and the item; a null item is ignored. Returns 0.
 int FreeFrameItem(FRAME_ITEM* pItem);

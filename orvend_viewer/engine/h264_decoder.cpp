@@ -5,7 +5,8 @@
 #include "media/decoder_context.h"
 #include "shared/core/backup_format.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/cpu.h>
 #include <libavutil/frame.h>
@@ -15,7 +16,8 @@ extern "C" {
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void ReportNoConversion()
 {
@@ -33,7 +35,8 @@ bool CH264Decoder::Init(int nWidth, int nHeight)
     m_pFrame = av_frame_alloc();
     if (!m_pFrame)
         return false;
-    if (!OpenContext(nWidth, nHeight)) {
+    if (!OpenContext(nWidth, nHeight))
+    {
         av_frame_free(&m_pFrame);
         return false;
     }
@@ -86,7 +89,8 @@ bool CH264Decoder::DecodeData(const uint8_t* pData, int nLength, bool bReopenOnF
     // A decoder whose reopening failed stays closed until the next Init.
     if (!m_pContext || !m_pFrame)
         return false;
-    if (m_input.Decode(m_pContext, m_pFrame, pData, nLength) != DECODE_PICTURE) {
+    if (m_input.Decode(m_pContext, m_pFrame, pData, nLength) != DECODE_PICTURE)
+    {
         AfxOutputDebugString(L"Decoding Fail\n");
         if (bReopenOnFailure)
             Reopen();
@@ -99,7 +103,8 @@ bool CH264Decoder::DecodeData(const uint8_t* pData, int nLength, bool bReopenOnF
 
 bool CH264Decoder::ConvertPicture(const BGRA_TARGET* pTarget)
 {
-    if (m_scaler.NeedsRebuild(m_pFrame)) {
+    if (m_scaler.NeedsRebuild(m_pFrame))
+    {
         av_freep(&m_pOutput);
         m_nWidth = m_nHeight = 0;
         const int nWidth = m_pFrame->width;
@@ -108,7 +113,8 @@ bool CH264Decoder::ConvertPicture(const BGRA_TARGET* pTarget)
             return false;
         // The stream's content must never end the program: a picture the
         // scaler cannot take is dropped.
-        if (!m_scaler.Rebuild(m_pFrame)) {
+        if (!m_scaler.Rebuild(m_pFrame))
+        {
             ReportNoConversion();
             return false;
         }
@@ -121,20 +127,25 @@ bool CH264Decoder::ConvertPicture(const BGRA_TARGET* pTarget)
 
     const size_t nBytes = static_cast<size_t>(m_nWidth) * m_nHeight * 4;
     uint8_t* pDestination = nullptr;
-    if (pTarget && pTarget->pPixels && nBytes <= pTarget->nCapacity
-        && !(m_nWidth == pTarget->nOwnWidth && m_nHeight == pTarget->nOwnHeight)) {
+    if (pTarget && pTarget->pPixels && nBytes <= pTarget->nCapacity &&
+        !(m_nWidth == pTarget->nOwnWidth && m_nHeight == pTarget->nOwnHeight))
+    {
         pDestination = pTarget->pPixels;
-    } else {
+    }
+    else
+    {
         // The own buffer is made only for a picture that goes there.
-        if (!m_pOutput && !(m_pOutput = static_cast<uint8_t*>(av_malloc(nBytes)))) {
+        if (!m_pOutput && !(m_pOutput = static_cast<uint8_t*>(av_malloc(nBytes))))
+        {
             ReportNoConversion();
             return false;
         }
         pDestination = m_pOutput;
     }
-    const bool bEvenRows = pDestination != m_pOutput && pTarget->nAveragedFromHeight > 0
-                           && m_nHeight >= pTarget->nAveragedFromHeight && ConvertEvenRows(pDestination);
-    if (!bEvenRows && !m_scaler.Convert(m_pFrame, pDestination, m_nWidth * 4)) {
+    const bool bEvenRows = pDestination != m_pOutput && pTarget->nAveragedFromHeight > 0 &&
+                           m_nHeight >= pTarget->nAveragedFromHeight && ConvertEvenRows(pDestination);
+    if (!bEvenRows && !m_scaler.Convert(m_pFrame, pDestination, m_nWidth * 4))
+    {
         AfxOutputDebugString(L"sws_scale Fail");
         return false;
     }
@@ -211,8 +222,8 @@ bool CH264Decoder::ConvertEvenRows(uint8_t* pDestination)
     const int nWidth = m_nWidth;
     const int nHeight = m_nHeight;
     static const bool bMmx = (av_get_cpu_flags() & AV_CPU_FLAG_MMX) != 0;
-    if (!bMmx || m_pFrame->format != AV_PIX_FMT_YUV420P || nWidth % 16 != 0 || nHeight % 4 != 0 || nHeight < 4
-        || m_pFrame->linesize[0] <= 0 || m_pFrame->linesize[1] <= 0 || m_pFrame->linesize[2] <= 0)
+    if (!bMmx || m_pFrame->format != AV_PIX_FMT_YUV420P || nWidth % 16 != 0 || nHeight % 4 != 0 || nHeight < 4 ||
+        m_pFrame->linesize[0] <= 0 || m_pFrame->linesize[1] <= 0 || m_pFrame->linesize[2] <= 0)
         return false;
     const int nRow = nWidth * 4;
     const uint8_t* const evenRows[4] = {m_pFrame->data[0], m_pFrame->data[1], m_pFrame->data[2], nullptr};

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 // A caller's buffer that a decode converts its picture into, in place of the
 // decoder's own: it saves copying every picture once more. A picture larger
 // than nCapacity bytes, or of exactly nOwnWidth x nOwnHeight (a size the caller
@@ -55,7 +54,7 @@ public:
     // Valid after a successful decode until the next decode or Release.
     int m_nWidth = 0;
     int m_nHeight = 0;
-    uint8_t* m_pOutput = nullptr;  // m_nWidth x m_nHeight x 4 bytes of BGRA
+    uint8_t* m_pOutput = nullptr; // m_nWidth x m_nHeight x 4 bytes of BGRA
     // Where the last successful decode put its picture: the target's pixels
     // or m_pOutput; and that picture's size, which is the target's shown
     // size (m_bShownSize set) or the picture's own.
@@ -84,8 +83,8 @@ private:
     AVCodecContext* m_pContext = nullptr;
     CDecoderInput m_input;
     CPackedScaler m_scaler {PACKED_BGRA};
-    CPackedScaler m_evenRowScaler {PACKED_BGRA};  // the even rows, seen as a picture of their own
-    CPackedScaler m_lastRowsScaler {PACKED_BGRA};  // the last two rows
+    CPackedScaler m_evenRowScaler {PACKED_BGRA};             // the even rows, seen as a picture of their own
+    CPackedScaler m_lastRowsScaler {PACKED_BGRA};            // the last two rows
     CPackedScaler m_shownScaler {PACKED_BGRA, SCALE_SMOOTH}; // straight to the shown size
     int m_nFrameCount = 0;
 };

@@ -13,30 +13,11 @@ bool PauseFrom(int32_t nState)
 }
 
 CPlaybackState::CPlaybackState()
-    : m_nSpeed(1),
-      m_nLastCommand(PLAYSTATE_READY),
-      m_bRun(1),
-      m_hStopEvent(nullptr),
-      m_hStepEvent(nullptr),
-      m_hReadEvent(nullptr),
-      m_bEndOfData(0),
-      m_bAudioAllowed(1),
-      m_bRestartTiming(1),
-      m_bSound(1),
-      m_bSingleView(0),
-      m_nSingleChannel(0),
-      m_bExportHold(0),
-      m_nCurrentTime(0),
-      m_nCurrentPos(0),
-      m_nLastVideoPos(0),
-      m_bChannelModel(0),
-      m_nDeviceType(0),
-      m_nChannelCount(0),
-      m_bHeaderV2(0),
-      m_bFileOpen(0),
-      m_nRangeStart(0),
-      m_nRangeEnd(0),
-      m_bUnpaced(0)
+    : m_nSpeed(1), m_nLastCommand(PLAYSTATE_READY), m_bRun(1), m_hStopEvent(nullptr), m_hStepEvent(nullptr),
+      m_hReadEvent(nullptr), m_bEndOfData(0), m_bAudioAllowed(1), m_bRestartTiming(1), m_bSound(1), m_bSingleView(0),
+      m_nSingleChannel(0), m_bExportHold(0), m_nCurrentTime(0), m_nCurrentPos(0), m_nLastVideoPos(0),
+      m_bChannelModel(0), m_nDeviceType(0), m_nChannelCount(0), m_bHeaderV2(0), m_bFileOpen(0), m_nRangeStart(0),
+      m_nRangeEnd(0), m_bUnpaced(0)
 {
 }
 

@@ -65,24 +65,24 @@ public:
 
     std::atomic<int32_t> m_nSpeed;
     std::atomic<int32_t> m_nLastCommand;
-    std::atomic<int32_t> m_bRun;  // the playback threads run while it is 1
+    std::atomic<int32_t> m_bRun; // the playback threads run while it is 1
 
     // Created by CreateEvents before any thread starts, closed after all ended.
     HANDLE m_hStopEvent;
     HANDLE m_hStepEvent;
     HANDLE m_hReadEvent;
 
-    std::atomic<int32_t> m_bEndOfData;     // a reader stands at the end (or, backward, the start) of the data
-    std::atomic<int32_t> m_bAudioAllowed;  // 0 while the position slider is dragged
+    std::atomic<int32_t> m_bEndOfData;    // a reader stands at the end (or, backward, the start) of the data
+    std::atomic<int32_t> m_bAudioAllowed; // 0 while the position slider is dragged
     std::atomic<int32_t> m_bRestartTiming;
-    std::atomic<int32_t> m_bSound;         // the Sound check box
-    std::atomic<int32_t> m_bSingleView;    // one channel shown alone, from WM_SINGLE_VIEW
+    std::atomic<int32_t> m_bSound;      // the Sound check box
+    std::atomic<int32_t> m_bSingleView; // one channel shown alone, from WM_SINGLE_VIEW
     std::atomic<int32_t> m_nSingleChannel;
     std::atomic<int32_t> m_bExportHold;
-    std::atomic<int32_t> m_nCurrentTime;   // recorder time of the last picture the display thread took
-    std::atomic<int64_t> m_nCurrentPos;    // file position of that picture
-    std::atomic<int64_t> m_nLastVideoPos;  // file position of the last video picture drawn
-    std::atomic<int32_t> m_bChannelModel;  // 1: per-channel model (device types 19, 20, 21)
+    std::atomic<int32_t> m_nCurrentTime;  // recorder time of the last picture the display thread took
+    std::atomic<int64_t> m_nCurrentPos;   // file position of that picture
+    std::atomic<int64_t> m_nLastVideoPos; // file position of the last video picture drawn
+    std::atomic<int32_t> m_bChannelModel; // 1: per-channel model (device types 19, 20, 21)
     std::atomic<int32_t> m_nDeviceType;
     std::atomic<int32_t> m_nChannelCount;
     std::atomic<int32_t> m_bHeaderV2;

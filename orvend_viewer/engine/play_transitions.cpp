@@ -68,9 +68,8 @@ bool ChangesDirection(int32_t nReaderState, bool bForward)
     return bForward ? !IsForwardState(nReaderState) : !IsBackwardState(nReaderState);
 }
 
-bool RingAudioAllowed(bool bSingle, int nSingleChannel, int nChannel, bool bSound, bool bAudioAllowed,
-                      int32_t nState, int32_t nSpeed)
+bool RingAudioAllowed(bool bSingle, int nSingleChannel, int nChannel, bool bSound, bool bAudioAllowed, int32_t nState,
+                      int32_t nSpeed)
 {
-    return bSingle && nSingleChannel == nChannel && bSound && bAudioAllowed && nState == PLAYSTATE_PLAY
-           && nSpeed == 0;
+    return bSingle && nSingleChannel == nChannel && bSound && bAudioAllowed && nState == PLAYSTATE_PLAY && nSpeed == 0;
 }

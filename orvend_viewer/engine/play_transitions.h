@@ -28,12 +28,12 @@ bool IsStepState(int32_t nState);
 // What the ring reader does in one pass.
 enum RING_READ_ACTION
 {
-    RING_READ_NEXT,        // the next frame
-    RING_READ_NEXT_KEY,    // the next key frame
-    RING_READ_PREV_KEY,    // the key frame before
-    RING_READ_STEP,        // the next frame, audio passed over
-    RING_READ_BACK_GROUP,  // one frame back, with the frames from its key frame
-    RING_READ_IDLE,        // paused
+    RING_READ_NEXT,       // the next frame
+    RING_READ_NEXT_KEY,   // the next key frame
+    RING_READ_PREV_KEY,   // the key frame before
+    RING_READ_STEP,       // the next frame, audio passed over
+    RING_READ_BACK_GROUP, // one frame back, with the frames from its key frame
+    RING_READ_IDLE,       // paused
 };
 // Unknown values (ready, 7, above 8) read forward, as play does.
 RING_READ_ACTION RingReadAction(int32_t nState);
@@ -41,11 +41,11 @@ RING_READ_ACTION RingReadAction(int32_t nState);
 // What the ring display thread does at the top of a pass.
 enum RING_DISPLAY_ACTION
 {
-    RING_DISPLAY_PACE,            // play: wait the delay per picture
-    RING_DISPLAY_UNPACED,         // fast forward, rewind: restart the rate measurement
-    RING_DISPLAY_STEP,            // a step state: restart the rate measurement; pause once a video picture is drawn
-    RING_DISPLAY_IDLE,            // paused
-    RING_DISPLAY_PLAIN,           // anything else: draw what comes, unpaced
+    RING_DISPLAY_PACE,    // play: wait the delay per picture
+    RING_DISPLAY_UNPACED, // fast forward, rewind: restart the rate measurement
+    RING_DISPLAY_STEP,    // a step state: restart the rate measurement; pause once a video picture is drawn
+    RING_DISPLAY_IDLE,    // paused
+    RING_DISPLAY_PLAIN,   // anything else: draw what comes, unpaced
 };
 RING_DISPLAY_ACTION RingDisplayAction(int32_t nState);
 
@@ -54,8 +54,8 @@ enum QUEUE_READ_ACTION
 {
     QUEUE_READ_FORWARD,
     QUEUE_READ_BACKWARD,
-    QUEUE_READ_PAUSE,  // silence the sound, idle
-    QUEUE_READ_IDLE,   // ready, 7 and unknown values: wait for a command
+    QUEUE_READ_PAUSE, // silence the sound, idle
+    QUEUE_READ_IDLE,  // ready, 7 and unknown values: wait for a command
 };
 QUEUE_READ_ACTION QueueReadAction(int32_t nState);
 
@@ -65,5 +65,5 @@ bool ChangesDirection(int32_t nReaderState, bool bForward);
 
 // The ring display's sound goes out only for the channel shown alone, with
 // sound on and allowed, at normal speed in play.
-bool RingAudioAllowed(bool bSingle, int nSingleChannel, int nChannel, bool bSound, bool bAudioAllowed,
-                      int32_t nState, int32_t nSpeed);
+bool RingAudioAllowed(bool bSingle, int nSingleChannel, int nChannel, bool bSound, bool bAudioAllowed, int32_t nState,
+                      int32_t nSpeed);

@@ -65,7 +65,7 @@ void NoteRecordRate(RING_TIMING& timing, bool bSingleChannelBackup)
     if (timing.nLastChannel < 0 || timing.nLastChannel >= MAX_CHANNELS)
         return;
     float fRate = timing.fLastFramesPerSecond;
-    if (!(fRate >= MIN_RECORD_FPS && fRate <= MAX_RECORD_FPS))  // also NaN
+    if (!(fRate >= MIN_RECORD_FPS && fRate <= MAX_RECORD_FPS)) // also NaN
         fRate = bSingleChannelBackup ? SINGLE_CHANNEL_DEFAULT_FPS : DEFAULT_CHANNEL_FPS;
     timing.fChannelRate[timing.nLastChannel] = fRate;
 }

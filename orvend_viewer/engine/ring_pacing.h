@@ -22,8 +22,8 @@ constexpr uint32_t MAX_RING_DELAY_US = 2000000;
 
 struct RING_DELAY
 {
-    uint32_t nMicroseconds;  // the wait before the next picture
-    bool bToggleFlips;       // speed 4 with a positive delay: the drop toggle flips this pass
+    uint32_t nMicroseconds; // the wait before the next picture
+    bool bToggleFlips;      // speed 4 with a positive delay: the drop toggle flips this pass
 };
 
 // nFrameDelay less nDriftCorrection, divided by the speed, in 64 bits and
@@ -49,22 +49,22 @@ enum RING_ADJUST_STATE
 // pictures until one whole recorder second has been counted.
 enum RING_MEASURE_PHASE
 {
-    RING_MEASURE_STEADY = 0,        // windows of two recorder seconds
-    RING_MEASURE_AWAIT_SECOND = 1,  // restarted: waiting for the next recorder second to begin
-    RING_MEASURE_FIRST_SECOND = 2,  // counting the first whole recorder second
+    RING_MEASURE_STEADY = 0,       // windows of two recorder seconds
+    RING_MEASURE_AWAIT_SECOND = 1, // restarted: waiting for the next recorder second to begin
+    RING_MEASURE_FIRST_SECOND = 2, // counting the first whole recorder second
 };
 
 // The display thread's measurement state; all of it is the display thread's own.
 struct RING_TIMING
 {
-    uint32_t nDrawnCount;     // video pictures drawn since the last measurement
-    int nAdjustState;         // RING_ADJUST_STATE
-    uint32_t nCurrentSecond;  // time of the last video picture drawn
-    uint32_t nMeasureSecond;  // the current second when the last measurement was taken
-    int32_t nFrameDelay;      // microseconds per pass; mirrors g_FrameDelay
-    int nPhase;               // RING_MEASURE_PHASE
-    int nLastChannel;         // channel of the last video picture drawn; -1 before the first
-    float fLastFramesPerSecond;  // the rate its record carries
+    uint32_t nDrawnCount;       // video pictures drawn since the last measurement
+    int nAdjustState;           // RING_ADJUST_STATE
+    uint32_t nCurrentSecond;    // time of the last video picture drawn
+    uint32_t nMeasureSecond;    // the current second when the last measurement was taken
+    int32_t nFrameDelay;        // microseconds per pass; mirrors g_FrameDelay
+    int nPhase;                 // RING_MEASURE_PHASE
+    int nLastChannel;           // channel of the last video picture drawn; -1 before the first
+    float fLastFramesPerSecond; // the rate its record carries
     // Since the last restart: the rate of each channel whose pictures were
     // drawn (a record without a usable rate counts as a default); 0 for the others.
     float fChannelRate[MAX_CHANNELS];

@@ -36,26 +36,11 @@ constexpr uint32_t PACE_SLICE_US = 20000;
 } // namespace
 
 CRingPlayback::CRingPlayback(CPlaybackState& state)
-    : m_FrameRing(),
-      m_nFrameRecordSize(),
-      m_PictureRing(),
-      m_nPictureRingSize(0),
-      m_nPictureBufferSize(0),
-      m_FrameRingIndices(FRAME_RING_SIZE),
-      m_PictureRingIndices(PICTURE_RING_MAX),
-      m_pRingReadThread(nullptr),
-      m_pRingDecodeThread(nullptr),
-      m_pDisplayThread(nullptr),
-      m_state(state),
-      m_pFrameCtrl(nullptr),
-      m_pDraw(nullptr),
-      m_pAudio(nullptr),
-      m_hNotifyWnd(nullptr),
-      m_nOpenTag(0),
-      m_bSingleChannelBackup(false),
-      m_nHaltState(NO_HALT),
-      m_nStepFrom(NO_STEP_FROM),
-      m_bReadBackward(false)
+    : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_nPictureRingSize(0), m_nPictureBufferSize(0),
+      m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX), m_pRingReadThread(nullptr),
+      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
+      m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0), m_bSingleChannelBackup(false), m_nHaltState(NO_HALT),
+      m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
@@ -171,7 +156,8 @@ int CRingPlayback::StopPlayThreads()
     {
         m_state.m_bRun = 0;
         m_state.SignalAll();
-        const auto join = [&](CWinThread*& pThread, LPCWSTR pszName) {
+        const auto join = [&](CWinThread*& pThread, LPCWSTR pszName)
+        {
             if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, pszName, &m_Stats.nTerminated))
                 ++nTerminated;
         };
@@ -354,8 +340,7 @@ void CRingPlayback::RingReadThread()
     }
 }
 
-template <typename READ>
-int CRingPlayback::ReadInto(const RING_TICKET& ticket, READ read)
+template <typename READ> int CRingPlayback::ReadInto(const RING_TICKET& ticket, READ read)
 {
     FRAME_INFO& slot = m_FrameRing[ticket.nIndex];
     CSingleLock lock(m_state.m_ReaderLock);
@@ -408,14 +393,17 @@ void CRingPlayback::ReadForward(int32_t /*nState*/, bool bKeyFrames)
         m_state.WaitStop(RING_POLL_MS);
         return;
     }
-    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) {
-        const int nRead = bKeyFrames ? m_pFrameCtrl->ReadNextKeyFrame(frame) : m_pFrameCtrl->ReadNextFrame(frame);
-        // Under the reader lock, so no seek falls between the failed read
-        // and the flag: the flag means the reader stands at the end now.
-        if (nRead != FRAME_READ_OK)
-            m_state.m_bEndOfData = 1;
-        return nRead;
-    });
+    const int nResult = ReadInto(ticket,
+                                 [&](FRAME_INFO& frame)
+                                 {
+                                     const int nRead = bKeyFrames ? m_pFrameCtrl->ReadNextKeyFrame(frame)
+                                                                  : m_pFrameCtrl->ReadNextFrame(frame);
+                                     // Under the reader lock, so no seek falls between the failed read
+                                     // and the flag: the flag means the reader stands at the end now.
+                                     if (nRead != FRAME_READ_OK)
+                                         m_state.m_bEndOfData = 1;
+                                     return nRead;
+                                 });
     if (nResult != FRAME_READ_OK)
     {
         m_state.WaitStop(RING_POLL_MS);
@@ -471,13 +459,15 @@ void CRingPlayback::ReadStep(int32_t nState)
     // After a failed read the slot holds a stale or half-read frame: nothing
     // is published, the step ends in pause.
     bool bOnScreen = false;
-    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) {
-        const int nRead = m_pFrameCtrl->ReadNextFrame(frame);
-        // The picture on screen is where the step goes on from.
-        bOnScreen = nRead == FRAME_READ_OK && frame.nHeaderOffset <= m_nStepFrom;
-        m_nStepFrom = NO_STEP_FROM;
-        return nRead;
-    });
+    const int nResult = ReadInto(ticket,
+                                 [&](FRAME_INFO& frame)
+                                 {
+                                     const int nRead = m_pFrameCtrl->ReadNextFrame(frame);
+                                     // The picture on screen is where the step goes on from.
+                                     bOnScreen = nRead == FRAME_READ_OK && frame.nHeaderOffset <= m_nStepFrom;
+                                     m_nStepFrom = NO_STEP_FROM;
+                                     return nRead;
+                                 });
     if (nResult != FRAME_READ_OK)
     {
         HaltAt(nState);
@@ -485,7 +475,7 @@ void CRingPlayback::ReadStep(int32_t nState)
     }
     FRAME_INFO& frame = m_FrameRing[ticket.nIndex];
     if (bOnScreen || frame.nFrameType >= FRAME_TYPE_AUDIO)
-        return;  // a step shows pictures: sound is passed over
+        return; // a step shows pictures: sound is passed over
     const bool bShown = !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel);
     if (frame.nFrameType != FRAME_TYPE_I && bShown && WaitsForKeyFrame(frame.nChannel))
     {
@@ -549,8 +539,8 @@ bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
     {
         // A walk that meets the start of the data found no key frame: nothing
         // of it can be decoded, so nothing is published.
-        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); })
-            != FRAME_READ_OK)
+        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); }) !=
+            FRAME_READ_OK)
             return false;
         ++nGroup;
         if (m_FrameRing[ticket.nIndex].nFrameType == FRAME_TYPE_I)
@@ -564,8 +554,8 @@ bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
         m_FrameRing[ticket.nIndex].bFilled = 0;
         if (!PublishFrame(ticket) || !NextFrameSlot(ticket))
             return true;
-        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); })
-            != FRAME_READ_OK)
+        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); }) !=
+            FRAME_READ_OK)
         {
             HaltAt(nState);
             return true;
@@ -586,8 +576,8 @@ void CRingPlayback::RingDecodeThread()
     {
         RING_TICKET pictureTicket;
         RING_TICKET frameTicket;
-        if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(pictureTicket)
-            || !m_FrameRingIndices.BeginRead(frameTicket))
+        if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(pictureTicket) ||
+            !m_FrameRingIndices.BeginRead(frameTicket))
         {
             m_state.WaitStop(RING_POLL_MS);
             continue;
@@ -621,8 +611,7 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
         picture.nAudioLength = static_cast<int32_t>(nCopy > FILE_HEADER_SIZE ? nCopy - FILE_HEADER_SIZE : 0);
         bPublish = true;
     }
-    else if (IsChannelInRange(frame.nChannel)
-             && !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel))
+    else if (IsChannelInRange(frame.nChannel) && !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel))
     {
         // A frame from before a ring reset is not decoded: the channels may
         // have been sent back to their key frames, and it would start a
@@ -650,8 +639,8 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
 void CRingPlayback::PaceDelay(uint32_t nMicroseconds)
 {
     const uint32_t nGeneration = m_PictureRingIndices.GetGeneration();
-    while (nMicroseconds > 0 && m_state.m_bRun && g_PlayState == PLAYSTATE_PLAY
-           && m_PictureRingIndices.GetGeneration() == nGeneration)
+    while (nMicroseconds > 0 && m_state.m_bRun && g_PlayState == PLAYSTATE_PLAY &&
+           m_PictureRingIndices.GetGeneration() == nGeneration)
     {
         const uint32_t nSlice = std::min(nMicroseconds, PACE_SLICE_US);
         m_SockDelay.Delay(nSlice);
@@ -681,9 +670,9 @@ bool CRingPlayback::EndOfPlayback(int32_t nState)
 
 bool CRingPlayback::WriteAudioIf(const PICTURE_INFO& picture)
 {
-    const bool bWrite = RingAudioAllowed(m_pDraw->IsSingleView() != 0, m_pDraw->GetSingleChannel(), picture.nChannel,
-                                         m_state.m_bSound != 0, m_state.m_bAudioAllowed != 0, g_PlayState,
-                                         m_state.m_nSpeed);
+    const bool bWrite =
+        RingAudioAllowed(m_pDraw->IsSingleView() != 0, m_pDraw->GetSingleChannel(), picture.nChannel,
+                         m_state.m_bSound != 0, m_state.m_bAudioAllowed != 0, g_PlayState, m_state.m_nSpeed);
     if (bWrite && m_pAudio)
         m_pAudio->Write(picture.pPixels, picture.nChannel, picture.nAudioLength);
     return bWrite;

@@ -54,10 +54,10 @@ struct RING_STATS
 {
     std::atomic<uint32_t> nReaderPasses {0};
     std::atomic<uint32_t> nReaderIdlePasses {0};
-    std::atomic<uint32_t> nGroupFullWaits {0};  // waits for room while publishing a backward group
+    std::atomic<uint32_t> nGroupFullWaits {0}; // waits for room while publishing a backward group
     std::atomic<uint32_t> nDisplayPasses {0};
     std::atomic<uint32_t> nDisplayIdlePasses {0};
-    std::atomic<uint32_t> nTerminated {0};      // threads a stop had to terminate
+    std::atomic<uint32_t> nTerminated {0}; // threads a stop had to terminate
 };
 
 class CRingPlayback
@@ -143,7 +143,7 @@ private:
     uint32_t m_nFrameRecordSize[FRAME_RING_SIZE];
     PICTURE_INFO m_PictureRing[PICTURE_RING_MAX];
     int m_nPictureRingSize;
-    uint32_t m_nPictureBufferSize;  // bytes behind each picture slot's pixels
+    uint32_t m_nPictureBufferSize; // bytes behind each picture slot's pixels
     CRingStatus m_FrameRingIndices;
     CRingStatus m_PictureRingIndices;
     CWinThread* m_pRingReadThread;
@@ -182,8 +182,7 @@ private:
     // False (after a short wait) while backward frames remain.
     bool TurnForward();
     // Fills the frame slot at the ticket: 0 or the reader's end value.
-    template <typename READ>
-    int ReadInto(const RING_TICKET& ticket, READ read);
+    template <typename READ> int ReadInto(const RING_TICKET& ticket, READ read);
     // Publishes a frame slot, waiting while the ring is full; false when a
     // stop or a ring reset ended the wait (the slot is then dropped).
     bool PublishFrame(const RING_TICKET& ticket);
@@ -206,7 +205,6 @@ private:
     // The sound pictures that follow, written each when allowed (bWriteEach) or
     // passed over; returns the position of the last one handled.
     int64_t TakeFollowingAudio(bool bWriteEach, int64_t nPassPosition);
-
 
     CPlaybackState& m_state;
     CFrameCtrl* m_pFrameCtrl;

@@ -55,9 +55,8 @@ RING_PUBLISH CRingStatus::Publish(const RING_TICKET& ticket)
     const uint32_t nRead = m_nRead.load();
     if (GenerationOf(nRead) != ticket.nGeneration || IndexOf(nRead) == Next(ticket.nIndex))
         return m_nWrite.load() == nExpected && GenerationOf(nRead) == ticket.nGeneration ? RING_FULL : RING_STALE;
-    return m_nWrite.compare_exchange_strong(nExpected, Pack(ticket.nGeneration, Next(ticket.nIndex)))
-               ? RING_PUBLISHED
-               : RING_STALE;
+    return m_nWrite.compare_exchange_strong(nExpected, Pack(ticket.nGeneration, Next(ticket.nIndex))) ? RING_PUBLISHED
+                                                                                                      : RING_STALE;
 }
 
 bool CRingStatus::BeginRead(RING_TICKET& ticket)

@@ -26,8 +26,8 @@ struct RING_TICKET
 enum RING_PUBLISH
 {
     RING_PUBLISHED,
-    RING_FULL,   // the consumer has not made room yet: try again
-    RING_STALE,  // a Clear came in between: the slot's work is dropped
+    RING_FULL,  // the consumer has not made room yet: try again
+    RING_STALE, // a Clear came in between: the slot's work is dropped
 };
 
 class CRingStatus
@@ -90,5 +90,5 @@ private:
     // The slot the consumer reads, with its generation; NO_SLOT as index when none.
     std::atomic<uint32_t> m_nConsumerSlot;
     std::atomic<uint32_t> m_nGeneration;
-    std::mutex m_clearLock;  // two Clears never interleave their stores
+    std::mutex m_clearLock; // two Clears never interleave their stores
 };

@@ -3,7 +3,8 @@
 #include "media/codec_lock.h"
 #include "media/decoder_context.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -29,7 +30,8 @@ bool CXvidDecoder::Init(int nReserved, int nWidth, int nHeight, int nBytesPerPix
     // One payload, one picture: the recorders write no B-frames.
     options.nFlags = AV_CODEC_FLAG_LOW_DELAY;
     m_pContext = m_pFrame ? OpenDecoderContext(options) : nullptr;
-    if (!m_pContext) {
+    if (!m_pContext)
+    {
         Destroy();
         return false;
     }
@@ -44,8 +46,8 @@ bool CXvidDecoder::AllocOutput(int nWidth, int nHeight, int nBytesPerPixel)
     m_nBytesPerPixel = nBytesPerPixel;
     // A size announced by a stream is capped: a damaged header must not make
     // the decoder ask for gigabytes.
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > MAX_PICTURE_WIDTH || nHeight > MAX_PICTURE_HEIGHT
-        || nBytesPerPixel <= 0 || nBytesPerPixel > 4)
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > MAX_PICTURE_WIDTH || nHeight > MAX_PICTURE_HEIGHT ||
+        nBytesPerPixel <= 0 || nBytesPerPixel > 4)
         return false;
     m_pOutput = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(nWidth) * nHeight * nBytesPerPixel));
     return m_pOutput != nullptr;
@@ -59,12 +61,13 @@ bool CXvidDecoder::Decode(const uint8_t* pData, int nLength)
         return false;
 
     bool bDecoded = false;
-    if (m_pFrame->width != m_nWidth || m_pFrame->height != m_nHeight || !m_pOutput) {
+    if (m_pFrame->width != m_nWidth || m_pFrame->height != m_nHeight || !m_pOutput)
+    {
         m_bSizeChanged = 1;
         AllocOutput(m_pFrame->width, m_pFrame->height, m_nBytesPerPixel);
     }
-    if (m_pOutput && m_nBytesPerPixel == 4
-        && (!m_scaler.NeedsRebuild(m_pFrame) || m_scaler.Rebuild(m_pFrame))) {
+    if (m_pOutput && m_nBytesPerPixel == 4 && (!m_scaler.NeedsRebuild(m_pFrame) || m_scaler.Rebuild(m_pFrame)))
+    {
         // Bottom-up rows: start at the last row with a negative stride.
         const int nStride = m_nWidth * 4;
         bDecoded = m_scaler.Convert(m_pFrame, m_pOutput + static_cast<size_t>(m_nHeight - 1) * nStride, -nStride);
@@ -72,7 +75,8 @@ bool CXvidDecoder::Decode(const uint8_t* pData, int nLength)
     av_frame_unref(m_pFrame);
     if (!bDecoded)
         return false;
-    if (m_bSizeChanged) {
+    if (m_bSizeChanged)
+    {
         m_bSizeChanged = 0;
         return false;
     }

@@ -5,11 +5,11 @@
 #include "orvend_viewer/ui/viewer_messages.h"
 
 BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 CDrawCtrl* CChannelWnd::FetchParent()
@@ -21,7 +21,8 @@ CDrawCtrl* CChannelWnd::FetchParent()
 void CChannelWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
 {
     CDrawCtrl* pDraw = FetchParent();
-    if (!pDraw) {
+    if (!pDraw)
+    {
         CWnd::OnLButtonDblClk(nFlags, point);
         return;
     }
@@ -70,7 +71,8 @@ void CChannelWnd::OnLButtonUp(UINT, CPoint)
 void CChannelWnd::OnMouseMove(UINT nFlags, CPoint point)
 {
     CDrawCtrl* pDraw = FetchParent();
-    if (pDraw && m_bSelected && pDraw->m_nZoomLevel != 0 && m_bDragging) {
+    if (pDraw && m_bSelected && pDraw->m_nZoomLevel != 0 && m_bDragging)
+    {
         pDraw->PanZoom(point.x - m_ptLast.x, point.y - m_ptLast.y);
         m_ptLast = point;
         // Repainted through the control, from the moved source rectangle.

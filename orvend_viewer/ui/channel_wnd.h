@@ -13,11 +13,11 @@ class CChannelWnd : public CWnd
 public:
     CChannelWnd() = default;
 
-    CDrawCtrl* m_pParent = nullptr;  // fetched again on every double click and mouse move
-    int m_bSelected = 0;             // the channel chosen to be shown alone
-    int m_nChannel = 0;              // 0..19, given by the control
-    int m_bDragging = 0;             // between button down and button up
-    POINT m_ptLast {};               // last point of a drag, client coordinates
+    CDrawCtrl* m_pParent = nullptr; // fetched again on every double click and mouse move
+    int m_bSelected = 0;            // the channel chosen to be shown alone
+    int m_nChannel = 0;             // 0..19, given by the control
+    int m_bDragging = 0;            // between button down and button up
+    POINT m_ptLast {};              // last point of a drag, client coordinates
 
 protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);

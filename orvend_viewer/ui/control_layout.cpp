@@ -4,25 +4,26 @@
 
 #include "orvend_viewer/res/resource.h"
 
-namespace {
+namespace
+{
 
 constexpr int kBottomRowCount = 15;
-constexpr int32_t kRowMargin = 10;       // left edge of the bottom row, and the side margins
-constexpr int32_t kPitchGap = 5;         // between two bottom-row buttons
-constexpr int32_t kBottomMargin = 5;     // under the bottom row
+constexpr int32_t kRowMargin = 10;   // left edge of the bottom row, and the side margins
+constexpr int32_t kPitchGap = 5;     // between two bottom-row buttons
+constexpr int32_t kBottomMargin = 5; // under the bottom row
 constexpr int32_t kVideoTop = 27;
 constexpr int32_t kCreationVideoTop = 25;
-constexpr int32_t kVideoBottomGap = 80;  // the transport area under the video
+constexpr int32_t kVideoBottomGap = 80; // the transport area under the video
 constexpr int32_t kStatusHeight = 17;
-constexpr int32_t kSmallButton = 17;     // quit, maximise, minimise
+constexpr int32_t kSmallButton = 17; // quit, maximise, minimise
 constexpr int32_t kIndicatorSize = 16;
 constexpr int kIndicatorsPerRow = 10;
 
 // The bottom row in its left-to-right order.
 constexpr int kBottomRowIds[kBottomRowCount] = {
-    IDC_BTN_OPEN,  IDC_BTN_REW,      IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK, IDC_BTN_PAUSE,
-    IDC_BTN_STEP,  IDC_BTN_PLAY,     IDC_BTN_FF,       IDC_BTN_PLAYLIST, IDC_BTN_DIV4,
-    IDC_BTN_DIV9,  IDC_BTN_DIV16,    IDC_BTN_DIV20,    IDC_BTN_CAPTURE,  IDC_BTN_MAKEAVI,
+    IDC_BTN_OPEN, IDC_BTN_REW,   IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK, IDC_BTN_PAUSE,
+    IDC_BTN_STEP, IDC_BTN_PLAY,  IDC_BTN_FF,       IDC_BTN_PLAYLIST, IDC_BTN_DIV4,
+    IDC_BTN_DIV9, IDC_BTN_DIV16, IDC_BTN_DIV20,    IDC_BTN_CAPTURE,  IDC_BTN_MAKEAVI,
 };
 
 // The multipliers of the pitch are double-precision constants, not
@@ -132,16 +133,17 @@ MAIN_LAYOUT LayoutMainWindow(int32_t cx, int32_t cy, int32_t nButtonWidth, int32
     c.push_back(MoveOnly(IDC_CHK_END, 20 * P + 26, Y + 14, false));
     c.push_back(Place(IDC_CHK_SOUND, cx - 253, Y - 8, W - 8, H, true));
     c.push_back(MoveOnly(IDC_SLIDER_VOLUME, cx - 238, Y - 8, true));
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < 20; ++n)
+    {
         const int nColumn = n % kIndicatorsPerRow;
         const int32_t y = n < kIndicatorsPerRow ? Y - 8 : Y + 10;
-        c.push_back(Place(ChannelIndicatorId(n), cx - 178 + kIndicatorSize * nColumn, y, kIndicatorSize,
-                          kIndicatorSize, false));
+        c.push_back(Place(ChannelIndicatorId(n), cx - 178 + kIndicatorSize * nColumn, y, kIndicatorSize, kIndicatorSize,
+                          false));
     }
 
     layout.rcVideo = VideoRect(cx, cy);
-    layout.status = Place(IDC_STATIC_STATUS, kRowMargin, cy - kVideoBottomGap, cx - 2 * kRowMargin, kStatusHeight,
-                          true);
+    layout.status =
+        Place(IDC_STATIC_STATUS, kRowMargin, cy - kVideoBottomGap, cx - 2 * kRowMargin, kStatusHeight, true);
     return layout;
 }
 

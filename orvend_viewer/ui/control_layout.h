@@ -23,20 +23,20 @@ constexpr int32_t PLAY_LIST_HEIGHT = 780;
 
 struct CONTROL_PLACE
 {
-    int nId;            // control id of the main window's template
+    int nId; // control id of the main window's template
     int32_t x;
     int32_t y;
-    int32_t nWidth;     // never negative: a minimised window reports a zero client size
+    int32_t nWidth; // never negative: a minimised window reports a zero client size
     int32_t nHeight;
-    bool bKeepSize;     // only moved: the control keeps its template size
-    bool bHideWhileMoving;  // hidden before the moves and shown again after them, so no half-moved frame shows
+    bool bKeepSize;        // only moved: the control keeps its template size
+    bool bHideWhileMoving; // hidden before the moves and shown again after them, so no half-moved frame shows
 };
 
 struct MAIN_LAYOUT
 {
-    std::vector<CONTROL_PLACE> controls;  // in the order they are moved
-    UI_RECT rcVideo;                      // the display control, when it exists
-    CONTROL_PLACE status;                 // moved and shown after everything else
+    std::vector<CONTROL_PLACE> controls; // in the order they are moved
+    UI_RECT rcVideo;                     // the display control, when it exists
+    CONTROL_PLACE status;                // moved and shown after everything else
 };
 
 // The whole layout for a client area cx x cy. nButtonWidth and nButtonHeight
@@ -76,9 +76,9 @@ bool StartsWindowDrag(bool bMaximized, int32_t y);
 
 struct MAXIMIZE_TOGGLE
 {
-    bool bToggle;     // false: the double click was below the top strip
-    bool bMaximized;  // the new m_bMaximized
-    int nBitmap;      // the maximise button's new bitmap
+    bool bToggle;    // false: the double click was below the top strip
+    bool bMaximized; // the new m_bMaximized
+    int nBitmap;     // the maximise button's new bitmap
 };
 
 // A double click at client y; the maximise button posts one at (0, 0).

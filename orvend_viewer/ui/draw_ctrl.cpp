@@ -14,7 +14,8 @@
 #include <ctime>
 #include <new>
 
-namespace {
+namespace
+{
 
 // Recorders stamp their own clock, shown as it is. Cameras stamp UTC, which
 // is shown in the computer's time zone in both draw modes, as the start and
@@ -22,7 +23,8 @@ namespace {
 // 0000/00/00 -1:-1:-1.
 void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
 {
-    if (!bLocalTime) {
+    if (!bLocalTime)
+    {
         SecondsToDateTime(nTime, time);
         return;
     }
@@ -34,7 +36,8 @@ void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
 // (the buffer is then gone).
 bool Reserve(std::unique_ptr<uint8_t[]>& pBuffer, size_t& nCapacity, size_t nBytes)
 {
-    if (nBytes > nCapacity || !pBuffer) {
+    if (nBytes > nCapacity || !pBuffer)
+    {
         pBuffer.reset(new (std::nothrow) uint8_t[nBytes]);
         nCapacity = pBuffer ? nBytes : 0;
     }
@@ -44,10 +47,10 @@ bool Reserve(std::unique_ptr<uint8_t[]>& pBuffer, size_t& nCapacity, size_t nByt
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDrawCtrl, CWnd)
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_CHANNEL_REPAINT, &CDrawCtrl::OnRePaint)
-    ON_MESSAGE(WM_SHOW_HANDED_OVER, &CDrawCtrl::OnShowHandedOver)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_MESSAGE(WM_CHANNEL_REPAINT, &CDrawCtrl::OnRePaint)
+ON_MESSAGE(WM_SHOW_HANDED_OVER, &CDrawCtrl::OnShowHandedOver)
 END_MESSAGE_MAP()
 
 CDrawCtrl::CDrawCtrl(BK_INFO_V1 info, int nDeviceType) : m_nDeviceType(nDeviceType)
@@ -66,7 +69,8 @@ CDrawCtrl::CDrawCtrl(BK_INFO_V2 info, int nDeviceType) : m_nDeviceType(nDeviceTy
 
 void CDrawCtrl::Construct()
 {
-    for (int i = 0; i < MAX_CHANNELS; ++i) {
+    for (int i = 0; i < MAX_CHANNELS; ++i)
+    {
         m_ChannelWnd[i].m_nChannel = i;
         InitPictureInfo(m_KeptPicture[i]);
         m_KeptPicture[i].pPixels = nullptr;
@@ -83,8 +87,8 @@ CDrawCtrl::~CDrawCtrl()
     ReleaseDirectDraw();
 }
 
-BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect,
-                       CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
+BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       UINT nID, CCreateContext* pContext)
 {
     if (!CWnd::Create(pszClassName, pszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
         return FALSE;
@@ -123,7 +127,8 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
 {
     if (!pPicture || pPicture->nChannel < 0 || pPicture->nChannel >= MAX_CHANNELS)
         return 0;
-    if (m_nDrawMode == DRAW_DDRAW) {
+    if (m_nDrawMode == DRAW_DDRAW)
+    {
         {
             CSingleLock lock(m_Lock);
             // Only the window's thread calls DirectDraw: another thread's
@@ -143,7 +148,8 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     }
     // A picture without pixels (a channel hidden behind the one shown alone)
     // leaves the window as it is.
-    if (pPicture->pPixels) {
+    if (pPicture->pPixels)
+    {
         CSingleLock lock(m_Canvas[pPicture->nChannel].lock);
         KeepPicture(*pPicture);
         bool bShown = false;
@@ -159,8 +165,8 @@ void CDrawCtrl::NoteDrawn(const PICTURE_INFO& picture, int bRememberPos)
 {
     CSingleLock lock(m_Lock);
     SHOWN_CHANNEL shown {m_nRefChannel, m_bRefChannelSet != 0};
-    const SHOWN_UPDATE update = UpdateShownChannel(shown, picture.nChannel, picture.nTime, m_bSingle != 0,
-                                                   m_nSingleChannel, bRememberPos != 0);
+    const SHOWN_UPDATE update =
+        UpdateShownChannel(shown, picture.nChannel, picture.nTime, m_bSingle != 0, m_nSingleChannel, bRememberPos != 0);
     m_nRefChannel = shown.nRefChannel;
     m_bRefChannelSet = shown.bRefChannelSet;
     if (update.bShownPos)
@@ -215,7 +221,8 @@ LRESULT CDrawCtrl::OnShowHandedOver(WPARAM, LPARAM)
 {
     CSingleLock lock(m_Lock);
     m_bShowPosted = false;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         if (!m_bShowWaiting[nChannel])
             continue;
         m_bShowWaiting[nChannel] = false;
@@ -254,7 +261,8 @@ CDrawCtrl::SCREEN_COUNTS CDrawCtrl::GetScreenCounts() const
 const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& blank)
 {
     PICTURE_INFO& kept = m_KeptPicture[nChannel];
-    if (!kept.pPixels) {
+    if (!kept.pPixels)
+    {
         kept.pPixels = m_pBlankPicture.get();
         kept.nChannel = nChannel;
         kept.nTime = 0;
@@ -347,12 +355,14 @@ void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, i
 
     CAPTION_STROKE strokes[MAX_CAPTION_STROKES];
     const size_t nCaption = GetCaptionStrokes(m_nDeviceType, !strTitle.IsEmpty(), strokes);
-    for (size_t i = 0; i < nCaption; ++i) {
+    for (size_t i = 0; i < nCaption; ++i)
+    {
         dc.SetTextColor(strokes[i].nColour);
         dc.TextOut(strokes[i].x, strokes[i].y, strokes[i].nLine == CAPTION_LINE_TITLE ? strTitle : strText);
     }
     const size_t nLetter = bLetter ? GetLetterStrokes(m_nDeviceType, nWidth, nHeight, strokes) : 0;
-    for (size_t i = 0; i < nLetter; ++i) {
+    for (size_t i = 0; i < nLetter; ++i)
+    {
         dc.SetTextColor(strokes[i].nColour);
         dc.TextOut(strokes[i].x, strokes[i].y, strLetter);
     }
@@ -382,7 +392,8 @@ LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
     // The kept picture is the channel's own copy: whatever the playback
     // threads have done with their buffers since, it is what was drawn last.
     PICTURE_INFO picture;
-    if (m_nDrawMode == DRAW_DDRAW) {
+    if (m_nDrawMode == DRAW_DDRAW)
+    {
         CSingleLock lock(m_Lock);
         {
             CSingleLock keep(m_Canvas[nChannel].lock);
@@ -390,7 +401,9 @@ LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
         }
         DrawDDraw(&picture);
         NoteDrawn(picture, FALSE);
-    } else {
+    }
+    else
+    {
         {
             CSingleLock keep(m_Canvas[nChannel].lock);
             picture = KeptOrBlank(nChannel, blank);
@@ -431,11 +444,13 @@ void CDrawCtrl::Relayout()
     const int nWidth = rc.right;
     const int nHeight = rc.bottom;
 
-    if (IsIpCameraType(m_nDeviceType)) {
+    if (IsIpCameraType(m_nDeviceType))
+    {
         m_bSingle = 1;
         m_ChannelWnd[0].m_bSelected = 1;
     }
-    if (m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL) {
+    if (m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL)
+    {
         m_bSingle = 1;
         const int nChannel = LowestMaskChannel(m_BkInfoV2.ChannelMask);
         if (nChannel >= 0)
@@ -443,10 +458,12 @@ void CDrawCtrl::Relayout()
     }
 
     const HWND hParent = ::GetParent(m_hWnd);
-    if (m_bSingle) {
+    if (m_bSingle)
+    {
         for (CChannelWnd& wnd : m_ChannelWnd)
             PlaceChannel(wnd, 0, 0, 0, 0);
-        for (CChannelWnd& wnd : m_ChannelWnd) {
+        for (CChannelWnd& wnd : m_ChannelWnd)
+        {
             if (!wnd.m_bSelected)
                 continue;
             m_nSingleChannel = wnd.m_nChannel;
@@ -465,7 +482,8 @@ void CDrawCtrl::Relayout()
         return;
     m_nCellWidth = nWidth / layout.nColumns;
     m_nCellHeight = nHeight / layout.nRows;
-    for (CChannelWnd& wnd : m_ChannelWnd) {
+    for (CChannelWnd& wnd : m_ChannelWnd)
+    {
         UI_RECT rcCell {};
         GetChannelCell(layout, nWidth, nHeight, wnd.m_nChannel, rcCell);
         PlaceChannel(wnd, rcCell.left, rcCell.top, UiRectWidth(rcCell), UiRectHeight(rcCell));

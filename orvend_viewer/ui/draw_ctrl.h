@@ -115,42 +115,42 @@ public:
     };
     SCREEN_COUNTS GetScreenCounts() const;
 
-    int m_nDrawMode = DRAW_GDI;  // fixed by Create
+    int m_nDrawMode = DRAW_GDI; // fixed by Create
     int m_nDeviceType;
     BK_INFO_V1 m_BkInfoV1 {};
-    BK_INFO_V2 m_BkInfoV2 {};  // only BKTYPE and ChannelMask are consulted
+    BK_INFO_V2 m_BkInfoV2 {}; // only BKTYPE and ChannelMask are consulted
     CChannelWnd m_ChannelWnd[MAX_CHANNELS];
     // Black, as large as the largest picture: drawn for a channel that has
     // nothing to repaint.
     std::unique_ptr<uint8_t[]> m_pBlankPicture;
-    std::atomic<int> m_bSingle {0};          // one channel shown alone
-    std::atomic<int> m_nSingleChannel {0};   // which, 0..19
-    CString m_strChannelName[MAX_CHANNELS];  // titles, set by the open sequence
+    std::atomic<int> m_bSingle {0};         // one channel shown alone
+    std::atomic<int> m_nSingleChannel {0};  // which, 0..19
+    CString m_strChannelName[MAX_CHANNELS]; // titles, set by the open sequence
     int m_nCellWidth = 0;
     int m_nCellHeight = 0;
     // The last picture drawn per channel, its pixels the channel's own copy;
     // the blank picture after a repaint of a channel that had none. Under
     // the channel's lock in m_Canvas.
     PICTURE_INFO m_KeptPicture[MAX_CHANNELS];
-    std::atomic<int64_t> m_nShownPos {0};     // file position of the reference channel's picture
-    std::atomic<int32_t> m_nShownTime {0};    // recorder time of the last picture, any channel
-    int m_nRefChannel = 0;                    // under m_Lock
-    int m_bRefChannelSet = 0;                 // under m_Lock
+    std::atomic<int64_t> m_nShownPos {0};  // file position of the reference channel's picture
+    std::atomic<int32_t> m_nShownTime {0}; // recorder time of the last picture, any channel
+    int m_nRefChannel = 0;                 // under m_Lock
+    int m_bRefChannelSet = 0;              // under m_Lock
     IDirectDraw7* m_pDD = nullptr;
     IDirectDrawSurface7* m_pPrimary = nullptr;
     IDirectDrawClipper* m_pClipper = nullptr;
-    IDirectDrawSurface7* m_pPictureSurface = nullptr;  // the picture, row by row
-    IDirectDrawSurface7* m_pComposeSurface = nullptr;  // scaled to the window, with captions
+    IDirectDrawSurface7* m_pPictureSurface = nullptr; // the picture, row by row
+    IDirectDrawSurface7* m_pComposeSurface = nullptr; // scaled to the window, with captions
     CCriticalSection m_Lock;
-    CFont m_Font[2];             // captions, 12 and 15 pixels; made once by the DirectDraw set-up
+    CFont m_Font[2]; // captions, 12 and 15 pixels; made once by the DirectDraw set-up
     int m_nDivision = 0;
     // The zoom source in picture pixels, and the last picture drawn cut to
     // the surface; the control changes them under m_Lock.
     RECT m_rcZoom {};
     RECT m_rcPicture {};
-    std::atomic<int> m_bZoom {0};       // the wheel zoom is in force
-    std::atomic<int> m_nZoomLevel {0};  // 0..29; 0 = whole picture
-    std::atomic<int64_t> m_nLastDrawnPos {0};  // last picture with a time drawn by Draw, any channel
+    std::atomic<int> m_bZoom {0};             // the wheel zoom is in force
+    std::atomic<int> m_nZoomLevel {0};        // 0..29; 0 = whole picture
+    std::atomic<int64_t> m_nLastDrawnPos {0}; // last picture with a time drawn by Draw, any channel
 
 protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -216,12 +216,12 @@ private:
     // Channels whose kept picture was handed over and is not shown yet.
     // Under m_Lock.
     bool m_bShowWaiting[MAX_CHANNELS] = {};
-    bool m_bShowPosted = false;   // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
+    bool m_bShowPosted = false; // a WM_SHOW_HANDED_OVER is on its way; under m_Lock
     std::atomic<uint64_t> m_nShownPictures {0};
     std::atomic<uint64_t> m_nReplacedPictures {0};
     std::atomic<int64_t> m_nFirstShown {0};
     std::atomic<int64_t> m_nLastShown {0};
-    DWORD m_dwWindowThread = 0;   // the user-interface thread, set by Create
+    DWORD m_dwWindowThread = 0; // the user-interface thread, set by Create
 };
 
 inline UI_RECT ToUiRect(const RECT& rc)

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using PFN_DIRECTDRAW_CREATE_EX = HRESULT(WINAPI*)(GUID*, LPVOID*, REFIID, IUnknown*);
 
@@ -18,7 +19,8 @@ using PFN_DIRECTDRAW_CREATE_EX = HRESULT(WINAPI*)(GUID*, LPVOID*, REFIID, IUnkno
 // the life of the process.
 PFN_DIRECTDRAW_CREATE_EX DirectDrawCreateExEntry()
 {
-    static const PFN_DIRECTDRAW_CREATE_EX pfnCreate = [] {
+    static const PFN_DIRECTDRAW_CREATE_EX pfnCreate = []
+    {
         const HMODULE hModule = ::LoadLibraryW(L"ddraw.dll");
         const FARPROC pfn = hModule ? ::GetProcAddress(hModule, "DirectDrawCreateEx") : nullptr;
         // Through the generic function type, which the compiler accepts as
@@ -28,10 +30,10 @@ PFN_DIRECTDRAW_CREATE_EX DirectDrawCreateExEntry()
     return pfnCreate;
 }
 
-template <typename T>
-void ReleaseInterface(T*& pInterface)
+template <typename T> void ReleaseInterface(T*& pInterface)
 {
-    if (pInterface) {
+    if (pInterface)
+    {
         pInterface->Release();
         pInterface = nullptr;
     }
@@ -61,7 +63,8 @@ DDSURFACEDESC2 OffscreenDesc(PICTURE_SIZE size)
 HRESULT CreateOffscreenSurface(IDirectDraw7* pDD, DDSURFACEDESC2& desc, IDirectDrawSurface7** ppSurface)
 {
     HRESULT hr = pDD->CreateSurface(&desc, ppSurface, nullptr);
-    if (hr == DDERR_OUTOFVIDEOMEMORY) {
+    if (hr == DDERR_OUTOFVIDEOMEMORY)
+    {
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
         hr = pDD->CreateSurface(&desc, ppSurface, nullptr);
     }
@@ -81,7 +84,8 @@ BOOL CDrawCtrl::InitDirectDraw(HWND hWnd)
     CSingleLock lock(m_Lock);
     m_bRefChannelSet = 0;
 
-    const auto createObjects = [&]() -> bool {
+    const auto createObjects = [&]() -> bool
+    {
         const PFN_DIRECTDRAW_CREATE_EX pfnCreate = DirectDrawCreateExEntry();
         if (!pfnCreate || FAILED(pfnCreate(nullptr, reinterpret_cast<void**>(&m_pDD), IID_IDirectDraw7, nullptr)))
             return false;
@@ -102,13 +106,15 @@ BOOL CDrawCtrl::InitDirectDraw(HWND hWnd)
         return SUCCEEDED(CreateOffscreenSurface(m_pDD, offscreen, &m_pPictureSurface)) &&
                SUCCEEDED(CreateOffscreenSurface(m_pDD, offscreen, &m_pComposeSurface));
     };
-    if (!createObjects()) {
+    if (!createObjects())
+    {
         ReleaseDirectDraw();
         return FALSE;
     }
 
     // Made once: a recovery from a lost surface keeps them.
-    if (HasCaptionFonts(m_nDeviceType) && !m_Font[0].GetSafeHandle()) {
+    if (HasCaptionFonts(m_nDeviceType) && !m_Font[0].GetSafeHandle())
+    {
         const int kHeights[2] = {12, 15};
         for (int i = 0; i < 2; ++i)
             m_Font[i].CreateFont(kHeights[i], 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
@@ -137,13 +143,15 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown)
     RECT rcClient {};
     wnd.GetClientRect(&rcClient);
 
-    if (!m_pPictureSurface) {
+    if (!m_pPictureSurface)
+    {
         InitDirectDraw(m_hWnd);
         return 0;
     }
     DDSURFACEDESC2 desc {};
     desc.dwSize = sizeof(desc);
-    if (FAILED(m_pPictureSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) {
+    if (FAILED(m_pPictureSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
+    {
         // A lost surface (a display mode change, another program taking the
         // screen): this picture is dropped and the objects are made anew.
         ReleaseDirectDraw();
@@ -152,7 +160,8 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown)
     }
     const PICTURE_SIZE surface = LockedSize(desc);
     const ROW_COPY copy = PlanRowCopy(pPicture->nWidth, pPicture->nHeight, IsBottomUpType(m_nDeviceType), surface);
-    if (!pPicture->pPixels || copy.nRows == 0) {
+    if (!pPicture->pPixels || copy.nRows == 0)
+    {
         m_pPictureSurface->Unlock(nullptr);
         return 0;
     }
@@ -177,12 +186,14 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown)
     m_pComposeSurface->Blt(&rcCompose, m_pPictureSurface, &rcSource, 0, nullptr);
 
     HDC hDC = nullptr;
-    if (SUCCEEDED(m_pComposeSurface->GetDC(&hDC))) {
+    if (SUCCEEDED(m_pComposeSurface->GetDC(&hDC)))
+    {
         DrawCaptions(hDC, *pPicture, rcCompose.right, rcCompose.bottom, true);
         m_pComposeSurface->ReleaseDC(hDC);
     }
 
-    if (wnd.m_hWnd) {
+    if (wnd.m_hWnd)
+    {
         // A window larger than the surface gets the composed picture stretched.
         RECT rcScreen {};
         wnd.GetWindowRect(&rcScreen);
@@ -203,13 +214,15 @@ void CDrawCtrl::ClearSurface()
     CSingleLock lock(m_Lock);
     if (m_nDrawMode == DRAW_GDI)
         return;
-    if (!m_pPictureSurface) {
+    if (!m_pPictureSurface)
+    {
         InitDirectDraw(m_hWnd);
         return;
     }
     DDSURFACEDESC2 desc {};
     desc.dwSize = sizeof(desc);
-    if (FAILED(m_pPictureSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) {
+    if (FAILED(m_pPictureSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
+    {
         ReleaseDirectDraw();
         InitDirectDraw(m_hWnd);
         return;

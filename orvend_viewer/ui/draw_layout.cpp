@@ -5,15 +5,16 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // The divisions in button order: five pages of 2 x 2, two pages of 3 x 3 and
 // a last one holding channels 19 and 20, one page of 4 x 4 and a last one
 // with channels 17 to 20, and the 5 x 4 grid of every channel.
 const DIVISION_LAYOUT kDivisions[MAX_DIVISION + 1] = {
-    {2, 2, 0, 4, false},  {2, 2, 4, 4, false},  {2, 2, 8, 4, false}, {2, 2, 12, 4, false},
-    {2, 2, 16, 4, false}, {3, 3, 0, 9, false},  {3, 3, 9, 9, true},  {3, 3, 18, 2, true},
-    {4, 4, 0, 16, false}, {4, 4, 16, 4, true},  {5, 4, 0, 20, false},
+    {2, 2, 0, 4, false},  {2, 2, 4, 4, false}, {2, 2, 8, 4, false},  {2, 2, 12, 4, false},
+    {2, 2, 16, 4, false}, {3, 3, 0, 9, false}, {3, 3, 9, 9, true},   {3, 3, 18, 2, true},
+    {4, 4, 0, 16, false}, {4, 4, 16, 4, true}, {5, 4, 0, 20, false},
 };
 
 int32_t Clamp(int32_t nValue, int32_t nLow, int32_t nHigh)
@@ -27,16 +28,19 @@ void PanAxis(int32_t& nLow, int32_t& nHigh, int32_t nPictureLow, int32_t nPictur
 {
     // A zoom source ending at -1 (never set sensibly) gets no step.
     const int32_t nZoomEnd = nHigh + 1;
-    if (nZoomEnd != 0) {
+    if (nZoomEnd != 0)
+    {
         const int32_t nStep = nMouseDelta / (2 * ((nPictureHigh - nPictureLow) / nZoomEnd) + 1);
         nLow -= nStep;
         nHigh -= nStep;
     }
-    if (nLow < nPictureLow) {
+    if (nLow < nPictureLow)
+    {
         nHigh += nPictureLow - nLow;
         nLow = nPictureLow;
     }
-    if (nHigh > nPictureHigh) {
+    if (nHigh > nPictureHigh)
+    {
         nLow -= nHigh - nPictureHigh;
         nHigh = nPictureHigh;
     }
@@ -87,13 +91,17 @@ BLANK_PICTURE GetBlankPictureSize(int nDeviceType, bool bSingle, const UI_RECT& 
     const bool bPictureSized = (nDeviceType >= DEVTYPE_NETCAM_1100 && nDeviceType <= DEVTYPE_NETCAM_1600) ||
                                nDeviceType == DEVTYPE_NETCAM_1700 ||
                                (nDeviceType >= DEVTYPE_DVR_23000 && nDeviceType <= DEVTYPE_NETCAM_2200);
-    if (!bPictureSized) {
+    if (!bPictureSized)
+    {
         PICTURE_SIZE grid {720, 576};
         blank.nLog = REPAINT_LOG_DVR;
-        if (nDeviceType == DEVTYPE_CHANNEL_ADPCM) {
+        if (nDeviceType == DEVTYPE_CHANNEL_ADPCM)
+        {
             grid = {1920, 1080};
             blank.nLog = REPAINT_LOG_IP;
-        } else if (nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600) {
+        }
+        else if (nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
+        {
             grid = {960, 576};
             blank.nLog = REPAINT_LOG_IP;
         }
@@ -113,7 +121,7 @@ UI_RECT ClampPictureRect(int32_t nWidth, int32_t nHeight, PICTURE_SIZE surface)
 UI_RECT ClampZoomRect(const UI_RECT& rcZoom, const UI_RECT& rcPicture)
 {
     const UI_RECT rc {std::max(rcZoom.left, rcPicture.left), std::max(rcZoom.top, rcPicture.top),
-                          std::min(rcZoom.right, rcPicture.right), std::min(rcZoom.bottom, rcPicture.bottom)};
+                      std::min(rcZoom.right, rcPicture.right), std::min(rcZoom.bottom, rcPicture.bottom)};
     if (rc.right <= rc.left || rc.bottom <= rc.top)
         return rcPicture;
     return rc;
@@ -198,10 +206,13 @@ int CaptionFontIndex(int32_t nWidth)
 size_t GetCaptionStrokes(int nDeviceType, bool bHasTitle, CAPTION_STROKE (&strokes)[MAX_CAPTION_STROKES])
 {
     CAPTION_STROKE* p = strokes;
-    if (IsTitleOnlyCaption(nDeviceType)) {
+    if (IsTitleOnlyCaption(nDeviceType))
+    {
         if (bHasTitle)
             p = PutOutlined(p, CAPTION_LINE_TITLE, 5, 5, CAPTION_WHITE);
-    } else {
+    }
+    else
+    {
         p = PutOutlined(p, CAPTION_LINE_TEXT, 5, 5, CAPTION_RED);
         if (bHasTitle)
             p = PutOutlined(p, CAPTION_LINE_TITLE, 5, 20, CAPTION_WHITE);
@@ -223,7 +234,8 @@ SHOWN_UPDATE UpdateShownChannel(SHOWN_CHANNEL& state, int nChannel, int32_t nTim
 {
     if (nTime == 0)
         return SHOWN_UPDATE {false, false};
-    if (!state.bRefChannelSet) {
+    if (!state.bRefChannelSet)
+    {
         state.nRefChannel = nChannel;
         state.bRefChannelSet = true;
     }

@@ -41,8 +41,8 @@ bool HasCaptionFonts(int nDeviceType);
 enum REPAINT_LOG
 {
     REPAINT_LOG_NONE,
-    REPAINT_LOG_IP,   // "RePaint IP"
-    REPAINT_LOG_DVR,  // "RePaint DVR"
+    REPAINT_LOG_IP,  // "RePaint IP"
+    REPAINT_LOG_DVR, // "RePaint DVR"
 };
 
 struct BLANK_PICTURE
@@ -88,9 +88,9 @@ struct DIVISION_LAYOUT
 {
     int nColumns;
     int nRows;
-    int nFirstChannel;  // window index of the page's first cell
-    int nChannels;      // windows on the page
-    bool bClearAfter;   // cells are left empty: the control is cleared to black
+    int nFirstChannel; // window index of the page's first cell
+    int nChannels;     // windows on the page
+    bool bClearAfter;  // cells are left empty: the control is cleared to black
 };
 
 // False for a division outside 0..10.
@@ -124,9 +124,9 @@ int CaptionFontIndex(int32_t nWidth);
 
 enum CAPTION_LINE
 {
-    CAPTION_LINE_TEXT,    // channel and time
-    CAPTION_LINE_TITLE,   // the channel's title
-    CAPTION_LINE_LETTER,  // the frame-type letter
+    CAPTION_LINE_TEXT,   // channel and time
+    CAPTION_LINE_TITLE,  // the channel's title
+    CAPTION_LINE_LETTER, // the frame-type letter
 };
 
 // One TextOut of a caption; the colour is a Windows colour value (0x00BBGGRR).
@@ -168,8 +168,8 @@ struct SHOWN_CHANNEL
 
 struct SHOWN_UPDATE
 {
-    bool bShownPos;      // the shown position takes the picture's position
-    bool bLastDrawnPos;  // the last drawn position does
+    bool bShownPos;     // the shown position takes the picture's position
+    bool bLastDrawnPos; // the last drawn position does
 };
 
 // The bookkeeping of one drawn picture; a picture without a time moves no position.

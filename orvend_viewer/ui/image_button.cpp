@@ -2,7 +2,8 @@
 
 #include "shared/window/hover_tracking.h"
 
-namespace {
+namespace
+{
 
 // A dialog group is a handful of controls; the bound only stops a walk that
 // the dialog manager would otherwise keep circling.
@@ -17,13 +18,13 @@ bool IsButtonWindow(HWND hWnd)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CImageButton, CButton)
-    ON_WM_MOUSEHOVER()
-    ON_WM_MOUSELEAVE()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(BM_SETCHECK, &CImageButton::OnSetCheck)
-    ON_MESSAGE(BM_GETCHECK, &CImageButton::OnGetCheck)
-    ON_MESSAGE(WM_IMAGEBUTTON_UNCHECK, &CImageButton::OnUncheck)
-    ON_WM_LBUTTONUP()
+ON_WM_MOUSEHOVER()
+ON_WM_MOUSELEAVE()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(BM_SETCHECK, &CImageButton::OnSetCheck)
+ON_MESSAGE(BM_GETCHECK, &CImageButton::OnGetCheck)
+ON_MESSAGE(WM_IMAGEBUTTON_UNCHECK, &CImageButton::OnUncheck)
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void CImageButton::PreSubclassWindow()
@@ -62,7 +63,8 @@ BOOL CImageButton::SetStrip(HBITMAP hStrip)
     rcButton.right = rcButton.left + m_cxFrame;
     rcButton.bottom = rcButton.top + m_cyStrip;
 
-    if (CDC* pDC = GetDC()) {
+    if (CDC* pDC = GetDC())
+    {
         CopyFrame(pDC, kFrameNormal);
         ReleaseDC(pDC);
     }
@@ -89,8 +91,8 @@ void CImageButton::DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct)
     if (!m_bmpStrip.GetSafeHandle())
         return;
     CDC* pDC = CDC::FromHandle(pDrawItemStruct->hDC);
-    const ImageButtonFrames frames = ChooseImageButtonFrames(m_nKind, (pDrawItemStruct->itemState & ODS_SELECTED) != 0,
-                                                             m_bHover != FALSE, m_nCheck);
+    const ImageButtonFrames frames =
+        ChooseImageButtonFrames(m_nKind, (pDrawItemStruct->itemState & ODS_SELECTED) != 0, m_bHover != FALSE, m_nCheck);
     CopyFrame(pDC, frames.nBase);
     if (frames.bCheckedOverlay)
         CopyFrame(pDC, kFramePressed);
@@ -134,7 +136,8 @@ void CImageButton::UncheckGroup()
         return;
     WalkRadioGroup(
         m_hWnd, [hParent](HWND hWnd) { return ::GetNextDlgGroupItem(hParent, hWnd, FALSE); },
-        [](HWND hWnd) {
+        [](HWND hWnd)
+        {
             if (IsButtonWindow(hWnd))
                 ::PostMessageW(hWnd, WM_IMAGEBUTTON_UNCHECK, 0, 0);
         },
@@ -148,7 +151,8 @@ LRESULT CImageButton::OnGetCheck(WPARAM, LPARAM)
 
 LRESULT CImageButton::OnUncheck(WPARAM, LPARAM)
 {
-    if (m_nCheck) {
+    if (m_nCheck)
+    {
         m_nCheck = 0;
         Invalidate(TRUE);
     }
@@ -157,7 +161,8 @@ LRESULT CImageButton::OnUncheck(WPARAM, LPARAM)
 
 void CImageButton::OnLButtonUp(UINT, CPoint point)
 {
-    if (m_nKind == IMAGEBUTTON_CHECK || m_nKind == IMAGEBUTTON_RADIO) {
+    if (m_nKind == IMAGEBUTTON_CHECK || m_nKind == IMAGEBUTTON_RADIO)
+    {
         CPoint ptScreen = point;
         ClientToScreen(&ptScreen);
         if (::WindowFromPoint(ptScreen) == m_hWnd)

@@ -1,6 +1,7 @@
 #include "orvend_viewer/ui/image_button_logic.h"
 
-namespace {
+namespace
+{
 
 // The button-type values of the style's low word, spelled here so that this
 // file stays free of the Windows headers.

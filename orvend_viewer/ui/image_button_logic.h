@@ -31,8 +31,8 @@ int ImageButtonCheckFor(int nKind, int nRequested);
 
 struct ImageButtonFrames
 {
-    int nBase;              // pressed, else hover, else normal
-    bool bCheckedOverlay;   // the pressed frame drawn over the base
+    int nBase;            // pressed, else hover, else normal
+    bool bCheckedOverlay; // the pressed frame drawn over the base
 };
 
 ImageButtonFrames ChooseImageButtonFrames(int nKind, bool bPressed, bool bHover, int nCheck);

@@ -2,10 +2,11 @@
 
 #include "shared/core/text_format.h"
 
-namespace {
+namespace
+{
 
 // Virtual-key codes, spelled here to keep this file free of the Windows headers.
-constexpr uint32_t kVkCancel = 0x03;  // Ctrl+Break
+constexpr uint32_t kVkCancel = 0x03; // Ctrl+Break
 constexpr uint32_t kVkReturn = 0x0D;
 constexpr uint32_t kVkEscape = 0x1B;
 constexpr uint32_t kVkDelete = 0x2E;
@@ -18,7 +19,8 @@ constexpr int64_t kVolumeMax = 0xFFFF;
 
 bool IsSwallowedKey(KEY_MESSAGE nMessage, uint32_t nVirtualKey)
 {
-    switch (nMessage) {
+    switch (nMessage)
+    {
     case KEY_MESSAGE_DOWN:
     case KEY_MESSAGE_UP:
         return nVirtualKey == kVkEscape || nVirtualKey == kVkReturn || nVirtualKey == kVkDelete ||
@@ -67,12 +69,14 @@ uint64_t SliderSeekTarget(uint64_t nControlPos, uint32_t nReported)
     // The neighbouring blocks, where they exist without wrapping round.
     const uint64_t candidates[2] = {nBase - kBlock, nBase + kBlock};
     const bool valid[2] = {nBase >= kBlock, nBase <= ~uint64_t(0) - kBlock};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         if (!valid[i])
             continue;
         const uint64_t n = candidates[i];
         const uint64_t nDistance = n > nControlPos ? n - nControlPos : nControlPos - n;
-        if (nDistance < nBestDistance) {
+        if (nDistance < nBestDistance)
+        {
             nBest = n;
             nBestDistance = nDistance;
         }
@@ -98,7 +102,8 @@ EXPORT_GUARD GuardDuringExport(MAIN_COMMAND nCommand, bool bExportRunning)
 {
     if (!bExportRunning)
         return EXPORT_GUARD_RUN;
-    switch (nCommand) {
+    switch (nCommand)
+    {
     case MAIN_COMMAND_OPEN_FILE:
     case MAIN_COMMAND_OPEN_LISTED:
     case MAIN_COMMAND_QUIT:

@@ -11,9 +11,9 @@
 
 enum KEY_MESSAGE
 {
-    KEY_MESSAGE_DOWN,      // WM_KEYDOWN
-    KEY_MESSAGE_UP,        // WM_KEYUP
-    KEY_MESSAGE_SYS_DOWN,  // WM_SYSKEYDOWN
+    KEY_MESSAGE_DOWN,     // WM_KEYDOWN
+    KEY_MESSAGE_UP,       // WM_KEYUP
+    KEY_MESSAGE_SYS_DOWN, // WM_SYSKEYDOWN
     KEY_MESSAGE_OTHER,
 };
 
@@ -34,9 +34,9 @@ std::wstring FormatVersionCaption(const std::wstring& strVersion);
 
 enum SINGLE_VIEW_CHANGE
 {
-    SINGLE_VIEW_GRID,     // -1: indicators cleared, audio silenced, decoders wait for a key frame
-    SINGLE_VIEW_CHANNEL,  // 0..19: that channel's indicator checked
-    SINGLE_VIEW_NONE,     // anything else: only m_nSingleChannel takes the value
+    SINGLE_VIEW_GRID,    // -1: indicators cleared, audio silenced, decoders wait for a key frame
+    SINGLE_VIEW_CHANNEL, // 0..19: that channel's indicator checked
+    SINGLE_VIEW_NONE,    // anything else: only m_nSingleChannel takes the value
 };
 
 SINGLE_VIEW_CHANGE ClassifySingleView(int32_t nChannel);
@@ -56,8 +56,8 @@ uint64_t SliderSeekTarget(uint64_t nControlPos, uint32_t nReported);
 // What the release of a slider (WM_SLIDER_MOVED) does.
 struct SLIDER_RELEASE
 {
-    bool bSnapToStart;  // nothing to seek in: the position slider goes back to its start
-    bool bResume;       // the position slider: playback resumes and resynchronises
+    bool bSnapToStart; // nothing to seek in: the position slider goes back to its start
+    bool bResume;      // the position slider: playback resumes and resynchronises
 };
 
 // bReaderOpen is the main window's own reader: the per-channel model has it
@@ -76,12 +76,12 @@ uint32_t VolumeFromSlider(int64_t nSliderPos);
 
 enum MAIN_COMMAND
 {
-    MAIN_COMMAND_OPEN_FILE,    // the Open button
-    MAIN_COMMAND_OPEN_LISTED,  // WM_OPEN_BACKUP from the play list
-    MAIN_COMMAND_PLAY_END,     // WM_PLAY_END
-    MAIN_COMMAND_MAKE_AVI,     // a second Make AVI replaces the dialog
-    MAIN_COMMAND_QUIT,         // Quit, Cancel, OK
-    MAIN_COMMAND_PLAY_LIST,    // the play-list button
+    MAIN_COMMAND_OPEN_FILE,   // the Open button
+    MAIN_COMMAND_OPEN_LISTED, // WM_OPEN_BACKUP from the play list
+    MAIN_COMMAND_PLAY_END,    // WM_PLAY_END
+    MAIN_COMMAND_MAKE_AVI,    // a second Make AVI replaces the dialog
+    MAIN_COMMAND_QUIT,        // Quit, Cancel, OK
+    MAIN_COMMAND_PLAY_LIST,   // the play-list button
     MAIN_COMMAND_DIVISION,
     MAIN_COMMAND_MARK,
     MAIN_COMMAND_CAPTURE,
@@ -107,9 +107,9 @@ enum MAIN_COMMAND
 //   screen, and a new one can be made once it has ended.
 enum EXPORT_GUARD
 {
-    EXPORT_GUARD_RUN,   // carry the command out now
-    EXPORT_GUARD_HOLD,  // keep it, and carry it out when the run ends
-    EXPORT_GUARD_DROP,  // forget it
+    EXPORT_GUARD_RUN,  // carry the command out now
+    EXPORT_GUARD_HOLD, // keep it, and carry it out when the run ends
+    EXPORT_GUARD_DROP, // forget it
 };
 EXPORT_GUARD GuardDuringExport(MAIN_COMMAND nCommand, bool bExportRunning);
 

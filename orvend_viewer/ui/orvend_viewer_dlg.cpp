@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The transport buttons' ids and bitmaps, in the order OnInitDialog gives them out.
 struct BUTTON_BITMAP
@@ -31,11 +32,11 @@ struct BUTTON_BITMAP
 };
 
 constexpr BUTTON_BITMAP kTransportButtons[] = {
-    {IDC_BTN_OPEN, IDB_OPEN},         {IDC_BTN_REW, IDB_REW},           {IDC_BTN_BACKPLAY, IDB_BACKPLAY},
-    {IDC_BTN_STEPBACK, IDB_STEPBACK}, {IDC_BTN_PAUSE, IDB_PAUSE},       {IDC_BTN_STEP, IDB_STEP},
-    {IDC_BTN_PLAY, IDB_PLAY},         {IDC_BTN_FF, IDB_FF},             {IDC_BTN_PLAYLIST, IDB_PLAYLIST},
-    {IDC_BTN_DIV4, IDB_DIV4},         {IDC_BTN_DIV9, IDB_DIV9},         {IDC_BTN_DIV16, IDB_DIV16},
-    {IDC_BTN_CAPTURE, IDB_CAPTURE},   {IDC_BTN_MAKEAVI, IDB_MAKEAVI},   {IDC_BTN_DIV20, IDB_DIV20},
+    {IDC_BTN_OPEN, IDB_OPEN},         {IDC_BTN_REW, IDB_REW},         {IDC_BTN_BACKPLAY, IDB_BACKPLAY},
+    {IDC_BTN_STEPBACK, IDB_STEPBACK}, {IDC_BTN_PAUSE, IDB_PAUSE},     {IDC_BTN_STEP, IDB_STEP},
+    {IDC_BTN_PLAY, IDB_PLAY},         {IDC_BTN_FF, IDB_FF},           {IDC_BTN_PLAYLIST, IDB_PLAYLIST},
+    {IDC_BTN_DIV4, IDB_DIV4},         {IDC_BTN_DIV9, IDB_DIV9},       {IDC_BTN_DIV16, IDB_DIV16},
+    {IDC_BTN_CAPTURE, IDB_CAPTURE},   {IDC_BTN_MAKEAVI, IDB_MAKEAVI}, {IDC_BTN_DIV20, IDB_DIV20},
 };
 constexpr int kTransportButtonCount = static_cast<int>(sizeof(kTransportButtons) / sizeof(kTransportButtons[0]));
 
@@ -53,54 +54,53 @@ void Log(LPCWSTR pszText)
 } // namespace
 
 BEGIN_MESSAGE_MAP(COrvendViewerDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_BN_CLICKED(IDC_BTN_MINIMIZE, &COrvendViewerDlg::OnButtonMinimize)
-    ON_BN_CLICKED(IDC_BTN_MAXIMIZE, &COrvendViewerDlg::OnButtonMaximize)
-    ON_BN_CLICKED(IDC_BTN_QUIT, &COrvendViewerDlg::OnButtonQuit)
-    ON_WM_CTLCOLOR()
-    ON_WM_WINDOWPOSCHANGING()
-    ON_BN_CLICKED(IDC_BTN_PAUSE, &COrvendViewerDlg::OnPause)
-    ON_BN_CLICKED(IDC_BTN_PLAY, &COrvendViewerDlg::OnPlay)
-    ON_BN_CLICKED(IDC_BTN_STEP, &COrvendViewerDlg::OnStepForward)
-    ON_BN_CLICKED(IDC_BTN_FF, &COrvendViewerDlg::OnFastForward)
-    ON_BN_CLICKED(IDC_BTN_REW, &COrvendViewerDlg::OnRewind)
-    ON_BN_CLICKED(IDC_BTN_BACKPLAY, &COrvendViewerDlg::OnBackPlay)
-    ON_BN_CLICKED(IDC_BTN_STEPBACK, &COrvendViewerDlg::OnStepBack)
-    ON_MESSAGE(WM_SLIDER_MOVING, &COrvendViewerDlg::OnSliderMoving)
-    ON_MESSAGE(WM_SLIDER_MOVED, &COrvendViewerDlg::OnSliderMoved)
-    ON_MESSAGE(WM_EXPORT_ENDED, &COrvendViewerDlg::OnExportEnded)
-    ON_WM_TIMER()
-    ON_BN_CLICKED(IDC_BTN_PLAYLIST, &COrvendViewerDlg::OnButtonPlayList)
-    ON_BN_CLICKED(IDC_BTN_DIV4, &COrvendViewerDlg::OnDivision4)
-    ON_BN_CLICKED(IDC_BTN_DIV9, &COrvendViewerDlg::OnDivision9)
-    ON_BN_CLICKED(IDC_BTN_DIV16, &COrvendViewerDlg::OnDivision16)
-    ON_BN_CLICKED(IDC_BTN_DIV20, &COrvendViewerDlg::OnDivision20)
-    ON_BN_CLICKED(IDC_BTN_MAKEAVI, &COrvendViewerDlg::OnMakeAvi)
-    ON_STN_CLICKED(IDC_STATIC_START, &COrvendViewerDlg::OnStartMark)
-    ON_STN_CLICKED(IDC_STATIC_END, &COrvendViewerDlg::OnEndMark)
-    ON_BN_CLICKED(IDC_BTN_CAPTURE, &COrvendViewerDlg::OnCapture)
-    ON_BN_CLICKED(IDC_CHK_SOUND, &COrvendViewerDlg::OnSound)
-    ON_BN_CLICKED(IDC_BTN_OPEN, &COrvendViewerDlg::OnButtonOpen)
-    ON_WM_MOUSEWHEEL()
-    ON_WM_DROPFILES()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_BN_CLICKED(IDC_BTN_MINIMIZE, &COrvendViewerDlg::OnButtonMinimize)
+ON_BN_CLICKED(IDC_BTN_MAXIMIZE, &COrvendViewerDlg::OnButtonMaximize)
+ON_BN_CLICKED(IDC_BTN_QUIT, &COrvendViewerDlg::OnButtonQuit)
+ON_WM_CTLCOLOR()
+ON_WM_WINDOWPOSCHANGING()
+ON_BN_CLICKED(IDC_BTN_PAUSE, &COrvendViewerDlg::OnPause)
+ON_BN_CLICKED(IDC_BTN_PLAY, &COrvendViewerDlg::OnPlay)
+ON_BN_CLICKED(IDC_BTN_STEP, &COrvendViewerDlg::OnStepForward)
+ON_BN_CLICKED(IDC_BTN_FF, &COrvendViewerDlg::OnFastForward)
+ON_BN_CLICKED(IDC_BTN_REW, &COrvendViewerDlg::OnRewind)
+ON_BN_CLICKED(IDC_BTN_BACKPLAY, &COrvendViewerDlg::OnBackPlay)
+ON_BN_CLICKED(IDC_BTN_STEPBACK, &COrvendViewerDlg::OnStepBack)
+ON_MESSAGE(WM_SLIDER_MOVING, &COrvendViewerDlg::OnSliderMoving)
+ON_MESSAGE(WM_SLIDER_MOVED, &COrvendViewerDlg::OnSliderMoved)
+ON_MESSAGE(WM_EXPORT_ENDED, &COrvendViewerDlg::OnExportEnded)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_BTN_PLAYLIST, &COrvendViewerDlg::OnButtonPlayList)
+ON_BN_CLICKED(IDC_BTN_DIV4, &COrvendViewerDlg::OnDivision4)
+ON_BN_CLICKED(IDC_BTN_DIV9, &COrvendViewerDlg::OnDivision9)
+ON_BN_CLICKED(IDC_BTN_DIV16, &COrvendViewerDlg::OnDivision16)
+ON_BN_CLICKED(IDC_BTN_DIV20, &COrvendViewerDlg::OnDivision20)
+ON_BN_CLICKED(IDC_BTN_MAKEAVI, &COrvendViewerDlg::OnMakeAvi)
+ON_STN_CLICKED(IDC_STATIC_START, &COrvendViewerDlg::OnStartMark)
+ON_STN_CLICKED(IDC_STATIC_END, &COrvendViewerDlg::OnEndMark)
+ON_BN_CLICKED(IDC_BTN_CAPTURE, &COrvendViewerDlg::OnCapture)
+ON_BN_CLICKED(IDC_CHK_SOUND, &COrvendViewerDlg::OnSound)
+ON_BN_CLICKED(IDC_BTN_OPEN, &COrvendViewerDlg::OnButtonOpen)
+ON_WM_MOUSEWHEEL()
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 COrvendViewerDlg::COrvendViewerDlg()
-    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this),
-      m_PathList(10)
+    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this), m_PathList(10)
 {
     Construct();
     Log(L"normal\n");
 }
 
 COrvendViewerDlg::COrvendViewerDlg(const CString& strStartFolder)
-    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this),
-      m_PathList(10), m_strStartFolder(strStartFolder), m_bCmsOpen(1)
+    : CDialog(IDD_VIEWER_DIALOG, nullptr), m_ring(m_state), m_channels(m_state), m_dlgPassword(this), m_PathList(10),
+      m_strStartFolder(strStartFolder), m_bCmsOpen(1)
 {
     Construct();
     Log(strStartFolder);
@@ -529,8 +529,8 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
     if (!m_stTitle.GetSafeHwnd() || !m_btnTransport[0].GetSafeHwnd())
         return;
     BITMAP bm {};
-    HBITMAP hOpen = static_cast<HBITMAP>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_OPEN), IMAGE_BITMAP, 0, 0, 0));
+    HBITMAP hOpen =
+        static_cast<HBITMAP>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_OPEN), IMAGE_BITMAP, 0, 0, 0));
     if (!hOpen)
         return;
     ::GetObjectW(hOpen, sizeof(bm), &bm);

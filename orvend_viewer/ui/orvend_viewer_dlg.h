@@ -178,16 +178,16 @@ private:
     std::unique_ptr<CAudio> m_pAudio;
     std::unique_ptr<CDrawCtrl> m_pDraw;
     std::unique_ptr<CPlayList> m_pPlayList;
-    std::unique_ptr<CIncoding> m_pIncoding;  // the Make AVI dialog, modeless
+    std::unique_ptr<CIncoding> m_pIncoding; // the Make AVI dialog, modeless
 
     CPasswordDlg m_dlgPassword;
     CPathList m_PathList;
-    CString m_strPath;           // the last backup that opened
-    CString m_strVersion;        // "Ver %s"
-    CString m_strStartFolder;    // "CMS Open" only
+    CString m_strPath;        // the last backup that opened
+    CString m_strVersion;     // "Ver %s"
+    CString m_strStartFolder; // "CMS Open" only
     int m_bCmsOpen = 0;
     int m_bMaximized = 0;
-    uint64_t m_nStartMark = 0;  // file positions of the marks, 0 = none
+    uint64_t m_nStartMark = 0; // file positions of the marks, 0 = none
     uint64_t m_nEndMark = 0;
     int32_t m_nSingleChannel = -1;
     // Non-zero while an open or a close runs: their modal boxes and the
@@ -198,7 +198,7 @@ private:
     // WM_COMMAND id, or a play-list open of m_strHeldOpen.
     UINT m_nHeldCommand = 0;
     CString m_strHeldOpen;
-    WPARAM m_nOpenSerial = 0;  // numbers the opens; WM_PLAY_END carries the one it belongs to
+    WPARAM m_nOpenSerial = 0; // numbers the opens; WM_PLAY_END carries the one it belongs to
     HICON m_hIcon = nullptr;
     CBrush m_brBlack;
     CFont m_fontBold;
@@ -207,7 +207,7 @@ private:
     CImageButton m_btnMinimize;
     CImageButton m_btnMaximize;
     CImageButton m_btnQuit;
-    CImageButton m_btnTransport[15];  // 1005..1018 and 1023, in the bitmap table's order
+    CImageButton m_btnTransport[15]; // 1005..1018 and 1023, in the bitmap table's order
     CImageButton m_chkSound;
     CImageButton m_btnChannel[MAX_CHANNELS];
     CButton m_chkStart;

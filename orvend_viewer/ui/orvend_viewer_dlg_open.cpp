@@ -19,7 +19,8 @@
 #include <new>
 #include <string>
 
-namespace {
+namespace
+{
 
 void Log(LPCWSTR pszText)
 {
@@ -40,8 +41,8 @@ CString ChannelTitle(const uint8_t* pField, uint32_t nStringFormat)
         if (nLength == 0)
             return CString();
         WCHAR szTitle[BK_CHANNEL_NAME_SIZE + 1] = {};
-        const int nWide = ::MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(pField), nLength, szTitle,
-                                                kFieldSize);
+        const int nWide =
+            ::MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(pField), nLength, szTitle, kFieldSize);
         return CString(szTitle, nWide);
     }
     const std::u16string text = DecodeBkString(pField, BK_CHANNEL_NAME_SIZE, nStringFormat);

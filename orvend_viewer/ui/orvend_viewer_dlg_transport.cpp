@@ -25,7 +25,8 @@
 #include <memory>
 #include <new>
 
-namespace {
+namespace
+{
 
 // The computer's local calendar fields of t; all zero when it cannot be converted.
 RECORDER_TIME LocalFields(int64_t t)
@@ -348,10 +349,9 @@ void COrvendViewerDlg::OnEndMark()
 
 void COrvendViewerDlg::OnMakeAvi()
 {
-    const EXPORT_RANGE range =
-        DecideExportRange(m_chkStart.GetCheck() == BST_CHECKED, m_chkEnd.GetCheck() == BST_CHECKED, m_nStartMark,
-                          m_nEndMark, static_cast<uint64_t>(m_state.m_nRangeStart.load()),
-                          static_cast<uint64_t>(m_state.m_nRangeEnd.load()));
+    const EXPORT_RANGE range = DecideExportRange(
+        m_chkStart.GetCheck() == BST_CHECKED, m_chkEnd.GetCheck() == BST_CHECKED, m_nStartMark, m_nEndMark,
+        static_cast<uint64_t>(m_state.m_nRangeStart.load()), static_cast<uint64_t>(m_state.m_nRangeEnd.load()));
     if (!range.bValid)
     {
         AfxMessageBox(kInvalidRangeMessage, MB_OK);

@@ -48,9 +48,9 @@ std::u16string V1PasswordText(const BK_INFO_V1& info)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPasswordDlg, CDialog)
-    ON_WM_ERASEBKGND()
-    ON_WM_CTLCOLOR()
-    ON_WM_LBUTTONDOWN()
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CPasswordDlg::CPasswordDlg(CWnd* pParentWnd) : CDialog(IDD_PASSWORD, pParentWnd)

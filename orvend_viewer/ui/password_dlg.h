@@ -32,11 +32,11 @@ public:
     // again.
     BOOL AskPassword();
 
-    int m_bMatched = 0;          // result of the last OK; cleared when the window is made
-    CString m_strPassword;       // older headers: the text to compare
-    uint8_t m_Digest[PASSWORD_DIGEST_SIZE] = {};  // newer headers: the digest to compare
-    int m_bHeaderV2 = 0;         // 1: compare digests; 0: compare plain text
-    int m_nStringFormat = FMT_ANSI;  // newer headers: selects the password bytes
+    int m_bMatched = 0;                          // result of the last OK; cleared when the window is made
+    CString m_strPassword;                       // older headers: the text to compare
+    uint8_t m_Digest[PASSWORD_DIGEST_SIZE] = {}; // newer headers: the digest to compare
+    int m_bHeaderV2 = 0;                         // 1: compare digests; 0: compare plain text
+    int m_nStringFormat = FMT_ANSI;              // newer headers: selects the password bytes
 
 protected:
     CEdit m_editPassword;

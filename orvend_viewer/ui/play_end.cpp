@@ -1,11 +1,13 @@
 #include "orvend_viewer/ui/play_end.h"
 
-namespace {
+namespace
+{
 
 int FindEntry(const std::vector<std::wstring>& entries, const std::wstring& strCurrent)
 {
     const size_t nCount = entries.size();
-    for (size_t n = 1; n <= nCount; ++n) {
+    for (size_t n = 1; n <= nCount; ++n)
+    {
         const size_t nIndex = n % nCount;
         if (entries[nIndex] == strCurrent)
             return int(nIndex);

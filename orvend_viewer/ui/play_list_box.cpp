@@ -6,10 +6,10 @@
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CPlayListBox, CListBox)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 void CPlayListBox::SortList()
@@ -115,6 +115,4 @@ void CPlayListBox::OnLButtonDblClk(UINT, CPoint point)
 
 // The list box's own drag selection would fight the reordering drag: moves
 // go nowhere, not even to the default processing.
-void CPlayListBox::OnMouseMove(UINT, CPoint)
-{
-}
+void CPlayListBox::OnMouseMove(UINT, CPoint) {}

@@ -34,9 +34,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    int m_nDragFrom = -1;         // item under the press; -1 while no press is held
-    CPathList* m_pPathList = nullptr;  // the main window's list; not owned
-    int m_bMultiDrag = 0;         // more than one item was selected at the press
-    CArray<int, int> m_arrSel;    // the selected items at the press, ascending
+    int m_nDragFrom = -1;             // item under the press; -1 while no press is held
+    CPathList* m_pPathList = nullptr; // the main window's list; not owned
+    int m_bMultiDrag = 0;             // more than one item was selected at the press
+    CArray<int, int> m_arrSel;        // the selected items at the press, ascending
     int m_nDoubleClicked = -1;
 };

@@ -3,7 +3,8 @@
 #include "orvend_viewer/core/device_types.h"
 #include "shared/core/text_format.h"
 
-namespace {
+namespace
+{
 
 // Recorders stamp their own wall-clock time, shown as it is; cameras stamp
 // UTC seconds since 1970, shown in the computer's time zone.
@@ -20,7 +21,7 @@ MARK_CLOCK ChannelModelClock(int nDeviceType)
     if (nDeviceType <= DEVTYPE_NONE || nDeviceType >= DEVTYPE_COUNT)
         return MARK_CLOCK_NONE;
     return GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL ? MARK_CLOCK_RECORDER
-                                                                                      : MARK_CLOCK_NONE;
+                                                                                     : MARK_CLOCK_NONE;
 }
 
 } // namespace
@@ -31,7 +32,8 @@ MARK_DECISION DecideMark(const MARK_SOURCE& source)
     decision.nClock = MARK_CLOCK_NONE;
     if (!source.bReaderOpen || !source.bRun)
         return decision;
-    if (source.bChannelModel) {
+    if (source.bChannelModel)
+    {
         // A picture without a time (as after rewinding to the start) gives
         // no mark: its text would be the zero time, not a time of the backup.
         if (source.nShownPos == 0 || source.nShownTime == 0)
@@ -39,7 +41,9 @@ MARK_DECISION DecideMark(const MARK_SOURCE& source)
         decision.nClock = ChannelModelClock(source.nDeviceType);
         decision.nTime = source.nShownTime;
         decision.nMark = source.nShownPos;
-    } else {
+    }
+    else
+    {
         if (source.nCurrentTime == 0)
             return decision;
         decision.nClock = RingModelClock(source.nDeviceType);
@@ -53,13 +57,19 @@ MARK_DECISION DecideMark(const MARK_SOURCE& source)
 std::wstring MarkText(MARK_CLOCK nClock, int32_t nTime, const RECORDER_TIME& localFields)
 {
     RECORDER_TIME fields {};
-    switch (nClock) {
-    case MARK_CLOCK_RECORDER: SecondsToDateTime(nTime, fields); break;
-    case MARK_CLOCK_LOCAL: fields = localFields; break;
-    case MARK_CLOCK_NONE: return std::wstring();
+    switch (nClock)
+    {
+    case MARK_CLOCK_RECORDER:
+        SecondsToDateTime(nTime, fields);
+        break;
+    case MARK_CLOCK_LOCAL:
+        fields = localFields;
+        break;
+    case MARK_CLOCK_NONE:
+        return std::wstring();
     }
-    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond,
-                          L'/', L' ', L':');
+    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond, L'/',
+                          L' ', L':');
 }
 
 EXPORT_RANGE DecideExportRange(bool bFromDataStart, bool bToDataEnd, uint64_t nStartMark, uint64_t nEndMark,

@@ -10,31 +10,31 @@
 // Which clock a mark's time text is read on.
 enum MARK_CLOCK
 {
-    MARK_CLOCK_NONE,      // the empty text
-    MARK_CLOCK_RECORDER,  // SecondsToDateTime: the recorder's own clock, no zone shift
-    MARK_CLOCK_LOCAL,     // seconds since 1970 in the computer's local time zone
+    MARK_CLOCK_NONE,     // the empty text
+    MARK_CLOCK_RECORDER, // SecondsToDateTime: the recorder's own clock, no zone shift
+    MARK_CLOCK_LOCAL,    // seconds since 1970 in the computer's local time zone
 };
 
 // What a click on the start or end time reads.
 struct MARK_SOURCE
 {
-    bool bReaderOpen;      // m_pFrameCtrl exists
-    bool bRun;             // m_bRun
-    bool bChannelModel;    // m_bChannelModel
-    int nDeviceType;       // m_nDeviceType
-    int32_t nCurrentTime;  // ring model: m_nCurrentTime
-    uint64_t nCurrentPos;  // ring model: m_nCurrentPos
-    int32_t nShownTime;    // per-channel model: the display control's m_nShownTime; 0: no time to show
-    uint64_t nShownPos;    // per-channel model: the display control's m_nShownPos
+    bool bReaderOpen;     // m_pFrameCtrl exists
+    bool bRun;            // m_bRun
+    bool bChannelModel;   // m_bChannelModel
+    int nDeviceType;      // m_nDeviceType
+    int32_t nCurrentTime; // ring model: m_nCurrentTime
+    uint64_t nCurrentPos; // ring model: m_nCurrentPos
+    int32_t nShownTime;   // per-channel model: the display control's m_nShownTime; 0: no time to show
+    uint64_t nShownPos;   // per-channel model: the display control's m_nShownPos
 };
 
 struct MARK_DECISION
 {
-    bool bSet;          // false: the click does nothing
-    MARK_CLOCK nClock;  // how to read nTime
-    int32_t nTime;      // the picture's time
-    uint64_t nMark;     // the value for m_nStartMark or m_nEndMark (0 means "no mark"); the
-                        // whole file position, so a mark beyond 4 GiB keeps its place
+    bool bSet;         // false: the click does nothing
+    MARK_CLOCK nClock; // how to read nTime
+    int32_t nTime;     // the picture's time
+    uint64_t nMark;    // the value for m_nStartMark or m_nEndMark (0 means "no mark"); the
+                       // whole file position, so a mark beyond 4 GiB keeps its place
 };
 
 MARK_DECISION DecideMark(const MARK_SOURCE& source);
@@ -47,9 +47,9 @@ std::wstring MarkText(MARK_CLOCK nClock, int32_t nTime, const RECORDER_TIME& loc
 // The Make AVI button's range.
 struct EXPORT_RANGE
 {
-    bool bValid;      // false: show kInvalidRangeMessage and export nothing
-    uint64_t nStart;  // start offset for the export dialog
-    uint64_t nEnd;    // end offset
+    bool bValid;     // false: show kInvalidRangeMessage and export nothing
+    uint64_t nStart; // start offset for the export dialog
+    uint64_t nEnd;   // end offset
 };
 
 // bFromDataStart and bToDataEnd are the two check boxes, which stand in for

@@ -7,9 +7,9 @@
 
 struct CAPTURE_PATHS
 {
-    std::wstring strCmsFolder;      // "<Documents>\CMS", created first
-    std::wstring strCaptureFolder;  // "<Documents>\CMS\Capture"
-    std::wstring strFile;           // "<Documents>\CMS\Capture\Viewer_YYYY_MM_DD_hh_mm_ss.bmp"
+    std::wstring strCmsFolder;     // "<Documents>\CMS", created first
+    std::wstring strCaptureFolder; // "<Documents>\CMS\Capture"
+    std::wstring strFile;          // "<Documents>\CMS\Capture\Viewer_YYYY_MM_DD_hh_mm_ss.bmp"
 };
 
 // localFields: the capture time in the computer's local time zone. Two
@@ -19,7 +19,7 @@ CAPTURE_PATHS BuildCapturePaths(const std::wstring& strDocuments, const RECORDER
 struct CAPTURE_MESSAGE
 {
     std::wstring strText;
-    bool bError;  // show the warning icon instead of the information icon
+    bool bError; // show the warning icon instead of the information icon
 };
 
 // "<path> Still image save" once the picture is written; a failed save says

@@ -1,6 +1,7 @@
 #include "orvend_viewer/ui/transport_logic.h"
 
-namespace {
+namespace
+{
 
 // Frame records start on 32-byte boundaries; a seek anywhere else lands
 // inside a frame header.
@@ -48,11 +49,20 @@ void ChannelFastForward(TRANSPORT_RESULT& result, const TRANSPORT_STATE& current
     int32_t nSpeed = current.nSpeed;
     if (current.nPlayState != PLAYSTATE_PLAY && current.nLastCommand != PLAYSTATE_PLAY)
         nSpeed = 1;
-    switch (nSpeed) {
-    case 0: Write(result, 1, PLAYSTATE_PLAY); break;
-    case 1: Write(result, 2, PLAYSTATE_PLAY); break;
-    case 2: Write(result, 4, PLAYSTATE_PLAY); break;
-    default: Write(result, 8, PLAYSTATE_FF); break;
+    switch (nSpeed)
+    {
+    case 0:
+        Write(result, 1, PLAYSTATE_PLAY);
+        break;
+    case 1:
+        Write(result, 2, PLAYSTATE_PLAY);
+        break;
+    case 2:
+        Write(result, 4, PLAYSTATE_PLAY);
+        break;
+    default:
+        Write(result, 8, PLAYSTATE_FF);
+        break;
     }
 }
 
@@ -62,11 +72,20 @@ void ChannelRewind(TRANSPORT_RESULT& result, const TRANSPORT_STATE& current)
     int32_t nSpeed = current.nSpeed;
     if (current.nPlayState != PLAYSTATE_REW && current.nLastCommand != PLAYSTATE_REW)
         nSpeed = 1;
-    switch (nSpeed) {
-    case 0: Write(result, 1, PLAYSTATE_BACKPLAY); break;
-    case 1: Write(result, 2, PLAYSTATE_REW); break;
-    case 2: Write(result, 4, PLAYSTATE_REW); break;
-    default: Write(result, 8, PLAYSTATE_REW); break;
+    switch (nSpeed)
+    {
+    case 0:
+        Write(result, 1, PLAYSTATE_BACKPLAY);
+        break;
+    case 1:
+        Write(result, 2, PLAYSTATE_REW);
+        break;
+    case 2:
+        Write(result, 4, PLAYSTATE_REW);
+        break;
+    default:
+        Write(result, 8, PLAYSTATE_REW);
+        break;
     }
 }
 
@@ -81,10 +100,12 @@ void RingStep(TRANSPORT_RESULT& result, const TRANSPORT_STATE& current, int32_t 
 TRANSPORT_RESULT RingPlay(const TRANSPORT_STATE& current, const TRANSPORT_CONTEXT& context)
 {
     TRANSPORT_RESULT result = Unchanged(current);
-    if (!context.bReaderOpen) {
+    if (!context.bReaderOpen)
+    {
         // Re-opening deletes the Make AVI dialog, whose conversion loop is on
         // the stack below this handler while it runs.
-        if (context.bExportRunning) {
+        if (context.bExportRunning)
+        {
             result.bRefusedForExport = true;
             return result;
         }
@@ -99,13 +120,16 @@ TRANSPORT_RESULT RingPlay(const TRANSPORT_STATE& current, const TRANSPORT_CONTEX
 TRANSPORT_RESULT ChannelPlay(const TRANSPORT_STATE& current, const TRANSPORT_CONTEXT& context)
 {
     TRANSPORT_RESULT result = Unchanged(current);
-    if (context.bExportHold) {
+    if (context.bExportHold)
+    {
         // Leaving the hold always starts over from the data start. The hold
         // leaves the last command at pause, so the resume-where-drawn case
         // below cannot apply at the same time.
         result.bClearExportHold = true;
         result.nResyncBefore = TRANSPORT_RESYNC_DATA_START;
-    } else if (current.nLastCommand != PLAYSTATE_PLAY && current.nLastCommand != PLAYSTATE_PAUSE) {
+    }
+    else if (current.nLastCommand != PLAYSTATE_PLAY && current.nLastCommand != PLAYSTATE_PAUSE)
+    {
         result.nResyncBefore = TRANSPORT_RESYNC_LAST_DRAWN;
     }
     result.bClearEndOfData = true;
@@ -115,11 +139,11 @@ TRANSPORT_RESULT ChannelPlay(const TRANSPORT_STATE& current, const TRANSPORT_CON
     return result;
 }
 
-TRANSPORT_RESULT RingButton(TransportButton nButton, const TRANSPORT_STATE& current,
-                            const TRANSPORT_CONTEXT& context)
+TRANSPORT_RESULT RingButton(TransportButton nButton, const TRANSPORT_STATE& current, const TRANSPORT_CONTEXT& context)
 {
     TRANSPORT_RESULT result = Unchanged(current);
-    switch (nButton) {
+    switch (nButton)
+    {
     case TRANSPORT_PAUSE:
         Write(result, 0, PLAYSTATE_PAUSE);
         result.bSilenceAudio = true;
@@ -161,7 +185,8 @@ TRANSPORT_RESULT ChannelButton(TransportButton nButton, const TRANSPORT_STATE& c
                                const TRANSPORT_CONTEXT& context)
 {
     TRANSPORT_RESULT result = Unchanged(current);
-    switch (nButton) {
+    switch (nButton)
+    {
     case TRANSPORT_PAUSE:
         Write(result, 1, PLAYSTATE_PAUSE);
         result.bSetStepEvent = true;
@@ -202,7 +227,8 @@ TRANSPORT_RESULT DecideTransport(TransportButton nButton, const TRANSPORT_STATE&
     // step would clear rings and seek a reader that do not exist. Only the
     // ring model's Play has work then: it re-opens the last backup.
     const bool bNothingOpen = !context.bFileOpen || !context.bReaderOpen;
-    if (context.bChannelModel) {
+    if (context.bChannelModel)
+    {
         if (bNothingOpen)
             return Unchanged(current);
         return ChannelButton(nButton, current, context);

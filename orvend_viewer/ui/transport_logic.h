@@ -25,20 +25,20 @@ enum TransportButton
 // not a PlayState: 7 and other stray values must pass through unharmed.
 struct TRANSPORT_STATE
 {
-    int32_t nPlayState;    // g_PlayState
-    int32_t nSpeed;        // m_nSpeed: 0..4 in the ring model, 1/2/4/8 per channel
-    int32_t nLastCommand;  // m_nLastCommand
+    int32_t nPlayState;   // g_PlayState
+    int32_t nSpeed;       // m_nSpeed: 0..4 in the ring model, 1/2/4/8 per channel
+    int32_t nLastCommand; // m_nLastCommand
 };
 
 // What the handler reads besides the state.
 struct TRANSPORT_CONTEXT
 {
-    bool bChannelModel;   // m_bChannelModel
-    bool bFileOpen;       // m_bFileOpen
-    bool bReaderOpen;     // m_pFrameCtrl exists (the ring model's export deletes it)
-    bool bExportHold;     // m_bExportHold
-    bool bExportRunning;  // the Make AVI dialog is converting right now
-    bool bReaderAtEnd;    // per-channel Play: the reader stands at the end of its file (taken before any seek)
+    bool bChannelModel;  // m_bChannelModel
+    bool bFileOpen;      // m_bFileOpen
+    bool bReaderOpen;    // m_pFrameCtrl exists (the ring model's export deletes it)
+    bool bExportHold;    // m_bExportHold
+    bool bExportRunning; // the Make AVI dialog is converting right now
+    bool bReaderAtEnd;   // per-channel Play: the reader stands at the end of its file (taken before any seek)
 };
 
 // Where the per-channel Play resynchronises the channels and puts the reader
@@ -46,8 +46,8 @@ struct TRANSPORT_CONTEXT
 enum TRANSPORT_RESYNC
 {
     TRANSPORT_RESYNC_NONE,
-    TRANSPORT_RESYNC_DATA_START,  // ResetChannelSync, seek to DataStart
-    TRANSPORT_RESYNC_LAST_DRAWN,  // ResetChannelSync, seek to the display control's m_nLastDrawnPos
+    TRANSPORT_RESYNC_DATA_START, // ResetChannelSync, seek to DataStart
+    TRANSPORT_RESYNC_LAST_DRAWN, // ResetChannelSync, seek to the display control's m_nLastDrawnPos
 };
 
 // The handler's work, in the order the window does it:
@@ -68,7 +68,7 @@ enum TRANSPORT_RESYNC
 // A result with nothing set changes nothing; bRefusedForExport says why.
 struct TRANSPORT_RESULT
 {
-    TRANSPORT_STATE state;  // the values after the handler; unchanged unless written
+    TRANSPORT_STATE state; // the values after the handler; unchanged unless written
     bool bWriteSpeed;
     bool bWriteState;
     bool bSetStepEvent;
@@ -79,7 +79,7 @@ struct TRANSPORT_RESULT
     bool bSilenceAudio;
     bool bClearEndOfData;
     bool bResyncAfter;
-    bool bRefusedForExport;  // the press would re-open the backup under a running export
+    bool bRefusedForExport; // the press would re-open the backup under a running export
 };
 
 // Pure: reads nothing but its arguments. With nothing to control (no backup

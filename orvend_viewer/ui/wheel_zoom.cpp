@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // Level L shows (kZoomSteps - L) / kZoomSteps of the picture each way.
 constexpr int64_t kZoomSteps = 30;

@@ -11,19 +11,19 @@ constexpr int WHEEL_ZOOM_MAX_LEVEL = 29;
 
 struct WHEEL_ZOOM_INPUT
 {
-    int nLevel;          // the display control's m_nZoomLevel
-    int32_t nDelta;      // the wheel delta: above 0 zooms in
-    UI_RECT rcZoom;      // m_rcZoom, the part of the picture shown now
-    UI_RECT rcPicture;   // m_rcPicture: (0, 0, picture width, picture height)
-    UI_RECT rcWindow;    // the channel window, in the coordinates of the point
-    int32_t x;           // the cursor
+    int nLevel;        // the display control's m_nZoomLevel
+    int32_t nDelta;    // the wheel delta: above 0 zooms in
+    UI_RECT rcZoom;    // m_rcZoom, the part of the picture shown now
+    UI_RECT rcPicture; // m_rcPicture: (0, 0, picture width, picture height)
+    UI_RECT rcWindow;  // the channel window, in the coordinates of the point
+    int32_t x;         // the cursor
     int32_t y;
 };
 
 struct WHEEL_ZOOM_RESULT
 {
-    bool bApplies;   // false on a window with no area: nothing at all changes, not even m_bZoom
-    bool bChanged;   // the level moved: store nLevel and rcZoom, repaint the window
+    bool bApplies; // false on a window with no area: nothing at all changes, not even m_bZoom
+    bool bChanged; // the level moved: store nLevel and rcZoom, repaint the window
     int nLevel;
     UI_RECT rcZoom;
 };

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // Block header variants.
-constexpr int ADPCM_HEADER_VARIANT0 = 0;  // index in byte 2, big-endian predictor in bytes 4-5, data from byte 8
-constexpr int ADPCM_HEADER_VARIANT1 = 1;  // little-endian predictor in bytes 0-1, index in byte 2, data from byte 4
+constexpr int ADPCM_HEADER_VARIANT0 = 0; // index in byte 2, big-endian predictor in bytes 4-5, data from byte 8
+constexpr int ADPCM_HEADER_VARIANT1 = 1; // little-endian predictor in bytes 0-1, index in byte 2, data from byte 4
 
 class CADPCM_Decoder
 {

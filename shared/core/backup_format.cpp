@@ -11,14 +11,14 @@ namespace
 enum FRAME_LAYOUT
 {
     LAYOUT_GENERIC,
-    LAYOUT_GENERIC_FIXED_RATE,  // "pNDS": the rate byte is ignored
+    LAYOUT_GENERIC_FIXED_RATE, // "pNDS": the rate byte is ignored
     LAYOUT_CHANNEL_BYTE,
-    LAYOUT_TYPE_BYTE5_RAW_AUDIO,  // "NDAV": audio payloads are not padded
-    LAYOUT_TYPE_BYTE5,            // "NDAv"
+    LAYOUT_TYPE_BYTE5_RAW_AUDIO, // "NDAV": audio payloads are not padded
+    LAYOUT_TYPE_BYTE5,           // "NDAv"
     LAYOUT_PACKED_32,
     LAYOUT_PACKED_64,
-    LAYOUT_START_FIXED,    // 00 00 01 F2 / F3
-    LAYOUT_START_BY_TYPE,  // 00 00 01 F5
+    LAYOUT_START_FIXED,   // 00 00 01 F2 / F3
+    LAYOUT_START_BY_TYPE, // 00 00 01 F5
     LAYOUT_BADJ,
 };
 
@@ -307,8 +307,8 @@ bool IsFrameMagic(uint32_t nMagic)
     return kMagicPrefixes.Has(nMagic) && FindLayout(nMagic, nLayout);
 }
 
-int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t nMaxPadded,
-                        FRAME_FIELDS& io, uint32_t& nPadded)
+int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t nMaxPadded, FRAME_FIELDS& io,
+                        uint32_t& nPadded)
 {
     FRAME_LAYOUT nLayout;
     if (!FindLayout(ReadFrameMagic(pHeader), nLayout))
@@ -334,8 +334,8 @@ int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t n
     // Decoders are handed nPayloadLength bytes; they must lie inside what
     // the reader read for this record, whatever the header or an earlier
     // record said.
-    uint64_t nPayload = parsed.bPayloadSet ? parsed.nPayload
-                                           : static_cast<uint64_t>(io.nPayloadLength < 0 ? 0 : io.nPayloadLength);
+    uint64_t nPayload =
+        parsed.bPayloadSet ? parsed.nPayload : static_cast<uint64_t>(io.nPayloadLength < 0 ? 0 : io.nPayloadLength);
     if (nPayload > parsed.nPadded)
         nPayload = parsed.nPadded;
     if (nPayload > static_cast<uint64_t>(INT32_MAX))
@@ -386,17 +386,16 @@ enum SEARCH_RESULT
 // above nLimit nor at the end of the file, as the recorders' viewers do; a
 // block the file cannot fill is a failed read. The blocks are read in one go,
 // up to the one that crosses the limit, and searched in memory.
-SEARCH_RESULT SearchHeader(IByteSource& source, uint64_t nFileSize, uint64_t nLimit, uint32_t nId,
-                           void* pRecord, uint32_t nRecordSize, uint64_t& nOffset)
+SEARCH_RESULT SearchHeader(IByteSource& source, uint64_t nFileSize, uint64_t nLimit, uint32_t nId, void* pRecord,
+                           uint32_t nRecordSize, uint64_t& nOffset)
 {
-    const uint64_t nBlocks = (nLimit > EXE_DATA_SEARCH_START ? nLimit - EXE_DATA_SEARCH_START : 0)
-                             / EXE_DATA_SEARCH_STEP + 1;
+    const uint64_t nBlocks =
+        (nLimit > EXE_DATA_SEARCH_START ? nLimit - EXE_DATA_SEARCH_START : 0) / EXE_DATA_SEARCH_STEP + 1;
     uint64_t nWanted = nBlocks * EXE_DATA_SEARCH_STEP;
     nWanted = nFileSize > EXE_DATA_SEARCH_START ? std::min(nWanted, nFileSize - EXE_DATA_SEARCH_START) : 0;
     std::vector<uint8_t> window(static_cast<size_t>(nWanted));
-    const uint64_t nWindowed = nWanted != 0 ? source.ReadAt(EXE_DATA_SEARCH_START, window.data(),
-                                                            static_cast<uint32_t>(nWanted))
-                                            : 0;
+    const uint64_t nWindowed =
+        nWanted != 0 ? source.ReadAt(EXE_DATA_SEARCH_START, window.data(), static_cast<uint32_t>(nWanted)) : 0;
 
     uint8_t* pBytes = static_cast<uint8_t*>(pRecord);
     for (uint64_t nPos = EXE_DATA_SEARCH_START;; nPos += EXE_DATA_SEARCH_STEP)
@@ -439,8 +438,8 @@ void LocateInExe(IByteSource& source, uint64_t nLimit, BK_HEADER_VERSIONS nVersi
 {
     const uint64_t nFileSize = source.GetSize();
 
-    SEARCH_RESULT nFound = SearchHeader(source, nFileSize, nLimit, BK_INFO_V2_MAGIC, &out.InfoV2,
-                                        sizeof(out.InfoV2), out.nHeaderOffset);
+    SEARCH_RESULT nFound =
+        SearchHeader(source, nFileSize, nLimit, BK_INFO_V2_MAGIC, &out.InfoV2, sizeof(out.InfoV2), out.nHeaderOffset);
     const bool bAnyVersion = nVersions == HEADER_VERSIONS_V2_ONLY;
     if (nFound == SEARCH_FOUND && (bAnyVersion || out.InfoV2.BKVer == BK_INFO_V2_VERSION))
     {
@@ -456,8 +455,8 @@ void LocateInExe(IByteSource& source, uint64_t nLimit, BK_HEADER_VERSIONS nVersi
     }
 
     // A "BKSd" of another version may still be followed by an older "BKST".
-    nFound = SearchHeader(source, nFileSize, nLimit, BK_INFO_V1_MAGIC, &out.InfoV1, sizeof(out.InfoV1),
-                          out.nHeaderOffset);
+    nFound =
+        SearchHeader(source, nFileSize, nLimit, BK_INFO_V1_MAGIC, &out.InfoV1, sizeof(out.InfoV1), out.nHeaderOffset);
     if (nFound == SEARCH_FOUND)
     {
         out.nResult = HEADER_LOCATE_V1;
@@ -503,8 +502,8 @@ void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out, uint64_t n
     out.bHeaderCut = false;
 
     uint8_t exeMagic[EXE_IMAGE_MAGIC_SIZE] = {};
-    out.bSelfPlaying = source.ReadAt(0, exeMagic, sizeof(exeMagic)) == sizeof(exeMagic) &&
-                       exeMagic[0] == 'M' && exeMagic[1] == 'Z';
+    out.bSelfPlaying =
+        source.ReadAt(0, exeMagic, sizeof(exeMagic)) == sizeof(exeMagic) && exeMagic[0] == 'M' && exeMagic[1] == 'Z';
     if (out.bSelfPlaying)
         LocateInExe(source, nSearchLimit, nVersions, out);
     else

@@ -16,8 +16,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "backup records are lit
 // A magic as the little-endian dword that its four file bytes form.
 constexpr uint32_t MakeMagic(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 {
-    return static_cast<uint32_t>(b0) | (static_cast<uint32_t>(b1) << 8) |
-           (static_cast<uint32_t>(b2) << 16) | (static_cast<uint32_t>(b3) << 24);
+    return static_cast<uint32_t>(b0) | (static_cast<uint32_t>(b1) << 8) | (static_cast<uint32_t>(b2) << 16) |
+           (static_cast<uint32_t>(b3) << 24);
 }
 
 // The header begins with one block of this size; frame headers have it too.
@@ -31,10 +31,10 @@ constexpr uint64_t EXE_DATA_SEARCH_START = 0x200000;
 constexpr uint64_t EXE_DATA_SEARCH_LIMIT = 0x300000;
 constexpr uint32_t EXE_DATA_SEARCH_STEP = 32;
 
-constexpr uint32_t BK_INFO_V2_MAGIC = MakeMagic(0x42, 0x4B, 0x53, 0x64);  // "BKSd"
-constexpr uint32_t BK_INFO_V1_MAGIC = MakeMagic(0x42, 0x4B, 0x53, 0x54);  // "BKST"
-constexpr uint32_t BK_TRAILER_MAGIC = MakeMagic(0x42, 0x4B, 0x43, 0x44);  // "BKCD"
-constexpr uint32_t EXE_IMAGE_MAGIC_SIZE = 2;                              // "MZ"
+constexpr uint32_t BK_INFO_V2_MAGIC = MakeMagic(0x42, 0x4B, 0x53, 0x64); // "BKSd"
+constexpr uint32_t BK_INFO_V1_MAGIC = MakeMagic(0x42, 0x4B, 0x53, 0x54); // "BKST"
+constexpr uint32_t BK_TRAILER_MAGIC = MakeMagic(0x42, 0x4B, 0x43, 0x44); // "BKCD"
+constexpr uint32_t EXE_IMAGE_MAGIC_SIZE = 2;                             // "MZ"
 
 // The only BKVer that a self-playing backup's "BKSd" header is accepted with.
 constexpr uint32_t BK_INFO_V2_VERSION = 1;
@@ -43,28 +43,28 @@ constexpr int MAX_CHANNELS = 20;
 
 // The 22 frame magics. A lower-case letter or a sign in the magic is spelled
 // by its hex code, so that "NDAV" and "NDAv" keep distinct names.
-constexpr uint32_t FRAME_MAGIC_ANBS = MakeMagic(0x41, 0x4E, 0x42, 0x53);      // "ANBS"
-constexpr uint32_t FRAME_MAGIC_CNBS = MakeMagic(0x43, 0x4E, 0x42, 0x53);      // "CNBS"
-constexpr uint32_t FRAME_MAGIC_DNCS = MakeMagic(0x44, 0x4E, 0x43, 0x53);      // "DNCS"
-constexpr uint32_t FRAME_MAGIC_MNCS = MakeMagic(0x4D, 0x4E, 0x43, 0x53);      // "MNCS"
-constexpr uint32_t FRAME_MAGIC_PNCS = MakeMagic(0x50, 0x4E, 0x43, 0x53);      // "PNCS"
-constexpr uint32_t FRAME_MAGIC_40NDS = MakeMagic(0x40, 0x4E, 0x44, 0x53);     // "@NDS"
-constexpr uint32_t FRAME_MAGIC_PNDS = MakeMagic(0x50, 0x4E, 0x44, 0x53);      // "PNDS"
-constexpr uint32_t FRAME_MAGIC_60NDS = MakeMagic(0x60, 0x4E, 0x44, 0x53);     // "`NDS"
-constexpr uint32_t FRAME_MAGIC_60NES = MakeMagic(0x60, 0x4E, 0x45, 0x53);     // "`NES"
-constexpr uint32_t FRAME_MAGIC_VTRL = MakeMagic(0x56, 0x54, 0x52, 0x4C);      // "VTRL"
-constexpr uint32_t FRAME_MAGIC_START_F7 = MakeMagic(0x00, 0x00, 0x01, 0xF7);  // 00 00 01 F7
-constexpr uint32_t FRAME_MAGIC_70NDS = MakeMagic(0x70, 0x4E, 0x44, 0x53);     // "pNDS"
-constexpr uint32_t FRAME_MAGIC_PNC63 = MakeMagic(0x50, 0x4E, 0x43, 0x63);     // "PNCc"
-constexpr uint32_t FRAME_MAGIC_60NC63 = MakeMagic(0x60, 0x4E, 0x43, 0x63);    // "`NCc"
-constexpr uint32_t FRAME_MAGIC_NDAV = MakeMagic(0x4E, 0x44, 0x41, 0x56);      // "NDAV"
-constexpr uint32_t FRAME_MAGIC_NDA76 = MakeMagic(0x4E, 0x44, 0x41, 0x76);     // "NDAv"
-constexpr uint32_t FRAME_MAGIC_NDA60 = MakeMagic(0x4E, 0x44, 0x41, 0x60);     // "NDA`"
-constexpr uint32_t FRAME_MAGIC_NDA70 = MakeMagic(0x4E, 0x44, 0x41, 0x70);     // "NDAp"
-constexpr uint32_t FRAME_MAGIC_START_F2 = MakeMagic(0x00, 0x00, 0x01, 0xF2);  // 00 00 01 F2
-constexpr uint32_t FRAME_MAGIC_START_F3 = MakeMagic(0x00, 0x00, 0x01, 0xF3);  // 00 00 01 F3
-constexpr uint32_t FRAME_MAGIC_START_F5 = MakeMagic(0x00, 0x00, 0x01, 0xF5);  // 00 00 01 F5
-constexpr uint32_t FRAME_MAGIC_BADJ = MakeMagic(0x42, 0x41, 0x44, 0x4A);      // "BADJ"
+constexpr uint32_t FRAME_MAGIC_ANBS = MakeMagic(0x41, 0x4E, 0x42, 0x53);     // "ANBS"
+constexpr uint32_t FRAME_MAGIC_CNBS = MakeMagic(0x43, 0x4E, 0x42, 0x53);     // "CNBS"
+constexpr uint32_t FRAME_MAGIC_DNCS = MakeMagic(0x44, 0x4E, 0x43, 0x53);     // "DNCS"
+constexpr uint32_t FRAME_MAGIC_MNCS = MakeMagic(0x4D, 0x4E, 0x43, 0x53);     // "MNCS"
+constexpr uint32_t FRAME_MAGIC_PNCS = MakeMagic(0x50, 0x4E, 0x43, 0x53);     // "PNCS"
+constexpr uint32_t FRAME_MAGIC_40NDS = MakeMagic(0x40, 0x4E, 0x44, 0x53);    // "@NDS"
+constexpr uint32_t FRAME_MAGIC_PNDS = MakeMagic(0x50, 0x4E, 0x44, 0x53);     // "PNDS"
+constexpr uint32_t FRAME_MAGIC_60NDS = MakeMagic(0x60, 0x4E, 0x44, 0x53);    // "`NDS"
+constexpr uint32_t FRAME_MAGIC_60NES = MakeMagic(0x60, 0x4E, 0x45, 0x53);    // "`NES"
+constexpr uint32_t FRAME_MAGIC_VTRL = MakeMagic(0x56, 0x54, 0x52, 0x4C);     // "VTRL"
+constexpr uint32_t FRAME_MAGIC_START_F7 = MakeMagic(0x00, 0x00, 0x01, 0xF7); // 00 00 01 F7
+constexpr uint32_t FRAME_MAGIC_70NDS = MakeMagic(0x70, 0x4E, 0x44, 0x53);    // "pNDS"
+constexpr uint32_t FRAME_MAGIC_PNC63 = MakeMagic(0x50, 0x4E, 0x43, 0x63);    // "PNCc"
+constexpr uint32_t FRAME_MAGIC_60NC63 = MakeMagic(0x60, 0x4E, 0x43, 0x63);   // "`NCc"
+constexpr uint32_t FRAME_MAGIC_NDAV = MakeMagic(0x4E, 0x44, 0x41, 0x56);     // "NDAV"
+constexpr uint32_t FRAME_MAGIC_NDA76 = MakeMagic(0x4E, 0x44, 0x41, 0x76);    // "NDAv"
+constexpr uint32_t FRAME_MAGIC_NDA60 = MakeMagic(0x4E, 0x44, 0x41, 0x60);    // "NDA`"
+constexpr uint32_t FRAME_MAGIC_NDA70 = MakeMagic(0x4E, 0x44, 0x41, 0x70);    // "NDAp"
+constexpr uint32_t FRAME_MAGIC_START_F2 = MakeMagic(0x00, 0x00, 0x01, 0xF2); // 00 00 01 F2
+constexpr uint32_t FRAME_MAGIC_START_F3 = MakeMagic(0x00, 0x00, 0x01, 0xF3); // 00 00 01 F3
+constexpr uint32_t FRAME_MAGIC_START_F5 = MakeMagic(0x00, 0x00, 0x01, 0xF5); // 00 00 01 F5
+constexpr uint32_t FRAME_MAGIC_BADJ = MakeMagic(0x42, 0x41, 0x44, 0x4A);     // "BADJ"
 
 // Frame types; every value above FRAME_TYPE_P counts as audio.
 constexpr int32_t FRAME_TYPE_I = 1;
@@ -87,7 +87,7 @@ enum BK_STRING_FORMAT : uint32_t
     FMT_ANSI = 0,
     FMT_UTF8 = 1,
     FMT_UTF16 = 2,
-    FMT_UTF32 = 3,  // read as UTF-16, as the recorders' own viewers do
+    FMT_UTF32 = 3, // read as UTF-16, as the recorders' own viewers do
 };
 
 constexpr uint32_t BK_CHANNEL_NAME_SIZE = 32;
@@ -98,14 +98,14 @@ constexpr uint32_t BK_PASSWORD_TEXT_SIZE = 16;
 #pragma pack(push, 1)
 struct BK_INFO_V2
 {
-    uint32_t ID;  // BK_INFO_V2_MAGIC
+    uint32_t ID; // BK_INFO_V2_MAGIC
     uint32_t BKVer;
     uint32_t FW;
     uint32_t DeviceCode;
     uint32_t alignbyte;
     uint32_t BKTYPE;
-    uint32_t ChannelMask;  // bit n: channel n + 1; read for BK_SINGLE_CHANNEL only
-    uint32_t DataStart;    // unsigned absolute offset of the first frame header
+    uint32_t ChannelMask; // bit n: channel n + 1; read for BK_SINGLE_CHANNEL only
+    uint32_t DataStart;   // unsigned absolute offset of the first frame header
     uint8_t Reserved1[8];
     uint32_t StringFormat;
     uint8_t PasswordDigest[BK_PASSWORD_DIGEST_SIZE];
@@ -116,13 +116,13 @@ struct BK_INFO_V2
 
 struct BK_INFO_V1
 {
-    uint32_t ID;  // BK_INFO_V1_MAGIC
+    uint32_t ID; // BK_INFO_V1_MAGIC
     uint32_t FW;
     uint32_t DeviceCode;
     uint32_t alignbyte;
     uint32_t BKTYPE;
     uint8_t Reserved1[4];
-    int32_t DataStart;  // signed: sign-extended to 64 bits
+    int32_t DataStart; // signed: sign-extended to 64 bits
     uint32_t StringFormat;
     uint8_t PasswordText[BK_PASSWORD_TEXT_SIZE];
     uint8_t ModelName[BK_MODEL_NAME_SIZE];
@@ -134,7 +134,7 @@ struct BK_INFO_V1
 struct BK_EXE_TRAILER
 {
     uint32_t EndOffset;
-    uint32_t Magic;  // BK_TRAILER_MAGIC
+    uint32_t Magic; // BK_TRAILER_MAGIC
 };
 #pragma pack(pop)
 
@@ -198,12 +198,12 @@ constexpr int FRAME_HEADER_UNKNOWN = -2;
 struct FRAME_FIELDS
 {
     int32_t nFrameType;
-    int32_t nPayloadLength;  // never above the padded length after a recognised header
-    int32_t nChannel;        // as read; may be >= MAX_CHANNELS (see IsChannelInRange)
-    int32_t nTime;           // recorder seconds since 1970
+    int32_t nPayloadLength; // never above the padded length after a recognised header
+    int32_t nChannel;       // as read; may be >= MAX_CHANNELS (see IsChannelInRange)
+    int32_t nTime;          // recorder seconds since 1970
     float fFramesPerSecond;
-    uint64_t nTimeStamp;     // microseconds; only "NDAp" carries one
-    bool bHasTimeStamp;      // set by every recognised header: whether this one carried a time stamp
+    uint64_t nTimeStamp; // microseconds; only "NDAp" carries one
+    bool bHasTimeStamp;  // set by every recognised header: whether this one carried a time stamp
 };
 
 inline uint32_t ReadFrameMagic(const uint8_t* pHeader)
@@ -230,8 +230,8 @@ inline bool IsChannelInRange(int32_t nChannel)
 // rules); nMaxPadded is the largest padded payload the caller's buffer takes.
 // Returns FRAME_HEADER_OK with io and nPadded filled, or FRAME_HEADER_UNKNOWN
 // (unknown magic, or a padded length above nMaxPadded) with nothing touched.
-int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t nMaxPadded,
-                        FRAME_FIELDS& io, uint32_t& nPadded);
+int ClassifyFrameHeader(const uint8_t* pHeader, uint32_t nKeptPadded, uint32_t nMaxPadded, FRAME_FIELDS& io,
+                        uint32_t& nPadded);
 
 // Device type 1 stores some payloads with each 16-bit word byte-swapped: those
 // at least 4 bytes long whose byte 3 is below 10. Swaps byte pairs within
@@ -254,8 +254,8 @@ enum HEADER_LOCATE_RESULT
 {
     HEADER_LOCATE_V2,
     HEADER_LOCATE_V1,
-    HEADER_LOCATE_NOT_FOUND,    // "File format does not fit ..." for the caller
-    HEADER_LOCATE_READ_FAILED,  // "File Read Fail" for the caller
+    HEADER_LOCATE_NOT_FOUND,   // "File format does not fit ..." for the caller
+    HEADER_LOCATE_READ_FAILED, // "File Read Fail" for the caller
 };
 
 // Which header versions a viewer reads. The high-definition viewer knows
@@ -270,7 +270,7 @@ enum BK_HEADER_VERSIONS
 struct BK_HEADER_LOCATION
 {
     HEADER_LOCATE_RESULT nResult;
-    bool bSelfPlaying;         // the file begins with "MZ"
+    bool bSelfPlaying; // the file begins with "MZ"
     // Why a self-playing search ended without a header: the position after a
     // block met the end of the file before it passed the limit (NOT_FOUND), or
     // a "BKSd" block was found but the rest of its header was cut (READ_FAILED).
@@ -278,18 +278,17 @@ struct BK_HEADER_LOCATION
     // short block; the multi-device viewer does not.
     bool bReachedFileEnd;
     bool bHeaderCut;
-    uint64_t nHeaderOffset;    // where the header record starts
-    uint64_t nPositionAfter;   // where the header read ended: the reader goes on from here
-    BK_INFO_V2 InfoV2;         // filled for HEADER_LOCATE_V2, else cleared
-    BK_INFO_V1 InfoV1;         // filled for HEADER_LOCATE_V1, else cleared
+    uint64_t nHeaderOffset;  // where the header record starts
+    uint64_t nPositionAfter; // where the header read ended: the reader goes on from here
+    BK_INFO_V2 InfoV2;       // filled for HEADER_LOCATE_V2, else cleared
+    BK_INFO_V1 InfoV1;       // filled for HEADER_LOCATE_V1, else cleared
 };
 
 // Finds and reads the backup header. A self-playing backup is searched from
 // EXE_DATA_SEARCH_START on a 32-byte grid for blocks that end at or below
 // nSearchLimit. A plain backup shorter than a header is read with the missing
 // bytes as zeros.
-void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out,
-                        uint64_t nSearchLimit = EXE_DATA_SEARCH_LIMIT,
+void LocateBackupHeader(IByteSource& source, BK_HEADER_LOCATION& out, uint64_t nSearchLimit = EXE_DATA_SEARCH_LIMIT,
                         BK_HEADER_VERSIONS nVersions = HEADER_VERSIONS_V2_AND_V1);
 
 // ---------------------------------------------------------------------------

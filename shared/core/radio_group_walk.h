@@ -15,7 +15,8 @@ template <class Handle, class Next, class Visit>
 int WalkRadioGroup(Handle hStart, Next next, Visit visit, int nMaxSteps)
 {
     std::vector<Handle> seen;
-    for (Handle h = next(hStart); h && h != hStart && static_cast<int>(seen.size()) < nMaxSteps; h = next(h)) {
+    for (Handle h = next(hStart); h && h != hStart && static_cast<int>(seen.size()) < nMaxSteps; h = next(h))
+    {
         if (std::find(seen.begin(), seen.end(), h) != seen.end())
             break;
         seen.push_back(h);

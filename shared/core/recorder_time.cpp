@@ -67,10 +67,9 @@ bool DateTimeToSeconds(const RECORDER_TIME& fields, int32_t& nSeconds)
 {
     if (fields.nYear < EPOCH_YEAR || fields.nYear > LAST_YEAR || fields.nMonth < 1 || fields.nMonth > 12)
         return false;
-    const int32_t nMonthDays =
-        (fields.nMonth == 2 && IsLeapYear(fields.nYear)) ? 29 : kMonthDays[fields.nMonth - 1];
-    if (fields.nDay < 1 || fields.nDay > nMonthDays || fields.nHour < 0 || fields.nHour > 23 ||
-        fields.nMinute < 0 || fields.nMinute > 59 || fields.nSecond < 0 || fields.nSecond > 59)
+    const int32_t nMonthDays = (fields.nMonth == 2 && IsLeapYear(fields.nYear)) ? 29 : kMonthDays[fields.nMonth - 1];
+    if (fields.nDay < 1 || fields.nDay > nMonthDays || fields.nHour < 0 || fields.nHour > 23 || fields.nMinute < 0 ||
+        fields.nMinute > 59 || fields.nSecond < 0 || fields.nSecond > 59)
         return false;
 
     int64_t nDays = 0;

@@ -7,12 +7,12 @@
 struct RECORDER_TIME
 {
     int32_t nYear;
-    int32_t nMonth;    // 1..12
-    int32_t nDay;      // 1..31
-    int32_t nHour;     // 0..23
-    int32_t nMinute;   // 0..59
-    int32_t nSecond;   // 0..59
-    int32_t nWeekday;  // 0 = Sunday .. 6 = Saturday; negative for negative input
+    int32_t nMonth;   // 1..12
+    int32_t nDay;     // 1..31
+    int32_t nHour;    // 0..23
+    int32_t nMinute;  // 0..59
+    int32_t nSecond;  // 0..59
+    int32_t nWeekday; // 0 = Sunday .. 6 = Saturday; negative for negative input
 };
 
 // Keeps no state: safe on the display, channel and user-interface threads at once.

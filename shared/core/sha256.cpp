@@ -72,22 +72,20 @@ inline uint32_t SmallSigma1(uint32_t x)
 // One step of the compression function. The message schedule is kept as a
 // ring of 16 words; the eight working variables rotate by renaming in the
 // call, so nothing moves between steps.
-#define ROUND_STEP(a, b, c, d, e, f, g, h, i, w)                                        \
-    do                                                                                  \
-    {                                                                                   \
-        const uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + kRoundConstants[i] + (w);  \
-        const uint32_t t2 = BigSigma0(a) + Maj(a, b, c);                                \
-        d += t1;                                                                        \
-        h = t1 + t2;                                                                    \
+#define ROUND_STEP(a, b, c, d, e, f, g, h, i, w)                                                                       \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + kRoundConstants[i] + (w);                                 \
+        const uint32_t t2 = BigSigma0(a) + Maj(a, b, c);                                                               \
+        d += t1;                                                                                                       \
+        h = t1 + t2;                                                                                                   \
     } while (0)
 
-#define ROUND_0_15(a, b, c, d, e, f, g, h, i) \
-    ROUND_STEP(a, b, c, d, e, f, g, h, i, (w[i] = LoadBe32(pBlock + 4 * (i))))
+#define ROUND_0_15(a, b, c, d, e, f, g, h, i) ROUND_STEP(a, b, c, d, e, f, g, h, i, (w[i] = LoadBe32(pBlock + 4 * (i))))
 
-#define ROUND_16_63(a, b, c, d, e, f, g, h, i)                                                    \
-    ROUND_STEP(a, b, c, d, e, f, g, h, i,                                                         \
-               (w[(i) & 15] += SmallSigma1(w[((i) - 2) & 15]) + w[((i) - 7) & 15] +              \
-                               SmallSigma0(w[((i) - 15) & 15])))
+#define ROUND_16_63(a, b, c, d, e, f, g, h, i)                                                                         \
+    ROUND_STEP(a, b, c, d, e, f, g, h, i,                                                                              \
+               (w[(i)&15] += SmallSigma1(w[((i)-2) & 15]) + w[((i)-7) & 15] + SmallSigma0(w[((i)-15) & 15])))
 
 void Sha256Transform(SHA256_CONTEXT& ctx, const uint8_t* pBlock)
 {

@@ -9,10 +9,10 @@ constexpr size_t SHA256_DIGEST_SIZE = 32;
 
 struct SHA256_CONTEXT
 {
-    uint32_t nCountLow;   // bytes hashed so far, low word
-    uint32_t nCountHigh;  // carried into when the low word wraps
-    uint32_t State[8];    // H0..H7
-    uint8_t Block[SHA256_BLOCK_SIZE];  // the unfinished block
+    uint32_t nCountLow;               // bytes hashed so far, low word
+    uint32_t nCountHigh;              // carried into when the low word wraps
+    uint32_t State[8];                // H0..H7
+    uint8_t Block[SHA256_BLOCK_SIZE]; // the unfinished block
 };
 
 void Sha256Init(SHA256_CONTEXT& ctx);

@@ -1,8 +1,10 @@
 #include "shared/core/slider_math.h"
 
-namespace slider_math {
+namespace slider_math
+{
 
-namespace {
+namespace
+{
 
 // Extended precision on the x87 target: a 64-bit file offset survives the
 // trip through the fraction without losing its low bits.
@@ -72,12 +74,15 @@ int64_t DragPixel(int64_t nMouse, int64_t nGrabOffset, const SliderAxis& axis, b
     int64_t nPixel = nMouse - nGrabOffset;
     const int64_t nStart = TrackStart(axis);
     const int64_t nEnd = TrackEnd(axis);
-    if (bVertical) {
+    if (bVertical)
+    {
         if (nPixel > nEnd)
             nPixel = nEnd;
         if (nPixel < nStart)
             nPixel = nStart;
-    } else {
+    }
+    else
+    {
         if (nPixel < nStart)
             nPixel = nStart;
         if (nPixel > nEnd)
@@ -95,22 +100,33 @@ int64_t GrabOffset(int64_t nMouse, int64_t nThumbPixel, int64_t nThumbSize)
 
 uint64_t KeyTarget(SliderKey key, uint64_t nPos, uint64_t nPageSize, const SliderRange& range)
 {
-    const auto stepDown = [&](uint64_t nStep) {
-        return (nPos <= range.nMin || nPos - range.nMin < nStep) ? range.nMin : nPos - nStep;
-    };
-    const auto stepUp = [&](uint64_t nStep) {
-        return (nPos >= range.nMax || range.nMax - nPos < nStep) ? range.nMax : nPos + nStep;
-    };
+    const auto stepDown = [&](uint64_t nStep)
+    { return (nPos <= range.nMin || nPos - range.nMin < nStep) ? range.nMin : nPos - nStep; };
+    const auto stepUp = [&](uint64_t nStep)
+    { return (nPos >= range.nMax || range.nMax - nPos < nStep) ? range.nMax : nPos + nStep; };
     uint64_t nTarget = nPos;
-    switch (key) {
-    case SliderKey::PageUp: nTarget = stepDown(nPageSize); break;
-    case SliderKey::PageDown: nTarget = stepUp(nPageSize); break;
-    case SliderKey::End: nTarget = range.nMax; break;
-    case SliderKey::Home: nTarget = range.nMin; break;
+    switch (key)
+    {
+    case SliderKey::PageUp:
+        nTarget = stepDown(nPageSize);
+        break;
+    case SliderKey::PageDown:
+        nTarget = stepUp(nPageSize);
+        break;
+    case SliderKey::End:
+        nTarget = range.nMax;
+        break;
+    case SliderKey::Home:
+        nTarget = range.nMin;
+        break;
     case SliderKey::Left:
-    case SliderKey::Up: nTarget = stepDown(1); break;
+    case SliderKey::Up:
+        nTarget = stepDown(1);
+        break;
     case SliderKey::Right:
-    case SliderKey::Down: nTarget = stepUp(1); break;
+    case SliderKey::Down:
+        nTarget = stepUp(1);
+        break;
     }
     return ClampPos(nTarget, range);
 }
@@ -127,23 +143,25 @@ int64_t ThumbCentre(int64_t nPixel, const SliderAxis& axis)
     return axis.nControlSize > 0 ? axis.nControlSize / 2 : 0;
 }
 
-ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl,
-                          int64_t cxBitmap, int64_t cyBitmap, bool bVertical)
+ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl, int64_t cxBitmap,
+                          int64_t cyBitmap, bool bVertical)
 {
-    const auto within = [](int64_t nValue, int64_t nLimit) {
-        return nValue < 0 ? 0 : (nValue > nLimit ? (nLimit < 0 ? 0 : nLimit) : nValue);
-    };
+    const auto within = [](int64_t nValue, int64_t nLimit)
+    { return nValue < 0 ? 0 : (nValue > nLimit ? (nLimit < 0 ? 0 : nLimit) : nValue); };
     const int64_t nControlLength = bVertical ? cyControl : cxControl;
     const int64_t nBitmapLength = bVertical ? cyBitmap : cxBitmap;
     const int64_t pc = within(nPixel, nControlLength);
     const int64_t pb = within(nBitmapPixel, nBitmapLength);
     ChannelSplit split;
-    if (bVertical) {
+    if (bVertical)
+    {
         split.rest.src = {0, pb, cxBitmap, nBitmapLength - pb};
         split.rest.dst = {0, pc, cxControl, nControlLength - pc};
         split.active.src = {0, 0, cxBitmap, pb};
         split.active.dst = {0, 0, cxControl, pc};
-    } else {
+    }
+    else
+    {
         split.rest.src = {pb, 0, nBitmapLength - pb, cyBitmap};
         split.rest.dst = {pc, 0, nControlLength - pc, cyControl};
         split.active.src = {0, 0, pb, cyBitmap};

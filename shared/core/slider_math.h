@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace slider_math {
+namespace slider_math
+{
 
 // One axis of the control: x for a horizontal slider, y for a vertical one.
 // The thumb's centre keeps the margins from the control's edges.
@@ -55,7 +56,17 @@ int64_t DragPixel(int64_t nMouse, int64_t nGrabOffset, const SliderAxis& axis, b
 // dragging; a press beside the thumb makes the centre jump to the mouse (0).
 int64_t GrabOffset(int64_t nMouse, int64_t nThumbPixel, int64_t nThumbSize);
 
-enum class SliderKey { PageUp, PageDown, End, Home, Left, Up, Right, Down };
+enum class SliderKey
+{
+    PageUp,
+    PageDown,
+    End,
+    Home,
+    Left,
+    Up,
+    Right,
+    Down
+};
 
 // The position a key moves to, already clamped to the range. Steps down stop
 // at the minimum and steps up at the maximum: the unsigned arithmetic never
@@ -90,8 +101,8 @@ struct ChannelPart
 
 struct ChannelSplit
 {
-    ChannelPart rest;     // the channel bitmap from the thumb on
-    ChannelPart active;   // the active channel bitmap before the thumb
+    ChannelPart rest;   // the channel bitmap from the thumb on
+    ChannelPart active; // the active channel bitmap before the thumb
 };
 
 // How a caller-sized slider stretches its channel: the channel bitmap from
@@ -99,8 +110,8 @@ struct ChannelSplit
 // end, and the active bitmap from its start to nBitmapPixel onto the control
 // from 0 to nPixel (x when horizontal, y when vertical). Both places are kept
 // within their bitmap and control, so no part has a negative size.
-ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl,
-                          int64_t cxBitmap, int64_t cyBitmap, bool bVertical);
+ChannelSplit SplitChannel(int64_t nPixel, int64_t nBitmapPixel, int64_t cxControl, int64_t cyControl, int64_t cxBitmap,
+                          int64_t cyBitmap, bool bVertical);
 
 // Only the low 32 bits of a position fit in the slider's notifications; the
 // receiver reads the full value from the control.

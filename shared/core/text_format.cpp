@@ -8,7 +8,8 @@ void AppendDecimal(std::wstring& text, int64_t nValue, int nWidth)
     uint64_t nMagnitude = bNegative ? uint64_t(0) - uint64_t(nValue) : uint64_t(nValue);
     wchar_t digits[24];
     int nDigits = 0;
-    do {
+    do
+    {
         digits[nDigits++] = wchar_t(L'0' + nMagnitude % 10);
         nMagnitude /= 10;
     } while (nMagnitude != 0);
@@ -24,7 +25,8 @@ std::wstring FormatCalendar(int32_t nYear, int32_t nMonth, int32_t nDay, int32_t
                             int32_t nSecond, wchar_t cDateSep, wchar_t cMiddle, wchar_t cTimeSep)
 {
     std::wstring text;
-    const auto separate = [&text](wchar_t c) {
+    const auto separate = [&text](wchar_t c)
+    {
         if (c != L'\0')
             text += c;
     };

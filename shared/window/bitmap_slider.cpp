@@ -5,20 +5,39 @@
 
 using slider_math::SliderKey;
 
-namespace {
+namespace
+{
 
 bool KeyFromVirtualKey(UINT nChar, SliderKey* pKey)
 {
-    switch (nChar) {
-    case VK_PRIOR: *pKey = SliderKey::PageUp; return true;
-    case VK_NEXT: *pKey = SliderKey::PageDown; return true;
-    case VK_END: *pKey = SliderKey::End; return true;
-    case VK_HOME: *pKey = SliderKey::Home; return true;
-    case VK_LEFT: *pKey = SliderKey::Left; return true;
-    case VK_UP: *pKey = SliderKey::Up; return true;
-    case VK_RIGHT: *pKey = SliderKey::Right; return true;
-    case VK_DOWN: *pKey = SliderKey::Down; return true;
-    default: return false;
+    switch (nChar)
+    {
+    case VK_PRIOR:
+        *pKey = SliderKey::PageUp;
+        return true;
+    case VK_NEXT:
+        *pKey = SliderKey::PageDown;
+        return true;
+    case VK_END:
+        *pKey = SliderKey::End;
+        return true;
+    case VK_HOME:
+        *pKey = SliderKey::Home;
+        return true;
+    case VK_LEFT:
+        *pKey = SliderKey::Left;
+        return true;
+    case VK_UP:
+        *pKey = SliderKey::Up;
+        return true;
+    case VK_RIGHT:
+        *pKey = SliderKey::Right;
+        return true;
+    case VK_DOWN:
+        *pKey = SliderKey::Down;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -41,16 +60,16 @@ void Adopt(CBitmap& bmp, HBITMAP hBitmap)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CBitmapSlider, CStatic)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_GETDLGCODE()
-    ON_WM_KEYDOWN()
-    ON_WM_KILLFOCUS()
-    ON_WM_SETFOCUS()
-    ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_GETDLGCODE()
+ON_WM_KEYDOWN()
+ON_WM_KILLFOCUS()
+ON_WM_SETFOCUS()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CBitmapSlider::~CBitmapSlider() = default;
@@ -89,7 +108,8 @@ BOOL CBitmapSlider::SetThumbBitmap(UINT nThumbID, UINT nActiveID, BOOL bTranspar
 BOOL CBitmapSlider::SetChannelBitmaps(HBITMAP hChannel, HBITMAP hActive, BOOL bTransparent, COLORREF clrKey, int xKey,
                                       int yKey)
 {
-    if (!hChannel) {
+    if (!hChannel)
+    {
         if (hActive)
             ::DeleteObject(hActive);
         ClearChannel();
@@ -143,7 +163,8 @@ void CBitmapSlider::ResizeControl(int nWidth, int nHeight)
 {
     m_cxControl = nWidth;
     m_cyControl = nHeight;
-    if (m_hWnd) {
+    if (m_hWnd)
+    {
         SetWindowPos(nullptr, 0, 0, nWidth, nHeight, SWP_NOMOVE | SWP_NOZORDER);
         GetClientRect(&m_rcClient);
     }
@@ -152,7 +173,8 @@ void CBitmapSlider::ResizeControl(int nWidth, int nHeight)
 BOOL CBitmapSlider::SetThumbBitmaps(HBITMAP hThumb, HBITMAP hActive, BOOL bTransparent, COLORREF clrKey, int xKey,
                                     int yKey)
 {
-    if (!hThumb) {
+    if (!hThumb)
+    {
         if (hActive)
             ::DeleteObject(hActive);
         ClearThumb();
@@ -173,7 +195,8 @@ BOOL CBitmapSlider::SetThumbBitmaps(HBITMAP hThumb, HBITMAP hActive, BOOL bTrans
     const SIZE size = BitmapSize(m_bmpThumb);
     m_cxThumb = size.cx;
     m_cyThumb = size.cy;
-    if (!m_bHasChannel && m_hWnd) {
+    if (!m_bHasChannel && m_hWnd)
+    {
         GetClientRect(&m_rcClient);
         m_cxControl = m_rcClient.right - m_rcClient.left;
         m_cyControl = m_rcClient.bottom - m_rcClient.top;
@@ -376,7 +399,8 @@ void CBitmapSlider::SetBounds(int x, int y, int nWidth, int nHeight)
 {
     m_cxControl = nWidth;
     m_cyControl = nHeight;
-    if (m_hWnd) {
+    if (m_hWnd)
+    {
         SetWindowPos(nullptr, x, y, nWidth, nHeight, SWP_NOZORDER);
         GetClientRect(&m_rcClient);
     }
@@ -398,12 +422,15 @@ void CBitmapSlider::EnableFocusRect(BOOL bEnable, BOOL bRedraw)
 slider_math::SliderAxis CBitmapSlider::Axis() const
 {
     slider_math::SliderAxis axis;
-    if (m_bVertical) {
+    if (m_bVertical)
+    {
         axis.nNearMargin = m_nMarginTop;
         axis.nFarMargin = m_nMarginBottom;
         axis.nThumbSize = m_cyThumb;
         axis.nControlSize = m_cyControl;
-    } else {
+    }
+    else
+    {
         axis.nNearMargin = m_nMarginLeft;
         axis.nFarMargin = m_nMarginRight;
         axis.nThumbSize = m_cxThumb;
@@ -454,7 +481,8 @@ BOOL CBitmapSlider::OnEraseBkgnd(CDC*)
 void CBitmapSlider::OnPaint()
 {
     CPaintDC dc(this);
-    if (m_bStretchChannel) {
+    if (m_bStretchChannel)
+    {
         GetClientRect(&m_rcClient);
         m_cxControl = m_rcClient.right - m_rcClient.left;
     }
@@ -466,7 +494,8 @@ void CBitmapSlider::OnPaint()
     // back before it is deleted.
     const HGDIOBJ hOriginal = ::GetCurrentObject(dcBitmap, OBJ_BITMAP);
 
-    if (m_bFocusRectShown && (m_bChannelKeyed || !m_bHasChannel)) {
+    if (m_bFocusRectShown && (m_bChannelKeyed || !m_bHasChannel))
+    {
         // The screen copy still holds the last focus rectangle: XOR it away.
         memDC.DrawFocusRect(&m_rcClient);
         m_bFocusRectShown = FALSE;
@@ -481,14 +510,16 @@ void CBitmapSlider::OnPaint()
 
     const int cxThumb = static_cast<int>(m_cxThumb);
     const int cyThumb = static_cast<int>(m_cyThumb);
-    if (m_xThumbBack != -1 && m_bmpThumbBack.GetSafeHandle()) {
+    if (m_xThumbBack != -1 && m_bmpThumbBack.GetSafeHandle())
+    {
         dcBitmap.SelectObject(&m_bmpThumbBack);
-        memDC.BitBlt(static_cast<int>(m_xThumbBack), static_cast<int>(m_yThumbBack), cxThumb, cyThumb, &dcBitmap, 0,
-                     0, SRCCOPY);
+        memDC.BitBlt(static_cast<int>(m_xThumbBack), static_cast<int>(m_yThumbBack), cxThumb, cyThumb, &dcBitmap, 0, 0,
+                     SRCCOPY);
     }
     m_xThumbBack = -1;
 
-    if (m_bStretchChannel && m_bHasChannel) {
+    if (m_bStretchChannel && m_bHasChannel)
+    {
         // Covers what the channel step drew: a stretched slider shows the
         // plain channel only.
         dcBitmap.SelectObject(&m_bmpChannel);
@@ -496,19 +527,23 @@ void CBitmapSlider::OnPaint()
                          static_cast<int>(m_cxBitmap), static_cast<int>(m_cyBitmap), SRCCOPY);
     }
 
-    if (m_bHasThumb && m_bEnabled) {
+    if (m_bHasThumb && m_bEnabled)
+    {
         const bool bActive = m_bHasActiveThumb && IsDragging();
         const int64_t x = m_bVertical ? m_nMarginLeft : nPixel - m_cxThumb / 2;
         const int64_t y = m_bVertical ? nPixel - m_cyThumb / 2 : m_nMarginTop;
-        if (m_bChannelKeyed || !m_bHasChannel) {
+        if (m_bChannelKeyed || !m_bHasChannel)
+        {
             // The next paint starts from the screen again, thumb included:
             // keep what lies under it to take the old thumb away.
             const SIZE saved = BitmapSize(m_bmpThumbBack);
-            if (saved.cx != cxThumb || saved.cy != cyThumb) {
+            if (saved.cx != cxThumb || saved.cy != cyThumb)
+            {
                 m_bmpThumbBack.DeleteObject();
                 m_bmpThumbBack.CreateCompatibleBitmap(&dc, cxThumb, cyThumb);
             }
-            if (m_bmpThumbBack.GetSafeHandle()) {
+            if (m_bmpThumbBack.GetSafeHandle())
+            {
                 dcBitmap.SelectObject(&m_bmpThumbBack);
                 dcBitmap.BitBlt(0, 0, cxThumb, cyThumb, &memDC, static_cast<int>(x), static_cast<int>(y), SRCCOPY);
                 m_xThumbBack = x;
@@ -520,7 +555,8 @@ void CBitmapSlider::OnPaint()
                    bActive ? &m_bmpThumbActiveMask : &m_bmpThumbMask, m_bThumbKeyed);
     }
 
-    if (m_bShowFocusRect && m_bHasFocus && m_bEnabled) {
+    if (m_bShowFocusRect && m_bHasFocus && m_bEnabled)
+    {
         memDC.DrawFocusRect(&m_rcClient);
         m_bFocusRectShown = TRUE;
     }
@@ -531,7 +567,8 @@ void CBitmapSlider::PaintChannel(CDC* pDC, CDC* pBitmapDC, int64_t nPixel, uint6
 {
     const int cx = static_cast<int>(m_cxControl);
     const int cy = static_cast<int>(m_cyControl);
-    if (!m_bHasActiveChannel || !m_bEnabled) {
+    if (!m_bHasActiveChannel || !m_bEnabled)
+    {
         pBitmapDC->SelectObject(&m_bmpChannel);
         if (m_bCallerSized)
             DrawChannel(pDC, 0, 0, cx, cy, pBitmapDC, 0, 0, &m_bmpChannelMask, m_bChannelKeyed);
@@ -539,7 +576,8 @@ void CBitmapSlider::PaintChannel(CDC* pDC, CDC* pBitmapDC, int64_t nPixel, uint6
             DrawBitmap(pDC, 0, 0, cx, cy, pBitmapDC, 0, 0, &m_bmpChannelMask, m_bChannelKeyed);
         return;
     }
-    if (m_bCallerSized) {
+    if (m_bCallerSized)
+    {
         // The bitmap's part beyond the thumb's place in it onto the control's
         // part beyond the thumb, and the active bitmap's part before it onto
         // the rest.
@@ -644,7 +682,8 @@ void CBitmapSlider::OnKeyDown(UINT nChar, UINT, UINT)
     if (!m_bEnabled)
         return;
     SliderKey key;
-    if (KeyFromVirtualKey(nChar, &key)) {
+    if (KeyFromVirtualKey(nChar, &key))
+    {
         SetPos(slider_math::KeyTarget(key, GetPos(), m_nPageSize, Range()));
         NotifyParent(WM_SLIDER_MOVED);
     }

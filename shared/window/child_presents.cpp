@@ -1,6 +1,7 @@
 #include "shared/window/child_presents.h"
 
-namespace {
+namespace
+{
 
 BOOL RunsUnderWine()
 {

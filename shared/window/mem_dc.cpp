@@ -1,6 +1,7 @@
 #include "shared/window/mem_dc.h"
 
-namespace cutommem {
+namespace cutommem
+{
 
 CMemDC::CMemDC(CDC* pDC, const RECT* pRect, BOOL bCopyBackground)
     : m_pTargetDC(pDC), m_bOffscreen(pDC->GetDeviceCaps(TECHNOLOGY) != DT_RASPRINTER)
@@ -10,7 +11,8 @@ CMemDC::CMemDC(CDC* pDC, const RECT* pRect, BOOL bCopyBackground)
     else
         pDC->GetClipBox(&m_rcArea);
 
-    if (m_bOffscreen) {
+    if (m_bOffscreen)
+    {
         CreateCompatibleDC(pDC);
         CRect rcDevice(m_rcArea);
         pDC->LPtoDP(rcDevice);
@@ -28,7 +30,9 @@ CMemDC::CMemDC(CDC* pDC, const RECT* pRect, BOOL bCopyBackground)
         pDC->DPtoLP(rcDevice);
         m_rcArea = rcDevice;
         SetWindowOrg(m_rcArea.left, m_rcArea.top);
-    } else {
+    }
+    else
+    {
         m_hDC = pDC->m_hDC;
     }
 
@@ -41,13 +45,16 @@ CMemDC::CMemDC(CDC* pDC, const RECT* pRect, BOOL bCopyBackground)
 
 CMemDC::~CMemDC()
 {
-    if (m_bOffscreen) {
+    if (m_bOffscreen)
+    {
         const CRect rcArea(m_rcArea);
         m_pTargetDC->BitBlt(rcArea.left, rcArea.top, rcArea.Width(), rcArea.Height(), this, rcArea.left, rcArea.top,
                             SRCCOPY);
         if (m_pOldBitmap)
             ::SelectObject(m_hDC, m_pOldBitmap->m_hObject);
-    } else {
+    }
+    else
+    {
         // Borrowed from the target: it is the target's to delete.
         Detach();
     }

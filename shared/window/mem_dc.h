@@ -8,7 +8,8 @@
 #include "afx/cbitmap.h"
 #include "afx/cdc.h"
 
-namespace cutommem {
+namespace cutommem
+{
 
 class CMemDC : public CDC
 {

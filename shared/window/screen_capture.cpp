@@ -6,15 +6,16 @@
 #include "afx/cfile.h"
 #include "shared/core/bmp_headers.h"
 
-namespace {
+namespace
+{
 
 BOOL WriteBmpFile(LPCWSTR pszPath, const uint8_t (&headers)[BMP_HEADERS_SIZE], const void* pPixels, UINT nImageSize)
 {
     CFile file;
     if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return FALSE;
-    const bool bWritten = file.Write(headers, BMP_HEADERS_SIZE) == BMP_HEADERS_SIZE &&
-                          file.Write(pPixels, nImageSize) == nImageSize;
+    const bool bWritten =
+        file.Write(headers, BMP_HEADERS_SIZE) == BMP_HEADERS_SIZE && file.Write(pPixels, nImageSize) == nImageSize;
     file.Close();
     if (!bWritten)
         ::DeleteFileW(pszPath);
@@ -36,7 +37,7 @@ BOOL CaptureScreenToBmp(LPCWSTR pszPath, const RECT& rcScreen)
     BITMAPINFO bmi {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = nWidth;
-    bmi.bmiHeader.biHeight = nHeight;  // positive: bottom-up, as the file stores it
+    bmi.bmiHeader.biHeight = nHeight; // positive: bottom-up, as the file stores it
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // An ADPCM audio slot: a 4-byte block header (variant 1) and 160 data bytes,
 // which decode to 320 samples.
@@ -13,7 +14,7 @@ constexpr int kAdpcmSamples = kAdpcmDataBytes * 2;
 // An empty ring is looked at again after this long.
 constexpr DWORD kEmptyRingSleepMs = 10;
 
-}  // namespace
+} // namespace
 
 CAVIChannel::CAVIChannel()
 {
@@ -58,7 +59,8 @@ int CAVIChannel::Start(const AVI_SETTINGS* pSettings, AVIChannel_CallBack* pCall
         return -1;
     if (!m_videoDecoder.Init(0, 0, PACKED_BGRA, false))
         return -1;
-    if (m_ring.Alloc(AVI_SLOT_COUNT, AVI_SLOT_SIZE) != FRAME_QUEUE_OK) {
+    if (m_ring.Alloc(AVI_SLOT_COUNT, AVI_SLOT_SIZE) != FRAME_QUEUE_OK)
+    {
         m_videoDecoder.Release();
         return -1;
     }
@@ -83,7 +85,8 @@ int CAVIChannel::PutFrame(const AVI_SLOT_HEADER& header, const void* pPayload, u
         static_cast<uint32_t>(header.Size) > nReadBytes || (header.Size > 0 && !pPayload) || !m_ring.Is_Allocated())
         return AVI_PUT_REFUSED;
     uint8_t* pSlot = static_cast<uint8_t*>(m_ring.Get_WriteRecord());
-    if (!pSlot) {
+    if (!pSlot)
+    {
         Signal();
         return AVI_PUT_FULL;
     }
@@ -116,7 +119,8 @@ void CAVIChannel::Notify(int nEvent, int nParam, INT_PTR nValue)
 bool CAVIChannel::DecodeVideo(const AVI_SLOT_HEADER& header, const uint8_t* pPayload, bool& bLastInterlaced,
                               const void*& pData, int& nBytes)
 {
-    if (!m_videoDecoder.Decode(pPayload, header.Size)) {
+    if (!m_videoDecoder.Decode(pPayload, header.Size))
+    {
         // An interlaced stream gives its pictures a frame late: the place
         // of the frame that gave none stays empty.
         if (bLastInterlaced)
@@ -127,7 +131,8 @@ bool CAVIChannel::DecodeVideo(const AVI_SLOT_HEADER& header, const uint8_t* pPay
     if (!m_videoDecoder.Scale(m_settings.Width, m_settings.Height))
         return false;
     // "DEFAULT": the first picture's size is the size of the whole run.
-    if (m_settings.Width <= 0 || m_settings.Height <= 0) {
+    if (m_settings.Width <= 0 || m_settings.Height <= 0)
+    {
         m_settings.Width = m_videoDecoder.m_nOutputWidth;
         m_settings.Height = m_videoDecoder.m_nOutputHeight;
     }
@@ -140,19 +145,24 @@ bool CAVIChannel::DecodeVideo(const AVI_SLOT_HEADER& header, const uint8_t* pPay
 
 bool CAVIChannel::DecodeAudio(const AVI_SLOT_HEADER& header, const uint8_t* pPayload, const void*& pData, int& nBytes)
 {
-    if (m_settings.AudioCodec == AVI_AUDIO_ADPCM) {
+    if (m_settings.AudioCodec == AVI_AUDIO_ADPCM)
+    {
         // A slot shorter than one block holds no whole block: nothing of it
         // is decoded from bytes that are not the frame's.
         if (header.Size < kAdpcmHeaderBytes + kAdpcmDataBytes)
             return false;
         m_vAudio.resize(kAdpcmSamples);
-        nBytes = m_adpcmDecoder.Decode(pPayload, kAdpcmDataBytes, m_vAudio.data(), kAdpcmSamples * 2,
-                                       ADPCM_HEADER_VARIANT1);
-    } else if (m_settings.AudioCodec == AVI_AUDIO_ALAW) {
+        nBytes =
+            m_adpcmDecoder.Decode(pPayload, kAdpcmDataBytes, m_vAudio.data(), kAdpcmSamples * 2, ADPCM_HEADER_VARIANT1);
+    }
+    else if (m_settings.AudioCodec == AVI_AUDIO_ALAW)
+    {
         // The buffer takes the whole frame, however long: two bytes a code.
         m_vAudio.resize(static_cast<size_t>(header.Size > 0 ? header.Size : 1));
         nBytes = m_alawDecoder.Decode(pPayload, header.Size, m_vAudio.data(), header.Size * 2);
-    } else {
+    }
+    else
+    {
         return false;
     }
     // A decoder's error is not sound: the frame is dropped.
@@ -168,15 +178,18 @@ int CAVIChannel::Run()
     bool bLastInterlaced = false;
     bool bDeleteFile = false;
     const HANDLE events[2] = {m_hStopEvent, m_hDataEvent};
-    for (;;) {
+    for (;;)
+    {
         if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
             break;
         const uint8_t* pSlot = static_cast<const uint8_t*>(m_ring.Get_ReadRecord());
-        if (!pSlot) {
+        if (!pSlot)
+        {
             // Reset, then look once more: a slot put in between still wakes us.
             ResetSignal();
             pSlot = static_cast<const uint8_t*>(m_ring.Get_ReadRecord());
-            if (!pSlot) {
+            if (!pSlot)
+            {
                 ::Sleep(kEmptyRingSleepMs);
                 continue;
             }
@@ -185,19 +198,23 @@ int CAVIChannel::Run()
         std::memcpy(&header, pSlot, sizeof(header));
         const uint8_t* pPayload = pSlot + sizeof(header);
 
-        if (m_settings.EndTime != 0 && header.Time > m_settings.EndTime) {
+        if (m_settings.EndTime != 0 && header.Time > m_settings.EndTime)
+        {
             TakeSlot();
             break;
         }
-        if (!bStarted) {
-            if (header.Type != AVI_SLOT_I_FRAME || (m_settings.StartTime != 0 && header.Time < m_settings.StartTime)) {
+        if (!bStarted)
+        {
+            if (header.Type != AVI_SLOT_I_FRAME || (m_settings.StartTime != 0 && header.Time < m_settings.StartTime))
+            {
                 TakeSlot();
                 continue;
             }
             bStarted = true;
         }
         if (header.Type < AVI_SLOT_I_FRAME || header.Type > AVI_SLOT_AUDIO || header.Size < 0 ||
-            static_cast<uint32_t>(header.Size) > AVI_SLOT_PAYLOAD_SIZE) {
+            static_cast<uint32_t>(header.Size) > AVI_SLOT_PAYLOAD_SIZE)
+        {
             TakeSlot();
             continue;
         }
@@ -207,29 +224,35 @@ int CAVIChannel::Run()
         int nBytes = 0;
         const bool bDecoded = nKind == 1 ? DecodeVideo(header, pPayload, bLastInterlaced, pData, nBytes)
                                          : DecodeAudio(header, pPayload, pData, nBytes);
-        if (!bDecoded) {
+        if (!bDecoded)
+        {
             TakeSlot();
             continue;
         }
 
-        if (GetSettings(nullptr) && GetBytesWritten() > m_nSplitSize) {
+        if (GetSettings(nullptr) && GetBytesWritten() > m_nSplitSize)
+        {
             CAVIMaker::Close();
             ++m_nPart;
-            if (!MakePartName()) {
+            if (!MakePartName())
+            {
                 TakeSlot();
                 Notify(AVICH_EVENT_ERROR, 0, AVI_ERR_FILE_OPEN);
                 break;
             }
         }
-        if (!GetSettings(nullptr)) {
+        if (!GetSettings(nullptr))
+        {
             // A file always begins with a picture.
-            if (nKind == 2) {
+            if (nKind == 2)
+            {
                 TakeSlot();
                 continue;
             }
             m_settings.Fps = header.Fps > 0 ? header.Fps : AVI_DEFAULT_FPS;
             const int nError = Create(m_settings.OutputPath, m_settings);
-            if (nError) {
+            if (nError)
+            {
                 TakeSlot();
                 CAVIMaker::Release();
                 bDeleteFile = true;

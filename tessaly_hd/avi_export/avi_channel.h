@@ -10,21 +10,22 @@
 // messages.
 #pragma once
 
+#include "shared/core/adpcm_decoder.h"
 #include "tessaly_hd/avi_export/avi_maker.h"
 #include "tessaly_hd/avi_export/thread_ex.h"
+#include "tessaly_hd/core/alaw.h"
 #include "tessaly_hd/core/frame_queue.h"
 #include "tessaly_hd/engine/h264_decoder.h"
-#include "tessaly_hd/core/alaw.h"
-#include "shared/core/adpcm_decoder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 // Events of AVIChannel_CallBack::OnChannelEvent.
-constexpr int AVICH_EVENT_FILE_CREATED = 1;  // param 0, value: the new file's path (const wchar_t*, valid during the call)
-constexpr int AVICH_EVENT_CHANNEL_DONE = 2;  // param: the channel index, value 0; the worker's thread is about to end
-constexpr int AVICH_EVENT_ERROR = 3;         // param 0, value: the AVI_ERR_* code; the worker ends
+constexpr int AVICH_EVENT_FILE_CREATED =
+    1; // param 0, value: the new file's path (const wchar_t*, valid during the call)
+constexpr int AVICH_EVENT_CHANNEL_DONE = 2; // param: the channel index, value 0; the worker's thread is about to end
+constexpr int AVICH_EVENT_ERROR = 3;        // param 0, value: the AVI_ERR_* code; the worker ends
 
 class AVIChannel_CallBack
 {
@@ -44,10 +45,10 @@ constexpr int32_t AVI_SLOT_AUDIO = 2;
 // In front of every frame in a worker's slot; the payload follows directly.
 struct AVI_SLOT_HEADER
 {
-    int32_t Type;   // AVI_SLOT_*
-    uint32_t Time;  // recorder seconds
-    int32_t Size;   // payload bytes that follow
-    int32_t Fps;    // frames per second from the frame's header
+    int32_t Type;  // AVI_SLOT_*
+    uint32_t Time; // recorder seconds
+    int32_t Size;  // payload bytes that follow
+    int32_t Fps;   // frames per second from the frame's header
 };
 
 // A slot: the header and at most AVI_SLOT_PAYLOAD_SIZE payload bytes.
@@ -57,8 +58,8 @@ constexpr uint32_t AVI_SLOT_COUNT = 3;
 
 // CAVIChannel::PutFrame's results.
 constexpr int AVI_PUT_OK = 0;
-constexpr int AVI_PUT_FULL = 1;      // the slot at the write index is still full: hand the frame again later
-constexpr int AVI_PUT_REFUSED = -1;  // a size below 0, above the slot's room or above what was read; not handed
+constexpr int AVI_PUT_FULL = 1;     // the slot at the write index is still full: hand the frame again later
+constexpr int AVI_PUT_REFUSED = -1; // a size below 0, above the slot's room or above what was read; not handed
 
 class CAVIChannel : public MOD::NS_THREAD::CThreadEx, public CAVIMaker
 {
@@ -112,9 +113,9 @@ private:
     CString m_strPattern;
     int m_nPart = 1;
     uint64_t m_nSplitSize = AVI_SPLIT_SIZE;
-    std::vector<int16_t> m_vAudio;  // decoded PCM of one audio slot
+    std::vector<int16_t> m_vAudio; // decoded PCM of one audio slot
     // Slots handed in by the producer and given back by the worker: the ring
     // is empty when they are equal. Each is written by one side only.
-    std::atomic<uint32_t> m_nPut{0};
-    std::atomic<uint32_t> m_nTaken{0};
+    std::atomic<uint32_t> m_nPut {0};
+    std::atomic<uint32_t> m_nTaken {0};
 };

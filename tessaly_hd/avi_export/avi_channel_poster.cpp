@@ -9,10 +9,13 @@ int CAVIChannelPoster::OnChannelEvent(int nEvent, int nParam, INT_PTR nValue)
     pEvent->nEvent = nEvent;
     pEvent->nParam = nParam;
     // The path is valid only during the call: the record keeps a copy.
-    if (nEvent == AVICH_EVENT_FILE_CREATED) {
+    if (nEvent == AVICH_EVENT_FILE_CREATED)
+    {
         if (nValue)
             ::lstrcpynW(pEvent->szPath, reinterpret_cast<const wchar_t*>(nValue), AVI_PATH_SIZE);
-    } else {
+    }
+    else
+    {
         pEvent->nValue = nValue;
     }
     if (!m_hOwner || !::PostMessageW(m_hOwner, m_nMessage, 0, reinterpret_cast<LPARAM>(pEvent.get())))

@@ -14,10 +14,10 @@ constexpr UINT WM_AVI_CHANNEL_EVENT = 0x32E3;
 
 struct AVI_CHANNEL_EVENT
 {
-    int nEvent;    // AVICH_EVENT_*
-    int nParam;    // the channel index of AVICH_EVENT_CHANNEL_DONE
-    INT_PTR nValue;  // the error code of AVICH_EVENT_ERROR
-    wchar_t szPath[AVI_PATH_SIZE];  // the file of AVICH_EVENT_FILE_CREATED
+    int nEvent;                    // AVICH_EVENT_*
+    int nParam;                    // the channel index of AVICH_EVENT_CHANNEL_DONE
+    INT_PTR nValue;                // the error code of AVICH_EVENT_ERROR
+    wchar_t szPath[AVI_PATH_SIZE]; // the file of AVICH_EVENT_FILE_CREATED
 };
 
 class CAVIChannelPoster : public AVIChannel_CallBack

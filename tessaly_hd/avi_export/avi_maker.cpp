@@ -13,9 +13,10 @@
 
 CCriticalSection g_AviLock;
 
-namespace {
+namespace
+{
 
-std::atomic<long> g_nAviInits{0};
+std::atomic<long> g_nAviInits {0};
 
 // Video for Windows 1.10: the version the AVIFile calls below need.
 constexpr DWORD kLeastVfwVersion = 0x010A;
@@ -67,7 +68,7 @@ HRESULT SaveOptionsStream(PAVISTREAM pSource, PAVISTREAM* ppCompressed)
     return hr;
 }
 
-}  // namespace
+} // namespace
 
 void AviMakerDefaults(AVI_MAKER_SETTINGS& settings)
 {
@@ -154,9 +155,12 @@ int CAVIMaker::Create(CString fileName, AVI_MAKER_SETTINGS settings)
             return AVI_ERR_VIDEO_STREAM;
 
         HRESULT hr;
-        if (settings.Codec == 0) {
+        if (settings.Codec == 0)
+        {
             hr = SaveOptionsStream(m_pVideoStream, &m_pCompressedStream);
-        } else {
+        }
+        else
+        {
             AVI_COMPRESSION compression;
             compression.nHandler = settings.Codec;
             compression.nKeyFrameEvery = static_cast<DWORD>(settings.Fps);
@@ -185,7 +189,8 @@ int CAVIMaker::Create(CString fileName, AVI_MAKER_SETTINGS settings)
         m_nFrameBytes = static_cast<int>(nFrameBytes);
 
         // The buffer holds the picture, however large the decoded size is.
-        if (m_nFrameBufferSize < nFrameBytes) {
+        if (m_nFrameBufferSize < nFrameBytes)
+        {
             FreeFrameBuffer();
             const uint32_t nSize = std::max<uint32_t>(AVI_FRAME_BUFFER_SIZE, static_cast<uint32_t>(nFrameBytes));
             m_pFrameBuffer = static_cast<uint8_t*>(std::malloc(nSize));
@@ -201,8 +206,10 @@ int CAVIMaker::Create(CString fileName, AVI_MAKER_SETTINGS settings)
     // The xvid codec may open a status window of its own. Its thread is not
     // ours: it is told to hide and close by posted messages, after the lock
     // is released, so no worker waits on another thread's window.
-    if (settings.Codec == mmioFOURCC('x', 'v', 'i', 'd')) {
-        if (HWND hStatus = ::FindWindowW(nullptr, kXvidStatusTitle)) {
+    if (settings.Codec == mmioFOURCC('x', 'v', 'i', 'd'))
+    {
+        if (HWND hStatus = ::FindWindowW(nullptr, kXvidStatusTitle))
+        {
             ::ShowWindowAsync(hStatus, SW_HIDE);
             ::PostMessageW(hStatus, WM_CLOSE, 0, 0);
         }
@@ -233,7 +240,8 @@ int CAVIMaker::WriteFrame(int nKind, uint32_t nTime, int nBytes, const void* pDa
     if (nTime < m_nBaseTime)
         return 0;
 
-    if (nKind == 1) {
+    if (nKind == 1)
+    {
         // Only a whole picture of the file's size is taken.
         if (!pData || nBytes < m_nFrameBytes)
             return 1;
@@ -246,7 +254,8 @@ int CAVIMaker::WriteFrame(int nKind, uint32_t nTime, int nBytes, const void* pDa
         const uint64_t nPlaceBefore = m_nFrameCounter;
         const uint64_t nBaseBefore = m_nBaseTime;
         CutPause(nTime);
-        if (m_nBaseTime == nBaseBefore) {
+        if (m_nBaseTime == nBaseBefore)
+        {
             const uint64_t nTarget = (nTime - m_nBaseTime) * static_cast<uint64_t>(m_settings.Fps);
             if (nPlaceBefore < nTarget)
                 m_nFrameCounter = nTarget;
@@ -257,7 +266,8 @@ int CAVIMaker::WriteFrame(int nKind, uint32_t nTime, int nBytes, const void* pDa
         ++m_nFrameCounter;
         return 1;
     }
-    if (nKind == 2) {
+    if (nKind == 2)
+    {
         if (!m_pAudioStream || !pData || nBytes <= 0)
             return 1;
         const int nBlockAlign = m_settings.AudioFormat.nBlockAlign;
@@ -296,7 +306,8 @@ void CAVIMaker::FillSilence(uint64_t nUpTo)
     static const std::vector<uint8_t> s_vZeros(192000, 0);
     std::vector<uint8_t> vOwnZeros;
     const uint8_t* pZeros = s_vZeros.data();
-    if (format.nAvgBytesPerSec > s_vZeros.size()) {
+    if (format.nAvgBytesPerSec > s_vZeros.size())
+    {
         vOwnZeros.assign(format.nAvgBytesPerSec, 0);
         pZeros = vOwnZeros.data();
     }
@@ -317,7 +328,8 @@ bool CAVIMaker::PrepareOverlay()
     std::memset(&info, 0, sizeof(info));
     info.bmiHeader = AviFrameFormat(m_settings.Width, m_settings.Height, 32);
     m_hOverlayBitmap = ::CreateDIBSection(m_hOverlayDC, &info, DIB_RGB_COLORS, &m_pOverlayBits, nullptr, 0);
-    if (!m_hOverlayBitmap || !m_pOverlayBits) {
+    if (!m_hOverlayBitmap || !m_pOverlayBits)
+    {
         FreeOverlay();
         return false;
     }
@@ -325,7 +337,8 @@ bool CAVIMaker::PrepareOverlay()
     ::SetBkMode(m_hOverlayDC, TRANSPARENT);
     ::SetTextColor(m_hOverlayDC, kOverlayTextColour);
     m_nTextHeight = OverlayTextHeight(m_settings.Height);
-    if (m_nTextHeight - 2 >= 5) {
+    if (m_nTextHeight - 2 >= 5)
+    {
         m_hFont = ::CreateFontW(m_nTextHeight - 2, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                                 m_settings.FontFace);
         if (m_hFont)
@@ -336,7 +349,8 @@ bool CAVIMaker::PrepareOverlay()
 
 void CAVIMaker::FreeOverlay()
 {
-    if (m_hOverlayDC) {
+    if (m_hOverlayDC)
+    {
         if (m_hOldFont)
             ::SelectObject(m_hOverlayDC, m_hOldFont);
         if (m_hOldBitmap)
@@ -363,7 +377,8 @@ BOOL CAVIMaker::DrawOverlays(void* pBuffer, int nFrameBytes, uint32_t nTime)
     if (!PrepareOverlay())
         return FALSE;
     std::memcpy(m_pOverlayBits, pBuffer, static_cast<size_t>(nFrameBytes));
-    if (m_hFont) {
+    if (m_hFont)
+    {
         DrawCaption(m_hOverlayDC);
         DrawTimestamp(m_hOverlayDC, nTime);
         ::GdiFlush();
@@ -406,7 +421,8 @@ void CAVIMaker::ReleaseHandles()
     // thousand times too large; players that trust it crawl.
     if (bFileOpen)
         AviFixMainHeaderFrameTime(m_strFileName);
-    if (m_bInitialised) {
+    if (m_bInitialised)
+    {
         AviExit();
         m_bInitialised = FALSE;
     }

@@ -19,20 +19,20 @@
 #include <cstdint>
 
 // Flags of AVI_MAKER_SETTINGS::Flags.
-constexpr uint32_t AVI_FLAG_VIDEO = 1;     // the file has a video stream (always set)
-constexpr uint32_t AVI_FLAG_AUDIO = 2;     // the file has an audio stream
-constexpr uint32_t AVI_FLAG_DATETIME = 4;  // the recorder date and time drawn into every picture
-constexpr uint32_t AVI_FLAG_CAPTION = 8;   // the caption drawn into every picture
+constexpr uint32_t AVI_FLAG_VIDEO = 1;    // the file has a video stream (always set)
+constexpr uint32_t AVI_FLAG_AUDIO = 2;    // the file has an audio stream
+constexpr uint32_t AVI_FLAG_DATETIME = 4; // the recorder date and time drawn into every picture
+constexpr uint32_t AVI_FLAG_CAPTION = 8;  // the caption drawn into every picture
 
 // CAVIMaker::Create's results (0 is success).
-constexpr int AVI_ERR_VFW_VERSION = 1;   // Video for Windows older than 1.10
-constexpr int AVI_ERR_FILE_OPEN = 2;     // the file could not be created
-constexpr int AVI_ERR_CODEC = 3;         // no compressed stream: codec missing, refusing or cancelled
-constexpr int AVI_ERR_VIDEO_STREAM = 4;  // the video stream could not be created
-constexpr int AVI_ERR_VIDEO_FORMAT = 5;  // the codec refused the picture format
-constexpr int AVI_ERR_AUDIO_STREAM = 6;  // the audio stream could not be created
-constexpr int AVI_ERR_AUDIO_FORMAT = 7;  // the audio stream refused the audio format
-constexpr int AVI_ERR_PICTURE_SIZE = 8;  // a width or height of 0 or less, or a picture too large to hold
+constexpr int AVI_ERR_VFW_VERSION = 1;  // Video for Windows older than 1.10
+constexpr int AVI_ERR_FILE_OPEN = 2;    // the file could not be created
+constexpr int AVI_ERR_CODEC = 3;        // no compressed stream: codec missing, refusing or cancelled
+constexpr int AVI_ERR_VIDEO_STREAM = 4; // the video stream could not be created
+constexpr int AVI_ERR_VIDEO_FORMAT = 5; // the codec refused the picture format
+constexpr int AVI_ERR_AUDIO_STREAM = 6; // the audio stream could not be created
+constexpr int AVI_ERR_AUDIO_FORMAT = 7; // the audio stream refused the audio format
+constexpr int AVI_ERR_PICTURE_SIZE = 8; // a width or height of 0 or less, or a picture too large to hold
 
 // One 1920x1080 picture of 32 bits: what the frame buffer holds at least.
 // Larger decoded pictures get a buffer of their own size.
@@ -50,14 +50,14 @@ constexpr int AVI_PATH_SIZE = 260;
 // The part of the export settings a maker keeps for its open file.
 struct AVI_MAKER_SETTINGS
 {
-    int32_t Fps;               // frames per second, and the codec's key-frame interval
-    uint32_t Flags;            // AVI_FLAG_*
-    uint32_t Codec;            // compressor FourCC; 0 lets the operator choose
-    int32_t Width;             // picture size; 0 = the decoded size
+    int32_t Fps;    // frames per second, and the codec's key-frame interval
+    uint32_t Flags; // AVI_FLAG_*
+    uint32_t Codec; // compressor FourCC; 0 lets the operator choose
+    int32_t Width;  // picture size; 0 = the decoded size
     int32_t Height;
-    WAVEFORMATEX AudioFormat;  // of the audio stream
+    WAVEFORMATEX AudioFormat; // of the audio stream
     wchar_t Caption[AVI_PATH_SIZE];
-    wchar_t FontFace[AVI_PATH_SIZE];  // "Arial" when empty
+    wchar_t FontFace[AVI_PATH_SIZE]; // "Arial" when empty
 };
 
 static_assert(sizeof(WAVEFORMATEX) == 18, "the audio format is the 18-byte WAVEFORMATEX");
@@ -65,13 +65,13 @@ static_assert(sizeof(WAVEFORMATEX) == 18, "the audio format is the 18-byte WAVEF
 // The whole export's settings: the maker's part first.
 struct AVI_SETTINGS : AVI_MAKER_SETTINGS
 {
-    wchar_t SourcePath[AVI_PATH_SIZE];  // the backup
-    wchar_t OutputPath[AVI_PATH_SIZE];  // the folder, then a part-name pattern, then the part file's name
-    uint32_t ChannelMask;               // bit i: channel index i is exported
-    uint32_t StartTime;                 // recorder seconds; 0 = no start limit
-    uint32_t EndTime;                   // recorder seconds; 0 = no end limit
-    int32_t ChannelIndex;               // 0..15
-    int32_t AudioCodec;                 // AVI_AUDIO_ADPCM or AVI_AUDIO_ALAW
+    wchar_t SourcePath[AVI_PATH_SIZE]; // the backup
+    wchar_t OutputPath[AVI_PATH_SIZE]; // the folder, then a part-name pattern, then the part file's name
+    uint32_t ChannelMask;              // bit i: channel index i is exported
+    uint32_t StartTime;                // recorder seconds; 0 = no start limit
+    uint32_t EndTime;                  // recorder seconds; 0 = no end limit
+    int32_t ChannelIndex;              // 0..15
+    int32_t AudioCodec;                // AVI_AUDIO_ADPCM or AVI_AUDIO_ALAW
 };
 
 constexpr int32_t AVI_AUDIO_ADPCM = 0;
@@ -145,12 +145,12 @@ private:
     void ResetCounters();
     void FreeFrameBuffer();
 
-    BOOL m_bInitialised = FALSE;  // an AviInit to balance
+    BOOL m_bInitialised = FALSE; // an AviInit to balance
     BOOL m_bClosed = TRUE;
     AVI_MAKER_SETTINGS m_settings;
     uint64_t m_nBaseTime = 0;
     uint64_t m_nFrameCounter = 0;
-    uint64_t m_nAudioPosition = 0;  // samples
+    uint64_t m_nAudioPosition = 0; // samples
     uint64_t m_nBytesWritten = 0;
     PAVIFILE m_pFile = nullptr;
     // The open file's name: its main header is put right once it is closed.
@@ -160,7 +160,7 @@ private:
     PAVISTREAM m_pAudioStream = nullptr;
     int m_nRowBytes = 0;
     int m_nFrameBytes = 0;
-    uint8_t* m_pFrameBuffer = nullptr;  // one bottom-up picture
+    uint8_t* m_pFrameBuffer = nullptr; // one bottom-up picture
     uint32_t m_nFrameBufferSize = 0;
     BOOL m_bNoSilence = FALSE;
 

@@ -39,7 +39,7 @@ constexpr DWORD EXIT_SETTLE_MS = 100;
 
 // The labels of the channel boxes in channel order.
 const int kChannelLabelIds[EXPORT_CHANNEL_BOXES] = {1052, 1051, 1053, 1054, 1055, 1056, 1057, 1058,
-                                                   1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066};
+                                                    1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066};
 
 struct BUTTON_FACE
 {
@@ -60,7 +60,8 @@ constexpr int BUTTON_FACE_TEXT_Y = 5;
 size_t FieldLength(const uint8_t* pBytes, size_t nSize, size_t nUnit)
 {
     size_t n = 0;
-    while (n + nUnit <= nSize) {
+    while (n + nUnit <= nSize)
+    {
         bool bZero = true;
         for (size_t i = 0; i < nUnit; ++i)
             bZero = bZero && pBytes[n + i] == 0;
@@ -74,21 +75,21 @@ size_t FieldLength(const uint8_t* pBytes, size_t nSize, size_t nUnit)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CIncoding, CDialog)
-    ON_BN_CLICKED(IDC_BTN_START, &CIncoding::OnStart)
-    ON_BN_CLICKED(IDC_BTN_STOP, &CIncoding::OnStop)
-    ON_BN_CLICKED(IDC_BTN_SELECT_ALL, &CIncoding::OnSelectAll)
-    ON_BN_CLICKED(IDC_BTN_SELECT_NO, &CIncoding::OnSelectNo)
-    ON_BN_CLICKED(IDC_BTN_EXIT, &CIncoding::OnEnd)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_CHK_CHANNEL_FIRST, IDC_CHK_CHANNEL_LAST, &CIncoding::OnChannelCheck)
-    ON_WM_ERASEBKGND()
-    ON_WM_CTLCOLOR()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_AVI_PROGRESS, &CIncoding::OnAviProgress)
-    ON_MESSAGE(WM_AVI_FINISHED, &CIncoding::OnAviFinished)
-    ON_MESSAGE(WM_AVI_CHANNEL_EVENT, &CIncoding::OnAviChannelEvent)
-    ON_MESSAGE(WM_AVI_READER_NOTE, &CIncoding::OnAviReaderNote)
+ON_BN_CLICKED(IDC_BTN_START, &CIncoding::OnStart)
+ON_BN_CLICKED(IDC_BTN_STOP, &CIncoding::OnStop)
+ON_BN_CLICKED(IDC_BTN_SELECT_ALL, &CIncoding::OnSelectAll)
+ON_BN_CLICKED(IDC_BTN_SELECT_NO, &CIncoding::OnSelectNo)
+ON_BN_CLICKED(IDC_BTN_EXIT, &CIncoding::OnEnd)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_CHK_CHANNEL_FIRST, IDC_CHK_CHANNEL_LAST, &CIncoding::OnChannelCheck)
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_AVI_PROGRESS, &CIncoding::OnAviProgress)
+ON_MESSAGE(WM_AVI_FINISHED, &CIncoding::OnAviFinished)
+ON_MESSAGE(WM_AVI_CHANNEL_EVENT, &CIncoding::OnAviChannelEvent)
+ON_MESSAGE(WM_AVI_READER_NOTE, &CIncoding::OnAviReaderNote)
 END_MESSAGE_MAP()
 
 CIncoding::CIncoding(CWnd* pParent, int nDeviceCode, int nChannelCount)
@@ -143,7 +144,8 @@ BOOL CIncoding::OnInitDialog()
     for (int i = 0; i < EXPORT_RESOLUTION_COUNT; ++i)
         m_comboResolution.AddString(ExportResolutionName(i));
     m_comboResolution.SetCurSel(0);
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    {
         m_pChannelBoxes[i] = GetDlgItem(IDC_CHK_CHANNEL_FIRST + i);
         m_pChannelLabels[i] = GetDlgItem(kChannelLabelIds[i]);
     }
@@ -158,7 +160,8 @@ BOOL CIncoding::OnInitDialog()
     m_bmpTitle.Attach(static_cast<HGDIOBJ>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_AVI_TITLE),
                                                         IMAGE_BITMAP, 0, 0, LR_COPYFROMRESOURCE)));
     BITMAP bm {};
-    if (m_bmpTitle.GetSafeHandle() && m_bmpTitle.GetBitmap(&bm)) {
+    if (m_bmpTitle.GetSafeHandle() && m_bmpTitle.GetBitmap(&bm))
+    {
         m_nTitleWidth = bm.bmWidth;
         m_nTitleHeight = bm.bmHeight;
     }
@@ -170,7 +173,8 @@ BOOL CIncoding::OnInitDialog()
     GetClientRect(&rcClient);
     const int cx = rcClient.right - rcClient.left;
     const int cy = rcClient.bottom - rcClient.top;
-    if (pParent && pParent->GetSafeHwnd()) {
+    if (pParent && pParent->GetSafeHwnd())
+    {
         RECT rcParent {};
         pParent->GetWindowRect(&rcParent);
         const int x = rcParent.left + (rcParent.right - rcParent.left) / 2 - cx / 2;
@@ -186,7 +190,8 @@ BOOL CIncoding::OnInitDialog()
 void CIncoding::InitControls()
 {
     m_progress.SetRange(0, 100);
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    {
         const int nShow = i < m_nChannelCount ? SW_SHOW : SW_HIDE;
         if (m_pChannelBoxes[i])
             m_pChannelBoxes[i]->ShowWindow(nShow);
@@ -206,7 +211,8 @@ void CIncoding::FillTimeCombos()
     const LPARAM nBytes = static_cast<LPARAM>(list.nCount) * 20 * sizeof(wchar_t);
     ::SendMessageW(m_comboStart.GetSafeHwnd(), CB_INITSTORAGE, nItems, nBytes);
     ::SendMessageW(m_comboEnd.GetSafeHwnd(), CB_INITSTORAGE, nItems, nBytes);
-    for (uint32_t i = 0; i < list.nCount; ++i) {
+    for (uint32_t i = 0; i < list.nCount; ++i)
+    {
         const std::wstring text = ConversionTimeText(ConversionTimeAt(list, i));
         m_comboStart.AddString(text.c_str());
         m_comboEnd.AddString(text.c_str());
@@ -247,7 +253,8 @@ void CIncoding::OnChannelCheck(UINT nID)
 {
     if (IsDlgButtonChecked(static_cast<int>(nID)) != BST_CHECKED)
         return;
-    if (CheckChannelSelection(CheckedMask()) == CHANNEL_SELECTION_TOO_MANY) {
+    if (CheckChannelSelection(CheckedMask()) == CHANNEL_SELECTION_TOO_MANY)
+    {
         CheckDlgButton(static_cast<int>(nID), BST_UNCHECKED);
         Notice(kTooManyChannels);
     }
@@ -280,7 +287,8 @@ void CIncoding::OnStart()
     MOD::NS_THREAD::CThreadEx::StopWait();
 
     const uint32_t nMask = CheckedMask();
-    switch (CheckChannelSelection(nMask)) {
+    switch (CheckChannelSelection(nMask))
+    {
     case CHANNEL_SELECTION_NONE:
         Notice(kNoChannel);
         return;
@@ -290,7 +298,8 @@ void CIncoding::OnStart()
     case CHANNEL_SELECTION_OK:
         break;
     }
-    if (!ParseTimeRange()) {
+    if (!ParseTimeRange())
+    {
         Notice(kTimeIncorrect);
         return;
     }
@@ -300,10 +309,12 @@ void CIncoding::OnStart()
     const RECORDER_TIME moment {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
     // Every channel's file name must fit before anything starts: a name the
     // system cannot take would make no file, and nothing is written then.
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    {
         std::wstring pattern;
         if (((nMask >> i) & 1u) &&
-            !ConversionFilePattern(m_strOutputFolder.Str(), m_reader.Get_FileTitle(), i + 1, moment, pattern)) {
+            !ConversionFilePattern(m_strOutputFolder.Str(), m_reader.Get_FileTitle(), i + 1, moment, pattern))
+        {
             Notice(ErrorText(AVI_ERR_FILE_OPEN));
             return;
         }
@@ -334,7 +345,8 @@ void CIncoding::OnStart()
         m_pParentWnd->SendMessage(WM_PLAY_MODE, PLAYMODE_PAUSE, 0);
     AddMessage(kStartLine);
 
-    if (MOD::NS_THREAD::CThreadEx::Start() != 0) {
+    if (MOD::NS_THREAD::CThreadEx::Start() != 0)
+    {
         m_bRunning = 0;
         AddMessage(ErrorText(AVI_ERR_FILE_OPEN));
         EnableControls(TRUE);
@@ -395,7 +407,7 @@ void CIncoding::EnableControls(BOOL bEnable)
     for (CWnd* pBox : m_pChannelBoxes)
         if (pBox)
             pBox->EnableWindow(bEnable);
-    const int ids[] = {IDC_BTN_SELECT_ALL, IDC_BTN_SELECT_NO, IDC_CHK_AUDIO,   IDC_COMBO_RESOLUTION,
+    const int ids[] = {IDC_BTN_SELECT_ALL, IDC_BTN_SELECT_NO, IDC_CHK_AUDIO, IDC_COMBO_RESOLUTION,
                        IDC_COMBO_CODEC,    IDC_COMBO_START,   IDC_COMBO_END};
     for (int nID : ids)
         if (CWnd* pItem = GetDlgItem(nID))
@@ -439,9 +451,11 @@ CString CIncoding::TextByEncoding(int nStringFormat, const uint8_t* pBytes)
 {
     if (!pBytes)
         return CString();
-    switch (nStringFormat) {
+    switch (nStringFormat)
+    {
     case FMT_ANSI:
-    case FMT_UTF8: {
+    case FMT_UTF8:
+    {
         const int nBytes = static_cast<int>(FieldLength(pBytes, BK_CHANNEL_NAME_SIZE, 1));
         if (nBytes == 0)
             return CString();
@@ -452,7 +466,8 @@ CString CIncoding::TextByEncoding(int nStringFormat, const uint8_t* pBytes)
         return CString(std::wstring(sz, n > 0 ? static_cast<size_t>(n) : 0).c_str());
     }
     case FMT_UTF16:
-    case FMT_UTF32: {
+    case FMT_UTF32:
+    {
         const size_t nBytes = FieldLength(pBytes, BK_CHANNEL_NAME_SIZE, 2);
         std::wstring text(nBytes / 2, L'\0');
         for (size_t i = 0; i < text.size(); ++i)
@@ -518,11 +533,13 @@ LRESULT CIncoding::OnAviChannelEvent(WPARAM, LPARAM lParam)
     const std::unique_ptr<AVI_CHANNEL_EVENT> pEvent = CAVIChannelPoster::Take(lParam);
     if (!pEvent)
         return 0;
-    switch (pEvent->nEvent) {
+    switch (pEvent->nEvent)
+    {
     case AVICH_EVENT_FILE_CREATED:
         AddMessage(CString(pEvent->szPath));
         break;
-    case AVICH_EVENT_ERROR: {
+    case AVICH_EVENT_ERROR:
+    {
         const CString strText = ErrorText(static_cast<int>(pEvent->nValue));
         if (!strText.IsEmpty())
             ::MessageBoxW(m_hWnd, strText, kErrorCaption, MB_OK);
@@ -546,7 +563,8 @@ int CIncoding::OnChannelEvent(int nEvent, int nParam, INT_PTR nValue)
 {
     // The worker is ending: its channel no longer counts, at once, so the
     // reader thread sees it without waiting for the dialog's thread.
-    if (nEvent == AVICH_EVENT_CHANNEL_DONE && nParam >= 0 && nParam < EXPORT_CHANNEL_BOXES) {
+    if (nEvent == AVICH_EVENT_CHANNEL_DONE && nParam >= 0 && nParam < EXPORT_CHANNEL_BOXES)
+    {
         CSingleLock lock(m_channelLock);
         m_nChannelMask &= ~(1u << nParam);
     }
@@ -570,22 +588,25 @@ void CIncoding::StartWorkers(const RECORDER_TIME& moment)
 {
     const BK_FILE_INFO& info = m_reader.Get_BkFileInfo();
     const bool bAlaw = m_nDeviceCode >= ALAW_DEVICE_CODE_FIRST && m_nDeviceCode <= ALAW_DEVICE_CODE_LAST;
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    {
         if (!((m_nChannelMask.load() >> i) & 1u))
             continue;
         std::wstring pattern;
         bool bStarted = false;
-        if (ConversionFilePattern(m_strOutputFolder.Str(), m_reader.Get_FileTitle(), i + 1, moment, pattern)) {
+        if (ConversionFilePattern(m_strOutputFolder.Str(), m_reader.Get_FileTitle(), i + 1, moment, pattern))
+        {
             std::memcpy(m_settings.OutputPath, pattern.c_str(), (pattern.size() + 1) * sizeof(wchar_t));
-            const CString strCaption =
-                info.pChannelName ? TextByEncoding(static_cast<int>(info.StringFormat), info.pChannelName[i])
-                                  : CString();
+            const CString strCaption = info.pChannelName
+                                           ? TextByEncoding(static_cast<int>(info.StringFormat), info.pChannelName[i])
+                                           : CString();
             ::lstrcpynW(m_settings.Caption, strCaption, AVI_PATH_SIZE);
             m_settings.ChannelIndex = i;
             m_settings.AudioCodec = bAlaw ? AVI_AUDIO_ALAW : AVI_AUDIO_ADPCM;
             bStarted = StartWorker(i, m_settings) == 0;
         }
-        if (!bStarted) {
+        if (!bStarted)
+        {
             // A channel whose worker did not start takes no frames: with its
             // bit left set the reader would wait on its ring forever.
             m_workers[i].Stop();
@@ -621,9 +642,9 @@ bool CIncoding::ReadFrames()
     FRAME_DESC frame {};
     frame.pData = m_readBuffer.data();
     m_reader.Forget_PrevLength();
-    m_reader.Seek(static_cast<LONGLONG>(m_nRunStartPosition ? m_nRunStartPosition
-                                                            : m_reader.Get_BkFileInfo().DataStart),
-                  FILE_BEGIN);
+    m_reader.Seek(
+        static_cast<LONGLONG>(m_nRunStartPosition ? m_nRunStartPosition : m_reader.Get_BkFileInfo().DataStart),
+        FILE_BEGIN);
 
     READ_RUN run {};
     run.nStartTime = m_settings.StartTime;
@@ -637,21 +658,23 @@ bool CIncoding::ReadFrames()
     uint32_t nPaddedLength = 0;
     uint32_t nLastPosted = 0;
     bool bPosted = false;
-    for (;;) {
+    for (;;)
+    {
         if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
             return false;
         run.nChannelMask = m_nChannelMask.load();
         if (run.nChannelMask == 0)
             return true;
-        if (!bHandAgain) {
+        if (!bHandAgain)
+        {
             if (m_reader.Read_Frame(frame) != FILE_READ_OK)
                 return true;
             nPaddedLength = m_reader.Get_PaddedLength();
             const READ_FRAME read {frame.Channel, frame.Time, frame.FrameType, frame.DataLength, nPaddedLength};
             const READ_DECISION decision = DecideReadFrame(read, run);
-            if (decision.bResumeHere) {
-                m_resume = RESUME_POINT {m_reader.Get_LastHeaderOffset(), m_settings.StartTime,
-                                         m_settings.ChannelMask};
+            if (decision.bResumeHere)
+            {
+                m_resume = RESUME_POINT {m_reader.Get_LastHeaderOffset(), m_settings.StartTime, m_settings.ChannelMask};
                 run.bResumeKnown = true;
             }
             if (decision.nAction == READ_END_RUN)
@@ -665,7 +688,8 @@ bool CIncoding::ReadFrames()
         }
         CAVIChannel& worker = m_workers[frame.Channel];
         const int nPut = worker.PutFrame(header, m_readBuffer.data(), nPaddedLength);
-        if (nPut == AVI_PUT_FULL) {
+        if (nPut == AVI_PUT_FULL)
+        {
             worker.Signal();
             bHandAgain = true;
             ::Sleep(FULL_RING_RETRY_MS);
@@ -676,7 +700,8 @@ bool CIncoding::ReadFrames()
             continue;
         FrameHanded();
         // One post a second is all the bar can show.
-        if (!bPosted || nLastPosted != frame.Time) {
+        if (!bPosted || nLastPosted != frame.Time)
+        {
             bPosted = true;
             nLastPosted = frame.Time;
             if (m_hWndDialog)
@@ -687,13 +712,15 @@ bool CIncoding::ReadFrames()
 
 void CIncoding::DrainWorkers()
 {
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i) {
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    {
         if (!((m_settings.ChannelMask >> i) & 1u))
             continue;
         CAVIChannel& worker = m_workers[i];
         // The frames already handed over are written: the worker runs until
         // its ring is empty or it has ended on its own.
-        while (((m_nChannelMask.load() >> i) & 1u) && worker.IsRunning() && !worker.IsRingEmpty()) {
+        while (((m_nChannelMask.load() >> i) & 1u) && worker.IsRunning() && !worker.IsRingEmpty())
+        {
             worker.Signal();
             ::Sleep(DRAIN_POLL_MS);
         }

@@ -148,7 +148,7 @@ private:
     CComboBox m_comboEnd;
     CListBox m_listProgress;
     CBrush m_brBackground;
-    std::atomic<int> m_bRunning{0};
+    std::atomic<int> m_bRunning {0};
     int m_nDeviceCode;
     int m_nChannelCount;
     CFileCtrl m_reader;
@@ -159,7 +159,7 @@ private:
     // The channels whose workers still run: set at START, cleared bit by bit
     // by the workers as they end and by the reader for a worker that did not
     // start.
-    std::atomic<uint32_t> m_nChannelMask{0};
+    std::atomic<uint32_t> m_nChannelMask {0};
     CWnd* m_pChannelBoxes[EXPORT_CHANNEL_BOXES] = {};
     CWnd* m_pChannelLabels[EXPORT_CHANNEL_BOXES] = {};
     uint32_t m_nDuration = 0;
@@ -171,5 +171,5 @@ private:
     RESUME_POINT m_resume {};
     uint64_t m_nRunStartPosition = 0;
     std::vector<uint8_t> m_readBuffer;
-    HWND m_hWndDialog = nullptr;  // for the threads' posts
+    HWND m_hWndDialog = nullptr; // for the threads' posts
 };

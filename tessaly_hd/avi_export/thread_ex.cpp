@@ -4,10 +4,13 @@
 
 #include <process.h>
 
-namespace MOD {
-namespace NS_THREAD {
+namespace MOD
+{
+namespace NS_THREAD
+{
 
-namespace {
+namespace
+{
 
 // The bounded waits before the unbounded one: Stop's single 500 ms, and
 // StopWait's 20 rounds of 100 ms.
@@ -28,7 +31,8 @@ void CloseHandleOnce(HANDLE& hHandle)
 bool WaitServingSentMessages(HANDLE hThread, DWORD nMs)
 {
     const ULONGLONG nDeadline = ::GetTickCount64() + nMs;
-    for (;;) {
+    for (;;)
+    {
         const ULONGLONG nNow = ::GetTickCount64();
         const DWORD nLeft = nMs == INFINITE ? INFINITE : (nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow));
         const DWORD nResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, nLeft, QS_SENDMESSAGE);
@@ -41,7 +45,7 @@ bool WaitServingSentMessages(HANDLE hThread, DWORD nMs)
     }
 }
 
-}  // namespace
+} // namespace
 
 CThreadEx::CThreadEx() = default;
 
@@ -58,13 +62,16 @@ int CThreadEx::Start()
         Stop();
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hDataEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!m_hStopEvent || !m_hDataEvent) {
+    if (!m_hStopEvent || !m_hDataEvent)
+    {
         Stop();
         return -1;
     }
-    const uintptr_t nThread = ::_beginthreadex(nullptr, 0, &CThreadEx::ThreadProc, this, CREATE_SUSPENDED, &m_nThreadId);
+    const uintptr_t nThread =
+        ::_beginthreadex(nullptr, 0, &CThreadEx::ThreadProc, this, CREATE_SUSPENDED, &m_nThreadId);
     m_hThread = reinterpret_cast<HANDLE>(nThread);
-    if (!m_hThread) {
+    if (!m_hThread)
+    {
         Stop();
         return -1;
     }
@@ -140,5 +147,5 @@ bool CThreadEx::IsRunning() const
     return m_hThread && ::WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
 }
 
-}  // namespace NS_THREAD
-}  // namespace MOD
+} // namespace NS_THREAD
+} // namespace MOD

@@ -13,8 +13,10 @@
 
 #include "afx/afx_windows.h"
 
-namespace MOD {
-namespace NS_THREAD {
+namespace MOD
+{
+namespace NS_THREAD
+{
 
 class CThreadEx
 {
@@ -48,8 +50,8 @@ public:
     bool IsRunning() const;
 
 protected:
-    HANDLE m_hStopEvent = nullptr;  // manual reset
-    HANDLE m_hDataEvent = nullptr;  // manual reset
+    HANDLE m_hStopEvent = nullptr; // manual reset
+    HANDLE m_hDataEvent = nullptr; // manual reset
     HANDLE m_hThread = nullptr;
     unsigned m_nThreadId = 0;
 
@@ -60,5 +62,5 @@ private:
     void CloseHandles();
 };
 
-}  // namespace NS_THREAD
-}  // namespace MOD
+} // namespace NS_THREAD
+} // namespace MOD

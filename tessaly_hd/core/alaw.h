@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Results of ALAW::Decode besides the byte count.
-constexpr int ALAW_NO_INPUT = -1;        // no input, or a length of 0 or less
-constexpr int ALAW_NO_OUTPUT = -2;       // no output, or a capacity of 0 or less
+constexpr int ALAW_NO_INPUT = -1;         // no input, or a length of 0 or less
+constexpr int ALAW_NO_OUTPUT = -2;        // no output, or a capacity of 0 or less
 constexpr int ALAW_OUTPUT_TOO_SMALL = -3; // the capacity is below two bytes per input byte
 
 class ALAW

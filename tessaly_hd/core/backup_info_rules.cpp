@@ -17,10 +17,15 @@ struct DEVICE_CODE_ROW
 
 // The recorders whose channel count is fixed by their model.
 constexpr DEVICE_CODE_ROW CHANNELS_BY_DEVICE_CODE[] = {
-    {120, 4},  {123, 4},  {126, 4},  {160, 4},  {165, 4},  {200, 4},  {203, 4},  {2000, 4},
-    {121, 8},  {124, 8},  {127, 8},  {155, 8},  {161, 8},  {166, 8},  {201, 8},  {204, 8},  {2001, 8},
-    {122, 16}, {125, 16}, {128, 16}, {156, 16}, {162, 16}, {202, 16}, {205, 16}, {1000, 16}, {2002, 16},
-    {HD_SINGLE_CAMERA_DEVICE_CODE, 1},
+    {120, 4},   {123, 4},   {126, 4},
+    {160, 4},   {165, 4},   {200, 4},
+    {203, 4},   {2000, 4},  {121, 8},
+    {124, 8},   {127, 8},   {155, 8},
+    {161, 8},   {166, 8},   {201, 8},
+    {204, 8},   {2001, 8},  {122, 16},
+    {125, 16},  {128, 16},  {156, 16},
+    {162, 16},  {202, 16},  {205, 16},
+    {1000, 16}, {2002, 16}, {HD_SINGLE_CAMERA_DEVICE_CODE, 1},
 };
 
 // Only the low 16 bits of the mask name channels this viewer can show.
@@ -56,7 +61,8 @@ HD_CHANNEL_PLAN PlanChannelsByDeviceCode(uint32_t nDeviceCode, uint32_t nChannel
     for (const DEVICE_CODE_ROW& row : CHANNELS_BY_DEVICE_CODE)
         if (row.nDeviceCode == nDeviceCode)
             nChannels = row.nChannelCount;
-    if (nChannels == 0) {
+    if (nChannels == 0)
+    {
         nChannels = HighestMaskedChannel(nChannelMask);
         if (nChannels < HD_MIN_MASK_CHANNELS)
             nChannels = HD_MIN_MASK_CHANNELS;

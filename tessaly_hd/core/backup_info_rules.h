@@ -37,9 +37,9 @@ int HdLayoutForChannels(int nChannels);
 
 struct HD_CHANNEL_PLAN
 {
-    bool bKnown;        // false: a device code below HD_FIRST_DEVICE_CODE, refused
-    int nChannelCount;  // the backup's own channels, 1..HD_MAX_CHANNELS
-    int nLayout;        // the first grid, and the engine's channel count
+    bool bKnown;       // false: a device code below HD_FIRST_DEVICE_CODE, refused
+    int nChannelCount; // the backup's own channels, 1..HD_MAX_CHANNELS
+    int nLayout;       // the first grid, and the engine's channel count
 };
 
 // The channel count and first layout of a device code; recorders without a

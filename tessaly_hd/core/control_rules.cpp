@@ -1,6 +1,7 @@
 #include "tessaly_hd/core/control_rules.h"
 
-namespace {
+namespace
+{
 
 // Button styles of the window layer, repeated here so that the core stays
 // free of Windows headers.
@@ -15,12 +16,8 @@ constexpr uint32_t kStyleDisabled = 0x08000000; // WS_DISABLED
 constexpr int kBlinkSlowestMs = 1000;
 
 const SpeedTriangle kTriangles[6] = {
-    {{8, 8, 16}, {11, 19, 15}},
-    {{20, 20, 28}, {11, 19, 15}},
-    {{32, 32, 40}, {11, 19, 15}},
-    {{8, 16, 16}, {15, 19, 11}},
-    {{20, 28, 28}, {15, 19, 11}},
-    {{32, 40, 40}, {15, 19, 11}},
+    {{8, 8, 16}, {11, 19, 15}},  {{20, 20, 28}, {11, 19, 15}}, {{32, 32, 40}, {11, 19, 15}},
+    {{8, 16, 16}, {15, 19, 11}}, {{20, 28, 28}, {15, 19, 11}}, {{32, 40, 40}, {15, 19, 11}},
 };
 
 } // namespace
@@ -80,7 +77,8 @@ AdvCheckBoxKind AdvCheckBoxKindFromStyle(uint32_t nStyle)
         kind.bCheckBox = true;
     else if (nType == kStyleRadioButton || nType == kStyleAutoRadio)
         kind.bRadio = true;
-    if (kind.bRadio || kind.bCheckBox) {
+    if (kind.bRadio || kind.bCheckBox)
+    {
         kind.bOwnerDraw = true;
         kind.nStyle = (nStyle & ~kStyleTypeMask) | kStyleOwnerDraw;
     }
@@ -103,13 +101,20 @@ int AdvCheckBoxImageIndex(bool bEnabled, bool bRadio, bool bHover, int nState)
 
 int SpeedBlinkPeriod(int nSpeed)
 {
-    switch (nSpeed) {
-    case 0: return -1;
-    case 1: return kBlinkSlowestMs;
-    case 2: return kBlinkSlowestMs / 2;
-    case 4: return kBlinkSlowestMs / 4;
-    case 8: return kBlinkSlowestMs / 8;
-    default: return 0;
+    switch (nSpeed)
+    {
+    case 0:
+        return -1;
+    case 1:
+        return kBlinkSlowestMs;
+    case 2:
+        return kBlinkSlowestMs / 2;
+    case 4:
+        return kBlinkSlowestMs / 4;
+    case 8:
+        return kBlinkSlowestMs / 8;
+    default:
+        return 0;
     }
 }
 

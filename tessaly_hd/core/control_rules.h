@@ -10,21 +10,21 @@
 // Image button
 
 // Style bits given with the button's bitmap.
-constexpr uint32_t IMGBTN_SHOW_STATE = 0x01;  // state 1 shows image 2, highlight image 1
-constexpr uint32_t IMGBTN_TOGGLE = 0x02;      // a click flips the state
-constexpr uint32_t IMGBTN_HIGHLIGHT = 0x20;   // the highlighted state may be set
+constexpr uint32_t IMGBTN_SHOW_STATE = 0x01; // state 1 shows image 2, highlight image 1
+constexpr uint32_t IMGBTN_TOGGLE = 0x02;     // a click flips the state
+constexpr uint32_t IMGBTN_HIGHLIGHT = 0x20;  // the highlighted state may be set
 
 // A strip holds one to four state images side by side.
 constexpr int kImgButtonMaxImages = 4;
 constexpr int kImgNormal = 0;
-constexpr int kImgPressed = 1;   // also the highlighted state
-constexpr int kImgActive = 2;    // also any styled button while disabled
+constexpr int kImgPressed = 1; // also the highlighted state
+constexpr int kImgActive = 2;  // also any styled button while disabled
 constexpr int kImgDisabled = 3;
 
 struct ImgButtonLook
 {
-    bool bDisabled = false;   // ODS_DISABLED
-    bool bSelected = false;   // ODS_SELECTED: the button is held down
+    bool bDisabled = false; // ODS_DISABLED
+    bool bSelected = false; // ODS_SELECTED: the button is held down
     uint32_t nStyle = 0;
     int nState = 0;
     int nHighlighted = 0;
@@ -57,11 +57,11 @@ constexpr int kAdvCheckImageWidth = 14;
 
 struct AdvCheckBoxKind
 {
-    bool bOwnerDraw = false;   // the style was turned into BS_OWNERDRAW
+    bool bOwnerDraw = false; // the style was turned into BS_OWNERDRAW
     bool bThreeState = false;
     bool bCheckBox = false;
     bool bRadio = false;
-    uint32_t nStyle = 0;       // the style to give the window
+    uint32_t nStyle = 0; // the style to give the window
 };
 
 // From the window style at subclassing. A disabled window is left a standard

@@ -16,7 +16,8 @@ int32_t FieldValue(const std::wstring& text)
     while (nPos < text.size() && text[nPos] == L' ')
         ++nPos;
     int64_t nValue = 0;
-    for (; nPos < text.size() && text[nPos] >= L'0' && text[nPos] <= L'9'; ++nPos) {
+    for (; nPos < text.size() && text[nPos] >= L'0' && text[nPos] <= L'9'; ++nPos)
+    {
         nValue = nValue * 10 + (text[nPos] - L'0');
         if (nValue > 99999)
             return -1;
@@ -28,8 +29,10 @@ int32_t FieldValue(const std::wstring& text)
 void SplitFields(const std::wstring& text, wchar_t separator, std::wstring* pFields, size_t nCount)
 {
     size_t nStart = 0;
-    for (size_t i = 0; i < nCount; ++i) {
-        if (nStart > text.size()) {
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        if (nStart > text.size())
+        {
             pFields[i].clear();
             continue;
         }
@@ -47,7 +50,8 @@ TIME_LIST ConversionTimeList(uint32_t nFirst, uint32_t nLast)
     if (nFirst == 0 || nLast == 0 || nLast < nFirst || nLast > LAST_SHOWN_SECOND)
         return list;
     const uint64_t nSeconds = uint64_t(nLast) - nFirst + 1;
-    if (nSeconds <= CONVERSION_TIME_LIST_LIMIT) {
+    if (nSeconds <= CONVERSION_TIME_LIST_LIMIT)
+    {
         list.nCount = static_cast<uint32_t>(nSeconds);
         return list;
     }
@@ -72,8 +76,8 @@ std::wstring ConversionTimeText(uint32_t nSeconds)
 {
     RECORDER_TIME fields {};
     SecondsToDateTime(static_cast<int32_t>(nSeconds > LAST_SHOWN_SECOND ? LAST_SHOWN_SECOND : nSeconds), fields);
-    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond,
-                          L'/', L' ', L':');
+    return FormatCalendar(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, fields.nSecond, L'/',
+                          L' ', L':');
 }
 
 bool ParseConversionTime(const std::wstring& text, uint32_t& nSeconds)
@@ -104,7 +108,8 @@ TIME_RANGE ParseConversionRange(const std::wstring& startText, const std::wstrin
     TIME_RANGE range {false, 0, 0, 0};
     if (!ParseConversionTime(startText, range.nStart) || !ParseConversionTime(endText, range.nEnd))
         return range;
-    if (range.nStart < range.nEnd) {
+    if (range.nStart < range.nEnd)
+    {
         range.bValid = true;
         range.nDuration = range.nEnd - range.nStart;
     }
@@ -163,16 +168,19 @@ READ_DECISION DecideReadFrame(const READ_FRAME& frame, const READ_RUN& run)
     READ_DECISION decision {READ_SKIP, 0, false};
     if (frame.nChannel >= static_cast<uint32_t>(EXPORT_CHANNEL_BOXES) || !((run.nChannelMask >> frame.nChannel) & 1u))
         return decision;
-    if (!run.bResumeKnown) {
+    if (!run.bResumeKnown)
+    {
         if (frame.nTime < run.nStartTime)
             return decision;
         decision.bResumeHere = true;
     }
-    if (frame.nTime > run.nEndTime && frame.nTime - run.nEndTime > EXPORT_READ_PAST_END) {
+    if (frame.nTime > run.nEndTime && frame.nTime - run.nEndTime > EXPORT_READ_PAST_END)
+    {
         decision.nAction = READ_END_RUN;
         return decision;
     }
-    switch (frame.nFrameType) {
+    switch (frame.nFrameType)
+    {
     case 1:
         decision.nSlotType = EXPORT_SLOT_I;
         break;
@@ -227,8 +235,7 @@ struct RESOLUTION_ENTRY
 };
 
 const RESOLUTION_ENTRY kResolutions[EXPORT_RESOLUTION_COUNT] = {
-    {L"DEFAULT", {0, 0}},      {L"FULL HD", {1920, 1080}}, {L"HD", {1280, 720}},
-    {L"4CIF", {704, 480}},     {L"CIF", {352, 240}},
+    {L"DEFAULT", {0, 0}}, {L"FULL HD", {1920, 1080}}, {L"HD", {1280, 720}}, {L"4CIF", {704, 480}}, {L"CIF", {352, 240}},
 };
 
 const wchar_t* const kCodecNames[EXPORT_CODEC_COUNT] = {L"MS Video 1(MSVC)", L"xvid mpeg-4 (XVID)"};
@@ -263,7 +270,8 @@ uint32_t ExportCodecFourcc(int nIndex)
 
 std::wstring ConversionErrorText(int32_t nCode)
 {
-    switch (nCode) {
+    switch (nCode)
+    {
     case 1:
         return L"Video for Windows version is too old.";
     case 2:

@@ -30,8 +30,8 @@ struct TIME_LIST
 {
     uint32_t nFirst;
     uint32_t nLast;
-    uint32_t nStep;   // seconds between entries (the last entry is nLast whatever the step)
-    uint32_t nCount;  // 0: the lists stay empty
+    uint32_t nStep;  // seconds between entries (the last entry is nLast whatever the step)
+    uint32_t nCount; // 0: the lists stay empty
 };
 
 // The lists of a backup whose key frames run from nFirst to nLast. Empty when
@@ -55,7 +55,7 @@ struct TIME_RANGE
     bool bValid;
     uint32_t nStart;
     uint32_t nEnd;
-    uint32_t nDuration;  // nEnd - nStart when valid
+    uint32_t nDuration; // nEnd - nStart when valid
 };
 TIME_RANGE ParseConversionRange(const std::wstring& startText, const std::wstring& endText);
 
@@ -65,8 +65,8 @@ TIME_RANGE ParseConversionRange(const std::wstring& startText, const std::wstrin
 enum CHANNEL_SELECTION
 {
     CHANNEL_SELECTION_OK,
-    CHANNEL_SELECTION_NONE,      // " Did not select channel "
-    CHANNEL_SELECTION_TOO_MANY,  // more than MAX_EXPORT_CHANNELS
+    CHANNEL_SELECTION_NONE,     // " Did not select channel "
+    CHANNEL_SELECTION_TOO_MANY, // more than MAX_EXPORT_CHANNELS
 };
 int CountExportChannels(uint32_t nMask);
 CHANNEL_SELECTION CheckChannelSelection(uint32_t nMask);
@@ -102,7 +102,7 @@ bool ConversionFilePattern(const std::wstring& folder, const std::wstring& title
 // and channels it was found for.
 struct RESUME_POINT
 {
-    uint64_t nPosition;  // 0 = none
+    uint64_t nPosition; // 0 = none
     uint32_t nStartTime;
     uint32_t nChannelMask;
 };
@@ -126,32 +126,32 @@ struct READ_FRAME
     uint32_t nChannel;
     uint32_t nTime;
     int32_t nFrameType;
-    uint32_t nDataLength;    // payload bytes in use, as the header claims
-    uint32_t nPaddedLength;  // payload bytes actually read
+    uint32_t nDataLength;   // payload bytes in use, as the header claims
+    uint32_t nPaddedLength; // payload bytes actually read
 };
 
 struct READ_RUN
 {
-    uint32_t nChannelMask;  // the channels whose workers still run
+    uint32_t nChannelMask; // the channels whose workers still run
     uint32_t nStartTime;
     uint32_t nEndTime;
-    bool bResumeKnown;      // the run began at a resume position, or has found its own
-    bool bAudio;            // "In Audio" was ticked
-    uint32_t nSlotPayload;  // payload bytes a worker's slot holds
+    bool bResumeKnown;     // the run began at a resume position, or has found its own
+    bool bAudio;           // "In Audio" was ticked
+    uint32_t nSlotPayload; // payload bytes a worker's slot holds
 };
 
 enum READ_ACTION
 {
-    READ_SKIP,     // not handed to any worker
-    READ_HAND,     // copied into the channel's worker's ring
-    READ_END_RUN,  // the reader has read far enough
+    READ_SKIP,    // not handed to any worker
+    READ_HAND,    // copied into the channel's worker's ring
+    READ_END_RUN, // the reader has read far enough
 };
 
 struct READ_DECISION
 {
     READ_ACTION nAction;
-    int32_t nSlotType;       // with READ_HAND
-    bool bResumeHere;        // the header of this frame is the run's resume position
+    int32_t nSlotType; // with READ_HAND
+    bool bResumeHere;  // the header of this frame is the run's resume position
 };
 
 // The reader reads two seconds past the end so that every worker meets a

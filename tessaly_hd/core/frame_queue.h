@@ -12,8 +12,8 @@
 
 // Alloc's results.
 constexpr int FRAME_QUEUE_OK = 0;
-constexpr int FRAME_QUEUE_NO_SLOTS = -1;    // the slot array could not be had
-constexpr int FRAME_QUEUE_NO_RECORD = -3;   // a record could not be had; nothing is kept
+constexpr int FRAME_QUEUE_NO_SLOTS = -1;  // the slot array could not be had
+constexpr int FRAME_QUEUE_NO_RECORD = -3; // a record could not be had; nothing is kept
 
 // Zeroed memory of the size asked for, or null; freed with std::free.
 using PFN_QUEUE_ALLOC = void* (*)(size_t nSize);
@@ -63,6 +63,6 @@ private:
 
     SLOT* m_pSlots = nullptr;
     uint32_t m_nCount = 0;
-    uint32_t m_nRead = 0;   // the consumer's
-    uint32_t m_nWrite = 0;  // the producer's
+    uint32_t m_nRead = 0;  // the consumer's
+    uint32_t m_nWrite = 0; // the producer's
 };

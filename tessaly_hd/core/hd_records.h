@@ -30,24 +30,24 @@ constexpr int NDAP_HEADER_OTHER = -1;
 
 struct FRAME_DESC
 {
-    uint8_t* pData;         // caller's buffer of at least MAX_FRAME_SIZE bytes: the payload from its first byte
-    int32_t FrameType;      // FRAME_TYPE_I, FRAME_TYPE_P or FRAME_TYPE_AUDIO; other values pass through
-    int32_t PrevLength;     // padded payload length of the record before, in bytes
-    uint32_t DataLength;    // payload bytes in use; never above the padded length read (the reader refuses such records)
-    int32_t HeaderOffset;   // file offset of the header, low 32 bits (the reader keeps all 64)
-    uint32_t Channel;       // 0-based, 0 to 15
-    uint32_t Time;          // recorder seconds since 1970
+    uint8_t* pData;       // caller's buffer of at least MAX_FRAME_SIZE bytes: the payload from its first byte
+    int32_t FrameType;    // FRAME_TYPE_I, FRAME_TYPE_P or FRAME_TYPE_AUDIO; other values pass through
+    int32_t PrevLength;   // padded payload length of the record before, in bytes
+    uint32_t DataLength;  // payload bytes in use; never above the padded length read (the reader refuses such records)
+    int32_t HeaderOffset; // file offset of the header, low 32 bits (the reader keeps all 64)
+    uint32_t Channel;     // 0-based, 0 to 15
+    uint32_t Time;        // recorder seconds since 1970
     float FrameRate;
-    uint32_t Reserved1;     // never written by the reader
+    uint32_t Reserved1; // never written by the reader
     uint32_t Reserved2;
-    uint64_t TimeMs;        // the header's microsecond stamp / 1000
-    uint32_t Extra;         // header byte 21, as it is
+    uint64_t TimeMs; // the header's microsecond stamp / 1000
+    uint32_t Extra;  // header byte 21, as it is
 };
 
 struct BK_FILE_INFO
 {
     wchar_t FilePath[HD_FILE_PATH_SIZE];
-    int32_t ChannelCount;   // written by the receiver of the backup information, not the reader
+    int32_t ChannelCount; // written by the receiver of the backup information, not the reader
     uint32_t DeviceCode;
     uint32_t BKTYPE;
     uint32_t ChannelMask;

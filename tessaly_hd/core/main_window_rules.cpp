@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct WINDOW_SIZE_ROW
 {
-    int nMinScreenWidth;   // the screen must be wider than this ...
-    int nMinScreenHeight;  // ... and higher than this
+    int nMinScreenWidth;  // the screen must be wider than this ...
+    int nMinScreenHeight; // ... and higher than this
     int nWidth;
     int nHeight;
-    bool bCentredDown;     // false: the window sits at the top edge
+    bool bCentredDown; // false: the window sits at the top edge
 };
 
 // The first row the screen is larger than gives the size; the last fits any.
@@ -34,22 +35,24 @@ int Centre(int nScreen, int nWindow)
 
 HD_RECT HdWindowRect(int nScreenWidth, int nScreenHeight)
 {
-    for (const WINDOW_SIZE_ROW& row : WINDOW_SIZES) {
-        if (nScreenWidth > row.nMinScreenWidth && nScreenHeight > row.nMinScreenHeight) {
+    for (const WINDOW_SIZE_ROW& row : WINDOW_SIZES)
+    {
+        if (nScreenWidth > row.nMinScreenWidth && nScreenHeight > row.nMinScreenHeight)
+        {
             const int x = Centre(nScreenWidth, row.nWidth);
             const int y = row.bCentredDown ? Centre(nScreenHeight, row.nHeight) : 0;
             return HD_RECT {x, y, x + row.nWidth, y + row.nHeight};
         }
     }
-    return HD_RECT {0, 0, 0, 0};  // not reached: the last row takes every screen
+    return HD_RECT {0, 0, 0, 0}; // not reached: the last row takes every screen
 }
 
 HD_RECT HdPictureArea(const HD_RECT& client, int nWindowMode)
 {
     if (nWindowMode == WINDOW_MODE_FULLSCREEN)
         return client;
-    return HD_RECT {client.left + HD_LEFT_PANEL_WIDTH, client.top + HD_TITLE_BAR_HEIGHT,
-                    client.right - HD_RIGHT_MARGIN, client.bottom - HD_PLAY_BAR_HEIGHT};
+    return HD_RECT {client.left + HD_LEFT_PANEL_WIDTH, client.top + HD_TITLE_BAR_HEIGHT, client.right - HD_RIGHT_MARGIN,
+                    client.bottom - HD_PLAY_BAR_HEIGHT};
 }
 
 bool IsHdLayout(int nLayout)
@@ -59,7 +62,8 @@ bool IsHdLayout(int nLayout)
 
 int HdGridSize(int nLayout)
 {
-    switch (nLayout) {
+    switch (nLayout)
+    {
     case LAYOUT_4:
         return 2;
     case LAYOUT_9:
@@ -102,7 +106,8 @@ int HdNextPage(int nFirst, int nChannels, int nLayout)
 HD_PAGE HdPageTiles(int nFirst, int nChannels, int nLayout)
 {
     HD_PAGE page {};
-    for (int i = 0; i < HD_MAX_CHANNELS; ++i) {
+    for (int i = 0; i < HD_MAX_CHANNELS; ++i)
+    {
         page.nCellChannel[i] = -1;
         page.bVisible[i] = false;
     }
@@ -112,7 +117,8 @@ HD_PAGE HdPageTiles(int nFirst, int nChannels, int nLayout)
         return page;
     int e = (nFirst >= 0 && nFirst < nChannels) ? nFirst : 0;
     const int nCells = nLayout < HD_MAX_CHANNELS ? nLayout : HD_MAX_CHANNELS;
-    for (int i = 0; i < nCells && i < nChannels; ++i) {
+    for (int i = 0; i < nCells && i < nChannels; ++i)
+    {
         page.nCellChannel[i] = e;
         page.bVisible[e] = true;
         e = e + 1 < nChannels ? e + 1 : 0;
@@ -138,10 +144,12 @@ bool HdCopyDataPath(const void* pData, size_t nBytes, std::u16string& out)
         return false;
     const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
     std::u16string path;
-    for (size_t i = 0; i < nBytes / 2; ++i) {
+    for (size_t i = 0; i < nBytes / 2; ++i)
+    {
         char16_t ch;
-        std::memcpy(&ch, pBytes + 2 * i, sizeof(ch));  // the sender's buffer need not be aligned
-        if (ch == u'\0') {
+        std::memcpy(&ch, pBytes + 2 * i, sizeof(ch)); // the sender's buffer need not be aligned
+        if (ch == u'\0')
+        {
             if (path.empty())
                 return false;
             out = path;
@@ -166,12 +174,14 @@ bool HdDocumentsFolders(const std::u16string& base, const std::u16string& list, 
     std::vector<std::u16string> made;
     std::u16string current = base;
     size_t nStart = 0;
-    while (nStart <= list.size()) {
+    while (nStart <= list.size())
+    {
         size_t nEnd = list.find(u'|', nStart);
         if (nEnd == std::u16string::npos)
             nEnd = list.size();
         const std::u16string name = list.substr(nStart, nEnd - nStart);
-        if (!name.empty()) {
+        if (!name.empty())
+        {
             if (!HdJoinPath(current, name, current))
                 return false;
             made.push_back(current);

@@ -22,7 +22,8 @@ constexpr int BUTTON_GAP = 1;
 
 POPUP_LAYOUT FitPopupToText(int nTextWidth, int nTextHeight, size_t nTextChars, const POPUP_BOX& owner, bool bOpen)
 {
-    if (nTextChars > POPUP_ONE_LINE_CHARS) {
+    if (nTextChars > POPUP_ONE_LINE_CHARS)
+    {
         if (nTextWidth < LONG_TEXT_MIN_WIDTH)
             nTextWidth = LONG_TEXT_MIN_WIDTH;
         if (nTextHeight >= LONG_TEXT_TALL_HEIGHT)
@@ -40,7 +41,8 @@ POPUP_LAYOUT FitPopupToText(int nTextWidth, int nTextHeight, size_t nTextChars, 
     layout.ok.bottom = nHeight - BUTTON_INSET;
     layout.ok.left = layout.ok.right - BUTTON_WIDTH;
     layout.ok.top = layout.ok.bottom - BUTTON_HEIGHT;
-    if (bOpen) {
+    if (bOpen)
+    {
         layout.open.right = layout.ok.left - BUTTON_GAP;
         layout.open.left = layout.open.right - BUTTON_WIDTH;
         layout.open.top = layout.ok.top;
@@ -54,7 +56,8 @@ POPUP_BOX PopupTextBox(const POPUP_BOX& client, size_t nTextChars)
     POPUP_BOX box = client;
     box.right -= 10;
     box.bottom -= 20;
-    if (nTextChars > POPUP_ONE_LINE_CHARS) {
+    if (nTextChars > POPUP_ONE_LINE_CHARS)
+    {
         box.left = 10;
         box.top = 10;
         box.bottom += 50;

@@ -24,9 +24,9 @@ struct POPUP_BOX
 
 struct POPUP_LAYOUT
 {
-    POPUP_BOX popup;  // screen coordinates
-    POPUP_BOX ok;     // client coordinates
-    POPUP_BOX open;   // client coordinates; meaningful with bOpen only
+    POPUP_BOX popup; // screen coordinates
+    POPUP_BOX ok;    // client coordinates
+    POPUP_BOX open;  // client coordinates; meaningful with bOpen only
 };
 
 // The popup's place from its text's measured size (nTextWidth x nTextHeight,

@@ -78,7 +78,8 @@ int LayoutButtonsShown(int nLayout)
 
 int LayoutButtonIndex(int nLayout)
 {
-    switch (nLayout) {
+    switch (nLayout)
+    {
     case PANEL_LAYOUT_1:
         return 0;
     case PANEL_LAYOUT_4:
@@ -94,8 +95,7 @@ int LayoutButtonIndex(int nLayout)
 
 int LayoutOfButton(int nIndex)
 {
-    static const int kLayouts[PANEL_LAYOUT_BUTTONS] = {PANEL_LAYOUT_1, PANEL_LAYOUT_4, PANEL_LAYOUT_9,
-                                                       PANEL_LAYOUT_16};
+    static const int kLayouts[PANEL_LAYOUT_BUTTONS] = {PANEL_LAYOUT_1, PANEL_LAYOUT_4, PANEL_LAYOUT_9, PANEL_LAYOUT_16};
     return nIndex >= 0 && nIndex < PANEL_LAYOUT_BUTTONS ? kLayouts[nIndex] : 0;
 }
 
@@ -104,7 +104,8 @@ void MarkVisibleChannels(CHANNEL_MARKS& marks, int nFirst, int nCount, int nLayo
     const int nChannels = ClampCount(nCount);
     const int nShown = std::clamp(nLayout == 0 ? nCurrentLayout : nLayout, 0, nChannels);
     const int nStart = ((nFirst % nChannels) + nChannels) % nChannels;
-    for (int i = 0; i < nChannels; ++i) {
+    for (int i = 0; i < nChannels; ++i)
+    {
         CHANNEL_MARK& mark = marks[static_cast<size_t>((nStart + i) % nChannels)];
         mark.nState = 0;
         mark.nHighlight = i < nShown ? 1 : 0;
@@ -114,12 +115,16 @@ void MarkVisibleChannels(CHANNEL_MARKS& marks, int nFirst, int nCount, int nLayo
 void CheckChannelButton(CHANNEL_MARKS& marks, int nChannel, int nCount)
 {
     const int nChannels = ClampCount(nCount);
-    for (int i = 0; i < nChannels; ++i) {
+    for (int i = 0; i < nChannels; ++i)
+    {
         CHANNEL_MARK& mark = marks[static_cast<size_t>(i)];
-        if (i == nChannel) {
+        if (i == nChannel)
+        {
             if (mark.nState == 0)
                 mark.nState = 1;
-        } else if (mark.nState == 1) {
+        }
+        else if (mark.nState == 1)
+        {
             mark.nHighlight = 1;
             mark.nState = 0;
         }
@@ -128,7 +133,8 @@ void CheckChannelButton(CHANNEL_MARKS& marks, int nChannel, int nCount)
 
 PLAY_STATE_VIEW PlayStateView(int nMode)
 {
-    switch (nMode) {
+    switch (nMode)
+    {
     case PLAYMODE_RR:
         return {L"Backward Play", {SPEED_BACKWARD, SPEED_BLINK}};
     case PLAYMODE_STEPR:
@@ -171,7 +177,8 @@ const std::array<PLAY_BUTTON_INFO, PLAY_BUTTON_COUNT>& PlayButtons()
 
 int PlayModeOfButton(int nId)
 {
-    for (const PLAY_BUTTON_INFO& button : PlayButtons()) {
+    for (const PLAY_BUTTON_INFO& button : PlayButtons())
+    {
         if (button.nId == nId)
             return button.nMode;
     }
@@ -181,7 +188,8 @@ int PlayModeOfButton(int nId)
 PLAY_BUTTON_LOOKS PlayButtonLooks(int nMode)
 {
     PLAY_BUTTON_LOOKS looks {};
-    switch (nMode) {
+    switch (nMode)
+    {
     case PLAYMODE_RR:
         looks[PLAY_BTN_RR].nState = 1;
         break;
@@ -217,7 +225,8 @@ PLAY_BUTTON_LOOKS StepDoneLooks(int nMode)
 
 PLAY_REPORT PlayReportOfKind(int nKind)
 {
-    switch (nKind) {
+    switch (nKind)
+    {
     case 0:
         return PLAY_REPORT_BUTTONS;
     case 1:

@@ -75,11 +75,11 @@ void CheckChannelButton(CHANNEL_MARKS& marks, int nChannel, int nCount);
 enum SPEED_ACTION
 {
     SPEED_NONE = 0,
-    SPEED_BLINK,          // blink at the speed
-    SPEED_STEP,           // one more triangle lit
-    SPEED_STOP,           // blinking stopped
-    SPEED_BACKWARD,       // direction backward
-    SPEED_FORWARD,        // direction forward
+    SPEED_BLINK,    // blink at the speed
+    SPEED_STEP,     // one more triangle lit
+    SPEED_STOP,     // blinking stopped
+    SPEED_BACKWARD, // direction backward
+    SPEED_FORWARD,  // direction forward
 };
 
 struct PLAY_STATE_VIEW
@@ -165,8 +165,8 @@ bool StepDoneIsReported(int nMode);
 enum SLIDER_REQUEST
 {
     SLIDER_REQUEST_NONE = 0,
-    SLIDER_REQUEST_SEEK,    // WM_SEEK_POSITION with the position
-    SLIDER_REQUEST_VOLUME,  // WM_AUDIO_CONTROL with the volume
+    SLIDER_REQUEST_SEEK,   // WM_SEEK_POSITION with the position
+    SLIDER_REQUEST_VOLUME, // WM_AUDIO_CONTROL with the volume
 };
 // nLow is the low 32 bits of the position, as the slider posts it; a
 // position slider at 0 or a value that reads negative asks for nothing.

@@ -4,15 +4,15 @@
 
 enum PlayMode
 {
-    PLAYMODE_RR = 0,         // fast backward, key frames only
-    PLAYMODE_STEPR = 1,      // one picture backward a step
-    PLAYMODE_PLAYR = 2,      // backward at normal speed, key frames only
+    PLAYMODE_RR = 0,    // fast backward, key frames only
+    PLAYMODE_STEPR = 1, // one picture backward a step
+    PLAYMODE_PLAYR = 2, // backward at normal speed, key frames only
     PLAYMODE_PAUSE = 3,
     PLAYMODE_PLAY = 4,
-    PLAYMODE_STEPF = 5,      // one picture forward a step
-    PLAYMODE_FF = 6,         // fast forward
-    PLAYMODE_START_POS = 7,  // the main window's go-to-start; never stored by the engine
-    PLAYMODE_END_POS = 8,    // the main window's go-to-end; never stored by the engine
+    PLAYMODE_STEPF = 5,     // one picture forward a step
+    PLAYMODE_FF = 6,        // fast forward
+    PLAYMODE_START_POS = 7, // the main window's go-to-start; never stored by the engine
+    PLAYMODE_END_POS = 8,   // the main window's go-to-end; never stored by the engine
 };
 
 inline bool IsStepMode(int nMode)

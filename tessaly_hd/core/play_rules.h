@@ -10,9 +10,9 @@
 #include <cstdint>
 
 // The play-state callback's kinds: what a change answers.
-constexpr int PLAY_STATE_CHANGE = 0;      // an ordinary change
-constexpr int PLAY_STATE_STEP_AT_MARK = 1;  // the step after a go-to start or end
-constexpr int PLAY_STATE_STEP_AT_POS = 2;   // the step after a slider seek
+constexpr int PLAY_STATE_CHANGE = 0;       // an ordinary change
+constexpr int PLAY_STATE_STEP_AT_MARK = 1; // the step after a go-to start or end
+constexpr int PLAY_STATE_STEP_AT_POS = 2;  // the step after a slider seek
 
 // The fast modes' speeds cycle 2, 4, 8: the decode threads divide their sleeps
 // by the speed.

@@ -20,7 +20,10 @@ inline bool operator==(const TILE_RECT& a, const TILE_RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline bool operator!=(const TILE_RECT& a, const TILE_RECT& b) { return !(a == b); }
+inline bool operator!=(const TILE_RECT& a, const TILE_RECT& b)
+{
+    return !(a == b);
+}
 
 // The source rectangle of a view nobody has zoomed yet.
 constexpr TILE_RECT UNSET_SOURCE_RECT {-1, -1, -1, -1};

@@ -39,10 +39,7 @@ int SignedLead(int nWrite, int nPlay)
 
 } // namespace
 
-CAudio::CAudio(IWaveDevice* pDevice)
-    : m_pLoop(new CLoopingWaveOut(HD_AUDIO_RING_SIZE, pDevice))
-{
-}
+CAudio::CAudio(IWaveDevice* pDevice) : m_pLoop(new CLoopingWaveOut(HD_AUDIO_RING_SIZE, pDevice)) {}
 
 CAudio::~CAudio()
 {

@@ -95,9 +95,9 @@ private:
     std::unique_ptr<CLoopingWaveOut> m_pLoop;
     int m_nDeviceType = 0;
     int m_nDeviceCode = 0;
-    bool m_bPlaced = false;      // the write position has been placed since Init
-    int m_nLastPlay = 0;         // the play position at the last silencing
-    int m_nWrite = 0;            // where the next decoded bytes go
+    bool m_bPlaced = false; // the write position has been placed since Init
+    int m_nLastPlay = 0;    // the play position at the last silencing
+    int m_nWrite = 0;       // where the next decoded bytes go
     std::unique_ptr<CADPCM_Decoder> m_pAdpcm;
     std::unique_ptr<ALAW> m_pAlaw;
     int16_t m_decodeBuffer[HD_AUDIO_DECODE_BUFFER_SIZE / 2] = {};
@@ -106,5 +106,5 @@ private:
     std::thread m_sweeper;
     std::mutex m_sweepMutex;
     std::condition_variable m_sweepWake;
-    bool m_bSweepStop = false;  // under m_sweepMutex
+    bool m_bSweepStop = false; // under m_sweepMutex
 };

@@ -347,7 +347,7 @@ UINT __cdecl CChannelCtrl::Decode_ThreadProc(LPVOID pParam)
 void CChannelCtrl::Decode_Thread()
 {
     uint32_t nStepsShown = m_nStepsAtStart;
-    int nFill = 0;   // set by Check_Skip: help the decoder over the next key frame
+    int nFill = 0; // set by Check_Skip: help the decoder over the next key frame
     for (;;)
     {
         ++m_nTurns;

@@ -139,8 +139,8 @@ public:
     std::atomic<int> m_nMode {PLAYMODE_PAUSE};
     std::atomic<int> m_nSpeed {0};
     std::atomic<int> m_bVisible {0};
-    std::atomic<int> m_bAudio {0};    // the engine hands this channel audio frames
-    std::atomic<int> m_bResync {1};   // drop frames until a key frame
+    std::atomic<int> m_bAudio {0};  // the engine hands this channel audio frames
+    std::atomic<int> m_bResync {1}; // drop frames until a key frame
     // Paused with the frames held: the frames in the ring are shown one a
     // step, as in a step mode. Not held while paused at the end of the data
     // met by playing: what the ring holds is still shown.
@@ -183,7 +183,7 @@ private:
     CCriticalSection m_PictureLock;
     PICTURE_DESC m_Picture {};
     uint32_t m_nPictureCapacity = 0;
-    CFramePacer m_Pacer;          // the decode thread's
+    CFramePacer m_Pacer; // the decode thread's
     std::atomic<int> m_bFullSize {0};
     // Steps asked since construction; the decode thread counts those it has
     // shown.

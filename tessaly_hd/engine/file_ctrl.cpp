@@ -175,8 +175,7 @@ BOOL CFileCtrl::Open_File(LPCWSTR pszPath)
     std::memset(m_FileInfo.FilePath, 0, sizeof(m_FileInfo.FilePath));
     const size_t nLength = std::min<size_t>(wcslen(pszPath), HD_FILE_PATH_SIZE - 1);
     std::memcpy(m_FileInfo.FilePath, pszPath, nLength * sizeof(wchar_t));
-    return Create_File(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return Create_File(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 BOOL CFileCtrl::Create_File(LPCWSTR pszPath, DWORD dwAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES pSecurity,
@@ -392,8 +391,7 @@ int CFileCtrl::Parse_Header(FRAME_DESC& frame, DWORD& nPadded)
     return nResult;
 }
 
-bool CFileCtrl::ParseReadable(const uint8_t* pHeader, ULONGLONG nHeaderOffset, FRAME_DESC& parsed,
-                              DWORD& nPadded)
+bool CFileCtrl::ParseReadable(const uint8_t* pHeader, ULONGLONG nHeaderOffset, FRAME_DESC& parsed, DWORD& nPadded)
 {
     uint32_t nParsed = 0;
     if (ParseNdapHeader(pHeader, nHeaderOffset, parsed, nParsed) != NDAP_HEADER_OK)
@@ -520,7 +518,7 @@ bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadde
                              uint8_t* pScratch)
 {
     const ULONGLONG nFileSize = Get_FileSize();
-    ULONGLONG nEnd = nStart;  // blocks starting below this one are still to be examined
+    ULONGLONG nEnd = nStart; // blocks starting below this one are still to be examined
     // The record before is nearly always within the first chunk; a scan that
     // goes on past it is in non-record data and reads the larger window.
     uint8_t* pChunk = pScratch;

@@ -19,8 +19,8 @@
 
 // Read_Next and Read_Prev results.
 constexpr int FILE_READ_OK = 0;
-constexpr int FILE_READ_SHORT_HEADER = -1;  // forward: no whole 32-byte block left
-constexpr int FILE_READ_END = -3;           // a payload came up short, or the start of the data
+constexpr int FILE_READ_SHORT_HEADER = -1; // forward: no whole 32-byte block left
+constexpr int FILE_READ_END = -3;          // a payload came up short, or the start of the data
 
 // Seek_KeyFrame directions.
 constexpr int SEEK_KEY_FORWARD = 0;
@@ -156,7 +156,7 @@ private:
     HANDLE m_hFile;
     std::wstring m_strPath;
     std::wstring m_strFileTitle;
-    ULONGLONG m_nFileSize;  // 0 = not yet asked
+    ULONGLONG m_nFileSize; // 0 = not yet asked
 
     BK_INFO_V2 m_BkInfo;
     DWORD m_nDeviceCode;

@@ -37,7 +37,7 @@ DWORD RemainingUntil(ULONGLONG nDeadline)
     return nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
 }
 
-}  // namespace
+} // namespace
 
 class CFrameCtrl::COperation
 {
@@ -610,8 +610,7 @@ bool CFrameCtrl::Destroy_Thread(DWORD dwBound)
             dwWait = RemainingUntil(nReportAt);
         else if (dwBound != INFINITE)
             dwWait = RemainingUntil(nStart + dwBound);
-        if (bReported && dwBound != INFINITE && dwWait == 0 &&
-            ::WaitForSingleObject(hThread, 0) != WAIT_OBJECT_0)
+        if (bReported && dwBound != INFINITE && dwWait == 0 && ::WaitForSingleObject(hThread, 0) != WAIT_OBJECT_0)
             return false;
         const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
         if (dwResult == WAIT_OBJECT_0 + 1)

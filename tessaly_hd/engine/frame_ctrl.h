@@ -191,20 +191,20 @@ private:
     // The accepted backup's reader; null before one was accepted and after a
     // file whose header could not be read.
     std::unique_ptr<CFileCtrl> m_pReader;
-    POSITION_SCALE m_scale;        // of the accepted backup
-    std::atomic<uint32_t> m_nDeviceCode{0};
-    std::atomic<uint64_t> m_nDataStart{0};
+    POSITION_SCALE m_scale; // of the accepted backup
+    std::atomic<uint32_t> m_nDeviceCode {0};
+    std::atomic<uint64_t> m_nDataStart {0};
 
-    std::atomic<bool> m_bLowSpec{false};
-    std::atomic<int> m_nChannelCount{HD_DEFAULT_CHANNEL_COUNT};
-    std::atomic<int> m_nMode{PLAYMODE_PAUSE};
-    std::atomic<int> m_nPrevMode{PLAYMODE_PAUSE};
-    std::atomic<int> m_nSpeed{0};
-    int m_nFastDirection = FAST_FORWARD;  // under m_modeLock
-    bool m_bSteppedEnd = false;           // paused at the end of the data by a step; under m_modeLock
-    std::atomic<bool> m_bEnd{false};      // a read met the end (or start) of the data
-    std::atomic<int> m_nAudioChannel{0};
-    std::atomic<int> m_nFullChannel{-1};
+    std::atomic<bool> m_bLowSpec {false};
+    std::atomic<int> m_nChannelCount {HD_DEFAULT_CHANNEL_COUNT};
+    std::atomic<int> m_nMode {PLAYMODE_PAUSE};
+    std::atomic<int> m_nPrevMode {PLAYMODE_PAUSE};
+    std::atomic<int> m_nSpeed {0};
+    int m_nFastDirection = FAST_FORWARD; // under m_modeLock
+    bool m_bSteppedEnd = false;          // paused at the end of the data by a step; under m_modeLock
+    std::atomic<bool> m_bEnd {false};    // a read met the end (or start) of the data
+    std::atomic<int> m_nAudioChannel {0};
+    std::atomic<int> m_nFullChannel {-1};
 
     // The ReadFile thread and its events (manual reset): stop ends it, run
     // lets it read.
@@ -223,7 +223,7 @@ private:
     bool m_bSkipping[HD_MAX_CHANNELS] = {};
     // Counts seeks, so that a position read before a seek is not reported
     // after it.
-    std::atomic<uint32_t> m_nSeekCount{0};
+    std::atomic<uint32_t> m_nSeekCount {0};
     CCriticalSection m_turnLock;
     CCriticalSection m_modeLock;
 
@@ -247,10 +247,10 @@ private:
     PFN_BACKUP_INFO m_pfnInfo = nullptr;
     void* m_pAviContext = nullptr;
     PFN_ENABLE_AVI m_pfnAvi = nullptr;
-    std::atomic<void*> m_pStateContext{nullptr};
-    std::atomic<PFN_PLAY_STATE> m_pfnState{nullptr};
+    std::atomic<void*> m_pStateContext {nullptr};
+    std::atomic<PFN_PLAY_STATE> m_pfnState {nullptr};
     void* m_pLayoutContext = nullptr;
     PFN_LAYOUT m_pfnLayout = nullptr;
-    std::atomic<void*> m_pPositionContext{nullptr};
-    std::atomic<PFN_PLAY_POSITION> m_pfnPosition{nullptr};
+    std::atomic<void*> m_pPositionContext {nullptr};
+    std::atomic<PFN_PLAY_POSITION> m_pfnPosition {nullptr};
 };

@@ -5,7 +5,8 @@
 #include "media/decoder_context.h"
 #include "tessaly_hd/core/vertical_deinterlace.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -151,8 +152,8 @@ bool CH264Decoder::Deinterlace()
     // a multiple of 4.
     if (!ChromaShifts(m_pFrame->format, nWidthShift, nHeightShift) || nWidth % 4 != 0 || nHeight % 4 != 0)
         return false;
-    if (m_pDeinterlaced->width != nWidth || m_pDeinterlaced->height != nHeight
-        || m_pDeinterlaced->format != m_pFrame->format)
+    if (m_pDeinterlaced->width != nWidth || m_pDeinterlaced->height != nHeight ||
+        m_pDeinterlaced->format != m_pFrame->format)
     {
         av_frame_unref(m_pDeinterlaced);
         m_pDeinterlaced->width = nWidth;

@@ -83,11 +83,11 @@ private:
     void FreeOutput();
 
     AVCodecContext* m_pContext = nullptr;
-    AVFrame* m_pFrame = nullptr;         // what the decoder wrote
-    AVFrame* m_pDeinterlaced = nullptr;  // our own frame, written by Deinterlace
+    AVFrame* m_pFrame = nullptr;        // what the decoder wrote
+    AVFrame* m_pDeinterlaced = nullptr; // our own frame, written by Deinterlace
     bool m_bHavePicture = false;
     CDecoderInput m_input;
-    std::unique_ptr<CPackedScaler> m_pScaler;  // made by Init for its format
+    std::unique_ptr<CPackedScaler> m_pScaler; // made by Init for its format
     PACKED_FORMAT m_nFormat = PACKED_YUYV422;
     bool m_bFast = false;
     int m_nConverterBuilds = 0;

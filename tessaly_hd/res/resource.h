@@ -37,7 +37,7 @@
 #define IDB_LAYOUT_4 143
 #define IDB_LAYOUT_9 144
 #define IDB_LAYOUT_16 145
-#define IDB_CHANNEL_FIRST 146  // 146..161: channel buttons 1..16
+#define IDB_CHANNEL_FIRST 146 // 146..161: channel buttons 1..16
 #define IDB_FF 162
 #define IDB_PAUSE 163
 #define IDB_PLAY 164
@@ -69,7 +69,7 @@
 #define IDC_BTN_MAKEAVI 1015
 #define IDC_SPEED_STATUS 1023
 #define IDC_CHK_LOWSPEC 1025
-#define IDC_BTN_CHANNEL_FIRST 3024  // 3024..3039: channel buttons 1..16
+#define IDC_BTN_CHANNEL_FIRST 3024 // 3024..3039: channel buttons 1..16
 #define IDC_LAYOUT_1 5024
 #define IDC_LAYOUT_4 5025
 #define IDC_LAYOUT_9 5026
@@ -89,7 +89,6 @@
 #define IDC_BTN_STEP 3007
 #define IDC_BTN_START_POS 3008
 #define IDC_BTN_END_POS 3009
-
 
 // The conversion dialog. STOP and Select All carry the ids of the dialog's
 // default and cancel commands, so Enter and Esc reach them.

@@ -7,7 +7,8 @@
 #include "shared/window/hover_tracking.h"
 #include "tessaly_hd/core/control_rules.h"
 
-namespace {
+namespace
+{
 
 constexpr int kImageListGrowth = 6;
 // A dialog group is a handful of controls; the bound only stops a walk that
@@ -42,12 +43,12 @@ void Frame(CDC* pDC, const RECT& rc, COLORREF clr)
 IMPLEMENT_DYNAMIC(CAdvCheckBox, CButton)
 
 BEGIN_MESSAGE_MAP(CAdvCheckBox, CButton)
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEHOVER()
-    ON_WM_MOUSELEAVE()
+ON_WM_ERASEBKGND()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEHOVER()
+ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 CAdvCheckBox::CAdvCheckBox() : m_clrBorder(::GetSysColor(COLOR_HIGHLIGHT)) {}
@@ -71,14 +72,15 @@ void CAdvCheckBox::PreSubclassWindow()
 
 void CAdvCheckBox::SetBitmap(UINT nResourceID)
 {
-    if (m_hImageList) {
+    if (m_hImageList)
+    {
         ImageList_Destroy(m_hImageList);
         m_hImageList = nullptr;
     }
-    const HINSTANCE hInstance = m_hWnd ? reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(m_hWnd, GWLP_HINSTANCE))
-                                       : ::GetModuleHandleW(nullptr);
-    m_hImageList = ImageList_LoadImageW(hInstance, MAKEINTRESOURCEW(nResourceID), kAdvCheckImageWidth,
-                                        kImageListGrowth, RGB(0, 0, 0), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    const HINSTANCE hInstance =
+        m_hWnd ? reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(m_hWnd, GWLP_HINSTANCE)) : ::GetModuleHandleW(nullptr);
+    m_hImageList = ImageList_LoadImageW(hInstance, MAKEINTRESOURCEW(nResourceID), kAdvCheckImageWidth, kImageListGrowth,
+                                        RGB(0, 0, 0), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -124,7 +126,8 @@ void CAdvCheckBox::OnLButtonUp(UINT, CPoint point)
 {
     RECT rcClient;
     GetClientRect(&rcClient);
-    if (m_bPressed && ::PtInRect(&rcClient, point)) {
+    if (m_bPressed && ::PtInRect(&rcClient, point))
+    {
         m_nState = AdvCheckBoxNextState(m_nState, m_bThreeState != 0, m_bRadio != 0);
         if (m_bRadio)
             UncheckGroup();
@@ -154,11 +157,13 @@ void CAdvCheckBox::UncheckGroup()
         return;
     WalkRadioGroup(
         m_hWnd, [hParent](HWND hWnd) { return ::GetNextDlgGroupItem(hParent, hWnd, FALSE); },
-        [](HWND hWnd) {
+        [](HWND hWnd)
+        {
             // Only radio check boxes of this class: other buttons of the group
             // keep their state.
             CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-            if (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CAdvCheckBox))) {
+            if (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CAdvCheckBox)))
+            {
                 auto* pBox = static_cast<CAdvCheckBox*>(pWnd);
                 if (pBox->m_bRadio)
                     pBox->Uncheck();
@@ -195,10 +200,13 @@ void CAdvCheckBox::DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct)
     rcBox.top = cy > nBox ? (cy - nBox) / 2 : 0;
     rcBox.bottom = cy > nBox ? rcBox.top + nBox : cy;
     RECT rcText {0, 0, cx, cy};
-    if (dwStyle & BS_LEFTTEXT) {
+    if (dwStyle & BS_LEFTTEXT)
+    {
         rcBox.right = cx;
         rcBox.left = cx - nBox;
-    } else {
+    }
+    else
+    {
         rcBox.left = 0;
         rcBox.right = nBox;
         rcText.left = kTextIndent;
@@ -247,13 +255,15 @@ void CAdvCheckBox::DrawHoverFrame(CDC* pDC, const RECT& rcB)
     Frame(pDC, rcB, kHoverOuter);
     Frame(pDC, Shrunk(rcB, 1), kHoverInner);
     pDC->SetPixel(rcB.left, rcB.top, kHoverCorner);
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= 9; ++i)
+    {
         pDC->SetPixel(rcB.left, rcB.top + i, kHoverEdge);
         pDC->SetPixel(rcB.left + i, rcB.top, kHoverEdge);
         pDC->SetPixel(rcB.left + i, rcB.top + 1, kHoverEdgeInner);
         pDC->SetPixel(rcB.left + 1, rcB.top + i, kHoverEdgeInner);
     }
-    for (int i = 2; i <= 9; ++i) {
+    for (int i = 2; i <= 9; ++i)
+    {
         pDC->SetPixel(rcB.right - i, rcB.bottom - 2, kHoverShadow);
         pDC->SetPixel(rcB.right - 2, rcB.bottom - i, kHoverShadow);
     }
@@ -265,7 +275,8 @@ void CAdvCheckBox::DrawTick(CDC* pDC, const RECT& rcB)
     CPen* pOldPen = pDC->SelectObject(&pen);
     const int m = (rcB.bottom - rcB.top) / 2 - 2;
     const RECT rcR = Shrunk(rcB, 1);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
+    {
         pDC->MoveTo(rcR.left + 1, rcR.top + m + 2 - k);
         pDC->LineTo(rcR.left + 3, rcR.bottom - 2 - k);
         pDC->LineTo(rcR.right - 1, rcR.top + 2 - k);

@@ -18,19 +18,23 @@ HD_BACKUP_ANSWER CBackupInfoCheck::Check(const BK_FILE_INFO& info)
     m_accepted = info;
     CopyHdFilePath(m_accepted.FilePath, info.FilePath);
     m_accepted.ChannelCount = plan.nChannelCount;
-    if (info.pChannelName != nullptr) {
+    if (info.pChannelName != nullptr)
+    {
         std::memcpy(m_channelNames, info.pChannelName, sizeof(m_channelNames));
         m_accepted.pChannelName = m_channelNames;
     }
     m_bHasAccepted = true;
 
-    if (info.BKTYPE == BK_SINGLE_CHANNEL) {
+    if (info.BKTYPE == BK_SINGLE_CHANNEL)
+    {
         // Without a masked channel among the served ones the channel shown
         // before stays; one the new grid does not serve is put back to 0 by
         // the window's layout.
         m_nFirstChannel = FirstMaskedChannel(info.ChannelMask, plan.nLayout, m_nFirstChannel);
         m_plan.nLayout = 1;
-    } else {
+    }
+    else
+    {
         m_nFirstChannel = 0;
     }
     m_bPresetVolume = PresetsFirstOpenVolume(info.DeviceCode) && !m_bOpenedOnce;
@@ -48,7 +52,8 @@ bool CBackupInfoCheck::AskPassword(const BK_FILE_INFO& info)
 {
     m_password.SetStringFormat(info.StringFormat);
     m_password.SetPasswordDigest(info.PasswordDigest);
-    for (;;) {
+    for (;;)
+    {
         // Anything but OK (Cancel, Esc, or a dialog that could not be made)
         // refuses the backup: only the operator's OK asks again.
         if (m_password.DoModal() != IDOK)

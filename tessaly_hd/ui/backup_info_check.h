@@ -14,8 +14,8 @@
 enum HD_BACKUP_ANSWER
 {
     HD_BACKUP_ACCEPTED,
-    HD_BACKUP_UNKNOWN_DEVICE,   // the caller shows HD_UNDEFINED_FILE_TYPE_TEXT
-    HD_BACKUP_NO_PASSWORD,      // the password dialog was cancelled or closed
+    HD_BACKUP_UNKNOWN_DEVICE, // the caller shows HD_UNDEFINED_FILE_TYPE_TEXT
+    HD_BACKUP_NO_PASSWORD,    // the password dialog was cancelled or closed
 };
 
 class CBackupInfoCheck
@@ -36,7 +36,7 @@ public:
     // and after Reset.
     const BK_FILE_INFO* GetAccepted() const { return m_bHasAccepted ? &m_accepted : nullptr; }
 
-    HD_CHANNEL_PLAN m_plan {false, 0, 0};  // of the last accepted backup
+    HD_CHANNEL_PLAN m_plan {false, 0, 0}; // of the last accepted backup
     int m_nFirstChannel = 0;
     // The accepted backup is the first of the run from a recorder whose
     // volume starts preset; the next accepted backup clears it again.

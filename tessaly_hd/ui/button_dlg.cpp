@@ -65,21 +65,19 @@ void CopyText(wchar_t (&target)[24], const wchar_t* pszText)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CButtonDlg, CDialog)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_LAYOUT_1, IDC_LAYOUT_16, &CButtonDlg::OnLayoutButton)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHANNEL_FIRST, IDC_BTN_CHANNEL_FIRST + PANEL_CHANNEL_BUTTONS - 1,
-                     &CButtonDlg::OnChannelButton)
-    ON_BN_CLICKED(IDC_BTN_CAPTURE, &CButtonDlg::OnCapture)
-    ON_BN_CLICKED(IDC_BTN_MAKEAVI, &CButtonDlg::OnAviBackup)
-    ON_BN_CLICKED(IDC_BTN_OPEN, &CButtonDlg::OnFileOpen)
-    ON_BN_CLICKED(IDC_CHK_LOWSPEC, &CButtonDlg::OnLowSpec)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_DESTROY()
+ON_CONTROL_RANGE(BN_CLICKED, IDC_LAYOUT_1, IDC_LAYOUT_16, &CButtonDlg::OnLayoutButton)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_CHANNEL_FIRST, IDC_BTN_CHANNEL_FIRST + PANEL_CHANNEL_BUTTONS - 1,
+                 &CButtonDlg::OnChannelButton)
+ON_BN_CLICKED(IDC_BTN_CAPTURE, &CButtonDlg::OnCapture)
+ON_BN_CLICKED(IDC_BTN_MAKEAVI, &CButtonDlg::OnAviBackup)
+ON_BN_CLICKED(IDC_BTN_OPEN, &CButtonDlg::OnFileOpen)
+ON_BN_CLICKED(IDC_CHK_LOWSPEC, &CButtonDlg::OnLowSpec)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CButtonDlg::CButtonDlg(CWnd* pOwner) : CDialog(IDD_BUTTON_PANEL, pOwner), m_pOwner(pOwner)
-{
-}
+CButtonDlg::CButtonDlg(CWnd* pOwner) : CDialog(IDD_BUTTON_PANEL, pOwner), m_pOwner(pOwner) {}
 
 CButtonDlg::~CButtonDlg() = default;
 
@@ -128,14 +126,16 @@ BOOL CButtonDlg::OnInitDialog()
 
 void CButtonDlg::CreateGridButtons()
 {
-    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i) {
+    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i)
+    {
         const PANEL_RECT place = ChannelButtonRect(i);
         const RECT rect {place.x, place.y, place.x + place.cx, place.y + place.cy};
         m_btnChannel[i].Create(std::to_wstring(i + 1).c_str(), GRID_BUTTON_WINDOW_STYLE, rect, this,
                                static_cast<UINT>(IDC_BTN_CHANNEL_FIRST + i));
         m_btnChannel[i].ShowWindow(SW_SHOW);
     }
-    for (int j = 0; j < PANEL_LAYOUT_BUTTONS; ++j) {
+    for (int j = 0; j < PANEL_LAYOUT_BUTTONS; ++j)
+    {
         const PANEL_RECT place = LayoutButtonRect(j);
         const RECT rect {place.x, place.y, place.x + place.cx, place.y + place.cy};
         m_btnLayout[j].Create(std::to_wstring(LayoutOfButton(j)).c_str(), GRID_BUTTON_WINDOW_STYLE, rect, this,
@@ -159,7 +159,8 @@ void CButtonDlg::LoadPanelBitmaps()
 void CButtonDlg::PlaceCommandButtons()
 {
     int x = COMMAND_LEFT;
-    for (CImgButton* pButton : {&m_btnMakeAvi, &m_btnCapture, &m_btnOpen}) {
+    for (CImgButton* pButton : {&m_btnMakeAvi, &m_btnCapture, &m_btnOpen})
+    {
         const int cx = pButton->GetStateWidth();
         pButton->MoveWindow(x, COMMAND_TOP, cx, pButton->GetStateHeight(), TRUE);
         x += cx;
@@ -198,7 +199,8 @@ void CButtonDlg::SetLayoutButton(int nLayout)
 CHANNEL_MARKS CButtonDlg::ReadChannelMarks()
 {
     CHANNEL_MARKS marks {};
-    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i) {
+    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i)
+    {
         marks[static_cast<size_t>(i)].nState = m_btnChannel[i].GetImgState();
         marks[static_cast<size_t>(i)].nHighlight = m_btnChannel[i].GetHighlight();
     }
@@ -208,7 +210,8 @@ CHANNEL_MARKS CButtonDlg::ReadChannelMarks()
 void CButtonDlg::ApplyChannelMarks(const CHANNEL_MARKS& marks)
 {
     // Each button repaints only when its marks change.
-    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i) {
+    for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i)
+    {
         m_btnChannel[i].SetHighlight(marks[static_cast<size_t>(i)].nHighlight);
         m_btnChannel[i].SetState(marks[static_cast<size_t>(i)].nState);
     }
@@ -238,8 +241,10 @@ void CButtonDlg::ShowPlayState(int nMode, int nSpeed)
     const PLAY_STATE_VIEW view = PlayStateView(nMode);
     if (view.pszState != nullptr)
         CopyText(m_szState, view.pszState);
-    for (SPEED_ACTION action : view.actions) {
-        switch (action) {
+    for (SPEED_ACTION action : view.actions)
+    {
+        switch (action)
+        {
         case SPEED_BLINK:
             m_speedStatus.StartBlink(nSpeed);
             break;
@@ -265,7 +270,8 @@ void CButtonDlg::ShowPlayState(int nMode, int nSpeed)
 
 void CButtonDlg::ShowStepState(int nMode, int nSpeed, int bGoTo)
 {
-    if (nMode == PLAYMODE_STEPF) {
+    if (nMode == PLAYMODE_STEPF)
+    {
         CopyText(m_szState, bGoTo == 1 ? L"Start Pos" : L"Pause");
         m_speedStatus.Step();
         m_speedStatus.SetDirection(1);
@@ -325,8 +331,7 @@ void CButtonDlg::OnAviBackup()
 
 void CButtonDlg::OnFileOpen()
 {
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, kOpenFilter,
-                       this);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER, kOpenFilter, this);
     dialog.m_ofn.lpstrTitle = kOpenTitle;
     if (dialog.DoModal() != IDOK)
         return;
@@ -336,7 +341,8 @@ void CButtonDlg::OnFileOpen()
     // other file.
     wchar_t szPath[MAX_PATH] {};
     const int nLength = path.GetLength();
-    if (nLength == 0 || nLength >= MAX_PATH || path[nLength - 1] == L'\\') {
+    if (nLength == 0 || nLength >= MAX_PATH || path[nLength - 1] == L'\\')
+    {
         ::MessageBoxW(m_hWnd, L"File Open Faile", nullptr, MB_OK);
         return;
     }
@@ -353,7 +359,8 @@ void CButtonDlg::OnLowSpec()
 
 BOOL CButtonDlg::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message == WM_KEYDOWN) {
+    if (pMsg->message == WM_KEYDOWN)
+    {
         // Enter and Escape belong to the main window (Escape leaves full
         // screen) wherever the focus is.
         if ((pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) && m_pOwner != nullptr)
@@ -379,10 +386,10 @@ void CButtonDlg::OnPaint()
 
     CDC bitmapDC;
     bitmapDC.CreateCompatibleDC(&dc);
-    if (m_bmpBack.m_hObject != nullptr) {
+    if (m_bmpBack.m_hObject != nullptr)
+    {
         CBitmap* pOld = bitmapDC.SelectObject(&m_bmpBack);
-        memDC.StretchBlt(0, 0, client.Width(), client.Height(), &bitmapDC, 0, 0, m_sizeBack.cx, m_sizeBack.cy,
-                         SRCCOPY);
+        memDC.StretchBlt(0, 0, client.Width(), client.Height(), &bitmapDC, 0, 0, m_sizeBack.cx, m_sizeBack.cy, SRCCOPY);
         bitmapDC.SelectObject(pOld);
     }
     struct PIECE
@@ -397,7 +404,8 @@ void CButtonDlg::OnPaint()
         {&m_bmpBandStatus, BAND_STATUS_AT, m_sizeBand},
         {&m_bmpStateBox, STATE_BOX_AT, m_sizeStateBox},
     };
-    for (const PIECE& piece : pieces) {
+    for (const PIECE& piece : pieces)
+    {
         if (piece.pBitmap->m_hObject == nullptr)
             continue;
         CBitmap* pOld = bitmapDC.SelectObject(piece.pBitmap);

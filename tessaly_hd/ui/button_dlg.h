@@ -11,8 +11,8 @@
 // through the main window's WM_PLAY_STATE, which the play bar sends).
 #pragma once
 
-#include "afx/cdialog.h"
 #include "afx/cbitmap.h"
+#include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "tessaly_hd/core/panel_rules.h"
 #include "tessaly_hd/ui/adv_check_box.h"

@@ -11,7 +11,8 @@
 #include <cwchar>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 // The idle picture: a dark grey area of this size under the channel number.
 constexpr int IDLE_WIDTH = 640;
@@ -46,22 +47,28 @@ private:
     bool m_bHeld;
 };
 
-TILE_RECT ToTile(const RECT& r) { return TILE_RECT {r.left, r.top, r.right, r.bottom}; }
-RECT ToRect(const TILE_RECT& r) { return RECT {r.left, r.top, r.right, r.bottom}; }
+TILE_RECT ToTile(const RECT& r)
+{
+    return TILE_RECT {r.left, r.top, r.right, r.bottom};
+}
+RECT ToRect(const TILE_RECT& r)
+{
+    return RECT {r.left, r.top, r.right, r.bottom};
+}
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CChannelWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSELEAVE()
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
-    ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
+ON_WM_PAINT()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSELEAVE()
+ON_WM_TIMER()
+ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
+ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
 END_MESSAGE_MAP()
 
 CChannelWnd::CChannelWnd()
@@ -79,8 +86,8 @@ CChannelWnd::~CChannelWnd()
     DestroyWindow();
 }
 
-BOOL CChannelWnd::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect,
-                         CWnd* pParentWnd, UINT nIndex, CCreateContext* pContext)
+BOOL CChannelWnd::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                         UINT nIndex, CCreateContext* pContext)
 {
     if (!pParentWnd)
         return FALSE;

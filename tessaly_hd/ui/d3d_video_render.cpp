@@ -8,7 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
-namespace {
+namespace
+{
 
 // A device that was lost, or could not be made, is tried again after this
 // pause, so that a display change in progress can settle.
@@ -21,8 +22,7 @@ constexpr DWORD FRAME_NUMBER_MS = 30450;
 constexpr int CAPTION_INSET = 5;
 constexpr int CAPTION_LINE_HEIGHT = 20;
 
-template <typename T>
-void ReleaseObject(T*& p)
+template <typename T> void ReleaseObject(T*& p)
 {
     if (p)
     {
@@ -52,10 +52,16 @@ bool ListHasFormat(const D3DFORMAT* pFormats, UINT nCount, D3DFORMAT wanted)
     return std::find(pFormats, pFormats + nCount, wanted) != pFormats + nCount;
 }
 
-TILE_RECT ToTile(const RECT& r) { return TILE_RECT {r.left, r.top, r.right, r.bottom}; }
-RECT ToRect(const TILE_RECT& r) { return RECT {r.left, r.top, r.right, r.bottom}; }
+TILE_RECT ToTile(const RECT& r)
+{
+    return TILE_RECT {r.left, r.top, r.right, r.bottom};
+}
+RECT ToRect(const TILE_RECT& r)
+{
+    return RECT {r.left, r.top, r.right, r.bottom};
+}
 
-}  // namespace
+} // namespace
 
 CD3DVideoRender::CD3DVideoRender() = default;
 
@@ -138,7 +144,7 @@ BOOL CD3DVideoRender::InitDXVA2()
 {
     if (!m_pDevice)
         return FALSE;
-    CreateCaptionFont();  // without it the tile only lacks its caption
+    CreateCaptionFont(); // without it the tile only lacks its caption
     if (FAILED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pBackBuffer)))
         return FALSE;
     if (FAILED(::DXVA2CreateVideoService(m_pDevice, __uuidof(IDirectXVideoProcessorService),
@@ -168,8 +174,8 @@ BOOL CD3DVideoRender::InitDXVA2()
     // background and filters.
     ReleaseObject(m_pUploadSurface);
     if (FAILED(m_pDevice->CreateOffscreenPlainSurface(static_cast<UINT>(m_nSurfaceWidth),
-                                                      static_cast<UINT>(m_nSurfaceHeight), D3DFMT_YUY2,
-                                                      D3DPOOL_DEFAULT, &m_pUploadSurface, nullptr)))
+                                                      static_cast<UINT>(m_nSurfaceHeight), D3DFMT_YUY2, D3DPOOL_DEFAULT,
+                                                      &m_pUploadSurface, nullptr)))
         return FALSE;
     m_bStretchOnly = true;
     return TRUE;
@@ -281,8 +287,7 @@ BOOL CD3DVideoRender::CreateCaptionFont()
     }
     return SUCCEEDED(::D3DXCreateFontW(m_pDevice, m_FontDesc.Height, m_FontDesc.Width, m_FontDesc.Weight, 0,
                                        m_FontDesc.Italic, m_FontDesc.CharSet, m_FontDesc.OutputPrecision,
-                                       m_FontDesc.Quality, m_FontDesc.PitchAndFamily, m_FontDesc.FaceName,
-                                       &m_pFont));
+                                       m_FontDesc.Quality, m_FontDesc.PitchAndFamily, m_FontDesc.FaceName, &m_pFont));
 }
 
 BOOL CD3DVideoRender::FillBackground(D3DCOLOR colour)
@@ -404,11 +409,11 @@ BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT
             m_BltParams.ProcAmpValues.Saturation = m_ProcAmpValues[3];
             m_BltParams.Alpha = DXVA2FloatToFixed(1.0f);
             DXVA2_Fixed32* const filters[12] = {
-                &m_BltParams.NoiseFilterLuma.Level,    &m_BltParams.NoiseFilterLuma.Threshold,
-                &m_BltParams.NoiseFilterLuma.Radius,   &m_BltParams.NoiseFilterChroma.Level,
-                &m_BltParams.NoiseFilterChroma.Threshold, &m_BltParams.NoiseFilterChroma.Radius,
-                &m_BltParams.DetailFilterLuma.Level,   &m_BltParams.DetailFilterLuma.Threshold,
-                &m_BltParams.DetailFilterLuma.Radius,  &m_BltParams.DetailFilterChroma.Level,
+                &m_BltParams.NoiseFilterLuma.Level,        &m_BltParams.NoiseFilterLuma.Threshold,
+                &m_BltParams.NoiseFilterLuma.Radius,       &m_BltParams.NoiseFilterChroma.Level,
+                &m_BltParams.NoiseFilterChroma.Threshold,  &m_BltParams.NoiseFilterChroma.Radius,
+                &m_BltParams.DetailFilterLuma.Level,       &m_BltParams.DetailFilterLuma.Threshold,
+                &m_BltParams.DetailFilterLuma.Radius,      &m_BltParams.DetailFilterChroma.Level,
                 &m_BltParams.DetailFilterChroma.Threshold, &m_BltParams.DetailFilterChroma.Radius,
             };
             for (int i = 0; i < 12; ++i)

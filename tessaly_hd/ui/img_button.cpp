@@ -3,7 +3,8 @@
 #include "afx/cwinapp.h"
 #include "shared/window/hover_tracking.h"
 
-namespace {
+namespace
+{
 
 // The tool tip's one tool: the button's client rectangle.
 constexpr UINT_PTR kToolId = 1;
@@ -21,14 +22,14 @@ SIZE BitmapSize(HBITMAP hBitmap)
 IMPLEMENT_DYNAMIC(CImgButton, CButton)
 
 BEGIN_MESSAGE_MAP(CImgButton, CButton)
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEHOVER()
-    ON_WM_MOUSELEAVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_LBUTTONUP()
-    ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEHOVER()
+ON_WM_MOUSELEAVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONUP()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CImgButton::~CImgButton() = default;
@@ -83,10 +84,12 @@ BOOL CImgButton::SetStrip(HBITMAP hStrip, int nCount, UINT nStyle)
     CBitmap* pOldStrip = dcStrip.SelectObject(&bmpStrip);
     CBitmap bmpStates[kImgButtonMaxImages];
     bool bCut = true;
-    for (int i = 0; i < nCount && bCut; ++i) {
+    for (int i = 0; i < nCount && bCut; ++i)
+    {
         // Compatible with the context that holds the strip: the strip's format.
         bCut = bmpStates[i].CreateCompatibleBitmap(&dcStrip, cxState, size.cy) != FALSE;
-        if (bCut) {
+        if (bCut)
+        {
             CBitmap* pOld = dcState.SelectObject(&bmpStates[i]);
             dcState.BitBlt(0, 0, cxState, size.cy, &dcStrip, i * cxState, 0, SRCCOPY);
             dcState.SelectObject(pOld);
@@ -96,7 +99,8 @@ BOOL CImgButton::SetStrip(HBITMAP hStrip, int nCount, UINT nStyle)
     if (!bCut)
         return FALSE;
 
-    for (int i = 0; i < kImgButtonMaxImages; ++i) {
+    for (int i = 0; i < kImgButtonMaxImages; ++i)
+    {
         m_bmpState[i].DeleteObject();
         if (i < nCount)
             m_bmpState[i].Attach(bmpStates[i].Detach());
@@ -104,7 +108,8 @@ BOOL CImgButton::SetStrip(HBITMAP hStrip, int nCount, UINT nStyle)
     m_nStyle = nStyle;
     m_cxState = cxState;
     m_cyState = size.cy;
-    if (m_hWnd) {
+    if (m_hWnd)
+    {
         SetWindowPos(nullptr, 0, 0, m_cxState, m_cyState, SWP_NOMOVE | SWP_NOOWNERZORDER);
         Invalidate(TRUE);
     }
@@ -127,7 +132,8 @@ void CImgButton::SetToolTipText(CString* pText, BOOL bActivate)
         return;
     if (!EnsureToolTip())
         return;
-    if (m_toolTip.GetToolCount() == 0) {
+    if (m_toolTip.GetToolCount() == 0)
+    {
         RECT rcClient;
         GetClientRect(&rcClient);
         m_toolTip.AddTool(this, *pText, &rcClient, kToolId);
@@ -157,7 +163,8 @@ void CImgButton::SetState(int nState)
 
 void CImgButton::SetHighlight(int nHighlighted)
 {
-    if (!(m_nStyle & IMGBTN_HIGHLIGHT)) {
+    if (!(m_nStyle & IMGBTN_HIGHLIGHT))
+    {
         m_nHighlighted = 0;
         return;
     }
@@ -270,7 +277,8 @@ void CImgButton::OnMouseLeave()
 void CImgButton::OnDestroy()
 {
     Default();
-    if (m_toolTip.GetSafeHwnd()) {
+    if (m_toolTip.GetSafeHwnd())
+    {
         m_toolTip.Activate(FALSE);
         m_toolTip.DestroyWindow();
     }

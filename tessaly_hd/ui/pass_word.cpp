@@ -15,8 +15,8 @@ constexpr int PASSWORD_MAX_CHARS = 16;
 } // namespace
 
 BEGIN_MESSAGE_MAP(PassWord, CDialog)
-    ON_WM_ERASEBKGND()
-    ON_WM_CTLCOLOR()
+ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 PassWord::PassWord(CWnd* pParentWnd) : CDialog(IDD_PASSWORD, pParentWnd)

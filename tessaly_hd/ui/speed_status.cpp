@@ -6,7 +6,8 @@
 #include "shared/window/mem_dc.h"
 #include "tessaly_hd/core/control_rules.h"
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kBackground = 0x0D0D0D;
 constexpr COLORREF kLit = 0xFFFFFF;
@@ -30,8 +31,8 @@ void DrawTriangle(CDC* pDC, int nTriangle, COLORREF clr)
 IMPLEMENT_DYNAMIC(SpeedStatus, CWnd)
 
 BEGIN_MESSAGE_MAP(SpeedStatus, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 SpeedStatus::~SpeedStatus() = default;
@@ -68,7 +69,8 @@ void SpeedStatus::Reset()
 
 void SpeedStatus::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TIMER_SPEED_BLINK) {
+    if (nIDEvent == TIMER_SPEED_BLINK)
+    {
         m_nLit = SpeedNextLit(m_nLit);
         Invalidate(TRUE);
     }

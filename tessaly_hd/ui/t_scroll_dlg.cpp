@@ -46,19 +46,17 @@ BOOL SetButtonImage(UINT nBitmapID, LPCWSTR pszTip, CImgButton* pButton, UINT nS
 }
 
 BEGIN_MESSAGE_MAP(CTScrollDlg, CDialog)
-    ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_STEPBACK, IDC_BTN_END_POS, &CTScrollDlg::OnPlayButton)
-    ON_BN_CLICKED(IDC_BTN_AUDIO, &CTScrollDlg::OnAudio)
-    ON_MESSAGE(WM_SLIDER_MOVED, &CTScrollDlg::OnSliderMoved)
-    ON_MESSAGE(WM_PLAY_BAR_REPORTS, &CTScrollDlg::OnQueuedReports)
-    ON_WM_MOVE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_DESTROY()
+ON_CONTROL_RANGE(BN_CLICKED, IDC_BTN_STEPBACK, IDC_BTN_END_POS, &CTScrollDlg::OnPlayButton)
+ON_BN_CLICKED(IDC_BTN_AUDIO, &CTScrollDlg::OnAudio)
+ON_MESSAGE(WM_SLIDER_MOVED, &CTScrollDlg::OnSliderMoved)
+ON_MESSAGE(WM_PLAY_BAR_REPORTS, &CTScrollDlg::OnQueuedReports)
+ON_WM_MOVE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CTScrollDlg::CTScrollDlg(CWnd* pOwner) : CDialog(IDD_PLAY_BAR, pOwner), m_pOwner(pOwner)
-{
-}
+CTScrollDlg::CTScrollDlg(CWnd* pOwner) : CDialog(IDD_PLAY_BAR, pOwner), m_pOwner(pOwner) {}
 
 CTScrollDlg::~CTScrollDlg() = default;
 
@@ -83,14 +81,16 @@ BOOL CTScrollDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    if (m_bmpBack.LoadBitmap(IDB_PANEL_BACK)) {
+    if (m_bmpBack.LoadBitmap(IDB_PANEL_BACK))
+    {
         BITMAP info {};
         m_bmpBack.GetBitmap(&info);
         m_cxBack = info.bmWidth;
         m_cyBack = info.bmHeight;
     }
 
-    for (size_t i = 0; i < PLAY_BUTTON_COUNT; ++i) {
+    for (size_t i = 0; i < PLAY_BUTTON_COUNT; ++i)
+    {
         const PLAY_BUTTON_INFO& button = PlayButtons()[i];
         SetButtonImage(static_cast<UINT>(button.nBitmap), button.pszTip, &m_btnPlay[i], button.nStyle);
     }
@@ -138,7 +138,8 @@ LRESULT CTScrollDlg::OnSliderMoved(WPARAM wParam, LPARAM lParam)
     if (m_pOwner == nullptr)
         return 0;
     const uint32_t nLow = static_cast<uint32_t>(lParam);
-    switch (SliderRequest(static_cast<int>(wParam), IDC_SLIDER_POS, IDC_SLIDER_VOLUME, nLow)) {
+    switch (SliderRequest(static_cast<int>(wParam), IDC_SLIDER_POS, IDC_SLIDER_VOLUME, nLow))
+    {
     case SLIDER_REQUEST_SEEK:
         m_pOwner->SendMessage(WM_SEEK_POSITION, nLow, PLAY_STATE_STEP_AT_POS);
         break;
@@ -187,7 +188,8 @@ bool CTScrollDlg::IsOnWindowThread() const
 
 void CTScrollDlg::Report(const REPORT& report)
 {
-    if (IsOnWindowThread()) {
+    if (IsOnWindowThread())
+    {
         ApplyQueued();
         Apply(report);
         return;
@@ -207,7 +209,8 @@ LRESULT CTScrollDlg::OnQueuedReports(WPARAM, LPARAM)
 
 void CTScrollDlg::ApplyQueued()
 {
-    for (;;) {
+    for (;;)
+    {
         REPORT report {};
         {
             CSingleLock lock(m_queueLock);
@@ -225,10 +228,13 @@ void CTScrollDlg::Apply(const REPORT& report)
     UINT nMessage = 0;
     {
         CSingleLock lock(m_lock);
-        if (report.kind == PLAY_REPORT_BUTTONS) {
+        if (report.kind == PLAY_REPORT_BUTTONS)
+        {
             ApplyLooks(PlayButtonLooks(report.nMode));
             nMessage = WM_PLAY_STATE;
-        } else {
+        }
+        else
+        {
             ApplyLooks(StepDoneLooks(report.nMode));
             if (StepDoneIsReported(report.nMode))
                 nMessage = report.kind == PLAY_REPORT_STEP_AT_MARK ? WM_STEP_AT_MARK : WM_STEP_AT_POS;
@@ -245,7 +251,8 @@ void CTScrollDlg::ApplyLooks(const PLAY_BUTTON_LOOKS& looks)
     m_btnPlay[PLAY_BTN_FF].SetState(0);
     for (int i = PLAY_BTN_STEPR; i < PLAY_BUTTON_COUNT; ++i)
         m_btnPlay[i].Enable(TRUE);
-    for (int i = 0; i < PLAY_BUTTON_COUNT; ++i) {
+    for (int i = 0; i < PLAY_BUTTON_COUNT; ++i)
+    {
         const PLAY_BUTTON_LOOK& look = looks[static_cast<size_t>(i)];
         if (!look.bEnabled)
             m_btnPlay[i].Enable(FALSE);
@@ -293,7 +300,8 @@ void CTScrollDlg::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    if (m_bmpBack.m_hObject == nullptr) {
+    if (m_bmpBack.m_hObject == nullptr)
+    {
         dc.FillSolidRect(&client, RGB(0, 0, 0));
         return;
     }

@@ -1,9 +1,9 @@
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
 #include "afx/afx_output.h"
-#include "afx/cwinapp.h"
 #include "afx/cdc.h"
 #include "afx/cpaintdc.h"
+#include "afx/cwinapp.h"
 #include "shared/window/file_version.h"
 #include "shared/window/mem_dc.h"
 #include "shared/window/output_folders.h"
@@ -18,7 +18,8 @@
 
 const wchar_t* const HD_PANEL_CREATE_FAIL_TEXT = L"The viewer's panels could not be created, Can't execute Viewer.";
 
-namespace {
+namespace
+{
 
 // Places of the title bar's buttons, from the client's right edge.
 constexpr int TITLE_EXIT_RIGHT_INSET = 7;
@@ -50,33 +51,33 @@ SIZE WindowSize(const CWnd& wnd)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTessalyDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_SIZE()
-    ON_WM_TIMER()
-    ON_WM_DESTROY()
-    ON_WM_COPYDATA()
-    ON_BN_CLICKED(IDC_BTN_MAXIMIZE, &CTessalyDlg::OnMaximize)
-    ON_BN_CLICKED(IDC_BTN_MINIMIZE, &CTessalyDlg::OnMinimize)
-    ON_BN_CLICKED(IDC_BTN_QUIT, &CTessalyDlg::OnExit)
-    ON_BN_CLICKED(IDC_BTN_FULLSCREEN, &CTessalyDlg::OnFullScreen)
-    ON_MESSAGE(WM_SET_LAYOUT, &CTessalyDlg::OnSetLayout)
-    ON_MESSAGE(WM_PLAY_MODE, &CTessalyDlg::OnPlayMode)
-    ON_MESSAGE(WM_WINDOW_MODE, &CTessalyDlg::OnWindowMode)
-    ON_MESSAGE(WM_SINGLE_CHANNEL, &CTessalyDlg::OnSingleChannel)
-    ON_MESSAGE(WM_CAPTURE_SCREEN, &CTessalyDlg::OnCaptureScreen)
-    ON_MESSAGE(WM_TOGGLE_SINGLE, &CTessalyDlg::OnToggleSingle)
-    ON_MESSAGE(WM_SELECT_CHANNEL, &CTessalyDlg::OnSelectChannel)
-    ON_MESSAGE(WM_SEEK_POSITION, &CTessalyDlg::OnSeekPosition)
-    ON_MESSAGE(WM_PLAY_STATE, &CTessalyDlg::OnShowPlayState)
-    ON_MESSAGE(WM_AVI_BACKUP, &CTessalyDlg::OnAviBackup)
-    ON_MESSAGE(WM_SHOW_MESSAGE, &CTessalyDlg::OnShowMessage)
-    ON_MESSAGE(WM_AUDIO_CONTROL, &CTessalyDlg::OnAudioControl)
-    ON_MESSAGE(WM_OPEN_FILE, &CTessalyDlg::OnOpenFile)
-    ON_MESSAGE(WM_LOW_SPEC, &CTessalyDlg::OnLowSpec)
-    ON_MESSAGE(WM_STEP_AT_MARK, &CTessalyDlg::OnStepAtMark)
-    ON_MESSAGE(WM_STEP_AT_POS, &CTessalyDlg::OnStepAtPos)
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_LBUTTONDOWN()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_COPYDATA()
+ON_BN_CLICKED(IDC_BTN_MAXIMIZE, &CTessalyDlg::OnMaximize)
+ON_BN_CLICKED(IDC_BTN_MINIMIZE, &CTessalyDlg::OnMinimize)
+ON_BN_CLICKED(IDC_BTN_QUIT, &CTessalyDlg::OnExit)
+ON_BN_CLICKED(IDC_BTN_FULLSCREEN, &CTessalyDlg::OnFullScreen)
+ON_MESSAGE(WM_SET_LAYOUT, &CTessalyDlg::OnSetLayout)
+ON_MESSAGE(WM_PLAY_MODE, &CTessalyDlg::OnPlayMode)
+ON_MESSAGE(WM_WINDOW_MODE, &CTessalyDlg::OnWindowMode)
+ON_MESSAGE(WM_SINGLE_CHANNEL, &CTessalyDlg::OnSingleChannel)
+ON_MESSAGE(WM_CAPTURE_SCREEN, &CTessalyDlg::OnCaptureScreen)
+ON_MESSAGE(WM_TOGGLE_SINGLE, &CTessalyDlg::OnToggleSingle)
+ON_MESSAGE(WM_SELECT_CHANNEL, &CTessalyDlg::OnSelectChannel)
+ON_MESSAGE(WM_SEEK_POSITION, &CTessalyDlg::OnSeekPosition)
+ON_MESSAGE(WM_PLAY_STATE, &CTessalyDlg::OnShowPlayState)
+ON_MESSAGE(WM_AVI_BACKUP, &CTessalyDlg::OnAviBackup)
+ON_MESSAGE(WM_SHOW_MESSAGE, &CTessalyDlg::OnShowMessage)
+ON_MESSAGE(WM_AUDIO_CONTROL, &CTessalyDlg::OnAudioControl)
+ON_MESSAGE(WM_OPEN_FILE, &CTessalyDlg::OnOpenFile)
+ON_MESSAGE(WM_LOW_SPEC, &CTessalyDlg::OnLowSpec)
+ON_MESSAGE(WM_STEP_AT_MARK, &CTessalyDlg::OnStepAtMark)
+ON_MESSAGE(WM_STEP_AT_POS, &CTessalyDlg::OnStepAtPos)
 END_MESSAGE_MAP()
 
 CTessalyDlg::CTessalyDlg(CWnd* pParent) : CDialog(IDD_VIEWER_DIALOG, pParent)
@@ -111,7 +112,8 @@ BOOL CTessalyDlg::OnInitDialog()
     LoadTitleImages();
 
     CreatePanels();
-    if (!m_pButtonDlg || !m_pScrollDlg) {
+    if (!m_pButtonDlg || !m_pScrollDlg)
+    {
         // Nothing could be played or controlled without them: say so and
         // end, rather than run a window whose handlers have no panels.
         AfxMessageBox(HD_PANEL_CREATE_FAIL_TEXT, MB_OK | MB_TOPMOST);
@@ -146,7 +148,8 @@ BOOL CTessalyDlg::DestroyWindow()
 {
     // The engine's threads call the tiles and the panels: they stop first.
     m_FrameCtrl.Shutdown();
-    if (m_FrameCtrl.Has_LeftThreads()) {
+    if (m_FrameCtrl.Has_LeftThreads())
+    {
         // A thread held in a draw past its bound (the window system not
         // answering) still uses the tiles and the engine: nothing it uses may
         // be torn down, and waiting for it could last for ever. The program
@@ -154,12 +157,14 @@ BOOL CTessalyDlg::DestroyWindow()
         AfxOutputDebugString(L"[ERROR] CTessalyDlg::DestroyWindow()  threads left running: the program ends now\n");
         ::TerminateProcess(::GetCurrentProcess(), 0);
     }
-    if (m_pButtonDlg) {
+    if (m_pButtonDlg)
+    {
         m_pButtonDlg->DestroyWindow();
         delete m_pButtonDlg;
         m_pButtonDlg = nullptr;
     }
-    if (m_pScrollDlg) {
+    if (m_pScrollDlg)
+    {
         m_pScrollDlg->DestroyWindow();
         delete m_pScrollDlg;
         m_pScrollDlg = nullptr;
@@ -175,8 +180,10 @@ void CTessalyDlg::OnCancel()
 BOOL CTessalyDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN &&
-        (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_SPACE)) {
-        if (pMsg->wParam != VK_SPACE && m_nWindowMode != WINDOW_MODE_NORMAL) {
+        (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_SPACE))
+    {
+        if (pMsg->wParam != VK_SPACE && m_nWindowMode != WINDOW_MODE_NORMAL)
+        {
             m_nWindowMode = WINDOW_MODE_NORMAL;
             ShowWindow(SW_SHOWNORMAL);
         }
@@ -217,28 +224,35 @@ void CTessalyDlg::CreatePanels()
 {
     RECT rc {};
     GetClientRect(&rc);
-    if (!m_pButtonDlg) {
+    if (!m_pButtonDlg)
+    {
         CButtonDlg* pPanel = new CButtonDlg(this);
-        if (pPanel->Create(IDD_BUTTON_PANEL, this)) {
+        if (pPanel->Create(IDD_BUTTON_PANEL, this))
+        {
             m_pButtonDlg = pPanel;
             m_pButtonDlg->ShowPlayState(PLAYMODE_PAUSE, 0);
-        } else {
+        }
+        else
+        {
             delete pPanel;
         }
     }
-    if (m_pButtonDlg) {
+    if (m_pButtonDlg)
+    {
         m_pButtonDlg->MoveWindow(rc.left, rc.top + HD_TITLE_BAR_HEIGHT, HD_LEFT_PANEL_WIDTH - rc.left,
                                  rc.bottom - (rc.top + HD_TITLE_BAR_HEIGHT), TRUE);
         m_pButtonDlg->ShowWindow(SW_SHOW);
     }
-    if (!m_pScrollDlg) {
+    if (!m_pScrollDlg)
+    {
         CTScrollDlg* pBar = new CTScrollDlg(this);
         if (pBar->Create(IDD_PLAY_BAR, this))
             m_pScrollDlg = pBar;
         else
             delete pBar;
     }
-    if (m_pScrollDlg) {
+    if (m_pScrollDlg)
+    {
         m_pScrollDlg->MoveWindow(rc.left + HD_LEFT_PANEL_WIDTH, rc.bottom - HD_PLAY_BAR_HEIGHT,
                                  rc.right - (rc.left + HD_LEFT_PANEL_WIDTH), HD_PLAY_BAR_HEIGHT, TRUE);
         m_pScrollDlg->ShowWindow(SW_SHOW);
@@ -274,7 +288,8 @@ void CTessalyDlg::ShowTitleBar(int bShow)
 
 void CTessalyDlg::OnPaint()
 {
-    if (IsIconic()) {
+    if (IsIconic())
+    {
         CPaintDC dc(this);
         SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
         RECT rc {};
@@ -300,18 +315,22 @@ void CTessalyDlg::DrawTitleBar(CDC* pDC)
     CDC mem;
     if (!mem.CreateCompatibleDC(pDC))
         return;
-    if (m_bmpTitle.GetSafeHandle()) {
+    if (m_bmpTitle.GetSafeHandle())
+    {
         CBitmap* pOld = mem.SelectObject(&m_bmpTitle);
         // Its corner's colour fills the window; the whole bitmap is the bar.
         pDC->StretchBlt(0, 0, rc.right, rc.bottom, &mem, 0, 0, 2, 2, SRCCOPY);
         pDC->StretchBlt(0, 0, rc.right + 1, HD_TITLE_BAR_HEIGHT, &mem, 0, 0, m_sizeTitle.cx, m_sizeTitle.cy, SRCCOPY);
         mem.SelectObject(pOld);
-    } else {
+    }
+    else
+    {
         const RECT bar {0, 0, rc.right, HD_TITLE_BAR_HEIGHT};
         pDC->FillSolidRect(&rc, TITLE_FALLBACK_COLOUR);
         pDC->FillSolidRect(&bar, TITLE_FALLBACK_COLOUR);
     }
-    if (m_bmpLogo.GetSafeHandle()) {
+    if (m_bmpLogo.GetSafeHandle())
+    {
         CBitmap* pOld = mem.SelectObject(&m_bmpLogo);
         pDC->BitBlt(0, 0, m_sizeLogo.cx, m_sizeLogo.cy, &mem, 0, 0, SRCCOPY);
         mem.SelectObject(pOld);
@@ -352,19 +371,26 @@ void CTessalyDlg::OnSize(UINT nType, int cx, int cy)
     if (!m_bInitialized)
         return;
     CDialog::OnSize(nType, cx, cy);
-    if (nType == SIZE_RESTORED) {
+    if (nType == SIZE_RESTORED)
+    {
         m_nWindowMode = WINDOW_MODE_NORMAL;
         SetMaximizeButton(FALSE);
         CreatePanels();
         ShowTitleBar(1);
-    } else if (nType == SIZE_MAXIMIZED && m_nWindowMode == WINDOW_MODE_FULLSCREEN) {
+    }
+    else if (nType == SIZE_MAXIMIZED && m_nWindowMode == WINDOW_MODE_FULLSCREEN)
+    {
         ShowPanels(FALSE);
         ShowTitleBar(0);
-    } else if (nType == SIZE_MAXIMIZED) {
+    }
+    else if (nType == SIZE_MAXIMIZED)
+    {
         SetMaximizeButton(TRUE);
         CreatePanels();
         ShowTitleBar(1);
-    } else {
+    }
+    else
+    {
         return;
     }
     Invalidate(FALSE);
@@ -403,18 +429,26 @@ LRESULT CTessalyDlg::OnWindowMode(WPARAM wParam, LPARAM)
         return 0;
     const int nOld = m_nWindowMode;
     m_nWindowMode = nMode;
-    if (nMode == WINDOW_MODE_MAXIMIZED) {
+    if (nMode == WINDOW_MODE_MAXIMIZED)
+    {
         ShowWindow(SW_MAXIMIZE);
-    } else if (nMode == WINDOW_MODE_FULLSCREEN) {
-        if (nOld == WINDOW_MODE_MAXIMIZED) {
+    }
+    else if (nMode == WINDOW_MODE_FULLSCREEN)
+    {
+        if (nOld == WINDOW_MODE_MAXIMIZED)
+        {
             // Already the screen's size: no WM_SIZE comes to do the rest.
             ShowPanels(FALSE);
             ShowTitleBar(0);
             LayoutChannels(m_nLayout);
-        } else {
+        }
+        else
+        {
             ShowWindow(SW_MAXIMIZE);
         }
-    } else {
+    }
+    else
+    {
         m_nWindowMode = WINDOW_MODE_NORMAL;
         ShowWindow(SW_SHOWNORMAL);
     }
@@ -423,7 +457,8 @@ LRESULT CTessalyDlg::OnWindowMode(WPARAM wParam, LPARAM)
 
 void CTessalyDlg::OnMaximize()
 {
-    if (m_nWindowMode == WINDOW_MODE_MAXIMIZED) {
+    if (m_nWindowMode == WINDOW_MODE_MAXIMIZED)
+    {
         m_nWindowMode = WINDOW_MODE_NORMAL;
         ShowWindow(SW_SHOWNORMAL);
         return;
@@ -450,9 +485,11 @@ void CTessalyDlg::OnFullScreen()
 
 void CTessalyDlg::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TIMER_EXECUTIVE_DATA) {
+    if (nIDEvent == TIMER_EXECUTIVE_DATA)
+    {
         KillTimer(TIMER_EXECUTIVE_DATA);
-        if (m_szModulePath[0] != L'\0' && !m_bOpenAsked) {
+        if (m_szModulePath[0] != L'\0' && !m_bOpenAsked)
+        {
             m_bCheckingOwnFile = true;
             m_FrameCtrl.Open_File(m_szModulePath);
             m_bCheckingOwnFile = false;
@@ -482,13 +519,15 @@ BOOL CTessalyDlg::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyData)
 LRESULT CTessalyDlg::OnPlayMode(WPARAM wParam, LPARAM)
 {
     const int nMode = static_cast<int>(wParam);
-    if (!m_pBkInfo) {
+    if (!m_pBkInfo)
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
         if (m_pScrollDlg)
             m_pScrollDlg->SetPlayButtons(PLAYMODE_PAUSE, -1);
         return 1;
     }
-    if (nMode == PLAYMODE_START_POS || nMode == PLAYMODE_END_POS) {
+    if (nMode == PLAYMODE_START_POS || nMode == PLAYMODE_END_POS)
+    {
         m_FrameCtrl.Set_PlayMode(PLAYMODE_PAUSE, &m_nSpeed, 0);
         m_FrameCtrl.Seek_Position(static_cast<LONGLONG>(HdGoToTarget(nMode, *m_pBkInfo)), PLAY_STATE_STEP_AT_MARK);
         return 0;
@@ -545,7 +584,8 @@ LRESULT CTessalyDlg::OnShowMessage(WPARAM wParam, LPARAM)
         return 1;
     const wchar_t* pszText = nullptr;
     BOOL bAutoClose = TRUE;
-    switch (wParam) {
+    switch (wParam)
+    {
     case MSG_NOT_FILE_OPEN:
         pszText = L" NOT FILE OPEN  ";
         break;
@@ -604,8 +644,8 @@ CString CTessalyDlg::GetFileVersionString(LPCWSTR pszPath)
     if (!GetFixedFileVersion(pszPath, nMS, nLS))
         return CString();
     wchar_t szText[64] = {};
-    std::swprintf(szText, std::size(szText), L"%d.%d.%d.%d", static_cast<int>(HIWORD(nMS)), static_cast<int>(LOWORD(nMS)),
-                  static_cast<int>(HIWORD(nLS)), static_cast<int>(LOWORD(nLS)));
+    std::swprintf(szText, std::size(szText), L"%d.%d.%d.%d", static_cast<int>(HIWORD(nMS)),
+                  static_cast<int>(LOWORD(nMS)), static_cast<int>(HIWORD(nLS)), static_cast<int>(LOWORD(nLS)));
     return CString(szText);
 }
 
@@ -618,11 +658,12 @@ BOOL CTessalyDlg::MakeDocumentsFolder(LPWSTR pszOut, int nSize, LPCWSTR pszFolde
         return FALSE;
     const std::wstring list = pszFolders ? pszFolders : L"";
     std::vector<std::u16string> folders;
-    if (!HdDocumentsFolders(std::u16string(documents.begin(), documents.end()), std::u16string(list.begin(), list.end()),
-                            folders) ||
+    if (!HdDocumentsFolders(std::u16string(documents.begin(), documents.end()),
+                            std::u16string(list.begin(), list.end()), folders) ||
         folders.empty())
         return FALSE;
-    for (const std::u16string& folder : folders) {
+    for (const std::u16string& folder : folders)
+    {
         const std::wstring path(folder.begin(), folder.end());
         if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(path.c_str(), nullptr))
             return FALSE;

@@ -14,7 +14,8 @@ int CTessalyDlg::OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo)
     CTessalyDlg* pDlg = static_cast<CTessalyDlg*>(pContext);
     if (!pDlg)
         return 0;
-    if (!pInfo) {
+    if (!pInfo)
+    {
         pDlg->ResetView();
         pDlg->TellHeaderFailure();
         return 1;
@@ -41,7 +42,8 @@ int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
     // A single-channel backup without a channel of its own in the grid keeps
     // the channel shown now, which the user may have paged to.
     m_InfoCheck.m_nFirstChannel = m_nFirstChannel;
-    switch (m_InfoCheck.Check(*pInfo)) {
+    switch (m_InfoCheck.Check(*pInfo))
+    {
     case HD_BACKUP_UNKNOWN_DEVICE:
         SendMessage(WM_SHOW_MESSAGE, MSG_UNDEFINED_FILE_TYPE, 0);
         return 0;
@@ -60,7 +62,8 @@ int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
     InitRenders();
 
     const int n = ChannelCount();
-    if (m_pButtonDlg) {
+    if (m_pButtonDlg)
+    {
         m_pButtonDlg->ShowButtonsFrom(n, 0);
         m_pButtonDlg->SetChannelCount(plan.nChannelCount);
     }
@@ -68,7 +71,8 @@ int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
     m_nFirstChannel = IsHdChannelIndex(m_InfoCheck.m_nFirstChannel, n) ? m_InfoCheck.m_nFirstChannel : 0;
     m_nLayout = plan.nLayout;
 
-    if (m_InfoCheck.m_bPresetVolume && !m_bFirstOpen && m_pScrollDlg) {
+    if (m_InfoCheck.m_bPresetVolume && !m_bFirstOpen && m_pScrollDlg)
+    {
         CBitmapSlider& volume = m_pScrollDlg->GetVolumeSlider();
         volume.SetPos(HD_FIRST_OPEN_VOLUME);
         PostMessage(WM_AUDIO_CONTROL, AUDIO_CMD_VOLUME, static_cast<LPARAM>(volume.GetPos()));
@@ -77,12 +81,14 @@ int CTessalyDlg::AcceptBackupInfo(BK_FILE_INFO* pInfo)
         m_pButtonDlg->SetLayoutButton(m_nLayout);
     LayoutChannels(m_nLayout);
 
-    if (m_pScrollDlg) {
+    if (m_pScrollDlg)
+    {
         CBitmapSlider& position = m_pScrollDlg->GetPositionSlider();
         position.InitRange(0, 0);
         position.InitRange(m_pBkInfo->DataStart, m_pBkInfo->EndPosition);
     }
-    if (m_pBkInfo->pChannelName) {
+    if (m_pBkInfo->pChannelName)
+    {
         for (int i = 0; i < plan.nChannelCount && i < HD_MAX_CHANNELS; ++i)
             m_wndChannel[i].SetChannelName(static_cast<int>(m_pBkInfo->StringFormat),
                                            reinterpret_cast<const char*>(m_pBkInfo->pChannelName[i]));
@@ -99,7 +105,8 @@ void CTessalyDlg::ResetView()
     m_pBkInfo = nullptr;
     m_nFirstChannel = 0;
     m_FrameCtrl.Set_ChannelCount(n);
-    if (m_pButtonDlg) {
+    if (m_pButtonDlg)
+    {
         m_pButtonDlg->ShowButtonsFrom(n, 0);
         m_pButtonDlg->SetChannelCount(n);
     }
@@ -118,7 +125,8 @@ void CTessalyDlg::TellHeaderFailure()
     // Only the plain program's look at itself stays silent: a file the user
     // chose that shows nothing would leave the user guessing.
     const bool bOwnFile = m_bCheckingOwnFile && m_FrameCtrl.Get_HeaderFailurePath() == m_szModulePath;
-    switch (GetHeaderFailureNotice(m_FrameCtrl.Get_HeaderFailure(), !bOwnFile)) {
+    switch (GetHeaderFailureNotice(m_FrameCtrl.Get_HeaderFailure(), !bOwnFile))
+    {
     case HD_NOTICE_READ_FAIL:
         AfxMessageBox(GetHeaderFailureText(HD_HEADER_READ_FAIL), MB_OK);
         break;
@@ -144,12 +152,14 @@ CTessalyDlg::PFN_RUN_CONVERSION CTessalyDlg::SetConversionRunner(PFN_RUN_CONVERS
 
 LRESULT CTessalyDlg::OnAviBackup(WPARAM, LPARAM)
 {
-    if (!m_pBkInfo) {
+    if (!m_pBkInfo)
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
         return 1;
     }
     wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
-    if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Mpg")) {
+    if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Mpg"))
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_AVI_PATH_ERROR, 0);
         return 1;
     }

@@ -24,13 +24,15 @@ BOOL CTessalyDlg::CreateChannelWindows(CWnd* pParent)
     m_nLayout = CButtonDlg::LayoutForChannels(ChannelCount());
     const int w = (area.right - area.left) / HdGridSize(m_nLayout);
     const int h = (area.bottom - area.top) / HdGridSize(m_nLayout);
-    for (int i = 0; i < HD_MAX_CHANNELS; ++i) {
+    for (int i = 0; i < HD_MAX_CHANNELS; ++i)
+    {
         CChannelWnd& tile = m_wndChannel[i];
         if (tile.GetSafeHwnd())
             continue;
         const int g = HdGridSize(m_nLayout);
         const RECT rc {(i % g) * w, (i / g) * h, (i % g) * w + w, (i / g) * h + h};
-        if (!tile.Create(nullptr, nullptr, HD_TILE_STYLE, rc, pParent, static_cast<UINT>(i))) {
+        if (!tile.Create(nullptr, nullptr, HD_TILE_STYLE, rc, pParent, static_cast<UINT>(i)))
+        {
             AfxMessageBox(HD_TILE_CREATE_FAIL_TEXT, MB_OK | MB_TOPMOST);
             OnCancel();
             return FALSE;
@@ -56,24 +58,29 @@ int CTessalyDlg::LayoutChannels(int nLayout)
     if (!IsHdChannelIndex(m_nFirstChannel, n))
         m_nFirstChannel = 0;
 
-    if (nLayout == LAYOUT_1) {
+    if (nLayout == LAYOUT_1)
+    {
         m_FrameCtrl.Set_FullChannel(1, m_nFirstChannel);
         m_wndChannel[m_nFirstChannel].EnableZoom(1);
-    } else {
+    }
+    else
+    {
         m_FrameCtrl.Set_FullChannel(0, -1);
         for (int t = 0; t < n; ++t)
             m_wndChannel[t].EnableZoom(0);
     }
 
     const HD_PAGE page = HdPageTiles(m_nFirstChannel, n, nLayout);
-    for (int i = 0; i < nLayout && i < HD_MAX_CHANNELS; ++i) {
+    for (int i = 0; i < nLayout && i < HD_MAX_CHANNELS; ++i)
+    {
         const int e = page.nCellChannel[i];
         if (e < 0)
             continue;
         const HD_RECT cell = HdCellRect(area, nLayout, i);
         m_wndChannel[e].MoveTile(RECT {cell.left, cell.top, cell.right, cell.bottom}, TRUE);
     }
-    for (int t = 0; t < HD_MAX_CHANNELS; ++t) {
+    for (int t = 0; t < HD_MAX_CHANNELS; ++t)
+    {
         CChannelWnd& tile = m_wndChannel[t];
         tile.m_bVisible = page.bVisible[t] ? 1 : 0;
         m_FrameCtrl.Set_ChannelVisible(t, tile.m_bVisible);
@@ -93,10 +100,13 @@ LRESULT CTessalyDlg::OnSetLayout(WPARAM wParam, LPARAM)
     if (!IsHdLayout(nLayout) || nLayout > CButtonDlg::LayoutForChannels(n))
         return 0;
     int nSelect = m_nFirstChannel;
-    if (nLayout == m_nLayout) {
+    if (nLayout == m_nLayout)
+    {
         m_nFirstChannel = HdNextPage(m_nFirstChannel, n, nLayout);
         nSelect = m_nFirstChannel;
-    } else {
+    }
+    else
+    {
         m_nFirstChannel = HdFirstChannelOfPage(m_nFirstChannel, n, nLayout);
     }
     if (nLayout != LAYOUT_1)
@@ -127,12 +137,15 @@ LRESULT CTessalyDlg::OnToggleSingle(WPARAM wParam, LPARAM)
     const int n = ChannelCount();
     if (!IsHdChannelIndex(c, n))
         return 0;
-    if (m_nLayout == LAYOUT_1) {
+    if (m_nLayout == LAYOUT_1)
+    {
         if (n < m_nPrevLayout)
             return 0;
         m_nLayout = m_nPrevLayout;
         m_nFirstChannel = HdFirstChannelOfPage(c, n, m_nPrevLayout);
-    } else {
+    }
+    else
+    {
         m_nPrevLayout = m_nLayout;
         m_nLayout = LAYOUT_1;
         m_nFirstChannel = c;
@@ -167,13 +180,15 @@ void CTessalyDlg::SelectChannel(int nChannel, int bFrame)
 
 LRESULT CTessalyDlg::OnCaptureScreen(WPARAM, LPARAM)
 {
-    if (!m_pBkInfo) {
+    if (!m_pBkInfo)
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
         return 1;
     }
     m_TransMsg.ShowWindow(SW_HIDE);
     wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
-    if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Capture")) {
+    if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Capture"))
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_CAPTURE_PATH_ERROR, 0);
         return 1;
     }
@@ -185,13 +200,14 @@ LRESULT CTessalyDlg::OnCaptureScreen(WPARAM, LPARAM)
 
     SYSTEMTIME now {};
     ::GetLocalTime(&now);
-    const std::u16string name = HdCaptureFileName(HD_LOCAL_TIME {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                                                                 now.wSecond, now.wMilliseconds});
+    const std::u16string name = HdCaptureFileName(
+        HD_LOCAL_TIME {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds});
     const std::wstring folder = szFolder;
     std::u16string path;
     // A path that would be cut names another file: refused, nothing written.
     if (!HdJoinPath(std::u16string(folder.begin(), folder.end()), name, path) ||
-        !CaptureToFile(std::wstring(path.begin(), path.end()).c_str(), rcScreen)) {
+        !CaptureToFile(std::wstring(path.begin(), path.end()).c_str(), rcScreen))
+    {
         PostMessage(WM_SHOW_MESSAGE, MSG_CAPTURE_PATH_ERROR, 0);
         return 1;
     }

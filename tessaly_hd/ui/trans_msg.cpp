@@ -40,15 +40,13 @@ RECT ToRect(const POPUP_BOX& box)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTransMsg, CDialog)
-    ON_WM_TIMER()
-    ON_WM_PAINT()
-    ON_BN_CLICKED(IDC_BTN_FOLDER_OPEN, &CTransMsg::OnOpen)
-    ON_BN_CLICKED(IDC_BTN_MSG_OK, &CTransMsg::OnBnClickedOk)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_BN_CLICKED(IDC_BTN_FOLDER_OPEN, &CTransMsg::OnOpen)
+ON_BN_CLICKED(IDC_BTN_MSG_OK, &CTransMsg::OnBnClickedOk)
 END_MESSAGE_MAP()
 
-CTransMsg::CTransMsg(CWnd* pOwner) : CDialog(IDD_TRANS_MSG, pOwner), m_pOwner(pOwner)
-{
-}
+CTransMsg::CTransMsg(CWnd* pOwner) : CDialog(IDD_TRANS_MSG, pOwner), m_pOwner(pOwner) {}
 
 CTransMsg::PFN_START_EXPLORER CTransMsg::SetExplorerStarter(PFN_START_EXPLORER pfn)
 {
@@ -107,14 +105,15 @@ void CTransMsg::FitToText()
         m_pOwner->GetWindowRect(&owner);
     else
         ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &owner, 0);
-    const POPUP_LAYOUT layout = FitPopupToText(text.right - text.left, text.bottom - text.top,
-                                               static_cast<size_t>(m_strMessage.GetLength()), ToBox(owner),
-                                               m_bOpen != 0);
+    const POPUP_LAYOUT layout =
+        FitPopupToText(text.right - text.left, text.bottom - text.top, static_cast<size_t>(m_strMessage.GetLength()),
+                       ToBox(owner), m_bOpen != 0);
     const RECT popup = ToRect(layout.popup);
     MoveWindow(&popup, TRUE);
     const RECT ok = ToRect(layout.ok);
     m_btnOk.MoveWindow(&ok, TRUE);
-    if (m_bOpen) {
+    if (m_bOpen)
+    {
         const RECT open = ToRect(layout.open);
         m_btnOpen.MoveWindow(&open, TRUE);
     }
@@ -144,10 +143,9 @@ void CTransMsg::MakeTranslucent()
 {
     using PFN_SET_LAYERED = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
     HMODULE hUser = ::GetModuleHandleW(L"USER32.DLL");
-    const PFN_SET_LAYERED pfnSetLayered =
-        hUser != nullptr ? reinterpret_cast<PFN_SET_LAYERED>(reinterpret_cast<void*>(
-                               ::GetProcAddress(hUser, "SetLayeredWindowAttributes")))
-                         : nullptr;
+    const PFN_SET_LAYERED pfnSetLayered = hUser != nullptr ? reinterpret_cast<PFN_SET_LAYERED>(reinterpret_cast<void*>(
+                                                                 ::GetProcAddress(hUser, "SetLayeredWindowAttributes")))
+                                                           : nullptr;
     if (pfnSetLayered == nullptr)
         return;
     ModifyStyleEx(0, WS_EX_LAYERED);
@@ -156,7 +154,8 @@ void CTransMsg::MakeTranslucent()
 
 void CTransMsg::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TIMER_COUNTDOWN) {
+    if (nIDEvent == TIMER_COUNTDOWN)
+    {
         KillTimer(TIMER_COUNTDOWN);
         const COUNTDOWN_STEP step = StepCountdown(m_nCountdown);
         m_nCountdown = step.nLeft;
@@ -180,14 +179,13 @@ void CTransMsg::OnPaint()
     const size_t nChars = static_cast<size_t>(m_strMessage.GetLength());
     RECT text = ToRect(PopupTextBox(ToBox(client), nChars));
     CFont font;
-    font.CreateFont(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Verdana");
+    font.CreateFont(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH, L"Verdana");
     CFont* pOldFont = dc.SelectObject(&font);
     dc.SetTextColor(RGB(255, 255, 255));
     dc.SetBkMode(TRANSPARENT);
-    const UINT nFormat = nChars > POPUP_ONE_LINE_CHARS
-                             ? DT_WORDBREAK | DT_LEFT | DT_VCENTER | DT_NOCLIP | DT_EXPANDTABS
-                             : DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP;
+    const UINT nFormat = nChars > POPUP_ONE_LINE_CHARS ? DT_WORDBREAK | DT_LEFT | DT_VCENTER | DT_NOCLIP | DT_EXPANDTABS
+                                                       : DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP;
     ::DrawTextW(dc.m_hDC, m_strMessage.GetString(), -1, &text, nFormat);
     dc.SelectObject(pOldFont);
 }

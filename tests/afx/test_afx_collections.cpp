@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::wstring> Contents(const CList<CString, const CString&>& list)
 {
@@ -26,13 +27,13 @@ TEST(CListTest, InsertsAndRemovesAnywhereKeepingBothEndsAndOtherPositions)
     POSITION d = list.AddTail(L"d");
     list.InsertBefore(d, L"c");
     list.InsertAfter(d, L"e");
-    EXPECT_EQ(Contents(list), (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e"}));
+    EXPECT_EQ(Contents(list), (std::vector<std::wstring> {L"a", L"b", L"c", L"d", L"e"}));
     EXPECT_EQ(list.GetCount(), 5);
 
     list.RemoveAt(list.Find(L"c"));
     list.RemoveAt(list.GetHeadPosition());
     list.RemoveAt(list.GetTailPosition());
-    EXPECT_EQ(Contents(list), (std::vector<std::wstring>{L"b", L"d"}));
+    EXPECT_EQ(Contents(list), (std::vector<std::wstring> {L"b", L"d"}));
     // Positions of the elements left are still good.
     EXPECT_EQ(list.GetAt(b), CString(L"b"));
     EXPECT_EQ(list.GetAt(d), CString(L"d"));
@@ -45,7 +46,7 @@ TEST(CListTest, InsertsAndRemovesAnywhereKeepingBothEndsAndOtherPositions)
     EXPECT_EQ(list.GetHeadPosition(), nullptr);
     list.InsertAfter(nullptr, L"y");
     list.InsertBefore(nullptr, L"x");
-    EXPECT_EQ(Contents(list), (std::vector<std::wstring>{L"x", L"y"}));
+    EXPECT_EQ(Contents(list), (std::vector<std::wstring> {L"x", L"y"}));
 }
 
 TEST(CListTest, FindsByValueAndIndex)
@@ -117,37 +118,41 @@ TEST_F(CFileDialogTest, TheAnswerHookSeesThePreparedDialogAndChoosesThePath)
 {
     std::vector<std::wstring> filterParts;
     DWORD flags = 0;
-    CFileDialog::SetAnswerHook([&](CFileDialog& dialog) -> INT_PTR {
-        for (LPCWSTR p = dialog.m_ofn.lpstrFilter; *p != L'\0'; p += wcslen(p) + 1)
-            filterParts.push_back(p);
-        flags = dialog.m_ofn.Flags;
-        EXPECT_TRUE(dialog.SetPathName(L"C:\\backups\\cam.exe"));
-        return IDOK;
-    });
+    CFileDialog::SetAnswerHook(
+        [&](CFileDialog& dialog) -> INT_PTR
+        {
+            for (LPCWSTR p = dialog.m_ofn.lpstrFilter; *p != L'\0'; p += wcslen(p) + 1)
+                filterParts.push_back(p);
+            flags = dialog.m_ofn.Flags;
+            EXPECT_TRUE(dialog.SetPathName(L"C:\\backups\\cam.exe"));
+            return IDOK;
+        });
 
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, L"All Files (*.*)|*.*|");
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), CString(L"C:\\backups\\cam.exe"));
-    EXPECT_EQ(filterParts, (std::vector<std::wstring>{L"All Files (*.*)", L"*.*"}));
+    EXPECT_EQ(filterParts, (std::vector<std::wstring> {L"All Files (*.*)", L"*.*"}));
     EXPECT_TRUE(flags & OFN_FILEMUSTEXIST);
 
     // A filter without the closing '|' is closed all the same.
     CFileDialog unclosed(TRUE, nullptr, nullptr, 0, L"Video|*.exe;*.dat");
     filterParts.clear();
     ASSERT_EQ(unclosed.DoModal(), IDOK);
-    EXPECT_EQ(filterParts, (std::vector<std::wstring>{L"Video", L"*.exe;*.dat"}));
+    EXPECT_EQ(filterParts, (std::vector<std::wstring> {L"Video", L"*.exe;*.dat"}));
 }
 
 TEST_F(CFileDialogTest, CancelAndOverlongPathsChooseNothing)
 {
-    CFileDialog::SetAnswerHook([](CFileDialog& dialog) -> INT_PTR {
-        std::wstring tooLong(dialog.m_ofn.nMaxFile, L'x');
-        EXPECT_FALSE(dialog.SetPathName(tooLong.c_str()));
-        return IDCANCEL;
-    });
+    CFileDialog::SetAnswerHook(
+        [](CFileDialog& dialog) -> INT_PTR
+        {
+            std::wstring tooLong(dialog.m_ofn.nMaxFile, L'x');
+            EXPECT_FALSE(dialog.SetPathName(tooLong.c_str()));
+            return IDCANCEL;
+        });
     CFileDialog dialog(TRUE, nullptr, L"start.exe");
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.GetPathName(), CString(L"start.exe"));
 }
 
-}  // namespace
+} // namespace

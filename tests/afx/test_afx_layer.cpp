@@ -1,13 +1,14 @@
+#include "afx/afx_output.h"
 #include "afx/cfile.h"
 #include "afx/cstring.h"
-#include "afx/afx_output.h"
 #include "tests/support/output_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+namespace
+{
 
 struct FormatCase
 {
@@ -100,8 +101,8 @@ TEST(AfxOutputTest, CaptureTakesBoxesAndDebugLines)
     EXPECT_EQ(IDCANCEL, AfxMessageBox(L"open fail"));
     EXPECT_EQ(IDOK, AfxMessageBox(L"Invalid Password"));
     // A box with a caption and owner of its own goes the same way.
-    EXPECT_EQ(IDOK, AfxMessageBox(nullptr, L"C:\\Viewer_1.bmp Still image save", L"Information",
-                                  MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(IDOK,
+              AfxMessageBox(nullptr, L"C:\\Viewer_1.bmp Still image save", L"Information", MB_OK | MB_ICONINFORMATION));
     AfxOutputDebugString(L"FileControl Success\n");
     AfxTrace(L"alignbyte : [%d]", -3);
 

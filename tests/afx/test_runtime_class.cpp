@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class CRoundButton : public CButton
 {
@@ -33,14 +34,19 @@ TEST(RuntimeClassTest, IsKindOfFollowsTheRecordedBases)
     CStatic label;
     CWnd* windows[] = {&small, &round, &plain, &button, &label};
 
-    struct Row { const CRuntimeClass* pClass; bool bExpected[5]; };
+    struct Row
+    {
+        const CRuntimeClass* pClass;
+        bool bExpected[5];
+    };
     const Row rows[] = {
         {RUNTIME_CLASS(CWnd), {true, true, true, true, true}},
         {RUNTIME_CLASS(CButton), {true, true, true, true, false}},
         {RUNTIME_CLASS(CRoundButton), {true, true, true, false, false}},
         {RUNTIME_CLASS(CSmallRoundButton), {true, false, false, false, false}},
     };
-    for (const Row& row : rows) {
+    for (const Row& row : rows)
+    {
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(row.bExpected[i], windows[i]->IsKindOf(row.pClass) != FALSE)
                 << row.pClass->m_lpszClassName << " of window " << i;

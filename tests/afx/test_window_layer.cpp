@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr UINT WM_PING = WM_APP + 1;
 constexpr UINT WM_PONG = WM_APP + 2;
@@ -62,9 +63,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CBaseProbeWnd, CWnd)
-    ON_MESSAGE(WM_PING, &CBaseProbeWnd::OnPing)
-    ON_MESSAGE(WM_PONG, &CBaseProbeWnd::OnPong)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_PING, &CBaseProbeWnd::OnPing)
+ON_MESSAGE(WM_PONG, &CBaseProbeWnd::OnPong)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class CDerivedProbeWnd : public CBaseProbeWnd
@@ -90,7 +91,8 @@ protected:
     }
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     {
-        m_strLast = L"KeyDown " + std::to_wstring(nChar) + L" " + std::to_wstring(nRepCnt) + L" " + std::to_wstring(nFlags);
+        m_strLast =
+            L"KeyDown " + std::to_wstring(nChar) + L" " + std::to_wstring(nRepCnt) + L" " + std::to_wstring(nFlags);
     }
     afx_msg void OnSize(UINT nType, int cx, int cy)
     {
@@ -110,23 +112,24 @@ protected:
 private:
     void Record(const std::wstring& strName, UINT nFlags, CPoint pt)
     {
-        m_strLast = strName + L" " + std::to_wstring(nFlags) + L" (" + std::to_wstring(pt.x) + L"," + std::to_wstring(pt.y) + L")";
+        m_strLast = strName + L" " + std::to_wstring(nFlags) + L" (" + std::to_wstring(pt.x) + L"," +
+                    std::to_wstring(pt.y) + L")";
     }
 };
 
 BEGIN_MESSAGE_MAP(CDerivedProbeWnd, CBaseProbeWnd)
-    ON_WM_CREATE()
-    ON_MESSAGE(WM_PING, &CDerivedProbeWnd::OnPingDerived)
-    ON_MESSAGE(WM_THROW, &CDerivedProbeWnd::OnThrow)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KEYDOWN()
-    ON_WM_SIZE()
-    ON_WM_CTLCOLOR()
-    ON_CONTROL_RANGE(BN_CLICKED, 1082, 1103, &CDerivedProbeWnd::OnChannel)
-    ON_COMMAND(1005, &CDerivedProbeWnd::OnOpen)
+ON_WM_CREATE()
+ON_MESSAGE(WM_PING, &CDerivedProbeWnd::OnPingDerived)
+ON_MESSAGE(WM_THROW, &CDerivedProbeWnd::OnThrow)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_SIZE()
+ON_WM_CTLCOLOR()
+ON_CONTROL_RANGE(BN_CLICKED, 1082, 1103, &CDerivedProbeWnd::OnChannel)
+ON_COMMAND(1005, &CDerivedProbeWnd::OnOpen)
 END_MESSAGE_MAP()
 
 struct DispatchCase
@@ -158,7 +161,8 @@ TEST(WindowLayerMessageMapTest, EntriesUnpackTheirArguments)
         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 7), L"LButtonDown 1 (-5,7)"},
         {WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, MAKELPARAM(3, -2), L"LButtonDblClk 9 (3,-2)"},
         {WM_MOUSEMOVE, 0, MAKELPARAM(640, 480), L"MouseMove 0 (640,480)"},
-        {WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), MAKELPARAM(300, 200), L"MouseWheel -120 4 (300,200)"},
+        {WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), MAKELPARAM(300, 200),
+         L"MouseWheel -120 4 (300,200)"},
         {WM_KEYDOWN, VK_F5, 0x003F0001, L"KeyDown 116 1 63"},
         {WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1280, 1000), L"Size 2 1280 1000"},
         {WM_CTLCOLORSTATIC, 0x1234, lSelf, L"CtlColor 6 self dc"},
@@ -173,7 +177,8 @@ TEST(WindowLayerMessageMapTest, EntriesUnpackTheirArguments)
         {WM_COMMAND, MAKEWPARAM(1005, 0), 0, L"Open"},
         {WM_COMMAND, MAKEWPARAM(1005, 1), 0, L"Open"},
     };
-    for (const DispatchCase& c : cases) {
+    for (const DispatchCase& c : cases)
+    {
         wnd.m_strLast.clear();
         wnd.SendMessage(c.message, c.wParam, c.lParam);
         EXPECT_EQ(c.pszExpected, wnd.m_strLast) << "message 0x" << std::hex << c.message;
@@ -216,8 +221,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CNestingWnd, CWnd)
-    ON_MESSAGE(WM_SETTEXT, &CNestingWnd::OnSetText)
-    ON_MESSAGE(WM_PING, &CNestingWnd::OnPing)
+ON_MESSAGE(WM_SETTEXT, &CNestingWnd::OnSetText)
+ON_MESSAGE(WM_PING, &CNestingWnd::OnPing)
 END_MESSAGE_MAP()
 
 TEST(WindowLayerMessageMapTest, DefaultHandlesTheMessageBeingHandledAcrossNestedSends)
@@ -338,7 +343,8 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override
     {
-        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5) {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5)
+        {
             ++m_nPreTranslatedF5;
             return TRUE;
         }
@@ -361,8 +367,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CProbeEdit, CEdit)
-    ON_WM_KEYDOWN()
-    ON_MESSAGE(WM_SETTEXT, &CProbeEdit::OnSetText)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_SETTEXT, &CProbeEdit::OnSetText)
 END_MESSAGE_MAP()
 
 // An owner-drawn button: the dialog's WM_DRAWITEM comes here.
@@ -377,8 +383,8 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT pDrawItemStruct) override
     {
         ++m_nDrawn;
-        m_bDrawnForThisControl = pDrawItemStruct->hwndItem == m_hWnd &&
-                                 pDrawItemStruct->CtlID == static_cast<UINT>(GetDlgCtrlID());
+        m_bDrawnForThisControl =
+            pDrawItemStruct->hwndItem == m_hWnd && pDrawItemStruct->CtlID == static_cast<UINT>(GetDlgCtrlID());
         CDC* pDC = CDC::FromHandle(pDrawItemStruct->hDC);
         pDC->FillSolidRect(&pDrawItemStruct->rcItem, RGB(100, 100, 100));
         GetParent()->PostMessage(WM_SCRIPT_STEP);
@@ -482,10 +488,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
-    ON_MESSAGE(WM_RUN_SCRIPT, &CTestDialog::OnRunScript)
-    ON_MESSAGE(WM_SCRIPT_STEP, &CTestDialog::OnScriptStep)
-    ON_MESSAGE(WM_NEXTDLGCTL, &CTestDialog::OnNextDlgCtl)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_RUN_SCRIPT, &CTestDialog::OnRunScript)
+ON_MESSAGE(WM_SCRIPT_STEP, &CTestDialog::OnScriptStep)
+ON_MESSAGE(WM_NEXTDLGCTL, &CTestDialog::OnNextDlgCtl)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 void PostKey(CWnd& target, WPARAM vk)
@@ -508,11 +514,24 @@ TEST(DialogTest, ModalEndsWithItsEndCodeAndDisablesTheOwnerMeanwhile)
     const EndCase cases[] = {
         {"EndDialog", [](CTestDialog& dlg) { dlg.EndDialog(42); }, 42, 0, 0},
         {"WM_CLOSE", [](CTestDialog& dlg) { dlg.PostMessage(WM_CLOSE); }, IDCANCEL, 0, 1},
-        {"Enter", [](CTestDialog& dlg) { dlg.m_edit.SetFocus(); PostKey(dlg.m_edit, VK_RETURN); }, IDOK, 1, 0},
-        {"Esc", [](CTestDialog& dlg) { dlg.m_edit.SetFocus(); PostKey(dlg.m_edit, VK_ESCAPE); }, IDCANCEL, 0, 1},
+        {"Enter",
+         [](CTestDialog& dlg)
+         {
+             dlg.m_edit.SetFocus();
+             PostKey(dlg.m_edit, VK_RETURN);
+         },
+         IDOK, 1, 0},
+        {"Esc",
+         [](CTestDialog& dlg)
+         {
+             dlg.m_edit.SetFocus();
+             PostKey(dlg.m_edit, VK_ESCAPE);
+         },
+         IDCANCEL, 0, 1},
         {"OK clicked", [](CTestDialog& dlg) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); }, IDOK, 1, 0},
     };
-    for (const EndCase& c : cases) {
+    for (const EndCase& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         int nOwnerDone = 0;
         CLifetimeWnd owner(&nOwnerDone);
@@ -535,7 +554,8 @@ TEST(DialogTest, DdxControlSubclassesTheControlWithItsObject)
     std::wstring strEditText;
     int nListCount = -1;
     CString strSecondItem;
-    dlg.m_onStart = [&](CTestDialog& d) {
+    dlg.m_onStart = [&](CTestDialog& d)
+    {
         d.SetDlgItemText(IDC_NAME_EDIT, L"through the map");
         strEditText = Text(d.m_edit);
         d.m_list.AddString(L"first");
@@ -561,7 +581,8 @@ TEST(DialogTest, DdxControlSubclassesTheControlWithItsObject)
 TEST(DialogTest, PreTranslateMessageReachesTheChildControlFirst)
 {
     CTestDialog dlg;
-    dlg.m_onStart = [](CTestDialog& d) {
+    dlg.m_onStart = [](CTestDialog& d)
+    {
         PostKey(d.m_edit, VK_F5);
         // Handled after the keys: posted messages keep their order.
         d.PostMessage(WM_SCRIPT_STEP);
@@ -583,19 +604,24 @@ TEST(DialogTest, ModelessDesktopDialogGetsTabAndEnterWhileAModalLoopRuns)
     bool bVisibleAfterEnter = true;
     int nNextDlgCtlAfterTab = 0;
     int nStep = 0;
-    modal.m_onStart = [&](CTestDialog& d) {
+    modal.m_onStart = [&](CTestDialog& d)
+    {
         ASSERT_TRUE(modeless.Create(IDD_LAYER_TEST, CWnd::GetDesktopWindow()));
         EXPECT_EQ(nullptr, ::GetWindow(modeless.m_hWnd, GW_OWNER));
         modeless.ShowWindow(SW_SHOW);
         PostKey(modeless.m_edit, VK_TAB);
         d.PostMessage(WM_SCRIPT_STEP);
     };
-    modal.m_onStep = [&](CTestDialog& d) {
-        if (++nStep == 1) {
+    modal.m_onStep = [&](CTestDialog& d)
+    {
+        if (++nStep == 1)
+        {
             nNextDlgCtlAfterTab = modeless.m_nNextDlgCtl;
             PostKey(modeless.m_list, VK_RETURN);
             d.PostMessage(WM_SCRIPT_STEP);
-        } else {
+        }
+        else
+        {
             bVisibleAfterEnter = modeless.IsWindowVisible();
             d.EndDialog(IDOK);
         }
@@ -617,7 +643,8 @@ TEST(DialogTest, ModelessDesktopDialogGetsTabAndEnterWhileAModalLoopRuns)
 TEST(DialogTest, DrawItemIsReflectedToTheOwnerDrawnButton)
 {
     CTestDialog dlg;
-    dlg.m_onStep = [](CTestDialog& d) {
+    dlg.m_onStep = [](CTestDialog& d)
+    {
         if (d.m_picture.m_nDrawn > 0 && d.m_option.m_nDrawn > 0)
             d.EndDialog(IDOK);
     };
@@ -703,7 +730,8 @@ TEST(WindowLayerThreadTest, AnExceptionEndsOnlyTheThread)
     DWORD dwExitCode = 0;
     ASSERT_TRUE(::GetExitCodeThread(pThread->m_hThread, &dwExitCode));
     EXPECT_EQ(static_cast<DWORD>(-1), dwExitCode);
-    const std::wstring strExpected = L"thread " + std::to_wstring(pThread->m_nThreadID) + L": exception: thread failure\n";
+    const std::wstring strExpected =
+        L"thread " + std::to_wstring(pThread->m_nThreadID) + L": exception: thread failure\n";
     EXPECT_TRUE(capture.HasDebugLine(strExpected));
     delete pThread;
 }

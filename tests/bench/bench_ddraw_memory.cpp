@@ -43,7 +43,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
@@ -53,7 +54,8 @@ constexpr int kClientHeight = 600;
 void PumpMessages()
 {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -61,8 +63,7 @@ void PumpMessages()
 
 std::string ReadWholeFile(const std::wstring& path)
 {
-    const HANDLE hFile =
-        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return std::string();
     std::string text;
@@ -84,13 +85,15 @@ std::wstring HostProcFolder()
     if (hFind == INVALID_HANDLE_VALUE)
         return std::wstring();
     std::wstring folder;
-    do {
+    do
+    {
         if (found.cFileName[0] < L'0' || found.cFileName[0] > L'9')
             continue;
         const std::wstring candidate = std::wstring(L"Z:\\proc\\") + found.cFileName;
         const std::string cmdline = ReadWholeFile(candidate + L"\\cmdline");
         if (cmdline.find("bench_ddraw_memory") != std::string::npos &&
-            ReadWholeFile(candidate + L"\\status").find("Name:\twineserver") == std::string::npos) {
+            ReadWholeFile(candidate + L"\\status").find("Name:\twineserver") == std::string::npos)
+        {
             folder = candidate;
             break;
         }
@@ -130,9 +133,9 @@ public:
     {
         if (m_hFont)
             ::DeleteObject(m_hFont);
-        for (IUnknown* p : {static_cast<IUnknown*>(m_pCompose), static_cast<IUnknown*>(m_pPicture),
-                            static_cast<IUnknown*>(m_pClipper), static_cast<IUnknown*>(m_pPrimary),
-                            static_cast<IUnknown*>(m_pDD)})
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(m_pCompose), static_cast<IUnknown*>(m_pPicture),
+              static_cast<IUnknown*>(m_pClipper), static_cast<IUnknown*>(m_pPrimary), static_cast<IUnknown*>(m_pDD)})
             if (p)
                 p->Release();
     }
@@ -173,10 +176,12 @@ public:
     void Draw(const std::vector<uint8_t>& pixels, unsigned nPicture)
     {
         RECT rc {0, 0, kWidth, kHeight};
-        if (Has(L'L')) {
+        if (Has(L'L'))
+        {
             DDSURFACEDESC2 desc {};
             desc.dwSize = sizeof(desc);
-            if (SUCCEEDED(m_pPicture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) {
+            if (SUCCEEDED(m_pPicture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
+            {
                 for (int y = 0; y < kHeight; ++y)
                     std::memcpy(static_cast<uint8_t*>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch,
                                 &pixels[size_t(y) * kWidth * 4], size_t(kWidth) * 4);
@@ -185,17 +190,19 @@ public:
         }
         if (Has(L'C'))
             m_pCompose->Blt(&rc, m_pPicture, &rc, 0, nullptr);
-        for (wchar_t step : {L'G', L'F', L'T'}) {
+        for (wchar_t step : {L'G', L'F', L'T'})
+        {
             if (!Has(step))
                 continue;
             HDC hDC = nullptr;
             if (FAILED(m_pCompose->GetDC(&hDC)))
                 continue;
             const HGDIOBJ hOld = step != L'G' ? ::SelectObject(hDC, m_hFont) : nullptr;
-            if (step == L'T') {
+            if (step == L'T')
+            {
                 wchar_t szText[64];
-                const int nLength = std::swprintf(szText, 64, L"CH1 2024-05-01 12:%02u:%02u", nPicture / 60 % 60,
-                                                  nPicture % 60);
+                const int nLength =
+                    std::swprintf(szText, 64, L"CH1 2024-05-01 12:%02u:%02u", nPicture / 60 % 60, nPicture % 60);
                 ::SetBkMode(hDC, TRANSPARENT);
                 ::SetTextColor(hDC, RGB(0, 0, 0));
                 ::TextOutW(hDC, 5, 5, szText, nLength);
@@ -206,12 +213,14 @@ public:
                 ::SelectObject(hDC, hOld);
             m_pCompose->ReleaseDC(hDC);
         }
-        if (Has(L'P')) {
+        if (Has(L'P'))
+        {
             RECT rcScreen {};
             ::GetWindowRect(m_hWnd, &rcScreen);
             m_pPrimary->Blt(&rcScreen, m_pCompose, &rc, 0, nullptr);
         }
-        if (Has(L'W')) {
+        if (Has(L'W'))
+        {
             HDC hDC = nullptr;
             if (SUCCEEDED(m_pCompose->GetDC(&hDC)))
                 m_pCompose->ReleaseDC(hDC);
@@ -239,14 +248,16 @@ int wmain(int argc, wchar_t** argv)
     const unsigned nStep = argc > 2 ? static_cast<unsigned>(std::wcstoul(argv[2], nullptr, 10)) : 2000;
     const std::wstring mode = argc > 3 ? argv[3] : L"control";
     const int nDeviceType = argc > 4 ? static_cast<int>(std::wcstol(argv[4], nullptr, 10)) : 5;
-    if (nPictures == 0 || nStep == 0) {
+    if (nPictures == 0 || nStep == 0)
+    {
         std::fprintf(stderr, "usage: bench_ddraw_memory [PICTURES [STEP [MODE [DEVICE_TYPE]]]]\n");
         return 2;
     }
 
     CWnd host;
     if (!host.CreateEx(0, nullptr, L"bench_ddraw_memory", WS_POPUP | WS_VISIBLE, 0, 0, kClientWidth + 2,
-                       kClientHeight + 2, nullptr, nullptr)) {
+                       kClientHeight + 2, nullptr, nullptr))
+    {
         std::fprintf(stderr, "cannot create the host window\n");
         return 1;
     }
@@ -254,19 +265,24 @@ int wmain(int argc, wchar_t** argv)
 
     std::unique_ptr<CDrawCtrl> pDraw;
     std::unique_ptr<CRawDraw> pRaw;
-    if (mode == L"control") {
+    if (mode == L"control")
+    {
         BK_INFO_V1 idle {};
         pDraw = std::make_unique<CDrawCtrl>(idle, nDeviceType);
         const RECT rc {0, 0, kClientWidth + 2, kClientHeight + 2};
         if (!pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, &host, 0) ||
-            pDraw->m_nDrawMode != DRAW_DDRAW) {
+            pDraw->m_nDrawMode != DRAW_DDRAW)
+        {
             std::fprintf(stderr, "no DirectDraw control\n");
             return 1;
         }
         pDraw->m_strChannelName[0] = L"CH1";
-    } else {
+    }
+    else
+    {
         pRaw = std::make_unique<CRawDraw>(mode);
-        if (!pRaw->Init(host.m_hWnd)) {
+        if (!pRaw->Init(host.m_hWnd))
+        {
             std::fprintf(stderr, "no DirectDraw\n");
             return 1;
         }
@@ -288,7 +304,8 @@ int wmain(int argc, wchar_t** argv)
     long long nPrivate0 = 0;
     long long nRss0 = 0;
     long long nRssLast = 0;
-    for (unsigned n = 1; n <= nPictures; ++n) {
+    for (unsigned n = 1; n <= nPictures; ++n)
+    {
         // A new second every 25 pictures: the caption changes as in playback.
         info.nTime = 1714564800u + n / 25;
         if (pDraw)
@@ -300,7 +317,8 @@ int wmain(int argc, wchar_t** argv)
             continue;
         const long long nPrivate = PrivateBytes();
         const long long nRss = ResidentAnonBytes();
-        if (n == nStep) {
+        if (n == nStep)
+        {
             nPrivate0 = nPrivate;
             nRss0 = nRss;
         }

@@ -27,7 +27,8 @@
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "shared/core/backup_format.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -58,7 +59,7 @@ constexpr double REAL_TIME_FPS = 25.0;
 
 struct FRAME
 {
-    size_t nHeaderOffset;  // into STREAM::data: the zeroed header, then the payload
+    size_t nHeaderOffset; // into STREAM::data: the zeroed header, then the payload
     int nLength;
     int nType;
     int nWidth;
@@ -79,7 +80,7 @@ struct STREAM
 
 struct RESULT
 {
-    uint64_t nWarmUpPictures = 0;  // of the untimed first pass
+    uint64_t nWarmUpPictures = 0; // of the untimed first pass
     uint64_t nPictures = 0;
     double fSeconds = 0.0;
 
@@ -115,7 +116,8 @@ bool ReadWholeFile(const wchar_t* pszPath, std::vector<uint8_t>& contents)
     bool bOk = std::fseek(pFile, 0, SEEK_END) == 0;
     const long nSize = bOk ? std::ftell(pFile) : -1;
     bOk = nSize >= 0 && std::fseek(pFile, 0, SEEK_SET) == 0;
-    if (bOk) {
+    if (bOk)
+    {
         contents.resize(static_cast<size_t>(nSize));
         bOk = nSize == 0 || std::fread(contents.data(), 1, contents.size(), pFile) == contents.size();
     }
@@ -125,21 +127,23 @@ bool ReadWholeFile(const wchar_t* pszPath, std::vector<uint8_t>& contents)
 
 bool IsValidFrame(long long nOffset, int nLength, int nType, int nWidth, int nHeight, size_t nPayloadBytes)
 {
-    return nOffset >= 0 && nLength > 0 && static_cast<unsigned long long>(nOffset) <= nPayloadBytes
-           && static_cast<unsigned long long>(nLength) <= nPayloadBytes - static_cast<size_t>(nOffset)
-           && (nType == FRAME_TYPE_I || nType == FRAME_TYPE_P) && nWidth > 0 && nHeight > 0
-           && nWidth <= MAX_PICTURE_WIDTH && nHeight <= MAX_PICTURE_HEIGHT;
+    return nOffset >= 0 && nLength > 0 && static_cast<unsigned long long>(nOffset) <= nPayloadBytes &&
+           static_cast<unsigned long long>(nLength) <= nPayloadBytes - static_cast<size_t>(nOffset) &&
+           (nType == FRAME_TYPE_I || nType == FRAME_TYPE_P) && nWidth > 0 && nHeight > 0 &&
+           nWidth <= MAX_PICTURE_WIDTH && nHeight <= MAX_PICTURE_HEIGHT;
 }
 
 bool LoadStream(const wchar_t* pszPayloads, const wchar_t* pszIndex, STREAM& stream)
 {
     std::vector<uint8_t> payloads;
-    if (!ReadWholeFile(pszPayloads, payloads)) {
+    if (!ReadWholeFile(pszPayloads, payloads))
+    {
         std::fwprintf(stderr, L"cannot read %ls\n", pszPayloads);
         return false;
     }
     FILE* pIndex = _wfopen(pszIndex, L"r");
-    if (!pIndex) {
+    if (!pIndex)
+    {
         std::fwprintf(stderr, L"cannot read %ls\n", pszIndex);
         return false;
     }
@@ -150,8 +154,10 @@ bool LoadStream(const wchar_t* pszPayloads, const wchar_t* pszIndex, STREAM& str
     int nHeight = 0;
     int nFields = 0;
     bool bOk = true;
-    while ((nFields = std::fscanf(pIndex, "%lld %d %d %d %d", &nOffset, &nLength, &nType, &nWidth, &nHeight)) == 5) {
-        if (!IsValidFrame(nOffset, nLength, nType, nWidth, nHeight, payloads.size())) {
+    while ((nFields = std::fscanf(pIndex, "%lld %d %d %d %d", &nOffset, &nLength, &nType, &nWidth, &nHeight)) == 5)
+    {
+        if (!IsValidFrame(nOffset, nLength, nType, nWidth, nHeight, payloads.size()))
+        {
             std::fprintf(stderr, "index line %u is out of range: %lld %d %d %d %d\n",
                          static_cast<unsigned>(stream.frames.size() + 1), nOffset, nLength, nType, nWidth, nHeight);
             bOk = false;
@@ -163,17 +169,20 @@ bool LoadStream(const wchar_t* pszPayloads, const wchar_t* pszIndex, STREAM& str
         stream.data.insert(stream.data.end(), AV_INPUT_BUFFER_PADDING_SIZE, 0);
         stream.frames.push_back(frame);
     }
-    if (bOk && nFields != EOF) {
+    if (bOk && nFields != EOF)
+    {
         std::fprintf(stderr, "index line %u is not \"offset length type width height\"\n",
                      static_cast<unsigned>(stream.frames.size() + 1));
         bOk = false;
     }
     std::fclose(pIndex);
-    if (bOk && stream.frames.empty()) {
+    if (bOk && stream.frames.empty())
+    {
         std::fprintf(stderr, "the index names no frame\n");
         bOk = false;
     }
-    if (bOk && stream.frames.front().nType != FRAME_TYPE_I) {
+    if (bOk && stream.frames.front().nType != FRAME_TYPE_I)
+    {
         std::fprintf(stderr, "the stream does not start with a key frame\n");
         bOk = false;
     }
@@ -222,11 +231,11 @@ struct BARE_DECODER
         if (avcodec_send_packet(pContext, pPacket) < 0 || avcodec_receive_frame(pContext, pFrame) < 0)
             return false;
         bool bOk = pFrame->width == frame.nWidth && pFrame->height == frame.nHeight;
-        if (bOk) {
+        if (bOk)
+        {
             pScaler = sws_getCachedContext(pScaler, pFrame->width, pFrame->height,
-                                           static_cast<AVPixelFormat>(pFrame->format), pFrame->width,
-                                           pFrame->height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr,
-                                           nullptr);
+                                           static_cast<AVPixelFormat>(pFrame->format), pFrame->width, pFrame->height,
+                                           AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
             uint8_t* const dst[4] = {pOutput, nullptr, nullptr, nullptr};
             const int dstStride[4] = {pFrame->width * 4, 0, 0, 0};
             bOk = pScaler && sws_scale(pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, dst, dstStride) > 0;
@@ -243,7 +252,7 @@ struct TURN
 {
     const char* pszName;
     DECODE_PASS decodePass;
-    RESULT result;  // the fastest pass
+    RESULT result; // the fastest pass
 };
 
 // Every measurement decodes the stream once untimed first, so that none pays
@@ -252,27 +261,33 @@ struct TURN
 // a message, when a pass gave fewer pictures than payloads.
 bool TakeTurns(std::vector<TURN>& turns, int nRepeat, uint64_t nPerPass)
 {
-    for (TURN& turn : turns) {
+    for (TURN& turn : turns)
+    {
         turn.result.nWarmUpPictures = turn.decodePass();
-        if (turn.result.nWarmUpPictures != nPerPass) {
+        if (turn.result.nWarmUpPictures != nPerPass)
+        {
             std::fprintf(stderr, "%s: %llu pictures from %llu payloads in the warm-up\n", turn.pszName,
                          static_cast<unsigned long long>(turn.result.nWarmUpPictures),
                          static_cast<unsigned long long>(nPerPass));
             return false;
         }
     }
-    for (int nRound = 0; nRound < nRepeat; ++nRound) {
-        for (TURN& turn : turns) {
+    for (int nRound = 0; nRound < nRepeat; ++nRound)
+    {
+        for (TURN& turn : turns)
+        {
             const CStopwatch clock;
             const uint64_t nPictures = turn.decodePass();
             const double fSeconds = clock.Seconds();
-            if (nPictures != nPerPass) {
+            if (nPictures != nPerPass)
+            {
                 std::fprintf(stderr, "%s: %llu pictures from %llu payloads in round %d\n", turn.pszName,
                              static_cast<unsigned long long>(nPictures), static_cast<unsigned long long>(nPerPass),
                              nRound + 1);
                 return false;
             }
-            if (turn.result.nPictures == 0 || fSeconds < turn.result.fSeconds) {
+            if (turn.result.nPictures == 0 || fSeconds < turn.result.fSeconds)
+            {
                 turn.result.nPictures = nPictures;
                 turn.result.fSeconds = fSeconds;
             }
@@ -303,7 +318,8 @@ public:
     uint64_t Pass()
     {
         uint64_t nPictures = 0;
-        for (const FRAME& frame : m_stream.frames) {
+        for (const FRAME& frame : m_stream.frames)
+        {
             InitPictureInfo(m_picture);
             m_picture.pPixels = m_pixels.get();
             m_picture.nFrameType = frame.nType;
@@ -383,10 +399,13 @@ bool RunChannels(const STREAM& stream, int nRepeat, RESULT& result)
     CStartGate gate(CHANNEL_COUNT);
     std::vector<CHANNEL_RUN> runs(CHANNEL_COUNT);
     std::vector<std::thread> threads;
-    try {
+    try
+    {
         for (CHANNEL_RUN& run : runs)
             threads.emplace_back(DecodeChannel, std::cref(stream), nRepeat, std::ref(gate), std::ref(run));
-    } catch (const std::system_error& error) {
+    }
+    catch (const std::system_error& error)
+    {
         // The threads already started would wait at the gate for ever.
         std::fprintf(stderr, "channels20: cannot start thread %u: %s\n", static_cast<unsigned>(threads.size() + 1),
                      error.what());
@@ -403,7 +422,8 @@ bool RunChannels(const STREAM& stream, int nRepeat, RESULT& result)
     result.fSeconds = clock.Seconds();
 
     bool bAllOpened = true;
-    for (const CHANNEL_RUN& run : runs) {
+    for (const CHANNEL_RUN& run : runs)
+    {
         bAllOpened = bAllOpened && run.bOpened;
         result.nWarmUpPictures += run.nWarmUpPictures;
         result.nPictures += run.nPictures;
@@ -491,27 +511,33 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
 
     BARE_DECODER bare;
-    if (!bare.Open(first.nWidth, first.nHeight)) {
+    if (!bare.Open(first.nWidth, first.nHeight))
+    {
         std::fprintf(stderr, "bare: cannot open the H.264 decoder\n");
         return 1;
     }
     CH264Decoder decoder;
-    if (!decoder.Init(first.nWidth, first.nHeight)) {
+    if (!decoder.Init(first.nWidth, first.nHeight))
+    {
         std::fprintf(stderr, "h264_decoder: Init failed\n");
         return 1;
     }
     CBankRun bank(stream, nDeviceType);
-    if (!bank.Init()) {
+    if (!bank.Init())
+    {
         std::fprintf(stderr, "frame_decode: Init failed for device type %d\n", nDeviceType);
         return 1;
     }
     std::vector<TURN> turns;
-    turns.push_back({"bare", [&]() {
+    turns.push_back({"bare",
+                     [&]()
+                     {
                          uint64_t nPictures = 0;
                          for (const FRAME& frame : stream.frames)
                              nPictures += bare.Decode(stream.Payload(frame), frame) ? 1 : 0;
                          return nPictures;
-                     }, {}});
+                     },
+                     {}});
     turns.push_back({"h264_decoder", [&]() { return DecodePass(decoder, stream); }, {}});
     turns.push_back({"frame_decode", [&]() { return bank.Pass(); }, {}});
     if (!TakeTurns(turns, nRepeat, nPerPass))
@@ -523,8 +549,8 @@ int wmain(int argc, wchar_t** argv)
         return 0;
 
     RESULT channels;
-    if (!RunChannels(stream, nRepeat, channels)
-        || !CheckComplete("channels20", channels, nPerPass * CHANNEL_COUNT, nRepeat))
+    if (!RunChannels(stream, nRepeat, channels) ||
+        !CheckComplete("channels20", channels, nPerPass * CHANNEL_COUNT, nRepeat))
         return 1;
     PrintResult("channels20", channels, turns.front().result, CHANNEL_COUNT);
     return 0;

@@ -65,7 +65,7 @@ int Fail(const char* pszWhat)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -96,9 +96,9 @@ int wmain(int argc, wchar_t** argv)
                                             kPreviewWidth, kPreviewHeight, nullptr, nullptr, nullptr, nullptr);
     if (!hPreview)
         return Fail("no preview window");
-    const HFONT hFont = ::CreateFontW(CAPTION_FONT_SMALL, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
-                                      L"MS Sans Serif");
+    const HFONT hFont =
+        ::CreateFontW(CAPTION_FONT_SMALL, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"MS Sans Serif");
 
     if (reader.ReadNextChannelKeyFrame(frame, nChannel) != FRAME_READ_OK)
         return Fail("no key frame on the channel");

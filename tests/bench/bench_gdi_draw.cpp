@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
@@ -42,7 +43,8 @@ const TARGET kTargets[] = {
 
 double NowMs()
 {
-    static const double fPerMs = [] {
+    static const double fPerMs = []
+    {
         LARGE_INTEGER f;
         ::QueryPerformanceFrequency(&f);
         return double(f.QuadPart) / 1000.0;
@@ -72,7 +74,8 @@ double HalftoneMs(HWND hWnd, const std::vector<uint8_t>& picture, const TARGET& 
     ::SetStretchBltMode(hDC, HALFTONE);
     const BITMAPINFO bmi = Header(kWidth, kHeight);
     double fStart = 0;
-    for (int i = -1; i < nRepeat; ++i) {
+    for (int i = -1; i < nRepeat; ++i)
+    {
         if (i == 0)
             fStart = NowMs();
         ::StretchDIBits(hDC, 0, 0, target.nWidth, target.nHeight, 0, kHeight, kWidth, -kHeight, picture.data(), &bmi,
@@ -92,7 +95,8 @@ double ScaledMs(HWND hWnd, const std::vector<uint8_t>& picture, const TARGET& ta
     const BITMAPINFO bmi = Header(target.nWidth, -target.nHeight);
     HDC hDC = ::GetDC(hWnd);
     double fStart = 0;
-    for (int i = -1; i < nRepeat; ++i) {
+    for (int i = -1; i < nRepeat; ++i)
+    {
         if (i == 0)
             fStart = NowMs();
         scaler.Scale(picture.data(), kWidth, kHeight, kWidth * 4, scaled.data(), target.nWidth, target.nHeight,
@@ -121,17 +125,20 @@ HWND MakeWindow(int x, int y, int nWidth, int nHeight)
 int main(int argc, char** argv)
 {
     const int nRepeat = argc > 1 ? std::atoi(argv[1]) : 40;
-    if (nRepeat < 10) {
+    if (nRepeat < 10)
+    {
         std::fprintf(stderr, "REPEAT must be 10 or more\n");
         return 2;
     }
     const std::vector<uint8_t> picture = MakeBenchPicture(kWidth, kHeight);
     HWND hWnd = MakeWindow(0, 0, 1001, 601);
-    if (!hWnd) {
+    if (!hWnd)
+    {
         std::fprintf(stderr, "no window: is there a display?\n");
         return 1;
     }
-    for (const TARGET& target : kTargets) {
+    for (const TARGET& target : kTargets)
+    {
         const double fOld = HalftoneMs(hWnd, picture, target, nRepeat / 10);
         const double fNew = ScaledMs(hWnd, picture, target, nRepeat);
         std::printf("gdi draw %dx%d -> %dx%d (%s): halftone stretch %.2f ms, own scaler + 1:1 %.2f ms, "

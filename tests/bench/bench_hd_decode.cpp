@@ -17,7 +17,8 @@
 // "offset length type width height".
 #include "tessaly_hd/engine/h264_decoder.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -42,7 +43,7 @@ constexpr int SCALED_HEIGHT = 360;
 
 struct FRAME
 {
-    size_t nOffset;  // into STREAM::data, followed by FFmpeg's zeroed padding
+    size_t nOffset; // into STREAM::data, followed by FFmpeg's zeroed padding
     int nLength;
 };
 
@@ -90,8 +91,8 @@ bool LoadStream(const wchar_t* pszPayloads, const wchar_t* pszIndex, STREAM& str
     bool bOk = true;
     while (std::fscanf(pIndex, "%lld %d %d %d %d", &nOffset, &nLength, &nType, &nWidth, &nHeight) == 5)
     {
-        if (nOffset < 0 || nLength <= 0 || static_cast<unsigned long long>(nOffset) > payloads.size()
-            || static_cast<unsigned long long>(nLength) > payloads.size() - static_cast<size_t>(nOffset))
+        if (nOffset < 0 || nLength <= 0 || static_cast<unsigned long long>(nOffset) > payloads.size() ||
+            static_cast<unsigned long long>(nLength) > payloads.size() - static_cast<size_t>(nOffset))
         {
             std::fprintf(stderr, "index line %u is out of range\n", static_cast<unsigned>(stream.frames.size() + 1));
             bOk = false;
@@ -171,9 +172,9 @@ struct BARE_DECODER
 struct TURN
 {
     const char* pszName;
-    std::function<size_t()> pass;  // one pass over the stream: the pictures it gave
-    const char* pszBare;           // the measurement it is compared with
-    double fBest = 0.0;            // seconds of the fastest pass
+    std::function<size_t()> pass; // one pass over the stream: the pictures it gave
+    const char* pszBare;          // the measurement it is compared with
+    double fBest = 0.0;           // seconds of the fastest pass
 };
 
 } // namespace
@@ -194,14 +195,15 @@ int wmain(int argc, wchar_t** argv)
     BARE_DECODER bareScaled;
     CH264Decoder decoder;
     CH264Decoder decoderScaled;
-    if (!bare.Open(stream.nWidth, stream.nHeight) || !bareScaled.Open(SCALED_WIDTH, SCALED_HEIGHT)
-        || !decoder.Init(SCALED_WIDTH, SCALED_HEIGHT, PACKED_YUYV422, false)
-        || !decoderScaled.Init(SCALED_WIDTH, SCALED_HEIGHT, PACKED_YUYV422, false))
+    if (!bare.Open(stream.nWidth, stream.nHeight) || !bareScaled.Open(SCALED_WIDTH, SCALED_HEIGHT) ||
+        !decoder.Init(SCALED_WIDTH, SCALED_HEIGHT, PACKED_YUYV422, false) ||
+        !decoderScaled.Init(SCALED_WIDTH, SCALED_HEIGHT, PACKED_YUYV422, false))
     {
         std::fprintf(stderr, "a decoder did not open\n");
         return 1;
     }
-    auto pass = [&stream](const std::function<bool(const uint8_t*, int)>& decode) {
+    auto pass = [&stream](const std::function<bool(const uint8_t*, int)>& decode)
+    {
         size_t nPictures = 0;
         for (const FRAME& frame : stream.frames)
             nPictures += decode(stream.data.data() + frame.nOffset, frame.nLength) ? 1 : 0;
@@ -215,10 +217,10 @@ int wmain(int argc, wchar_t** argv)
         {"bare_scaled", [&] { return pass([&](const uint8_t* p, int n) { return bareScaled.Decode(p, n); }); },
          "bare_scaled"},
         {"hd_decoder_scaled",
-         [&] {
-             return pass([&](const uint8_t* p, int n) {
-                 return decoderScaled.Decode(p, n) && decoderScaled.Scale(SCALED_WIDTH, SCALED_HEIGHT);
-             });
+         [&]
+         {
+             return pass([&](const uint8_t* p, int n)
+                         { return decoderScaled.Decode(p, n) && decoderScaled.Scale(SCALED_WIDTH, SCALED_HEIGHT); });
          },
          "bare_scaled"},
     };

@@ -28,7 +28,7 @@ int OnDraw(void* pWindow, PICTURE_DESC* pPicture, int*)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -75,8 +75,7 @@ int wmain(int argc, wchar_t** argv)
         std::wprintf(L"channel %2d: %.1f pictures/s, %d frames dropped\n", i, n / fWall,
                      nFramesPerChannel - static_cast<int>(n));
     }
-    std::wprintf(L"all channels: %u pictures in %.2f s (%.1f/s), %d dropped, CPU %.0f %% of one core\n", nTotal,
-                 fWall, nTotal / fWall, HD_MAX_CHANNELS * nFramesPerChannel - static_cast<int>(nTotal),
-                 100.0 * fCpu / fWall);
+    std::wprintf(L"all channels: %u pictures in %.2f s (%.1f/s), %d dropped, CPU %.0f %% of one core\n", nTotal, fWall,
+                 nTotal / fWall, HD_MAX_CHANNELS * nFramesPerChannel - static_cast<int>(nTotal), 100.0 * fCpu / fWall);
     return 0;
 }

@@ -24,7 +24,8 @@ inline double SecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& freq
 
 inline void PrintPass(const char* pszDirection, const PASS_RESULT& pass)
 {
-    const double fMegabytesPerSecond = pass.fSeconds > 0.0 ? static_cast<double>(pass.nBytes) / pass.fSeconds / 1e6 : 0.0;
+    const double fMegabytesPerSecond =
+        pass.fSeconds > 0.0 ? static_cast<double>(pass.nBytes) / pass.fSeconds / 1e6 : 0.0;
     std::printf("%-9s %14llu %10llu %10.3f %10.1f\n", pszDirection, static_cast<unsigned long long>(pass.nBytes),
                 static_cast<unsigned long long>(pass.nRecords), pass.fSeconds, fMegabytesPerSecond);
 }

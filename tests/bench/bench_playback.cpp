@@ -102,7 +102,8 @@ struct RUN
 bool ReadVideoFrames(const wchar_t* pszPath, std::vector<VIDEO_FRAME>& frames, int& nChannels)
 {
     CFrameCtrl reader(pszPath);
-    if (!reader.Open()) {
+    if (!reader.Open())
+    {
         std::fwprintf(stderr, L"cannot open %ls\n", pszPath);
         return false;
     }
@@ -110,9 +111,10 @@ bool ReadVideoFrames(const wchar_t* pszPath, std::vector<VIDEO_FRAME>& frames, i
     FRAME_INFO frame {};
     frame.pBuffer = buffer.data();
     bool bSeen[MAX_CHANNELS] = {};
-    while (reader.ReadNextFrame(frame) == FRAME_READ_OK) {
-        if (frame.nFrameType >= FRAME_TYPE_AUDIO || !IsChannelInRange(frame.nChannel) || frame.nPayloadLength <= 0
-            || static_cast<uint32_t>(frame.nPayloadLength) > FRAME_BUFFER_SIZE - FILE_HEADER_SIZE)
+    while (reader.ReadNextFrame(frame) == FRAME_READ_OK)
+    {
+        if (frame.nFrameType >= FRAME_TYPE_AUDIO || !IsChannelInRange(frame.nChannel) || frame.nPayloadLength <= 0 ||
+            static_cast<uint32_t>(frame.nPayloadLength) > FRAME_BUFFER_SIZE - FILE_HEADER_SIZE)
             continue;
         VIDEO_FRAME video;
         video.record.assign(buffer.begin(), buffer.begin() + FILE_HEADER_SIZE + frame.nPayloadLength);
@@ -138,12 +140,14 @@ RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
         return run;
     std::vector<uint8_t> pixels(static_cast<size_t>(display.nDecodeWidth) * display.nDecodeHeight * 4);
     PICTURE_INFO picture;
-    for (const VIDEO_FRAME& frame : frames) {
+    for (const VIDEO_FRAME& frame : frames)
+    {
         InitPictureInfo(picture);
         picture.pPixels = pixels.data();
         picture.nFrameType = frame.nFrameType;
         picture.bFilled = 1;
-        if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture)) {
+        if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture))
+        {
             run.nLast = Now();
             if (run.nPictures++ == 0)
                 run.nFirst = run.nLast;
@@ -158,7 +162,8 @@ RUN DecodeChannels(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
 {
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
     std::vector<std::unique_ptr<CH264Decoder>> decoders;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         decoders.push_back(std::make_unique<CH264Decoder>());
         if (!decoders.back()->Init(display.nChannelDecodeWidth, display.nChannelDecodeHeight))
             return RUN {};
@@ -168,25 +173,31 @@ RUN DecodeChannels(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
     std::atomic<int64_t> nLast {0};
     std::atomic<bool> bGo {false};
     std::vector<std::thread> threads;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
-        threads.emplace_back([&, nChannel] {
-            while (!bGo)
-                std::this_thread::yield();
-            CH264Decoder& decoder = *decoders[nChannel];
-            for (const VIDEO_FRAME& frame : frames) {
-                if (frame.nChannel != nChannel)
-                    continue;
-                if (decoder.DecodeRaw(frame.record.data() + FILE_HEADER_SIZE, frame.nPayloadLength)) {
-                    ++nPictures;
-                    const int64_t nNow = Now();
-                    int64_t nNone = 0;
-                    nFirst.compare_exchange_strong(nNone, nNow);
-                    int64_t nSeen = nLast;
-                    while (nNow > nSeen && !nLast.compare_exchange_weak(nSeen, nNow)) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
+        threads.emplace_back(
+            [&, nChannel]
+            {
+                while (!bGo)
+                    std::this_thread::yield();
+                CH264Decoder& decoder = *decoders[nChannel];
+                for (const VIDEO_FRAME& frame : frames)
+                {
+                    if (frame.nChannel != nChannel)
+                        continue;
+                    if (decoder.DecodeRaw(frame.record.data() + FILE_HEADER_SIZE, frame.nPayloadLength))
+                    {
+                        ++nPictures;
+                        const int64_t nNow = Now();
+                        int64_t nNone = 0;
+                        nFirst.compare_exchange_strong(nNone, nNow);
+                        int64_t nSeen = nLast;
+                        while (nNow > nSeen && !nLast.compare_exchange_weak(nSeen, nNow))
+                        {
+                        }
                     }
                 }
-            }
-        });
+            });
     }
     bGo = true;
     for (std::thread& thread : threads)
@@ -209,13 +220,15 @@ public:
     {
         const int64_t nStart = Now();
         const int nResult = m_draw.Draw(pPicture);
-        if (pPicture->pPixels && pPicture->nFrameType < FRAME_TYPE_AUDIO) {
+        if (pPicture->pPixels && pPicture->nFrameType < FRAME_TYPE_AUDIO)
+        {
             const int64_t nNow = Now();
             m_nDrawTicks += nNow - nStart;
             int64_t nNone = 0;
             m_nFirst.compare_exchange_strong(nNone, nNow);
             int64_t nSeen = m_nLast;
-            while (nNow > nSeen && !m_nLast.compare_exchange_weak(nSeen, nNow)) {
+            while (nNow > nSeen && !m_nLast.compare_exchange_weak(nSeen, nNow))
+            {
             }
             ++m_nDrawn;
         }
@@ -251,7 +264,8 @@ private:
 void PumpMessages()
 {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -264,16 +278,20 @@ bool WaitForPictures(const CCountingTarget& target, const CDrawCtrl& draw, uint6
 {
     uint64_t nSeen = 0;
     ULONGLONG nProgress = ::GetTickCount64();
-    for (;;) {
+    for (;;)
+    {
         PumpMessages();
         const CDrawCtrl::SCREEN_COUNTS counts = draw.GetScreenCounts();
         const uint64_t nDrawn = target.Drawn() + counts.nShown + counts.nReplaced;
         if (target.Drawn() >= nExpected && counts.nShown + counts.nReplaced >= target.Drawn())
             return true;
-        if (nDrawn != nSeen) {
+        if (nDrawn != nSeen)
+        {
             nSeen = nDrawn;
             nProgress = ::GetTickCount64();
-        } else if (::GetTickCount64() - nProgress > STALL_MS) {
+        }
+        else if (::GetTickCount64() - nProgress > STALL_MS)
+        {
             return false;
         }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -314,7 +332,8 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     const RECT rc {0, 0, CONTROL_WIDTH + 2, CONTROL_HEIGHT + 2};
     if (!pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, &host, 0))
         return result;
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         wchar_t szTitle[16];
         std::swprintf(szTitle, 16, L"CH%d", nChannel + 1);
         pDraw->m_strChannelName[nChannel] = szTitle;
@@ -325,14 +344,17 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     CCountingTarget target(*pDraw);
 
     g_FrameDelay = 0;
-    if (GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL) {
+    if (GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL)
+    {
         CChannelPlayback model(state);
         model.Attach(&reader, &target, nullptr);
         model.ResetForOpen();
         if (model.InitDecoders(nDeviceType) && model.StartPlayThreads())
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
         model.StopPlayThreads();
-    } else {
+    }
+    else
+    {
         CRingPlayback ring(state);
         ring.Attach(&reader, &target, nullptr, host.m_hWnd);
         if (ring.CreateBuffers(nDeviceType) && ring.CreateDecoderBank(nDeviceType) && ring.StartPlayThreads())
@@ -370,7 +392,8 @@ bool ParseRounds(const wchar_t* pszText, int& nRounds)
 int wmain(int argc, wchar_t** argv)
 {
     int nRounds = 2;
-    if ((argc != 3 && argc != 4) || (argc == 4 && !ParseRounds(argv[3], nRounds))) {
+    if ((argc != 3 && argc != 4) || (argc == 4 && !ParseRounds(argv[3], nRounds)))
+    {
         std::fprintf(stderr, "usage: bench_playback BACKUP NAME [ROUNDS]\n");
         return 2;
     }
@@ -388,7 +411,8 @@ int wmain(int argc, wchar_t** argv)
 
     CWnd host;
     if (!host.CreateEx(0, nullptr, L"bench_playback", WS_POPUP | WS_VISIBLE, 0, 0, CONTROL_WIDTH + 2,
-                       CONTROL_HEIGHT + 2, nullptr, nullptr)) {
+                       CONTROL_HEIGHT + 2, nullptr, nullptr))
+    {
         std::fprintf(stderr, "cannot create the host window\n");
         return 1;
     }
@@ -396,9 +420,11 @@ int wmain(int argc, wchar_t** argv)
 
     PLAY_RESULT best;
     RUN bestDecode;
-    for (int nRound = 0; nRound < nRounds; ++nRound) {
+    for (int nRound = 0; nRound < nRounds; ++nRound)
+    {
         const PLAY_RESULT played = Play(pszPath, frames.size(), nChannels, host);
-        if (!played.bComplete) {
+        if (!played.bComplete)
+        {
             std::fprintf(stderr, "round %d: %llu of %u pictures handed over before playback stalled\n", nRound + 1,
                          static_cast<unsigned long long>(played.run.nHanded), static_cast<unsigned>(frames.size()));
             return 1;
@@ -406,7 +432,8 @@ int wmain(int argc, wchar_t** argv)
         if (played.run.FramesPerSecond() > best.run.FramesPerSecond())
             best = played;
         const RUN decoded = bChannelModel ? DecodeChannels(frames, nDeviceType) : DecodeRing(frames, nDeviceType);
-        if (decoded.nPictures < frames.size()) {
+        if (decoded.nPictures < frames.size())
+        {
             std::fprintf(stderr, "round %d: %llu of %u frames decoded\n", nRound + 1,
                          static_cast<unsigned long long>(decoded.nPictures), static_cast<unsigned>(frames.size()));
             return 1;

@@ -98,8 +98,7 @@ private:
     uint64_t m_nReads = 0;
 };
 
-void CheckFoundInExe(const BK_HEADER_LOCATION& loc, uint64_t nFileSize, uint64_t nSearchLimit,
-                     uint32_t nRecordSize)
+void CheckFoundInExe(const BK_HEADER_LOCATION& loc, uint64_t nFileSize, uint64_t nSearchLimit, uint32_t nRecordSize)
 {
     const uint64_t nOffset = loc.nHeaderOffset;
     Require(nOffset >= EXE_DATA_SEARCH_START);
@@ -161,8 +160,7 @@ void CheckTrailer(IByteSource& source, const BK_HEADER_LOCATION& loc)
     uint64_t nTrailerEnd = 0;
     if (!ParseExeTrailer(trailer, nTrailerEnd))
         return;
-    const uint64_t nDataStart =
-        loc.nResult == HEADER_LOCATE_V1 ? GetDataStart(loc.InfoV1) : GetDataStart(loc.InfoV2);
+    const uint64_t nDataStart = loc.nResult == HEADER_LOCATE_V1 ? GetDataStart(loc.InfoV1) : GetDataStart(loc.InfoV2);
     uint64_t nEnd = 0;
     if (ResolveDataEnd(nTrailerEnd, nFileSize, nDataStart, nEnd))
         Require(nEnd <= nFileSize && nEnd <= nTrailerEnd);

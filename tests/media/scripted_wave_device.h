@@ -129,9 +129,8 @@ public:
     void WaitForReset()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_resetSeen.wait(lock, [this] {
-            return std::find(m_events.begin(), m_events.end(), "reset") != m_events.end();
-        });
+        m_resetSeen.wait(lock,
+                         [this] { return std::find(m_events.begin(), m_events.end(), "reset") != m_events.end(); });
     }
 
     void SetPosition(DWORD dwBytes)

@@ -28,14 +28,15 @@ TEST(AviFrameFormat, ImageSizeCountsPaddedRows)
     const FORMAT_CASE cases[] = {
         {48, 30, 32, 192}, {37, 23, 24, 112}, {1, 5, 24, 4}, {3, 2, 16, 8}, {704, 576, 24, 2112},
     };
-    for (const FORMAT_CASE& format : cases) {
+    for (const FORMAT_CASE& format : cases)
+    {
         SCOPED_TRACE(std::to_string(format.nWidth) + "x" + std::to_string(format.nHeight) + "x" +
                      std::to_string(format.nBitsPerPixel));
         EXPECT_EQ(format.nRowBytes, AviDibRowBytes(format.nWidth, format.nBitsPerPixel));
         const BITMAPINFOHEADER header = AviFrameFormat(format.nWidth, format.nHeight, format.nBitsPerPixel);
         EXPECT_EQ(static_cast<DWORD>(BI_RGB), header.biCompression);
         EXPECT_EQ(format.nRowBytes * format.nHeight, header.biSizeImage);
-        EXPECT_EQ(format.nHeight, header.biHeight);  // bottom-up
+        EXPECT_EQ(format.nHeight, header.biHeight); // bottom-up
     }
 }
 

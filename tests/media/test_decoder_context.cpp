@@ -1,7 +1,8 @@
 // Opening decoder contexts with the options each program asks for.
 #include "media/decoder_context.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 }
 
@@ -47,7 +48,7 @@ TEST(DecoderContext, ADecoderTheBuildLacksGivesNone)
     options.nCodecId = AV_CODEC_ID_HEVC;
     EXPECT_EQ(OpenDecoderContext(options), nullptr);
     AVCodecContext* pNone = nullptr;
-    CloseDecoderContext(pNone);  // closing nothing is harmless
+    CloseDecoderContext(pNone); // closing nothing is harmless
 }
 
 } // namespace
@@ -62,10 +63,10 @@ TEST(DecoderContext, NamedOptionsSetTheFieldsTheyName)
     DECODER_OPTIONS options;
     options.nCodecId = AV_CODEC_ID_H264;
     options.nErrorConcealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
-    options.namedOptions = {{"threads", "2"},          {"idct", "auto"},          {"bug", "autodetect"},
-                            {"ec", "deblock"},         {"flags", "low_delay"},    {"flags2", "+fast"},
-                            {"skip_loop_filter", "all"}, {"skip_frame", "noref"}, {"skip_idct", "all"},
-                            {"refs", "1"}};
+    options.namedOptions = {
+        {"threads", "2"},       {"idct", "auto"},    {"bug", "autodetect"},       {"ec", "deblock"},
+        {"flags", "low_delay"}, {"flags2", "+fast"}, {"skip_loop_filter", "all"}, {"skip_frame", "noref"},
+        {"skip_idct", "all"},   {"refs", "1"}};
     AVCodecContext* pContext = OpenDecoderContext(options);
     ASSERT_NE(pContext, nullptr);
     EXPECT_EQ(pContext->thread_count, 2);

@@ -40,9 +40,9 @@ TEST(CLoopingWaveOut, CopiesAndSilencesWrapPastTheRingsEnd)
     loop.CopyIn(13, reinterpret_cast<const uint8_t*>(bytes.data()), 6);
     EXPECT_EQ(Ring(loop), "def..........abc");
 
-    loop.Silence(14, 2);  // wraps: 14, 15, 0, 1
+    loop.Silence(14, 2); // wraps: 14, 15, 0, 1
     EXPECT_EQ(Ring(loop), "..f..........a..");
-    loop.Silence(5, 5);  // empty span
+    loop.Silence(5, 5); // empty span
     EXPECT_EQ(Ring(loop), "..f..........a..");
 }
 

@@ -2,7 +2,8 @@
 // multi-device viewer's surfaces, YUYV 4:2:2 for a video processor.
 #include "media/decode_support.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/pixfmt.h>
 }
 
@@ -11,7 +12,8 @@ extern "C" {
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The scaler's vector code reads and writes whole blocks past the end of
 // a row as small as these: every buffer has room behind it, as a decoder's
@@ -24,7 +26,7 @@ struct GreyPicture
     static constexpr int kWidth = 4;
     static constexpr int kHeight = 2;
     uint8_t luma[kWidth * kHeight + kSlack] = {16, 80, 160, 235, 16, 80, 160, 235};
-    uint8_t blue[kWidth / 2 + kSlack] = {128, 128};  // one chroma row for both luma rows
+    uint8_t blue[kWidth / 2 + kSlack] = {128, 128}; // one chroma row for both luma rows
     uint8_t red[kWidth / 2 + kSlack] = {128, 128};
     const uint8_t* planes[4] = {luma, blue, red, nullptr};
     int strides[4] = {kWidth, kWidth / 2, kWidth / 2, 0};
@@ -48,7 +50,8 @@ TEST(PackedScaler, ConvertsToTheFormatItWasMadeFor)
                                    AV_PIX_FMT_YUV420P, pixels.data(), GreyPicture::kWidth * 4));
     // Grey stays grey, darkest to lightest, and the luma range is stretched
     // to full range: 16 is black and 235 white.
-    for (int i = 0; i < GreyPicture::kWidth; ++i) {
+    for (int i = 0; i < GreyPicture::kWidth; ++i)
+    {
         const uint8_t* pPixel = &pixels[i * 4];
         EXPECT_EQ(pPixel[0], pPixel[1]) << i;
         EXPECT_EQ(pPixel[1], pPixel[2]) << i;

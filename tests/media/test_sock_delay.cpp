@@ -44,10 +44,12 @@ TEST(CSockDelay, WakeEndsAWaitAndTheNextWaitOpensANewSocket)
     CSockDelay delay;
     ASSERT_TRUE(delay.HasSocket());
     std::atomic<bool> bWaiting {false};
-    std::future<int> waited = std::async(std::launch::async, [&] {
-        bWaiting = true;
-        return delay.DelayMilliseconds(600000);
-    });
+    std::future<int> waited = std::async(std::launch::async,
+                                         [&]
+                                         {
+                                             bWaiting = true;
+                                             return delay.DelayMilliseconds(600000);
+                                         });
     while (!bWaiting)
         std::this_thread::yield();
     delay.Wake();
@@ -65,13 +67,15 @@ TEST(CSockDelay, WakesRacingWithWaitsNeverLoseTheObject)
 {
     CSockDelay delay;
     std::atomic<bool> bStop {false};
-    std::thread waker([&] {
-        while (!bStop)
+    std::thread waker(
+        [&]
         {
-            delay.Wake();
-            std::this_thread::yield();
-        }
-    });
+            while (!bStop)
+            {
+                delay.Wake();
+                std::this_thread::yield();
+            }
+        });
     for (int i = 0; i < 500; ++i)
     {
         const int nResult = delay.DelayMilliseconds(1);

@@ -108,14 +108,16 @@ TEST(CWaveOut, CloseResetsThenWaitsForEveryBlock)
     rig.device.m_bReturnOnReset = false;
     ASSERT_EQ(rig.Write(3000), 1);
     // The device's thread hands the blocks back one by one, after the reset.
-    std::thread deviceThread([&rig] {
-        rig.device.WaitForReset();
-        for (int i = 0; i < 3; ++i)
+    std::thread deviceThread(
+        [&rig]
         {
-            std::this_thread::yield();
-            rig.device.ReturnBlocks(1);
-        }
-    });
+            rig.device.WaitForReset();
+            for (int i = 0; i < 3; ++i)
+            {
+                std::this_thread::yield();
+                rig.device.ReturnBlocks(1);
+            }
+        });
     rig.waveOut.Close();
     deviceThread.join();
 
@@ -123,8 +125,8 @@ TEST(CWaveOut, CloseResetsThenWaitsForEveryBlock)
     const size_t nReset = IndexOf(events, "reset");
     ASSERT_LT(nReset, events.size());
     const std::vector<std::string> closing(events.begin() + static_cast<std::ptrdiff_t>(nReset), events.end());
-    const std::vector<std::string> want = {"reset", "done", "done", "done", "unprepare", "unprepare", "unprepare",
-                                           "close"};
+    const std::vector<std::string> want = {"reset",     "done",      "done",      "done",
+                                           "unprepare", "unprepare", "unprepare", "close"};
     EXPECT_EQ(closing, want);
     EXPECT_EQ(rig.waveOut.GetFreeBlocks(), WAVE_OUT_BLOCK_COUNT);
     EXPECT_EQ(rig.waveOut.IsOpen(), 0);

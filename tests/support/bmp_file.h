@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace test_bmp {
+namespace test_bmp
+{
 
 inline std::wstring TempPath(const wchar_t* pszName)
 {

@@ -9,14 +9,17 @@
 
 #include <functional>
 
-namespace dialog_pump {
+namespace dialog_pump
+{
 
 // Handles what is queued for this thread.
 inline void PumpMessages()
 {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (!AfxPreTranslateMessage(&msg))
+        {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
@@ -29,4 +32,4 @@ inline bool WaitFor(const std::function<bool()>& condition)
     return window_wait::WaitFor(condition, PumpMessages);
 }
 
-}  // namespace dialog_pump
+} // namespace dialog_pump

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace host_tools {
+namespace host_tools
+{
 
 // The generous safety net for one host command; they take well under a second.
 constexpr ULONGLONG kCommandLimitMs = 60000;
@@ -61,9 +62,9 @@ inline std::string RunOnHost(const WORK_FOLDER& folder, const std::string& comma
 
     std::wstring commandLine = Widen("/bin/sh -c \"(" + command + ") >'" + part + "' 2>&1; echo exit=$? >>'" + part +
                                      "'; mv '" + part + "' '" + done + "'\"");
-    STARTUPINFOW startup{};
+    STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
+    PROCESS_INFORMATION process {};
     if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return std::string();
     if (process.hProcess)
@@ -72,13 +73,15 @@ inline std::string RunOnHost(const WORK_FOLDER& folder, const std::string& comma
         ::CloseHandle(process.hThread);
 
     const ULONGLONG nDeadline = ::GetTickCount64() + kCommandLimitMs;
-    while (::GetFileAttributesW(doneWindows.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (::GetFileAttributesW(doneWindows.c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
         if (::GetTickCount64() >= nDeadline)
             return std::string();
         ::Sleep(20);
     }
     std::string output;
-    if (FILE* pFile = ::_wfopen(doneWindows.c_str(), L"rb")) {
+    if (FILE* pFile = ::_wfopen(doneWindows.c_str(), L"rb"))
+    {
         char chunk[4096];
         size_t nRead;
         while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
@@ -102,7 +105,8 @@ inline COMMAND_RESULT RunOnHostLines(const WORK_FOLDER& folder, const std::strin
     COMMAND_RESULT result;
     std::istringstream output(RunOnHost(folder, command));
     std::string line;
-    while (std::getline(output, line)) {
+    while (std::getline(output, line))
+    {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.rfind("exit=", 0) == 0)
@@ -129,4 +133,4 @@ inline std::vector<int64_t> ToNumbers(const std::vector<std::string>& lines)
     return numbers;
 }
 
-}  // namespace host_tools
+} // namespace host_tools

@@ -29,8 +29,7 @@
 constexpr std::chrono::milliseconds kPlaybackBound(60000);
 
 // Waits until pred() holds, looking every millisecond; false after the bound.
-template <typename PRED>
-bool WaitUntil(PRED pred, std::chrono::milliseconds bound = kPlaybackBound)
+template <typename PRED> bool WaitUntil(PRED pred, std::chrono::milliseconds bound = kPlaybackBound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!pred())
@@ -58,7 +57,7 @@ struct DRAWN_PICTURE
     int nTime;
     int nFrameType;
     bool bPixels;
-    uint64_t nHash;  // of the BGRA pixels, when there were any
+    uint64_t nHash; // of the BGRA pixels, when there were any
     std::chrono::steady_clock::time_point tDrawn;
 };
 
@@ -67,11 +66,15 @@ class CRecordingTarget : public IPictureTarget
 public:
     int Draw(PICTURE_INFO* pPicture) override
     {
-        DRAWN_PICTURE drawn = {pPicture->nChannel, pPicture->nPosition, pPicture->nTime, pPicture->nFrameType,
-                               pPicture->pPixels != nullptr, 0, std::chrono::steady_clock::now()};
+        DRAWN_PICTURE drawn = {pPicture->nChannel,
+                               pPicture->nPosition,
+                               pPicture->nTime,
+                               pPicture->nFrameType,
+                               pPicture->pPixels != nullptr,
+                               0,
+                               std::chrono::steady_clock::now()};
         if (pPicture->pPixels)
-            drawn.nHash = HashBytes(pPicture->pPixels,
-                                    static_cast<size_t>(pPicture->nWidth) * pPicture->nHeight * 4);
+            drawn.nHash = HashBytes(pPicture->pPixels, static_cast<size_t>(pPicture->nWidth) * pPicture->nHeight * 4);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_drawn.push_back(drawn);
         if (pPicture->nTime != 0)
@@ -135,7 +138,7 @@ struct WRITTEN_SOUND
 {
     int nChannel;
     int nLength;
-    uint64_t nHash;  // of the payload
+    uint64_t nHash; // of the payload
 };
 
 class CRecordingAudio : public IAudioOutput
@@ -193,7 +196,10 @@ public:
             ++m_nCount;
         return m_nCount;
     }
-    bool WaitForCount(int nCount) { return WaitUntil([&] { return Count() >= nCount; }); }
+    bool WaitForCount(int nCount)
+    {
+        return WaitUntil([&] { return Count() >= nCount; });
+    }
 
 private:
     HWND m_hWnd = nullptr;
@@ -208,7 +214,7 @@ struct BACKUP_RECORD
     int nFrameType;
     int nTime;
     uint64_t nPayloadHash;
-    uint64_t nPictureHash;  // video: the picture decoded in file order
+    uint64_t nPictureHash; // video: the picture decoded in file order
 };
 
 struct BACKUP_REFERENCE
@@ -217,7 +223,7 @@ struct BACKUP_REFERENCE
     uint64_t nDataStart = 0;
     uint64_t nFileSize = 0;
     std::vector<BACKUP_RECORD> records;
-    std::map<int64_t, uint64_t> pictureAt;  // position -> picture hash
+    std::map<int64_t, uint64_t> pictureAt; // position -> picture hash
 
     std::vector<BACKUP_RECORD> Video(int nChannel = -1) const
     {
@@ -263,8 +269,12 @@ inline BACKUP_REFERENCE LoadBackupReference(const wchar_t* pszFixture)
     frame.pBuffer = buffer.get();
     while (reader.ReadNextFrame(frame) == FRAME_READ_OK)
     {
-        BACKUP_RECORD r = {frame.nHeaderOffset, frame.nChannel, frame.nFrameType, frame.nTime,
-                           HashBytes(frame.pBuffer + 32, static_cast<size_t>(frame.nPayloadLength)), 0};
+        BACKUP_RECORD r = {frame.nHeaderOffset,
+                           frame.nChannel,
+                           frame.nFrameType,
+                           frame.nTime,
+                           HashBytes(frame.pBuffer + 32, static_cast<size_t>(frame.nPayloadLength)),
+                           0};
         if (frame.nFrameType < 3)
         {
             if (bPerChannel)
@@ -287,8 +297,8 @@ inline BACKUP_REFERENCE LoadBackupReference(const wchar_t* pszFixture)
                 picture.nFrameType = frame.nFrameType;
                 picture.bFilled = 1;
                 if (bank.Decode(frame.pBuffer, frame.nPayloadLength, frame.nChannel, picture))
-                    r.nPictureHash = HashBytes(picture.pPixels,
-                                               static_cast<size_t>(picture.nWidth) * picture.nHeight * 4);
+                    r.nPictureHash =
+                        HashBytes(picture.pPixels, static_cast<size_t>(picture.nWidth) * picture.nHeight * 4);
             }
             ref.pictureAt[r.nPosition] = r.nPictureHash;
         }

@@ -14,8 +14,7 @@
 class CRingSession
 {
 public:
-    explicit CRingSession(const wchar_t* pszFixture)
-        : m_reader(FixturePath(pszFixture)), m_audio(true), m_ring(m_state)
+    explicit CRingSession(const wchar_t* pszFixture) : m_reader(FixturePath(pszFixture)), m_audio(true), m_ring(m_state)
     {
     }
     ~CRingSession() { m_ring.StopPlayThreads(); }
@@ -44,9 +43,8 @@ public:
         m_state.m_nLastCommand = PLAYSTATE_PAUSE;
         const uint32_t nReader = m_ring.m_Stats.nReaderIdlePasses;
         const uint32_t nDisplay = m_ring.m_Stats.nDisplayIdlePasses;
-        return WaitUntil([&] {
-            return m_ring.m_Stats.nReaderIdlePasses > nReader && m_ring.m_Stats.nDisplayIdlePasses > nDisplay;
-        });
+        return WaitUntil(
+            [&] { return m_ring.m_Stats.nReaderIdlePasses > nReader && m_ring.m_Stats.nDisplayIdlePasses > nDisplay; });
     }
 
     // Everything from nPosition again, each channel from its next key frame,
@@ -128,9 +126,8 @@ public:
     {
         Command(PLAYSTATE_PAUSE, 1);
         const uint32_t nIdle = m_model.m_Stats.nReaderIdlePasses;
-        return WaitUntil([&] {
-            return m_model.m_Stats.nReaderIdlePasses > nIdle && m_model.m_Stats.nFramesInHand == 0;
-        });
+        return WaitUntil([&]
+                         { return m_model.m_Stats.nReaderIdlePasses > nIdle && m_model.m_Stats.nFramesInHand == 0; });
     }
 
     // The single view, as the display control and WM_SINGLE_VIEW report it.

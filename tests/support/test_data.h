@@ -24,7 +24,8 @@ inline std::string TestDataFile(const std::string& subfolder, const std::string&
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
     std::vector<uint8_t> data;
-    if (FILE* pFile = std::fopen(path.c_str(), "rb")) {
+    if (FILE* pFile = std::fopen(path.c_str(), "rb"))
+    {
         uint8_t chunk[65536];
         size_t nRead;
         while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)

@@ -63,10 +63,12 @@ std::vector<DWORD> OtherThreads()
 bool AllStarted(const std::vector<DWORD>& threads)
 {
     ::AcquireSRWLockShared(&g_startedLock);
-    const bool bAll = std::all_of(threads.begin(), threads.end(), [](DWORD dwThreadId) {
-        return std::find(std::begin(g_startedThreads), std::end(g_startedThreads), dwThreadId) !=
-               std::end(g_startedThreads);
-    });
+    const bool bAll = std::all_of(threads.begin(), threads.end(),
+                                  [](DWORD dwThreadId)
+                                  {
+                                      return std::find(std::begin(g_startedThreads), std::end(g_startedThreads),
+                                                       dwThreadId) != std::end(g_startedThreads);
+                                  });
     ::ReleaseSRWLockShared(&g_startedLock);
     return bAll;
 }

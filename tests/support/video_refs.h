@@ -15,7 +15,7 @@ struct VIDEO_REF_FRAME
 {
     size_t nOffset;
     int nLength;
-    int nType;  // 1 key frame, 2 other
+    int nType; // 1 key frame, 2 other
     int nWidth;
     int nHeight;
 };
@@ -24,9 +24,9 @@ struct VIDEO_REF
 {
     std::vector<VIDEO_REF_FRAME> frames;
     std::vector<uint8_t> payloads;
-    std::vector<uint8_t> yuv;   // yuv420p, frame after frame
-    std::vector<uint8_t> bgra;  // BGRA, frame after frame
-    std::vector<uint8_t> yuyv;  // YUYV 4:2:2, frame after frame
+    std::vector<uint8_t> yuv;  // yuv420p, frame after frame
+    std::vector<uint8_t> bgra; // BGRA, frame after frame
+    std::vector<uint8_t> yuyv; // YUYV 4:2:2, frame after frame
 
     // A frame's payload behind a zeroed 32-byte frame header, as a reader hands it on.
     std::vector<uint8_t> Record(size_t nFrame, size_t nHeaderSize = 32) const
@@ -74,14 +74,16 @@ inline VIDEO_REF LoadVideoRef(const std::string& name)
     const std::vector<uint8_t> index = ReadWholeFile(base + ".idx");
     const std::string text(index.begin(), index.end());
     size_t nPos = 0;
-    while (nPos < text.size()) {
+    while (nPos < text.size())
+    {
         size_t nEnd = text.find('\n', nPos);
         if (nEnd == std::string::npos)
             nEnd = text.size();
         VIDEO_REF_FRAME f {};
         unsigned long long nOffset = 0;
         if (std::sscanf(text.substr(nPos, nEnd - nPos).c_str(), "%llu %d %d %d %d", &nOffset, &f.nLength, &f.nType,
-                        &f.nWidth, &f.nHeight) == 5) {
+                        &f.nWidth, &f.nHeight) == 5)
+        {
             f.nOffset = static_cast<size_t>(nOffset);
             ref.frames.push_back(f);
         }
@@ -94,6 +96,6 @@ inline VIDEO_REF LoadVideoRef(const std::string& name)
 // nWidth x nHeight as YUYV 4:2:2, frame after frame; empty when missing.
 inline std::vector<uint8_t> LoadScaledYuyvRef(const std::string& name, int nWidth, int nHeight)
 {
-    return ReadWholeFile(TestDataFile("video_refs", name + ".yuyv_" + std::to_string(nWidth) + "x" +
-                                                        std::to_string(nHeight)));
+    return ReadWholeFile(
+        TestDataFile("video_refs", name + ".yuyv_" + std::to_string(nWidth) + "x" + std::to_string(nHeight)));
 }

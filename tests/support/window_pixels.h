@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-namespace window_pixels {
+namespace window_pixels
+{
 
 inline COLORREF PixelOf(HWND hWnd, int x, int y)
 {
@@ -47,4 +48,4 @@ inline void ShowOnTop(HWND hWnd)
     ::SetWindowPos(hWnd, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
-}  // namespace window_pixels
+} // namespace window_pixels

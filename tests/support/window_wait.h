@@ -7,7 +7,8 @@
 
 #include <functional>
 
-namespace window_wait {
+namespace window_wait
+{
 
 constexpr ULONGLONG kWaitLimitMs = 10000;
 
@@ -15,7 +16,8 @@ constexpr ULONGLONG kWaitLimitMs = 10000;
 inline void PumpMessages()
 {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -23,11 +25,11 @@ inline void PumpMessages()
 
 // True once condition() holds; false when the limit passed first. pump runs
 // the queued messages between checks.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    const std::function<void()>& pump = PumpMessages)
+inline bool WaitFor(const std::function<bool()>& condition, const std::function<void()>& pump = PumpMessages)
 {
     const ULONGLONG nDeadline = ::GetTickCount64() + kWaitLimitMs;
-    for (;;) {
+    for (;;)
+    {
         pump();
         if (condition())
             return true;
@@ -37,4 +39,4 @@ inline bool WaitFor(const std::function<bool()>& condition,
     }
 }
 
-}  // namespace window_wait
+} // namespace window_wait

@@ -16,7 +16,7 @@ constexpr int RECORD_HEADER = 32;
 constexpr int RATE = 8000;
 constexpr int BYTES_PER_SECOND = 2 * RATE;
 constexpr double TONE_HZ = 1000.0;
-constexpr double TONE_AMPLITUDE = 8000.0;  // a quarter of full scale
+constexpr double TONE_AMPLITUDE = 8000.0; // a quarter of full scale
 constexpr int TONE_BLOCKS = 2 * RATE / IMA_TONE_BLOCK_SAMPLES;
 constexpr long AHEAD_BYTES = BYTES_PER_SECOND * 3 / 10;
 // Played out once the position has passed the tone's end by this much.
@@ -84,8 +84,7 @@ int main()
         }
         ::Sleep(POLL_MS);
     }
-    std::printf("first position advance: %llu ms after the open\n",
-                nFirstAdvance ? nFirstAdvance - nOpened : 0ull);
+    std::printf("first position advance: %llu ms after the open\n", nFirstAdvance ? nFirstAdvance - nOpened : 0ull);
     std::printf("tone: %d blocks, %ld bytes\n", nBlocks, nWritten);
     std::printf("drift correction: %d us\n", static_cast<int>(audio.m_nDriftCorrection));
     audio.Close();

@@ -17,7 +17,7 @@ constexpr int DEVICE_CODE = 204;
 constexpr int RATE = 8000;
 constexpr int BYTES_PER_SECOND = 2 * RATE;
 constexpr double TONE_HZ = 1000.0;
-constexpr double TONE_AMPLITUDE = 8000.0;  // a quarter of full scale
+constexpr double TONE_AMPLITUDE = 8000.0; // a quarter of full scale
 constexpr int TONE_BLOCKS = 2 * RATE / IMA_TONE_BLOCK_SAMPLES;
 // Well inside the window CAudio keeps its writes in (one to ten frames ahead).
 constexpr long AHEAD_BYTES = BYTES_PER_SECOND * 3 / 10;

@@ -41,6 +41,7 @@
 // for queries only (a count, a check state, an item height), and gives up on
 // a program that does not answer.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <psapi.h>
 
 #include <algorithm>
@@ -51,7 +52,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 HWND ParseHwnd(const wchar_t* pszText)
 {
@@ -83,8 +85,7 @@ std::wstring WindowText(HWND hWnd)
     // WM_GETTEXT works across processes, also for controls of a busy program.
     wchar_t szText[1024] = {};
     DWORD_PTR nResult = 0;
-    ::SendMessageTimeoutW(hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(szText), SMTO_ABORTIFHUNG, 5000,
-                          &nResult);
+    ::SendMessageTimeoutW(hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(szText), SMTO_ABORTIFHUNG, 5000, &nResult);
     return szText;
 }
 
@@ -144,8 +145,9 @@ int PrintListLines(HWND hList)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: window_driver list|children|text|lines|visible|settext|command|post|rect|rects|send|fit|place|thumb|watch|move|memory ...\n");
+    std::fprintf(stderr, "usage: window_driver "
+                         "list|children|text|lines|visible|settext|command|post|rect|rects|send|fit|place|thumb|watch|"
+                         "move|memory ...\n");
     return 2;
 }
 
@@ -321,8 +323,8 @@ int PrintMemory(DWORD dwPid)
     }
     PROCESS_MEMORY_COUNTERS_EX counters {};
     counters.cb = sizeof(counters);
-    const BOOL bMemory = ::GetProcessMemoryInfo(hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                                sizeof(counters));
+    const BOOL bMemory =
+        ::GetProcessMemoryInfo(hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
     DWORD dwHandles = 0;
     ::GetProcessHandleCount(hProcess, &dwHandles);
     const DWORD dwGdiObjects = ::GetGuiResources(hProcess, GR_GDIOBJECTS);
@@ -398,7 +400,8 @@ int wmain(int argc, wchar_t** argv)
             RECT rc {};
             ::GetWindowRect(hChild, &rc);
             std::printf("0x%lx %d %d %ld %ld %ld %ld ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hChild)),
-                        ::GetDlgCtrlID(hChild), ::IsWindowVisible(hChild) ? 1 : 0, rc.left, rc.top, rc.right, rc.bottom);
+                        ::GetDlgCtrlID(hChild), ::IsWindowVisible(hChild) ? 1 : 0, rc.left, rc.top, rc.right,
+                        rc.bottom);
             PrintQuoted(ClassName(hChild));
             std::printf(" ");
             PrintQuoted(WindowText(hChild));
@@ -497,8 +500,8 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"settext" && argc >= 5)
     {
         DWORD_PTR nResult = 0;
-        return hItem && ::SendMessageTimeoutW(hItem, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]),
-                                              SMTO_ABORTIFHUNG, 5000, &nResult)
+        return hItem && ::SendMessageTimeoutW(hItem, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]), SMTO_ABORTIFHUNG,
+                                              5000, &nResult)
                    ? 0
                    : 1;
     }

@@ -20,7 +20,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string ToUtf8(LPCWSTR pszText, int nLength = -1)
 {
@@ -30,7 +31,7 @@ std::string ToUtf8(LPCWSTR pszText, int nLength = -1)
     std::string out(nBytes, '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, pszText, nLength, out.data(), nBytes, nullptr, nullptr);
     if (nLength < 0)
-        out.resize(nBytes - 1);  // the terminating zero
+        out.resize(nBytes - 1); // the terminating zero
     return out;
 }
 
@@ -63,8 +64,7 @@ void PrintText(const char* pszKey, const uint8_t* pField, size_t nSize, uint32_t
     std::printf("%s: %s\n", pszKey, ToUtf8(DecodeBkString(pField, nSize, nStringFormat)).c_str());
 }
 
-template <typename INFO>
-void PrintHeader(const CFrameCtrl& reader, const INFO& info)
+template <typename INFO> void PrintHeader(const CFrameCtrl& reader, const INFO& info)
 {
     std::printf("id: %08X\n", info.ID);
     std::printf("fw: %X\n", info.FW);
@@ -75,7 +75,8 @@ void PrintHeader(const CFrameCtrl& reader, const INFO& info)
     std::printf("reading_start: %llu\n", static_cast<unsigned long long>(reader.m_nDataStart));
     std::printf("string_format: %u\n", info.StringFormat);
     PrintText("model_name", info.ModelName, sizeof(info.ModelName), info.StringFormat);
-    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel) {
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
         char szKey[32];
         std::snprintf(szKey, sizeof(szKey), "channel_name_%d", nChannel + 1);
         PrintText(szKey, info.ChannelName[nChannel], BK_CHANNEL_NAME_SIZE, info.StringFormat);
@@ -87,16 +88,17 @@ bool ApplyTrailer(CFrameCtrl& reader)
 {
     const uint32_t nBkType = reader.m_bHeaderV2 ? reader.m_BkInfoV2.BKTYPE : reader.m_BkInfoV1.BKTYPE;
     const ULONGLONG nFileSize = reader.GetLength();
-    if (nBkType != BK_ODD) {
+    if (nBkType != BK_ODD)
+    {
         std::printf("data_end: %llu\n", static_cast<unsigned long long>(nFileSize));
         return true;
     }
     uint8_t trailer[sizeof(BK_EXE_TRAILER)] = {};
     uint64_t nTrailerEnd = 0;
     uint64_t nEnd = 0;
-    if (reader.Seek(-static_cast<LONGLONG>(sizeof(trailer)), CFile::end) == CFile::SEEK_FAILED
-        || reader.ReadData(trailer, sizeof(trailer)) != sizeof(trailer) || !ParseExeTrailer(trailer, nTrailerEnd)
-        || !ResolveDataEnd(nTrailerEnd, nFileSize, reader.m_nDataStart, nEnd))
+    if (reader.Seek(-static_cast<LONGLONG>(sizeof(trailer)), CFile::end) == CFile::SEEK_FAILED ||
+        reader.ReadData(trailer, sizeof(trailer)) != sizeof(trailer) || !ParseExeTrailer(trailer, nTrailerEnd) ||
+        !ResolveDataEnd(nTrailerEnd, nFileSize, reader.m_nDataStart, nEnd))
         return false;
     reader.m_nDataEnd = nEnd;
     reader.m_bDataEndSet = 1;
@@ -117,8 +119,8 @@ void PrintFrame(const char* pszKey, const FRAME_INFO& frame, uint32_t nRecordSiz
         std::snprintf(szDigest + 2 * i, 3, "%02x", digest[i]);
     std::printf("%s: %lld %d %d %d %g %d %u %llu %s\n", pszKey, static_cast<long long>(frame.nHeaderOffset),
                 frame.nChannel, frame.nFrameType, frame.nTime, static_cast<double>(frame.fFramesPerSecond),
-                frame.nPayloadLength, nRecordSize - FILE_HEADER_SIZE,
-                static_cast<unsigned long long>(frame.nTimeStamp), szDigest);
+                frame.nPayloadLength, nRecordSize - FILE_HEADER_SIZE, static_cast<unsigned long long>(frame.nTimeStamp),
+                szDigest);
 }
 
 void ListFrames(CFrameCtrl& reader, bool bBackward)
@@ -128,7 +130,8 @@ void ListFrames(CFrameCtrl& reader, bool bBackward)
     frame.pBuffer = buffer.get();
 
     int64_t nLastEnd = -1;
-    while (reader.ReadNextFrame(frame) == FRAME_READ_OK) {
+    while (reader.ReadNextFrame(frame) == FRAME_READ_OK)
+    {
         PrintFrame("frame", frame, reader.m_nLastRecordSize);
         nLastEnd = frame.nHeaderOffset + reader.m_nLastRecordSize;
     }
@@ -147,17 +150,21 @@ int Describe(LPCWSTR pszPath, bool bFrames, bool bBackward)
     if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
         std::printf("message: %s\n", ToUtf8(pszText).c_str());
     std::printf("form: %s\n", reader.m_bSelfPlaying ? "exe" : "plain");
-    if (!opened) {
+    if (!opened)
+    {
         std::printf("result: fail\n");
         return 1;
     }
     std::printf("header_version: %d\n", reader.m_bHeaderV2 ? 2 : 1);
     std::printf("header_offset: %llu\n", static_cast<unsigned long long>(reader.m_nHeaderOffset));
-    if (reader.m_bHeaderV2) {
+    if (reader.m_bHeaderV2)
+    {
         std::printf("bk_ver: %u\n", reader.m_BkInfoV2.BKVer);
         std::printf("channel_mask: %u\n", reader.m_BkInfoV2.ChannelMask);
         PrintHeader(reader, reader.m_BkInfoV2);
-    } else {
+    }
+    else
+    {
         PrintHeader(reader, reader.m_BkInfoV1);
     }
     const uint32_t nDeviceCode = reader.m_bHeaderV2 ? reader.m_BkInfoV2.DeviceCode : reader.m_BkInfoV1.DeviceCode;
@@ -168,7 +175,8 @@ int Describe(LPCWSTR pszPath, bool bFrames, bool bBackward)
 
     // The program refuses a device it cannot place, and a BK_ODD backup
     // without a usable trailer.
-    if (reader.m_nDeviceType == DEVTYPE_NONE || !ApplyTrailer(reader)) {
+    if (reader.m_nDeviceType == DEVTYPE_NONE || !ApplyTrailer(reader))
+    {
         std::printf("result: fail\n");
         return 1;
     }
@@ -185,16 +193,23 @@ int wmain(int argc, wchar_t** argv)
     bool bFrames = false;
     bool bBackward = false;
     int nArg = 1;
-    for (; nArg < argc - 1; ++nArg) {
-        if (std::wcscmp(argv[nArg], L"--frames") == 0) {
+    for (; nArg < argc - 1; ++nArg)
+    {
+        if (std::wcscmp(argv[nArg], L"--frames") == 0)
+        {
             bFrames = true;
-        } else if (std::wcscmp(argv[nArg], L"--backward") == 0) {
+        }
+        else if (std::wcscmp(argv[nArg], L"--backward") == 0)
+        {
             bFrames = bBackward = true;
-        } else {
+        }
+        else
+        {
             break;
         }
     }
-    if (nArg != argc - 1) {
+    if (nArg != argc - 1)
+    {
         std::fprintf(stderr, "usage: bkinfo [--frames | --backward] <backup>\n");
         return 2;
     }

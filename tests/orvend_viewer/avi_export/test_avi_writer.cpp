@@ -3,9 +3,9 @@
 // host's ffprobe and ffmpeg.
 #include "orvend_viewer/avi_export/avi_writer.h"
 
+#include "tests/orvend_viewer/avi_export/test_compressor.h"
 #include "tests/support/avi_header.h"
 #include "tests/support/host_tools.h"
-#include "tests/orvend_viewer/avi_export/test_compressor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using host_tools::WORK_FOLDER;
 
@@ -62,10 +63,13 @@ HBITMAP MakePicture(int nWidth, int nHeight, int nBitsPerPixel, const QUARTERS& 
 {
     HDC hScreen = ::GetDC(nullptr);
     HBITMAP hBitmap = nullptr;
-    if (bScreenCompatible) {
+    if (bScreenCompatible)
+    {
         hBitmap = ::CreateCompatibleBitmap(hScreen, nWidth, nHeight);
-    } else {
-        BITMAPINFO info{};
+    }
+    else
+    {
+        BITMAPINFO info {};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
         info.bmiHeader.biWidth = nWidth;
         info.bmiHeader.biHeight = nHeight;
@@ -83,7 +87,8 @@ HBITMAP MakePicture(int nWidth, int nHeight, int nBitsPerPixel, const QUARTERS& 
         {0, nHeight / 2, nWidth / 2, nHeight},
         {nWidth / 2, nHeight / 2, nWidth, nHeight},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         HBRUSH hBrush = ::CreateSolidBrush(quarters.colours[i]);
         ::FillRect(hMemory, &rects[i], hBrush);
         ::DeleteObject(hBrush);
@@ -110,7 +115,8 @@ private:
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
 {
     std::vector<uint8_t> data;
-    if (FILE* pFile = ::_wfopen(path.c_str(), L"rb")) {
+    if (FILE* pFile = ::_wfopen(path.c_str(), L"rb"))
+    {
         uint8_t chunk[4096];
         size_t nRead;
         while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
@@ -210,7 +216,7 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
         s_folder, "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
                       s_folder.hostPath + "/" + fileName + "'");
     ASSERT_TRUE(rate.bSucceeded);
-    EXPECT_EQ(std::vector<std::string>{pacing.pszExpectedRate}, rate.lines);
+    EXPECT_EQ(std::vector<std::string> {pacing.pszExpectedRate}, rate.lines);
     // The main header says the same rate: players that read it there would
     // otherwise play at another speed.
     const uint32_t nFramesPerSecond = static_cast<uint32_t>(std::atoi(pacing.pszExpectedRate));
@@ -219,9 +225,8 @@ TEST_P(AviWriterPacingTest, PicturesTakeTheirRecorderTimesPlaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviWriterPacingTest, ::testing::ValuesIn(kPacingCases),
-                         [](const ::testing::TestParamInfo<PACING_CASE>& caseInfo) {
-                             return std::string(caseInfo.param.pszName);
-                         });
+                         [](const ::testing::TestParamInfo<PACING_CASE>& caseInfo)
+                         { return std::string(caseInfo.param.pszName); });
 
 // ---------------------------------------------------------------------------
 // The data-rate presets and the key frames, as the codec is asked for them.
@@ -231,14 +236,15 @@ TEST_F(AviWriterTest, BitRatePresetsReachTheCodecAsFrameSizes)
     struct PRESET_CASE
     {
         int nIndex;
-        DWORD nBytesPerSecond;  // 0: no data rate asked
+        DWORD nBytesPerSecond; // 0: no data rate asked
     };
     const PRESET_CASE cases[] = {
         {0, 0}, {1, 0x200000}, {2, 0x100000}, {3, 0x80000}, {4, 0x40000}, {5, 0x20000}, {6, 0}, {-1, 0},
     };
     constexpr int kFramesPerSecond = 25;
     CSmallPicture picture;
-    for (const PRESET_CASE& preset : cases) {
+    for (const PRESET_CASE& preset : cases)
+    {
         SCOPED_TRACE("bit-rate index " + std::to_string(preset.nIndex));
         test_compressor::CInstalled compressor(test_compressor::MODE::SMALL_FRAMES, 16);
         ASSERT_TRUE(compressor.IsInstalled());
@@ -255,13 +261,15 @@ TEST_F(AviWriterTest, BitRatePresetsReachTheCodecAsFrameSizes)
         // earlier ones took).
         const double fExpected = static_cast<double>(preset.nBytesPerSecond) / kFramesPerSecond;
         EXPECT_NEAR(fExpected, static_cast<double>(log.compressCalls[0].nFrameSize), 1.0);
-        if (log.bFramesInfo) {
+        if (log.bFramesInfo)
+        {
             EXPECT_EQ(static_cast<LONG>(preset.nBytesPerSecond), log.framesInfo.lDataRate);
             EXPECT_EQ(1, log.framesInfo.lKeyRate);
             EXPECT_EQ(10000, log.framesInfo.lQuality);
         }
         // Every picture is a key frame, at the best quality.
-        for (const test_compressor::COMPRESS_CALL& call : log.compressCalls) {
+        for (const test_compressor::COMPRESS_CALL& call : log.compressCalls)
+        {
             EXPECT_EQ(10000u, call.nQuality);
             EXPECT_NE(0u, call.nFlags & ICCOMPRESS_KEYFRAME);
         }
@@ -287,10 +295,12 @@ TEST_F(AviWriterTest, CodecFailureLeavesNoFileAndRejectsLaterPictures)
         {"refusing_codec", test_compressor::kFourcc, true, L"Unable to Set Video Stream Format"},
     };
     CSmallPicture picture;
-    for (const FAILURE_CASE& failure : cases) {
+    for (const FAILURE_CASE& failure : cases)
+    {
         SCOPED_TRACE(failure.pszName);
         std::unique_ptr<test_compressor::CInstalled> pCompressor;
-        if (failure.bInstallRefusingCodec) {
+        if (failure.bInstallRefusingCodec)
+        {
             pCompressor.reset(new test_compressor::CInstalled(test_compressor::MODE::REFUSE_FORMAT));
             ASSERT_TRUE(pCompressor->IsInstalled());
         }
@@ -427,14 +437,15 @@ TEST_F(AviWriterTest, PicturePixelsReachTheFile)
         {"padded_rows", 37, 23, 24, false},
     };
     const QUARTERS quarters = {{RGB(200, 10, 20), RGB(30, 180, 40), RGB(50, 60, 220), RGB(250, 240, 5)}};
-    for (const PICTURE_CASE& picture : cases) {
+    for (const PICTURE_CASE& picture : cases)
+    {
         SCOPED_TRACE(picture.pszName);
         test_compressor::CInstalled compressor(test_compressor::MODE::COPY_INPUT);
         ASSERT_TRUE(compressor.IsInstalled());
         HBITMAP hBitmap =
             MakePicture(picture.nWidth, picture.nHeight, picture.nBitsPerPixel, quarters, picture.bScreenCompatible);
         ASSERT_NE(nullptr, hBitmap);
-        BITMAP bitmap{};
+        BITMAP bitmap {};
         ::GetObjectW(hBitmap, sizeof(bitmap), &bitmap);
         ASSERT_EQ(picture.nBitsPerPixel, bitmap.bmBitsPixel);
 
@@ -461,7 +472,8 @@ TEST_F(AviWriterTest, PicturePixelsReachTheFile)
             {picture.nWidth / 4, picture.nHeight * 3 / 4},
             {picture.nWidth * 3 / 4, picture.nHeight * 3 / 4},
         };
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             const uint8_t* pPixel = &pixels[(static_cast<size_t>(samples[i].y) * picture.nWidth + samples[i].x) * 4];
             const COLORREF colour = quarters.colours[i];
             EXPECT_EQ(GetBValue(colour), pPixel[0]) << "quarter " << i;
@@ -495,7 +507,8 @@ TEST_F(AviWriterTest, MsVideo1FileDecodesToTheEnd)
     const std::string fileName = "msvideo1.avi";
     {
         CAviWriter writer(FreshPath(fileName).c_str(), kMsVideo1, 25, 3);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 30; ++i)
+        {
             HBITMAP hBitmap = MakeNumberedPicture(i);
             // 20 pictures in the first second, 10 in the third.
             ASSERT_EQ(S_OK, writer.AddFrame(hBitmap, kBaseTime + (i < 20 ? 0 : 2))) << writer.GetLastErrorText();
@@ -504,10 +517,10 @@ TEST_F(AviWriterTest, MsVideo1FileDecodesToTheEnd)
     }
     const std::string hostFile = "'" + s_folder.hostPath + "/" + fileName + "'";
     const host_tools::COMMAND_RESULT codec = host_tools::RunOnHostLines(
-        s_folder, "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
-                      hostFile);
+        s_folder,
+        "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " + hostFile);
     ASSERT_TRUE(codec.bSucceeded);
-    EXPECT_EQ(std::vector<std::string>{"msvideo1,64,48"}, codec.lines);
+    EXPECT_EQ(std::vector<std::string> {"msvideo1,64,48"}, codec.lines);
 
     const host_tools::COMMAND_RESULT probe = host_tools::ProbePacketPlaces(s_folder, fileName);
     ASSERT_TRUE(probe.bSucceeded);
@@ -516,7 +529,7 @@ TEST_F(AviWriterTest, MsVideo1FileDecodesToTheEnd)
     const host_tools::COMMAND_RESULT decode =
         host_tools::RunOnHostLines(s_folder, "ffmpeg -v error -i " + hostFile + " -f null -");
     EXPECT_TRUE(decode.bSucceeded);
-    EXPECT_EQ(std::vector<std::string>{}, decode.lines) << "the decoder complained";
+    EXPECT_EQ(std::vector<std::string> {}, decode.lines) << "the decoder complained";
 }
 
 // The split follows the codec's real frame sizes as the file holds them.
@@ -530,7 +543,8 @@ TEST_F(AviWriterTest, MsVideo1SplitFollowsTheBytesInTheFile)
         writer.SetPartSizeLimit(kLimit);
         HRESULT hr = S_OK;
         // Far more pictures than the limit holds: the loop ends at the split.
-        while (hr == S_OK && nWritten < 1000) {
+        while (hr == S_OK && nWritten < 1000)
+        {
             HBITMAP hBitmap = MakeNumberedPicture(nWritten);
             hr = writer.AddFrame(hBitmap, kBaseTime + nWritten / 25);
             ::DeleteObject(hBitmap);
@@ -551,4 +565,4 @@ TEST_F(AviWriterTest, MsVideo1SplitFollowsTheBytesInTheFile)
     EXPECT_GT(nBeforeLast + static_cast<uint64_t>(packetSizes.back()), kLimit);
 }
 
-}  // namespace
+} // namespace

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-namespace test_compressor {
-namespace {
+namespace test_compressor
+{
+namespace
+{
 
 // The driver procedure is a plain function, so the installed compressor's
 // settings and log live here.
@@ -18,7 +20,8 @@ LRESULT GetFormat(const BITMAPINFOHEADER* pInput, BITMAPINFOHEADER* pOutput)
         return sizeof(BITMAPINFOHEADER);
     *pOutput = *pInput;
     pOutput->biSize = sizeof(BITMAPINFOHEADER);
-    if (g_mode == MODE::SMALL_FRAMES) {
+    if (g_mode == MODE::SMALL_FRAMES)
+    {
         pOutput->biCompression = kFourcc;
         pOutput->biSizeImage = g_nSmallFrameBytes;
     }
@@ -28,11 +31,14 @@ LRESULT GetFormat(const BITMAPINFOHEADER* pInput, BITMAPINFOHEADER* pOutput)
 LRESULT Compress(ICCOMPRESS* pCompress)
 {
     g_log.compressCalls.push_back({pCompress->dwFrameSize, pCompress->dwQuality, pCompress->dwFlags});
-    if (g_mode == MODE::COPY_INPUT) {
+    if (g_mode == MODE::COPY_INPUT)
+    {
         const DWORD nBytes = pCompress->lpbiInput->biSizeImage;
         std::memcpy(pCompress->lpOutput, pCompress->lpInput, nBytes);
         pCompress->lpbiOutput->biSizeImage = nBytes;
-    } else {
+    }
+    else
+    {
         // Each frame's bytes tell its number, so the frames differ.
         std::memset(pCompress->lpOutput, static_cast<int>(pCompress->lFrameNum & 0xFF), g_nSmallFrameBytes);
         pCompress->lpbiOutput->biSizeImage = g_nSmallFrameBytes;
@@ -44,7 +50,8 @@ LRESULT Compress(ICCOMPRESS* pCompress)
 
 LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT nMessage, LPARAM lParam1, LPARAM lParam2)
 {
-    switch (nMessage) {
+    switch (nMessage)
+    {
     case DRV_LOAD:
     case DRV_FREE:
     case DRV_ENABLE:
@@ -52,7 +59,8 @@ LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT nMessage, LPARAM lParam1, LPA
     case DRV_OPEN:
     case DRV_CLOSE:
         return 1;
-    case ICM_GETINFO: {
+    case ICM_GETINFO:
+    {
         auto* pInfo = reinterpret_cast<ICINFO*>(lParam1);
         std::memset(pInfo, 0, sizeof(*pInfo));
         pInfo->dwSize = sizeof(*pInfo);
@@ -69,8 +77,7 @@ LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT nMessage, LPARAM lParam1, LPA
         return GetFormat(reinterpret_cast<const BITMAPINFOHEADER*>(lParam1),
                          reinterpret_cast<BITMAPINFOHEADER*>(lParam2));
     case ICM_COMPRESS_GET_SIZE:
-        return std::max<LRESULT>(reinterpret_cast<const BITMAPINFOHEADER*>(lParam1)->biSizeImage,
-                                 g_nSmallFrameBytes);
+        return std::max<LRESULT>(reinterpret_cast<const BITMAPINFOHEADER*>(lParam1)->biSizeImage, g_nSmallFrameBytes);
     case ICM_COMPRESS_BEGIN:
         return g_mode == MODE::REFUSE_FORMAT ? ICERR_BADFORMAT : ICERR_OK;
     case ICM_COMPRESS_END:
@@ -92,7 +99,7 @@ LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT nMessage, LPARAM lParam1, LPA
     }
 }
 
-}  // namespace
+} // namespace
 
 CInstalled::CInstalled(MODE mode, DWORD nSmallFrameBytes)
 {
@@ -114,4 +121,4 @@ const CALL_LOG& CInstalled::Log() const
     return g_log;
 }
 
-}  // namespace test_compressor
+} // namespace test_compressor

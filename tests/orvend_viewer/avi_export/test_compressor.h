@@ -10,7 +10,8 @@
 
 #include <vector>
 
-namespace test_compressor {
+namespace test_compressor
+{
 
 constexpr DWORD kFourcc = MAKEFOURCC('t', 's', 't', 'c');
 
@@ -35,7 +36,7 @@ struct CALL_LOG
     std::vector<COMPRESS_CALL> compressCalls;
     // ICM_COMPRESS_FRAMES_INFO, when the stream sends it.
     bool bFramesInfo = false;
-    ICCOMPRESSFRAMES framesInfo{};
+    ICCOMPRESSFRAMES framesInfo {};
 };
 
 // Installed for its lifetime; one at a time.
@@ -55,4 +56,4 @@ private:
     bool m_bInstalled;
 };
 
-}  // namespace test_compressor
+} // namespace test_compressor

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using dialog_test::PixelOf;
 using dialog_test::PumpMessages;
@@ -29,8 +30,10 @@ constexpr COLORREF kBlue = RGB(20, 40, 200);
 std::vector<uint8_t> MakeTestPicture(int nWidth, int nHeight)
 {
     std::vector<uint8_t> vPixels(static_cast<size_t>(nWidth) * nHeight * 4);
-    for (int y = 0; y < nHeight; ++y) {
-        for (int x = 0; x < nWidth; ++x) {
+    for (int y = 0; y < nHeight; ++y)
+    {
+        for (int x = 0; x < nWidth; ++x)
+        {
             uint8_t* p = &vPixels[(static_cast<size_t>(y) * nWidth + x) * 4];
             COLORREF clr;
             if (x < nWidth / 2)
@@ -70,7 +73,8 @@ std::vector<COLORREF> ReadCanvas(HBITMAP hCanvas, const EXPORT_SIZE& size)
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<uint8_t> vBgrx(static_cast<size_t>(size.nWidth) * size.nHeight * 4);
     const HDC hDC = ::CreateCompatibleDC(nullptr);
-    const int nRows = ::GetDIBits(hDC, hCanvas, 0, static_cast<UINT>(size.nHeight), vBgrx.data(), &info, DIB_RGB_COLORS);
+    const int nRows =
+        ::GetDIBits(hDC, hCanvas, 0, static_cast<UINT>(size.nHeight), vBgrx.data(), &info, DIB_RGB_COLORS);
     ::DeleteDC(hDC);
     std::vector<COLORREF> vPixels;
     if (nRows != size.nHeight)
@@ -85,10 +89,12 @@ struct DRAW_CASE
     const char* pszName;
     EXPORT_SIZE picture;
     EXPORT_SIZE canvas;
-    bool bRowsReversed;  // the picture's rows read top-down (its first row on top)
+    bool bRowsReversed; // the picture's rows read top-down (its first row on top)
 };
 
-class ExportDrawTest : public testing::TestWithParam<DRAW_CASE> {};
+class ExportDrawTest : public testing::TestWithParam<DRAW_CASE>
+{
+};
 
 const DRAW_CASE kDrawCases[] = {
     // A recorder's 704x576 picture on its 720x480 canvas, both ways of
@@ -101,14 +107,15 @@ const DRAW_CASE kDrawCases[] = {
 TEST_P(ExportDrawTest, PictureCoversTheCanvasTheRightWayUp)
 {
     const DRAW_CASE& c = GetParam();
-    const HWND hPreview = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr, nullptr,
-                                            nullptr);
+    const HWND hPreview =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hPreview);
     {
         CExportCanvas canvas(hPreview, c.canvas);
         ASSERT_TRUE(canvas.IsReady());
         std::vector<uint8_t> vPixels = MakeTestPicture(c.picture.nWidth, c.picture.nHeight);
-        if (!c.bRowsReversed) {
+        if (!c.bRowsReversed)
+        {
             // Delivered bottom row first: the same picture stored upside down.
             const size_t nRow = static_cast<size_t>(c.picture.nWidth) * 4;
             for (int y = 0; y < c.picture.nHeight / 2; ++y)
@@ -128,7 +135,8 @@ TEST_P(ExportDrawTest, PictureCoversTheCanvasTheRightWayUp)
         const int w = c.canvas.nWidth;
         const int h = c.canvas.nHeight;
         const auto at = [&](int x, int y) { return vCanvas[static_cast<size_t>(y) * w + x]; };
-        const struct {
+        const struct
+        {
             int x;
             int y;
             COLORREF clr;
@@ -141,7 +149,8 @@ TEST_P(ExportDrawTest, PictureCoversTheCanvasTheRightWayUp)
         for (const auto& point : kSolid)
             EXPECT_TRUE(Near(at(point.x, point.y), point.clr, 6))
                 << "at " << point.x << "," << point.y << ": " << Text(at(point.x, point.y));
-        if (c.picture.nWidth == w && c.picture.nHeight == h) {
+        if (c.picture.nWidth == w && c.picture.nHeight == h)
+        {
             // The same size: every stripe as it was.
             for (int x = 0; x < 16; ++x)
                 EXPECT_EQ((x & 1) ? RGB(255, 255, 255) : RGB(0, 0, 0), at(x, h / 2)) << "at " << x;
@@ -151,17 +160,20 @@ TEST_P(ExportDrawTest, PictureCoversTheCanvasTheRightWayUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ExportDrawTest, testing::ValuesIn(kDrawCases),
-                         [](const testing::TestParamInfo<DRAW_CASE>& param) { return std::string(param.param.pszName); });
+                         [](const testing::TestParamInfo<DRAW_CASE>& param)
+                         { return std::string(param.param.pszName); });
 
 struct PREVIEW_CASE
 {
     const char* pszName;
     EXPORT_SIZE canvas;
-    EXPORT_SIZE preview;  // the preview window's client size
-    bool bStripesGrey;    // reduced: the stripes average out to grey
+    EXPORT_SIZE preview; // the preview window's client size
+    bool bStripesGrey;   // reduced: the stripes average out to grey
 };
 
-class ExportPreviewTest : public testing::TestWithParam<PREVIEW_CASE> {};
+class ExportPreviewTest : public testing::TestWithParam<PREVIEW_CASE>
+{
+};
 
 const PREVIEW_CASE kPreviewCases[] = {
     // The dialog's preview showing a camera's 704x576 canvas.
@@ -195,7 +207,8 @@ TEST_P(ExportPreviewTest, ShowsTheCanvasTheRightWayRoundAndSmoothed)
 
         const int w = c.preview.nWidth;
         const int h = c.preview.nHeight;
-        const struct {
+        const struct
+        {
             int x;
             int y;
             COLORREF clr;
@@ -205,13 +218,17 @@ TEST_P(ExportPreviewTest, ShowsTheCanvasTheRightWayRoundAndSmoothed)
             {w * 3 / 4, h * 3 / 4, kBlue},
             {w - 3, h - 3, kBlue},
         };
-        for (const auto& point : kSolid) {
+        for (const auto& point : kSolid)
+        {
             const COLORREF clr = PixelOf(hPreview, point.x, point.y);
             EXPECT_TRUE(Near(clr, point.clr, 6)) << "at " << point.x << "," << point.y << ": " << Text(clr);
         }
-        if (c.bStripesGrey) {
-            for (int y = h / 4; y < h * 3 / 4; y += h / 8) {
-                for (int x = w / 8; x < w * 3 / 8; x += 7) {
+        if (c.bStripesGrey)
+        {
+            for (int y = h / 4; y < h * 3 / 4; y += h / 8)
+            {
+                for (int x = w / 8; x < w * 3 / 8; x += 7)
+                {
                     const COLORREF clr = PixelOf(hPreview, x, y);
                     EXPECT_TRUE(Near(clr, RGB(128, 128, 128), 40)) << "at " << x << "," << y << ": " << Text(clr);
                 }
@@ -222,6 +239,7 @@ TEST_P(ExportPreviewTest, ShowsTheCanvasTheRightWayRoundAndSmoothed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExportPreviewTest, testing::ValuesIn(kPreviewCases),
-                         [](const testing::TestParamInfo<PREVIEW_CASE>& param) { return std::string(param.param.pszName); });
+                         [](const testing::TestParamInfo<PREVIEW_CASE>& param)
+                         { return std::string(param.param.pszName); });
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Narrow(const std::wstring& text)
 {
@@ -153,26 +154,18 @@ TEST(ExportCanvas, EachDeviceTypeHasItsLayout)
     };
     // The picture the key frame decoded: 1280 x 720.
     const Case cases[] = {
-        {0, false, 0, 0, false, false, {720, 576}},
-        {1, true, 720, 480, false, true, {720, 576}},
-        {2, true, 720, 480, false, true, {720, 576}},
-        {3, true, 720, 480, true, true, {720, 576}},
-        {4, true, 720, 480, true, true, {720, 576}},
-        {5, true, 720, 480, true, true, {720, 576}},
-        {6, true, 1280, 720, true, false, {1920, 1100}},
-        {13, true, 1280, 720, true, false, {1920, 1100}},
-        {16, true, 1280, 720, true, false, {1920, 1100}},
-        {17, true, 720, 480, true, true, {720, 576}},
-        {18, true, 1280, 720, true, false, {1920, 1100}},
-        {19, true, 720, 480, true, true, {720, 576}},
-        {20, true, 1920, 1080, true, true, {720, 576}},
-        {21, true, 960, 576, true, true, {720, 576}},
-        {22, true, 1280, 720, true, false, {1920, 1100}},
-        {27, true, 1280, 720, true, false, {1920, 1100}},
-        {28, false, 0, 0, false, false, {720, 576}},
-        {-1, false, 0, 0, false, false, {720, 576}},
+        {0, false, 0, 0, false, false, {720, 576}},       {1, true, 720, 480, false, true, {720, 576}},
+        {2, true, 720, 480, false, true, {720, 576}},     {3, true, 720, 480, true, true, {720, 576}},
+        {4, true, 720, 480, true, true, {720, 576}},      {5, true, 720, 480, true, true, {720, 576}},
+        {6, true, 1280, 720, true, false, {1920, 1100}},  {13, true, 1280, 720, true, false, {1920, 1100}},
+        {16, true, 1280, 720, true, false, {1920, 1100}}, {17, true, 720, 480, true, true, {720, 576}},
+        {18, true, 1280, 720, true, false, {1920, 1100}}, {19, true, 720, 480, true, true, {720, 576}},
+        {20, true, 1920, 1080, true, true, {720, 576}},   {21, true, 960, 576, true, true, {720, 576}},
+        {22, true, 1280, 720, true, false, {1920, 1100}}, {27, true, 1280, 720, true, false, {1920, 1100}},
+        {28, false, 0, 0, false, false, {720, 576}},      {-1, false, 0, 0, false, false, {720, 576}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const EXPORT_CANVAS canvas = ExportCanvas(c.nType, 1280, 720);
         EXPECT_EQ(c.bDrawn, canvas.bDrawn) << c.nType;
         const EXPORT_SIZE decoder = ExportDecoderSize(c.nType);
@@ -219,13 +212,17 @@ TEST(ExportCaption, TextAndFont)
 
     // Four black copies around the red one, the red one last so it is on top.
     int nBlack = 0;
-    for (int i = 0; i < CAPTION_PASS_COUNT; ++i) {
+    for (int i = 0; i < CAPTION_PASS_COUNT; ++i)
+    {
         const CAPTION_PASS& pass = kCaptionPasses[i];
-        if (pass.bRed) {
+        if (pass.bRed)
+        {
             EXPECT_EQ(CAPTION_PASS_COUNT - 1, i);
             EXPECT_EQ(5, pass.x);
             EXPECT_EQ(5, pass.y);
-        } else {
+        }
+        else
+        {
             ++nBlack;
             EXPECT_EQ(1, std::abs(pass.x - 5));
             EXPECT_EQ(1, std::abs(pass.y - 5));
@@ -268,7 +265,8 @@ TEST(ExportProgress, PercentOfTheByteRange)
         {kMax, 0, 1, UINT32_MAX},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.nPercent, ExportPercent(c.nPos, c.nStart, c.nEnd)) << c.nPos << " in " << c.nStart << ".." << c.nEnd;
+        EXPECT_EQ(c.nPercent, ExportPercent(c.nPos, c.nStart, c.nEnd))
+            << c.nPos << " in " << c.nStart << ".." << c.nEnd;
 }
 
 TEST(ExportSettings, FrameRateAndBitRateList)
@@ -279,10 +277,18 @@ TEST(ExportSettings, FrameRateAndBitRateList)
         int32_t nRate;
     };
     const Case rates[] = {
-        {25.0f, 25}, {29.97f, 30}, {7.5f, 8}, {1.0f, 1}, {0.2f, 1}, {60.0f, 60},
+        {25.0f, 25},
+        {29.97f, 30},
+        {7.5f, 8},
+        {1.0f, 1},
+        {0.2f, 1},
+        {60.0f, 60},
         // No usable rate in the record.
-        {0.0f, 25}, {-5.0f, 25}, {std::numeric_limits<float>::quiet_NaN(), 25},
-        {std::numeric_limits<float>::infinity(), 25}, {1.0e9f, 25},
+        {0.0f, 25},
+        {-5.0f, 25},
+        {std::numeric_limits<float>::quiet_NaN(), 25},
+        {std::numeric_limits<float>::infinity(), 25},
+        {1.0e9f, 25},
     };
     for (const Case& c : rates)
         EXPECT_EQ(c.nRate, ExportFramesPerSecond(c.fRate)) << c.fRate;

@@ -8,10 +8,10 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/frame_decode.h"
 #include "orvend_viewer/res/resource.h"
-#include "tests/support/host_tools.h"
 #include "tests/orvend_viewer/avi_export/test_compressor.h"
 #include "tests/orvend_viewer/ui/dialog_test_support.h"
 #include "tests/support/fixture_path.h"
+#include "tests/support/host_tools.h"
 #include "tests/support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kCanvasWidth = 720;
 constexpr int kCanvasHeight = 480;
@@ -45,8 +46,10 @@ WORK_FOLDER MakeOutputFolder(const char* pszName)
     const WORK_FOLDER folder = host_tools::MakeWorkFolder(std::string("incoding/") + pszName);
     WIN32_FIND_DATAW found {};
     const HANDLE hFind = ::FindFirstFileW((folder.windowsPath + L"\\*").c_str(), &found);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
+    if (hFind != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 ::DeleteFileW((folder.windowsPath + L"\\" + found.cFileName).c_str());
         } while (::FindNextFileW(hFind, &found));
@@ -60,7 +63,8 @@ std::vector<std::wstring> FilesIn(const WORK_FOLDER& folder)
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW found {};
     const HANDLE hFind = ::FindFirstFileW((folder.windowsPath + L"\\*.avi").c_str(), &found);
-    if (hFind != INVALID_HANDLE_VALUE) {
+    if (hFind != INVALID_HANDLE_VALUE)
+    {
         do
             files.push_back(found.cFileName);
         while (::FindNextFileW(hFind, &found));
@@ -81,13 +85,14 @@ struct PROBE
 PROBE Probe(const WORK_FOLDER& folder, const std::wstring& file)
 {
     const std::string text = host_tools::RunOnHost(folder, "ffprobe -v error -count_frames -select_streams v:0 "
-                                               "-show_entries stream=codec_name,width,height,r_frame_rate,"
-                                               "nb_read_frames -of default=nw=1 '" +
-                                                   folder.hostPath + "/" + Narrow(file) + "'");
+                                                           "-show_entries stream=codec_name,width,height,r_frame_rate,"
+                                                           "nb_read_frames -of default=nw=1 '" +
+                                                               folder.hostPath + "/" + Narrow(file) + "'");
     PROBE probe;
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line))
+    {
         const size_t nEq = line.find('=');
         if (nEq == std::string::npos)
             continue;
@@ -125,9 +130,9 @@ DECODED DecodeOnHost(const WORK_FOLDER& folder, const std::wstring& file)
 {
     const std::string raw = folder.hostPath + "/decoded.bgra";
     DECODED decoded;
-    const host_tools::COMMAND_RESULT result = host_tools::RunOnHostLines(
-        folder, "ffmpeg -nostdin -v error -y -i '" + folder.hostPath + "/" + Narrow(file) +
-                    "' -fps_mode passthrough -f rawvideo -pix_fmt bgra '" + raw + "'");
+    const host_tools::COMMAND_RESULT result =
+        host_tools::RunOnHostLines(folder, "ffmpeg -nostdin -v error -y -i '" + folder.hostPath + "/" + Narrow(file) +
+                                               "' -fps_mode passthrough -f rawvideo -pix_fmt bgra '" + raw + "'");
     for (const std::string& line : result.lines)
         decoded.errors += line + "\n";
     if (!result.bSucceeded)
@@ -155,7 +160,7 @@ int CaptionRedPixels(const DECODED& decoded, size_t nFrame)
 // decoded straight from the backup: the first frame an export writes.
 struct PICTURE
 {
-    std::vector<uint8_t> pixels;  // top-down BGRA
+    std::vector<uint8_t> pixels; // top-down BGRA
     int nWidth = 0;
     int nHeight = 0;
 };
@@ -176,9 +181,10 @@ PICTURE StraightDecode(const CString& path, uint64_t nStart, int nChannel)
     PICTURE_INFO picture {};
     InitPictureInfo(picture);
     picture.pPixels = pixels.data();
-    for (int nRead = 0; nRead < 2; ++nRead) {
-        const int nResult = nRead == 0 ? reader.ReadNextChannelKeyFrame(frame, nChannel)
-                                       : reader.ReadNextChannelFrame(frame, nChannel);
+    for (int nRead = 0; nRead < 2; ++nRead)
+    {
+        const int nResult =
+            nRead == 0 ? reader.ReadNextChannelKeyFrame(frame, nChannel) : reader.ReadNextChannelFrame(frame, nChannel);
         if (nResult != FRAME_READ_OK)
             return result;
         picture.nFrameType = frame.nFrameType;
@@ -200,27 +206,33 @@ double CellDifference(const DECODED& decoded, size_t nFrame, const PICTURE& refe
     constexpr int kCells = 12;
     double fSum = 0;
     int nCount = 0;
-    for (int cy = 1; cy < kCells; ++cy) {
-        for (int cx = 0; cx < kCells; ++cx) {
+    for (int cy = 1; cy < kCells; ++cy)
+    {
+        for (int cx = 0; cx < kCells; ++cx)
+        {
             double exported[3] = {};
             double straight[3] = {};
             int n = 0;
-            for (int dy = 0; dy < 8; ++dy) {
-                for (int dx = 0; dx < 8; ++dx) {
+            for (int dy = 0; dy < 8; ++dy)
+            {
+                for (int dx = 0; dx < 8; ++dx)
+                {
                     const double fx = (cx + (dx + 0.5) / 8.0) / kCells;
                     const double fy = (cy + (dy + 0.5) / 8.0) / kCells;
                     const uint8_t* e = decoded.Pixel(nFrame, int(fx * kCanvasWidth), int(fy * kCanvasHeight));
-                    const uint8_t* s =
-                        &reference.pixels[(size_t(fy * reference.nHeight) * reference.nWidth +
-                                           size_t(fx * reference.nWidth)) * 4];
-                    for (int c = 0; c < 3; ++c) {
+                    const uint8_t* s = &reference.pixels[(size_t(fy * reference.nHeight) * reference.nWidth +
+                                                          size_t(fx * reference.nWidth)) *
+                                                         4];
+                    for (int c = 0; c < 3; ++c)
+                    {
                         exported[c] += e[c];
                         straight[c] += s[c];
                     }
                     ++n;
                 }
             }
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 fSum += std::abs(exported[c] - straight[c]) / n;
                 ++nCount;
             }
@@ -243,7 +255,8 @@ std::vector<PICTURE> HostPictures(const WORK_FOLDER& folder, const std::string& 
     const std::vector<uint8_t> data = ReadWholeFile("Z:" + raw);
     const size_t nSize = size_t(nWidth) * nHeight * 4;
     std::vector<PICTURE> pictures;
-    for (size_t nOffset = 0; nSize > 0 && nOffset + nSize <= data.size(); nOffset += nSize) {
+    for (size_t nOffset = 0; nSize > 0 && nOffset + nSize <= data.size(); nOffset += nSize)
+    {
         PICTURE picture;
         picture.nWidth = nWidth;
         picture.nHeight = nHeight;
@@ -270,25 +283,29 @@ double PictureDifference(const PICTURE& a, const PICTURE& b)
     constexpr int kCells = 12;
     double fSum = 0;
     int nCount = 0;
-    for (int cy = 1; cy < kCells; ++cy) {
-        for (int cx = 0; cx < kCells; ++cx) {
+    for (int cy = 1; cy < kCells; ++cy)
+    {
+        for (int cx = 0; cx < kCells; ++cx)
+        {
             double fa[3] = {};
             double fb[3] = {};
-            for (int dy = 0; dy < 8; ++dy) {
-                for (int dx = 0; dx < 8; ++dx) {
+            for (int dy = 0; dy < 8; ++dy)
+            {
+                for (int dx = 0; dx < 8; ++dx)
+                {
                     const double fx = (cx + (dx + 0.5) / 8.0) / kCells;
                     const double fy = (cy + (dy + 0.5) / 8.0) / kCells;
-                    const uint8_t* pa =
-                        &a.pixels[(size_t(fy * a.nHeight) * a.nWidth + size_t(fx * a.nWidth)) * 4];
-                    const uint8_t* pb =
-                        &b.pixels[(size_t(fy * b.nHeight) * b.nWidth + size_t(fx * b.nWidth)) * 4];
-                    for (int c = 0; c < 3; ++c) {
+                    const uint8_t* pa = &a.pixels[(size_t(fy * a.nHeight) * a.nWidth + size_t(fx * a.nWidth)) * 4];
+                    const uint8_t* pb = &b.pixels[(size_t(fy * b.nHeight) * b.nWidth + size_t(fx * b.nWidth)) * 4];
+                    for (int c = 0; c < 3; ++c)
+                    {
                         fa[c] += pa[c];
                         fb[c] += pb[c];
                     }
                 }
             }
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 fSum += std::abs(fa[c] - fb[c]) / 64;
                 ++nCount;
             }
@@ -315,8 +332,10 @@ bool IsDark(const uint8_t* p)
 int CaptionPixels(const PICTURE& exported, const PICTURE& straight, int nTop, int nBottom)
 {
     int n = 0;
-    for (int y = nTop; y < nBottom && y < exported.nHeight; ++y) {
-        for (int x = 4; x < 400 && x < exported.nWidth; ++x) {
+    for (int y = nTop; y < nBottom && y < exported.nHeight; ++y)
+    {
+        for (int x = 4; x < 400 && x < exported.nWidth; ++x)
+        {
             const size_t nAt = (size_t(y) * exported.nWidth + x) * 4;
             const uint8_t* e = &exported.pixels[nAt];
             const uint8_t* s = &straight.pixels[nAt];
@@ -425,7 +444,8 @@ protected:
         std::vector<std::wstring> lines;
         const HWND hList = ::GetDlgItem(Hwnd(), IDC_LIST_PROGRESS);
         const int nCount = static_cast<int>(::SendMessageW(hList, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < nCount; ++i) {
+        for (int i = 0; i < nCount; ++i)
+        {
             std::wstring line(static_cast<size_t>(::SendMessageW(hList, LB_GETTEXTLEN, i, 0)), L'\0');
             ::SendMessageW(hList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
             lines.push_back(line);
@@ -560,28 +580,29 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
     struct Case
     {
         const char* pszFixture;
-        int nChannel;           // ticked, 1..16
-        const char* pszStream;  // the channel's source stream
+        int nChannel;          // ticked, 1..16
+        const char* pszStream; // the channel's source stream
         int nCanvasWidth;
         int nCanvasHeight;
-        int nCaptionFont;       // 0: no caption
+        int nCaptionFont; // 0: no caption
     };
     const Case cases[] = {
-        {"magic_vtrl.rmv", 1, "mpeg4_ch0_352x288_2s.m4v", 720, 480, 12},          // type 1, rows as delivered
-        {"magic_bq_ncc.rmv", 2, "mpeg4_ch1_352x288_2s.m4v", 720, 480, 12},        // type 2
-        {"magic_anbs.rmv", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},           // type 3
-        {"magic_bq_nds.exe", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},         // type 17, self-playing
-        {"end_ndap_odd.exe", 2, "h264_ch1_352x288_2s.264", 1920, 1080, 12},       // type 20, per-channel model
-        {"main_ndap.rmv", 1, "h264_ch0_1920x1080_2s.264", 1920, 1080, 40},        // type 20, a full-HD picture
-        {"playback_ndap_7600.rmv", 2, "h264_ch1_352x288_2s.264", 960, 576, 12},   // type 21
-        {"export_netcam.rmv", 1, "h264_ch0_704x576_2s.264", 704, 576, 0},         // type 7, an IP camera
+        {"magic_vtrl.rmv", 1, "mpeg4_ch0_352x288_2s.m4v", 720, 480, 12},        // type 1, rows as delivered
+        {"magic_bq_ncc.rmv", 2, "mpeg4_ch1_352x288_2s.m4v", 720, 480, 12},      // type 2
+        {"magic_anbs.rmv", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},         // type 3
+        {"magic_bq_nds.exe", 1, "h264_ch0_352x288_2s.264", 720, 480, 12},       // type 17, self-playing
+        {"end_ndap_odd.exe", 2, "h264_ch1_352x288_2s.264", 1920, 1080, 12},     // type 20, per-channel model
+        {"main_ndap.rmv", 1, "h264_ch0_1920x1080_2s.264", 1920, 1080, 40},      // type 20, a full-HD picture
+        {"playback_ndap_7600.rmv", 2, "h264_ch1_352x288_2s.264", 960, 576, 12}, // type 21
+        {"export_netcam.rmv", 1, "h264_ch0_704x576_2s.264", 704, 576, 0},       // type 7, an IP camera
         {"export_netcam.rmv", 2, "h264_ch1_352x288_2s.264", 352, 288, 0},
     };
     std::vector<int64_t> places = Places(0, 24);
     const std::vector<int64_t> second = Places(25, 50);
     places.insert(places.end(), second.begin(), second.end());
 
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::string(c.pszFixture) + " channel " + std::to_string(c.nChannel));
         const CString path = FixturePath(host_tools::Widen(c.pszFixture).c_str());
         const SOURCE_RANGE range = WholeData(path);
@@ -607,7 +628,7 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
         const host_tools::COMMAND_RESULT probed = host_tools::ProbePacketPlaces(folder, Narrow(files[0]));
         ASSERT_TRUE(probed.bSucceeded);
         EXPECT_EQ(places, host_tools::ToNumbers(probed.lines));
-        EXPECT_EQ(std::vector<std::string>{}, DecodeComplaints(folder, files[0]));
+        EXPECT_EQ(std::vector<std::string> {}, DecodeComplaints(folder, files[0]));
 
         // The first picture is the frame after the key frame, the right way up.
         const std::vector<PICTURE> exported =
@@ -628,10 +649,13 @@ TEST_F(IncodingTest, EachDeviceKindExportsItsCanvas)
         const int nLow = CaptionPixels(exported[0], straight[1], 22, 46);
         constexpr int kNoise = 60;
         constexpr int kCaption = 150;
-        if (c.nCaptionFont == 0) {
+        if (c.nCaptionFont == 0)
+        {
             EXPECT_LE(nHigh, kNoise);
             EXPECT_LE(nLow, kNoise);
-        } else {
+        }
+        else
+        {
             EXPECT_GE(nHigh, kCaption);
             if (c.nCaptionFont == 40)
                 EXPECT_GE(nLow, kCaption);
@@ -669,8 +693,9 @@ TEST_F(IncodingTest, SplitGoesOnAfterTheNextKeyFrame)
 
     const std::vector<PICTURE> straight = HostPictures(folder, StreamFile("h264_ch0_352x288_6s.264"), 352, 288, 150);
     ASSERT_EQ(150u, straight.size());
-    int nPreviousEnd = 0;  // the source frame after the last one of the previous file
-    for (int nPart = 0; nPart < kParts; ++nPart) {
+    int nPreviousEnd = 0; // the source frame after the last one of the previous file
+    for (int nPart = 0; nPart < kParts; ++nPart)
+    {
         SCOPED_TRACE("part " + std::to_string(nPart));
         const std::wstring& file = files[size_t(nPart)];
         EXPECT_TRUE(IsExportName(file, BaseName(kFixture), 1, nPart)) << Narrow(file);
@@ -688,15 +713,15 @@ TEST_F(IncodingTest, SplitGoesOnAfterTheNextKeyFrame)
         EXPECT_GT(uint64_t(nBefore + packetSizes.back()), kPartLimit);
         const host_tools::COMMAND_RESULT probed = host_tools::ProbePacketPlaces(folder, Narrow(file));
         EXPECT_EQ(Places(0, int64_t(packetSizes.size())), host_tools::ToNumbers(probed.lines));
-        EXPECT_EQ(std::vector<std::string>{}, DecodeComplaints(folder, file));
+        EXPECT_EQ(std::vector<std::string> {}, DecodeComplaints(folder, file));
 
-        const std::vector<PICTURE> first =
-            HostPictures(folder, folder.hostPath + "/" + Narrow(file), 352, 288, 1);
+        const std::vector<PICTURE> first = HostPictures(folder, folder.hostPath + "/" + Narrow(file), 352, 288, 1);
         ASSERT_EQ(1u, first.size());
         const int nFirstFrame = 25 * nPart + 1;
         const double fSame = PictureDifference(first[0], straight[size_t(nFirstFrame)]);
         EXPECT_LT(fSame, 12.0);
-        if (nPart > 0) {
+        if (nPart > 0)
+        {
             EXPECT_GT(PictureDifference(first[0], straight[size_t(nPreviousEnd)]), fSame)
                 << "the file goes on where the previous one stopped";
         }
@@ -728,14 +753,15 @@ TEST_F(IncodingTest, EscAndEndStopAfterTheFrameInHand)
         {"alt_f4", WM_SYSKEYDOWN, VK_F4, false},
         {"end", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         const WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(path, range.nStart, range.nEnd, folder);
         Tick(1);
         Tick(2);
         // Waiting in the queue, it is met after the first frame.
-        const LPARAM lParam = c.message == WM_SYSKEYDOWN ? LPARAM {1} << 29 : 0;  // Alt held
+        const LPARAM lParam = c.message == WM_SYSKEYDOWN ? LPARAM {1} << 29 : 0; // Alt held
         ::PostMessageW(Hwnd(), c.message, c.wParam, lParam);
         Start();
         EXPECT_FALSE(m_pDialog->IsRunning());
@@ -766,7 +792,7 @@ TEST_F(IncodingTest, NothingTickedExportsNothing)
     Open(path, range.nStart, range.nEnd, folder);
     m_pDialog->AddMessage(L"kept");
     Start();
-    EXPECT_EQ(std::vector<std::wstring>{L"kept"}, Lines());
+    EXPECT_EQ(std::vector<std::wstring> {L"kept"}, Lines());
     EXPECT_TRUE(ChoicesEnabled());
     EXPECT_TRUE(FilesIn(folder).empty());
 }
@@ -788,29 +814,63 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
         uint64_t nStart;
         uint64_t nEnd;
         std::vector<int> channels;
-        std::wstring strSubFolder;  // of the output folder, not made; empty: the folder itself
-        std::vector<std::wstring> lines;  // between the start and the end lines; a trailing '*' matches any rest
-        std::vector<int> exported;        // channels with a file
+        std::wstring strSubFolder;       // of the output folder, not made; empty: the folder itself
+        std::vector<std::wstring> lines; // between the start and the end lines; a trailing '*' matches any rest
+        std::vector<int> exported;       // channels with a file
     };
     const Case cases[] = {
         // The backup cannot be opened again: one line, nothing else.
         {"open_fail", FixturePath(L"no_such_backup.exe"), 0, 1000, {1}, L"", {}, {}},
         // Channel 4 of a two-channel backup has no key frame; channel 1 is
         // still exported, before it.
-        {"no_key_frame", odd, oddRange.nStart, oddRange.nEnd, {1, 4}, L"", {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"}, {1}},
+        {"no_key_frame",
+         odd,
+         oddRange.nStart,
+         oddRange.nEnd,
+         {1, 4},
+         L"",
+         {L"", L"CH01: end of data", L"", L"CH04: no key frame in the range"},
+         {1}},
         // The last record is cut short: the read fails below the end offset.
-        {"cut_record", cut, cutRange.nStart, cutRange.nEnd + 64, {1, 2}, L"", {L"", L"CH01: *", L"", L"CH02: *"}, {1, 2}},
+        {"cut_record",
+         cut,
+         cutRange.nStart,
+         cutRange.nEnd + 64,
+         {1, 2},
+         L"",
+         {L"", L"CH01: *", L"", L"CH02: *"},
+         {1, 2}},
         // A range beyond 4 GiB stays there, not at its low 32 bits inside the file.
-        {"beyond_4gib", odd, k4GiB + oddRange.nStart, k4GiB + oddRange.nEnd, {1}, L"", {L"", L"CH01: no key frame in the range"}, {}},
+        {"beyond_4gib",
+         odd,
+         k4GiB + oddRange.nStart,
+         k4GiB + oddRange.nEnd,
+         {1},
+         L"",
+         {L"", L"CH01: no key frame in the range"},
+         {}},
         // The writer cannot make the file: its own words, once, and the run goes on.
-        {"writer_fail", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\missing\\folder",
-         {L"", L"CH01: Unable to Create the Movie File", L"", L"CH02: Unable to Create the Movie File"}, {}},
+        {"writer_fail",
+         odd,
+         oddRange.nStart,
+         oddRange.nEnd,
+         {1, 2},
+         L"\\missing\\folder",
+         {L"", L"CH01: Unable to Create the Movie File", L"", L"CH02: Unable to Create the Movie File"},
+         {}},
         // A folder so deep that no file name fits in a path: refused, not cut
         // into one name that every channel would write over.
-        {"path_too_long", odd, oddRange.nStart, oddRange.nEnd, {1, 2}, L"\\" + std::wstring(240, L'f'),
-         {L"", L"CH01: output folder path too long", L"", L"CH02: output folder path too long"}, {}},
+        {"path_too_long",
+         odd,
+         oddRange.nStart,
+         oddRange.nEnd,
+         {1, 2},
+         L"\\" + std::wstring(240, L'f'),
+         {L"", L"CH01: output folder path too long", L"", L"CH02: output folder path too long"},
+         {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         WORK_FOLDER folder = MakeOutputFolder(c.pszName);
         Open(c.path, c.nStart, c.nEnd, folder);
@@ -822,14 +882,18 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
         EXPECT_FALSE(m_pDialog->IsRunning());
         EXPECT_TRUE(ChoicesEnabled());
         std::vector<std::wstring> lines = Lines();
-        if (std::string(c.pszName) == "open_fail") {
+        if (std::string(c.pszName) == "open_fail")
+        {
             ASSERT_EQ(1u, lines.size());
             EXPECT_EQ(0u, lines[0].find(L"open fail"));
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(c.lines.size() + 2, lines.size()) << ::testing::PrintToString(lines);
             EXPECT_EQ(kStart, lines.front());
             EXPECT_EQ(kEnd, lines.back());
-            for (size_t i = 0; i < c.lines.size(); ++i) {
+            for (size_t i = 0; i < c.lines.size(); ++i)
+            {
                 const std::wstring& want = c.lines[i];
                 const std::wstring& got = lines[i + 1];
                 if (!want.empty() && want.back() == L'*')
@@ -840,7 +904,8 @@ TEST_F(IncodingTest, FaultsEndTheChannelWithALine)
         }
         const std::vector<std::wstring> files = FilesIn(folder);
         ASSERT_EQ(c.exported.size(), files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t i = 0; i < files.size(); ++i)
+        {
             EXPECT_NE(std::wstring::npos, files[i].find(c.exported[i] < 10 ? L"_CH0" + std::to_wstring(c.exported[i])
                                                                            : L"_CH" + std::to_wstring(c.exported[i])));
             const PROBE probe = Probe(folder, files[i]);

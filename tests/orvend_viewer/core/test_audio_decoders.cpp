@@ -16,7 +16,8 @@
 
 #include "tests/support/test_data.h"
 
-namespace {
+namespace
+{
 
 constexpr int IMA_V1_HEADER = 4;
 constexpr int IMA_V1_DATA = 160;
@@ -59,8 +60,9 @@ std::vector<uint8_t> Variant1Block(int nPredictor, int nIndexByte, const std::ve
 
 std::vector<uint8_t> Variant0Block(int nPredictor, int nIndexByte, const std::vector<uint8_t>& data)
 {
-    return JoinBlock({0xA5, 0xA5, static_cast<uint8_t>(nIndexByte), 0xA5, static_cast<uint8_t>((nPredictor >> 8) & 0xFF),
-                      static_cast<uint8_t>(nPredictor & 0xFF), 0xA5, 0xA5},
+    return JoinBlock({0xA5, 0xA5, static_cast<uint8_t>(nIndexByte), 0xA5,
+                      static_cast<uint8_t>((nPredictor >> 8) & 0xFF), static_cast<uint8_t>(nPredictor & 0xFF), 0xA5,
+                      0xA5},
                      data);
 }
 
@@ -84,7 +86,7 @@ std::vector<int16_t> DecodeG723(Cls_R2G723d24& decoder, const uint8_t* pInput, i
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AdpcmDecoder, HandWorkedBlocks)
 {
@@ -104,7 +106,8 @@ TEST(AdpcmDecoder, HandWorkedBlocks)
         {"variant-1 index 200 taken as 88", 1, Variant1Block(0, 200, {0x00}), {4095, 7819}, 86},
         {"variant-0 index 127 taken as 88", 0, Variant0Block(0, 0xFF, {0x00}), {4095, 7819}, 86},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         CADPCM_Decoder decoder;
         const int nDataBytes = static_cast<int>(c.expected.size() / 2);
@@ -142,16 +145,17 @@ TEST(AdpcmDecoder, NeverWritesBeyondTheRoom)
     };
     const Case cases[] = {
         {IMA_V1_DATA, 640, ADPCM_HEADER_VARIANT1, 640},
-        {IMA_V1_DATA, 200, ADPCM_HEADER_VARIANT1, 200},  // 50 data bytes
-        {IMA_V1_DATA, 203, ADPCM_HEADER_VARIANT1, 200},  // a partial byte's room stays unwritten
+        {IMA_V1_DATA, 200, ADPCM_HEADER_VARIANT1, 200}, // 50 data bytes
+        {IMA_V1_DATA, 203, ADPCM_HEADER_VARIANT1, 200}, // a partial byte's room stays unwritten
         {10, 640, ADPCM_HEADER_VARIANT1, 40},
         {IMA_V1_DATA, 3, ADPCM_HEADER_VARIANT1, 0},
         {0, 640, ADPCM_HEADER_VARIANT1, 0},
         {-1, 640, ADPCM_HEADER_VARIANT1, 0},
         {IMA_V1_DATA, -4, ADPCM_HEADER_VARIANT1, 0},
-        {IMA_V1_DATA, 640, 2, 0},  // no such header
+        {IMA_V1_DATA, 640, 2, 0}, // no such header
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.nDataBytes << " data bytes, room " << c.nRoomBytes << ", variant "
                                         << c.nVariant);
         CADPCM_Decoder decoder;
@@ -185,7 +189,8 @@ TEST_P(AdpcmReference, EveryBlockMatchesFfmpeg)
 
     CADPCM_Decoder decoder;
     std::vector<int16_t> out(static_cast<size_t>(nData) * 2);
-    for (size_t k = nBlocks; k-- > 0;) {
+    for (size_t k = nBlocks; k-- > 0;)
+    {
         ASSERT_EQ(decoder.Decode(&blocks[k * nBlockSize], nData, out.data(), 4 * nData, nVariant), 4 * nData);
         const auto ref = pcm.begin() + static_cast<std::ptrdiff_t>(k * out.size());
         const auto diff = std::mismatch(out.begin(), out.end(), ref);
@@ -195,7 +200,8 @@ TEST_P(AdpcmReference, EveryBlockMatchesFfmpeg)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHeaders, AdpcmReference, testing::Values(ADPCM_HEADER_VARIANT0, ADPCM_HEADER_VARIANT1),
-                         [](const testing::TestParamInfo<int>& variant) { return "Variant" + std::to_string(variant.param); });
+                         [](const testing::TestParamInfo<int>& variant)
+                         { return "Variant" + std::to_string(variant.param); });
 
 TEST(G723Decoder, CodecIdAndInitialFlags)
 {
@@ -212,14 +218,15 @@ TEST(G723Decoder, CodecIdAndInitialFlags)
 TEST(G723Decoder, FirstSampleFromTheResetState)
 {
     const int16_t expected[8] = {0, 16, 36, 60, -60, -36, -16, 0};
-    for (int nCode = 0; nCode < 8; ++nCode) {
+    for (int nCode = 0; nCode < 8; ++nCode)
+    {
         SCOPED_TRACE(testing::Message() << "code " << nCode);
         const std::vector<uint8_t> input = PackCodes({nCode, nCode, nCode});
         Cls_R2G723d24 decoder;
-        EXPECT_EQ(DecodeG723(decoder, input.data(), 1, 2), std::vector<int16_t>{expected[nCode]});
+        EXPECT_EQ(DecodeG723(decoder, input.data(), 1, 2), std::vector<int16_t> {expected[nCode]});
         DecodeG723(decoder, input.data(), 2, G723_ROOM_BYTES);
         decoder.Reset();
-        EXPECT_EQ(DecodeG723(decoder, input.data(), 1, 2), std::vector<int16_t>{expected[nCode]});
+        EXPECT_EQ(DecodeG723(decoder, input.data(), 1, 2), std::vector<int16_t> {expected[nCode]});
     }
 }
 
@@ -232,7 +239,8 @@ TEST(G723Decoder, WholeCodesPerInput)
         int nSamples;
     };
     const Case cases[] = {{3, 8}, {4, 10}, {8, 21}, {1, 2}, {0, 0}, {-5, 0}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.nBytes << " bytes");
         Cls_R2G723d24 decoder;
         std::vector<int16_t> out(G723_ROOM_BYTES / 2 + 1, SENTINEL);
@@ -253,7 +261,7 @@ TEST(G723Decoder, NextInputDropsTheSpareBits)
     const std::vector<int> codes = {3, 5, 1, 7, 2, 6, 0, 4, 3, 2, 1, 6, 5, 3, 7, 0, 2, 4};
     std::vector<uint8_t> framed = PackCodes(std::vector<int>(codes.begin(), codes.begin() + 10));
     ASSERT_EQ(framed.size(), 4u);
-    framed[3] |= 0xC0;  // spare bits that would make a code of their own if kept
+    framed[3] |= 0xC0; // spare bits that would make a code of their own if kept
     const std::vector<uint8_t> second = PackCodes(std::vector<int>(codes.begin() + 10, codes.end()));
     framed.insert(framed.end(), second.begin(), second.end());
 
@@ -266,7 +274,8 @@ TEST(G723Decoder, NextInputDropsTheSpareBits)
 
     Cls_R2G723d24 whole;
     const std::vector<uint8_t> packed = PackCodes(codes);
-    EXPECT_EQ(got, DecodeG723(whole, packed.data(), static_cast<int>(packed.size()), 2 * static_cast<int>(codes.size())));
+    EXPECT_EQ(got,
+              DecodeG723(whole, packed.data(), static_cast<int>(packed.size()), 2 * static_cast<int>(codes.size())));
 }
 
 // The audio output hands 4096 bytes of room per frame; the rest of the input
@@ -334,7 +343,8 @@ TEST(G723Decoder, FullScaleSaturates)
         int16_t nLimit;
     };
     const Case cases[] = {{3, 32767}, {4, -32768}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "code " << c.nCode);
         const std::vector<uint8_t> input = PackCodes(std::vector<int>(400, c.nCode));
         Cls_R2G723d24 decoder;
@@ -359,7 +369,8 @@ TEST(G723Decoder, AgreesWithFfmpeg)
 
     Cls_R2G723d24 decoder;
     std::vector<int16_t> out;
-    for (size_t nPos = 0; nPos < stream.size(); nPos += FRAME_BYTES) {
+    for (size_t nPos = 0; nPos < stream.size(); nPos += FRAME_BYTES)
+    {
         const int nBytes = static_cast<int>(std::min(FRAME_BYTES, stream.size() - nPos));
         const std::vector<int16_t> frame = DecodeG723(decoder, &stream[nPos], nBytes, G723_ROOM_BYTES);
         EXPECT_EQ(frame.size(), static_cast<size_t>(nBytes) * 8 / 3);
@@ -369,7 +380,8 @@ TEST(G723Decoder, AgreesWithFfmpeg)
 
     double dSignal = 0;
     double dNoise = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = 0; i < out.size(); ++i)
+    {
         const double dRef = pcm[i];
         dSignal += dRef * dRef;
         dNoise += (dRef - out[i]) * (dRef - out[i]);

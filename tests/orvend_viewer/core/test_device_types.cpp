@@ -15,7 +15,7 @@ struct DeriveCase
     bool bSelfPlaying;
     bool bHeaderV2;
     uint32_t nDeviceCode;
-    std::string model;  // the ModelName field's bytes (zero-padded to 32)
+    std::string model; // the ModelName field's bytes (zero-padded to 32)
     uint32_t nFormat;
     bool bMatched;
     int nType;
@@ -90,7 +90,7 @@ TEST(DeriveDeviceType, ReadsTheRecordOfEitherVersion)
     BK_INFO_V1 v1 = {};
     v1.DeviceCode = 137;
     v1.StringFormat = FMT_UTF16;
-    std::memcpy(v1.ModelName, "a\0004\0", 4);  // V2 only: no match in a V1 record
+    std::memcpy(v1.ModelName, "a\0004\0", 4); // V2 only: no match in a V1 record
     EXPECT_EQ(DeriveDeviceType(v1, true).nChannelCount, 8u);
     EXPECT_EQ(DeriveDeviceType(v1, true).nType, DEVTYPE_CHANNEL_ADPCM_7600);
     EXPECT_FALSE(DeriveDeviceType(v1, false).bMatched);
@@ -106,11 +106,10 @@ TEST(DeviceCodeTable, SampleOfEveryGroup)
         uint8_t nV1;
     };
     const Case cases[] = {
-        {11, 1, 8, 8},     {44, 1, 8, 8},     {22, 2, 8, 8},     {101, 3, 8, 8},    {79, 3, 8, 8},
-        {53, 4, 8, 8},     {87, 5, 8, 8},     {110, 19, 16, 16}, {111, 19, 8, 8},   {123, 20, 4, 8},
-        {124, 20, 8, 8},   {138, 21, 9, 8},   {139, 21, 16, 8},  {1100, 6, 8, 8},   {1101, 7, 8, 8},
-        {1200, 8, 8, 8},   {1204, 12, 8, 8},  {1700, 18, 8, 8},  {1800, 23, 8, 8},  {2200, 27, 8, 8},
-        {20000, 17, 8, 8}, {23000, 22, 8, 8}, {25000, 22, 8, 8},
+        {11, 1, 8, 8},    {44, 1, 8, 8},     {22, 2, 8, 8},     {101, 3, 8, 8},    {79, 3, 8, 8},     {53, 4, 8, 8},
+        {87, 5, 8, 8},    {110, 19, 16, 16}, {111, 19, 8, 8},   {123, 20, 4, 8},   {124, 20, 8, 8},   {138, 21, 9, 8},
+        {139, 21, 16, 8}, {1100, 6, 8, 8},   {1101, 7, 8, 8},   {1200, 8, 8, 8},   {1204, 12, 8, 8},  {1700, 18, 8, 8},
+        {1800, 23, 8, 8}, {2200, 27, 8, 8},  {20000, 17, 8, 8}, {23000, 22, 8, 8}, {25000, 22, 8, 8},
     };
     for (const Case& c : cases)
     {
@@ -133,10 +132,9 @@ TEST(DeviceCodeTable, NamesKeptAndInitialDivision)
         uint32_t nDivision;
     };
     const Case cases[] = {
-        {111, 8, 16},   {11, 4, 4},    {12, 9, 9},      {13, 16, 16},    {21, 8, 9},     {52, 8, 9},
-        {53, 4, 4},     {110, 16, 16}, {1101, 4, 4},    {1200, 16, 4},   {1500, 16, 16}, {1700, 16, 4},
-        {20000, 16, 20}, {24000, 4, 4}, {25000, 8, 9},  {10001, 9, 9},   {10003, 8, 9},  {10011, 4, 4},
-        {0, 16, 16},    {99999, 16, 16},
+        {111, 8, 16},  {11, 4, 4},    {12, 9, 9},    {13, 16, 16},   {21, 8, 9},    {52, 8, 9},      {53, 4, 4},
+        {110, 16, 16}, {1101, 4, 4},  {1200, 16, 4}, {1500, 16, 16}, {1700, 16, 4}, {20000, 16, 20}, {24000, 4, 4},
+        {25000, 8, 9}, {10001, 9, 9}, {10003, 8, 9}, {10011, 4, 4},  {0, 16, 16},   {99999, 16, 16},
     };
     for (const Case& c : cases)
     {
@@ -204,7 +202,7 @@ TEST(DeviceTraits, PerChannelDecoderSizes)
         int nWidth;
         int nHeight;
     };
-    for (const Case& c : {Case{19, 704, 480}, Case{20, 1920, 1100}, Case{21, 960, 576}})
+    for (const Case& c : {Case {19, 704, 480}, Case {20, 1920, 1100}, Case {21, 960, 576}})
     {
         EXPECT_EQ(GetDeviceTraits(c.nType).display.nChannelDecodeWidth, c.nWidth) << c.nType;
         EXPECT_EQ(GetDeviceTraits(c.nType).display.nChannelDecodeHeight, c.nHeight) << c.nType;
@@ -221,9 +219,9 @@ TEST(DeviceTraits, AudioFormats)
         uint32_t nBits;
     };
     const Case cases[] = {
-        {1, AUDIO_CODEC_PCM8, 8000, 8},      {2, AUDIO_CODEC_G723_24, 15800, 16},
-        {3, AUDIO_CODEC_G723_24, 15800, 16}, {4, AUDIO_CODEC_ADPCM_V0, 8000, 16},
-        {5, AUDIO_CODEC_ADPCM_V1, 8000, 16}, {17, AUDIO_CODEC_PCM16, 8000, 16},
+        {1, AUDIO_CODEC_PCM8, 8000, 8},       {2, AUDIO_CODEC_G723_24, 15800, 16},
+        {3, AUDIO_CODEC_G723_24, 15800, 16},  {4, AUDIO_CODEC_ADPCM_V0, 8000, 16},
+        {5, AUDIO_CODEC_ADPCM_V1, 8000, 16},  {17, AUDIO_CODEC_PCM16, 8000, 16},
         {19, AUDIO_CODEC_G723_24, 15800, 16}, {20, AUDIO_CODEC_ADPCM_V1, 8000, 16},
         {21, AUDIO_CODEC_ADPCM_V1, 7600, 16},
     };
@@ -247,17 +245,11 @@ TEST(DeviceTraits, AudioSpanStaysInsideThePayload)
         uint32_t nSize;
     };
     const Case cases[] = {
-        {1, 2048, true, 32, 2016},  // 8-bit PCM behind a 32-byte prefix
-        {1, 100, true, 32, 68},     // a short payload gives what it holds
-        {1, 32, false, 0, 0},
-        {4, 100, true, 8, 84},      // ADPCM variant 0: length - 16 from byte 8
-        {4, 16, false, 0, 0},
-        {5, 300, true, 0, 160},
-        {5, 100, true, 0, 100},
-        {2, 480, true, 0, 480},
-        {17, 1024, true, 0, 1024},
-        {21, 0, false, 0, 0},
-        {6, 500, false, 0, 0},      // cameras have no sound
+        {1, 2048, true, 32, 2016},                        // 8-bit PCM behind a 32-byte prefix
+        {1, 100, true, 32, 68},                           // a short payload gives what it holds
+        {1, 32, false, 0, 0},      {4, 100, true, 8, 84}, // ADPCM variant 0: length - 16 from byte 8
+        {4, 16, false, 0, 0},      {5, 300, true, 0, 160}, {5, 100, true, 0, 100}, {2, 480, true, 0, 480},
+        {17, 1024, true, 0, 1024}, {21, 0, false, 0, 0},   {6, 500, false, 0, 0}, // cameras have no sound
     };
     for (const Case& c : cases)
     {

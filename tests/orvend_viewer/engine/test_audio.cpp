@@ -104,7 +104,7 @@ struct AudioRig
     CScriptedWaveDevice stream;
     COutputCapture output;
     CAudio audio;
-    int nOpened = -1;  // what Open returned
+    int nOpened = -1; // what Open returned
 };
 
 // ---------------------------------------------------------------------------
@@ -112,13 +112,13 @@ struct AudioRig
 
 struct LeadCase
 {
-    const char* pszName;  // the case's test name
+    const char* pszName; // the case's test name
     int nType;
-    DWORD dwFirstPosition;  // position at the writes that go before
+    DWORD dwFirstPosition; // position at the writes that go before
     int nWritesBefore;
-    DWORD dwPosition;  // position at the write under test
-    int nLanding;      // where the write under test puts its first byte
-    int nCorrection;   // m_nDriftCorrection after it
+    DWORD dwPosition; // position at the write under test
+    int nLanding;     // where the write under test puts its first byte
+    int nCorrection;  // m_nDriftCorrection after it
 };
 
 constexpr DWORD RING = AUDIO_RING_SIZE;
@@ -179,7 +179,8 @@ TEST_P(CAudioLead, WriteCursorStaysBetweenNearPointAndFarLead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CAudioLead, testing::ValuesIn(kLeadCases),
-                         [](const testing::TestParamInfo<LeadCase>& param) { return std::string(param.param.pszName); });
+                         [](const testing::TestParamInfo<LeadCase>& param)
+                         { return std::string(param.param.pszName); });
 
 TEST(CAudio, SettingCursorPlacedToZeroPlacesItAgainAndClearsTheCorrection)
 {
@@ -381,7 +382,7 @@ struct DecodeCase
 {
     int nType;
     int nPayload;
-    int nBytes;  // decoded into the ring; 0: the write is refused
+    int nBytes; // decoded into the ring; 0: the write is refused
 };
 
 // Offsets and sizes are those of the payload; ring-model records carry the
@@ -424,7 +425,8 @@ TEST_P(CAudioDecode, TakesOnlyTheBytesTheRecordHolds)
 {
     const DecodeCase& c = GetParam();
     AudioRig rig(c.nType);
-    const std::vector<uint8_t> record = MakeRecord(c.nType, std::vector<uint8_t>(static_cast<size_t>(c.nPayload), 0x5A));
+    const std::vector<uint8_t> record =
+        MakeRecord(c.nType, std::vector<uint8_t>(static_cast<size_t>(c.nPayload), 0x5A));
     rig.device.SetPosition(1000);
     EXPECT_EQ(rig.audio.Write(record.data(), 0, c.nPayload), c.nBytes > 0 ? 1 : 0);
     if (c.nBytes > 0)

@@ -24,8 +24,7 @@ constexpr ULONGLONG DEADLINE_MS = 5000;
 constexpr DWORD POLL_MS = 10;
 
 // Checks the condition every POLL_MS until it holds; false when the deadline passed first.
-template <class Condition>
-bool WaitFor(Condition condition)
+template <class Condition> bool WaitFor(Condition condition)
 {
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
     while (!condition())
@@ -105,15 +104,21 @@ TEST(CAudioDevice, PlaysPausesRestartsAndCloses)
     ASSERT_TRUE(device.IsOpen());
 
     CToneFeeder feeder(audio, device);
-    ASSERT_TRUE(WaitFor([&] {
-        feeder.Feed();
-        return Position(device) > 0;
-    })) << "the position never moved";
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            feeder.Feed();
+            return Position(device) > 0;
+        }))
+        << "the position never moved";
     std::printf("first position advance %llu ms after the open\n", ::GetTickCount64() - nOpened);
-    ASSERT_TRUE(WaitFor([&] {
-        feeder.Feed();
-        return Position(device) >= BYTES_PER_SECOND / 2;
-    })) << "half a second was not played";
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            feeder.Feed();
+            return Position(device) >= BYTES_PER_SECOND / 2;
+        }))
+        << "half a second was not played";
     EXPECT_EQ(audio.m_bCursorPlaced, 1);
 
     EXPECT_EQ(audio.SetVolume(0x40004000), 1);
@@ -122,19 +127,25 @@ TEST(CAudioDevice, PlaysPausesRestartsAndCloses)
     ASSERT_EQ(audio.Pause(), 1);
     DWORD dwLast = Position(device);
     int nSteady = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const DWORD dwNow = Position(device);
-        nSteady = dwNow == dwLast ? nSteady + 1 : 0;
-        dwLast = dwNow;
-        return nSteady >= 10;
-    })) << "the position kept moving while paused";
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            const DWORD dwNow = Position(device);
+            nSteady = dwNow == dwLast ? nSteady + 1 : 0;
+            dwLast = dwNow;
+            return nSteady >= 10;
+        }))
+        << "the position kept moving while paused";
     const DWORD dwPaused = dwLast;
 
     ASSERT_EQ(audio.Restart(), 1);
-    ASSERT_TRUE(WaitFor([&] {
-        feeder.Feed();
-        return Position(device) >= dwPaused + BYTES_PER_SECOND / 4;
-    })) << "the position did not move on after the restart";
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            feeder.Feed();
+            return Position(device) >= dwPaused + BYTES_PER_SECOND / 4;
+        }))
+        << "the position did not move on after the restart";
 
     audio.Close();
     EXPECT_FALSE(device.IsOpen());

@@ -61,7 +61,7 @@ TEST(playback_channel, EachChannelShowsItsFramesInOrder)
         for (int nChannel = 0; nChannel < 2; ++nChannel)
             EXPECT_EQ(Positions(ref.Video(nChannel)), Positions(OfChannel(drawn, nChannel))) << "channel " << nChannel;
         ExpectReferenceContent(ref, drawn);
-        EXPECT_TRUE(session.m_audio.Writes().empty());  // no channel shown alone
+        EXPECT_TRUE(session.m_audio.Writes().empty()); // no channel shown alone
         EXPECT_EQ(0, session.m_model.StopPlayThreads());
     }
 }
@@ -77,7 +77,7 @@ TEST(playback_channel, SoundOfTheChannelShownAloneWhateverSpeedAndSoundBox)
         CChannelSession session(kTwoSeconds);
         ASSERT_TRUE(session.Open());
         session.ShowAlone(bAlone, 1);
-        session.m_state.m_bSound = 0;  // the box pauses the device, not the writes
+        session.m_state.m_bSound = 0; // the box pauses the device, not the writes
         ASSERT_TRUE(session.Start());
         session.Command(PLAYSTATE_PLAY, 2);
         ASSERT_TRUE(WaitUntil([&] { return ReachedEnd(session.m_target, ref, 1); }));
@@ -123,14 +123,16 @@ TEST(playback_channel, DirectionChangesShowKeyFramesBackToTheStartThenForwardAga
     for (int nChannel = 0; nChannel < 2; ++nChannel)
     {
         const int64_t nFirstKey = ref.Video(nChannel).front().nPosition;
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<DRAWN_PICTURE> back = OfChannel(session.m_target.Drawn(), nChannel, nSwitch);
-            return !back.empty() && back.back().nPosition == nFirstKey;
-        })) << "channel " << nChannel;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                const std::vector<DRAWN_PICTURE> back = OfChannel(session.m_target.Drawn(), nChannel, nSwitch);
+                return !back.empty() && back.back().nPosition == nFirstKey;
+            }))
+            << "channel " << nChannel;
     }
-    ASSERT_TRUE(WaitUntil([&] {
-        return g_PlayState == PLAYSTATE_PAUSE && session.m_state.m_nLastCommand == PLAYSTATE_PAUSE;
-    }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return g_PlayState == PLAYSTATE_PAUSE && session.m_state.m_nLastCommand == PLAYSTATE_PAUSE; }));
     const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
     for (int nChannel = 0; nChannel < 2; ++nChannel)
     {
@@ -179,10 +181,12 @@ TEST(playback_channel, EachStepShowsOnePicturePerChannelAndTheReaderHoldsBack)
     ASSERT_TRUE(session.Open());
     ASSERT_TRUE(session.Start());
     session.Command(PLAYSTATE_PLAY, 1);
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
-        return OfChannel(drawn, 0).size() >= 2 && OfChannel(drawn, 1).size() >= 2;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+            return OfChannel(drawn, 0).size() >= 2 && OfChannel(drawn, 1).size() >= 2;
+        }));
     ASSERT_TRUE(session.Settle());
     // The threshold is the backup's channel count (4) times 30 frames.
     EXPECT_EQ(120, session.m_model.GetQueueThreshold());
@@ -225,10 +229,12 @@ TEST(playback_channel, LeavingTheSingleViewRestartsEveryChannelAtAKeyFrame)
 
     session.ShowAlone(true, 0);
     const size_t nAlone = session.m_target.Count();
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<DRAWN_PICTURE> hidden = OfChannel(session.m_target.Drawn(), 1, nAlone, false);
-        return hidden.size() >= 3 && !hidden.back().bPixels;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const std::vector<DRAWN_PICTURE> hidden = OfChannel(session.m_target.Drawn(), 1, nAlone, false);
+            return hidden.size() >= 3 && !hidden.back().bPixels;
+        }));
 
     session.ShowAlone(false, 0);
     const size_t nGrid = session.m_target.Count();
@@ -269,10 +275,12 @@ bool BackPlay(CChannelSession& s)
 {
     s.Command(PLAYSTATE_BACKPLAY, 1);
     const size_t nBack = s.m_target.Count();
-    return WaitUntil([&] {
-        const std::vector<DRAWN_PICTURE> drawn = s.m_target.Drawn();
-        return OfChannel(drawn, 0, nBack).size() >= 2 && OfChannel(drawn, 1, nBack).size() >= 2;
-    });
+    return WaitUntil(
+        [&]
+        {
+            const std::vector<DRAWN_PICTURE> drawn = s.m_target.Drawn();
+            return OfChannel(drawn, 0, nBack).size() >= 2 && OfChannel(drawn, 1, nBack).size() >= 2;
+        });
 }
 
 TEST(playback_channel, ChannelsResumeOnlyFromAKeyFrame)

@@ -44,15 +44,42 @@ void* operator new(std::size_t nSize)
         throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
-void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept { return CountedAlloc(nSize); }
-void* operator new[](std::size_t nSize, const std::nothrow_t&) noexcept { return CountedAlloc(nSize); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
+void* operator new[](std::size_t nSize)
+{
+    return operator new(nSize);
+}
+void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(nSize);
+}
+void* operator new[](std::size_t nSize, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(nSize);
+}
+void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    CountedFree(p);
+}
 
 namespace
 {
@@ -92,8 +119,7 @@ public:
         std::memset(m_buffer.data(), 0xAA, HEADER_SIZE);
         for (uint32_t i = 0; i < nPayloadLength; ++i)
             m_buffer[HEADER_SIZE + i] = PayloadByte(nSequence, i);
-        std::memset(m_buffer.data() + HEADER_SIZE + nPayloadLength, 0,
-                    nRecordSize - HEADER_SIZE - nPayloadLength);
+        std::memset(m_buffer.data() + HEADER_SIZE + nPayloadLength, 0, nRecordSize - HEADER_SIZE - nPayloadLength);
         m_frame.nFrameType = FRAME_TYPE_P;
         m_frame.nPayloadLength = static_cast<int32_t>(nPayloadLength);
         m_frame.nChannel = 3;
@@ -153,7 +179,7 @@ TEST(CChannelQueue, PushedItemHoldsPayloadWithoutHeaderThenZeroedSlack)
 {
     CChannelQueue queue;
     CTestFrame frame;
-    const uint32_t nRecordSize = frame.Fill(7, 100);  // padded to 128
+    const uint32_t nRecordSize = frame.Fill(7, 100); // padded to 128
     frame.m_frame.nFrameType = FRAME_TYPE_I;
     frame.m_frame.nHeaderOffset = INT64_C(0x123456789);
     frame.m_frame.nTimeStamp = UINT64_C(0xFEDCBA9876543210);
@@ -232,8 +258,7 @@ TEST(CChannelQueue, PushChecksRecordSizeAndPayloadLength)
     frame.Fill(1, 0);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "record size " << c.nRecordSize << ", claimed "
-                                        << c.nClaimedLength);
+        SCOPED_TRACE(testing::Message() << "record size " << c.nRecordSize << ", claimed " << c.nClaimedLength);
         CChannelQueue queue;
         const long nAllocationsBefore = LiveAllocations();
         frame.m_frame.nPayloadLength = c.nClaimedLength;
@@ -272,8 +297,7 @@ TEST(CChannelQueue, HoldsOneMoreThanTheLimitThenRefusesWithoutLeaking)
         CTestFrame frame;
         const uint32_t nRecordSize = frame.Fill(0, 8);
         for (int i = 0; i <= CHANNEL_QUEUE_LIMIT; ++i)
-            ASSERT_EQ(queue.Push(&frame.m_frame, nRecordSize, static_cast<uint64_t>(i) + 1, 0), 1)
-                << "push " << i + 1;
+            ASSERT_EQ(queue.Push(&frame.m_frame, nRecordSize, static_cast<uint64_t>(i) + 1, 0), 1) << "push " << i + 1;
         EXPECT_EQ(queue.GetCount(), CHANNEL_QUEUE_LIMIT + 1);
 
         const long nAllocationsFull = LiveAllocations();
@@ -304,7 +328,7 @@ TEST(CChannelQueue, ClearEmptiesAndAlwaysForgetsTheTimeBase)
         int nItems;
         int nExpected;
     };
-    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{25, 0}})
+    for (const Case& c : {Case {0, 1}, Case {1, 0}, Case {25, 0}})
     {
         SCOPED_TRACE(testing::Message() << c.nItems << " items");
         CChannelQueue queue;
@@ -361,16 +385,17 @@ TEST(CChannelQueue, KeepsItsNodeBlocksWhileRunningEmptyUntilCleared)
     struct Case
     {
         const char* pszName;
-        int nBurst;  // frames pushed before the channel takes them all
+        int nBurst; // frames pushed before the channel takes them all
     };
-    for (const Case& c : {Case{"one at a time", 1}, Case{"in bursts", 25}})
+    for (const Case& c : {Case {"one at a time", 1}, Case {"in bursts", 25}})
     {
         SCOPED_TRACE(c.pszName);
         CTestFrame frame;
         const uint32_t nRecordSize = frame.Fill(0, 64);
         const long nLiveWithFrame = g_nLiveAllocations.load();
         CChannelQueue queue;
-        const auto run = [&](int nRounds) {
+        const auto run = [&](int nRounds)
+        {
             for (int nRound = 0; nRound < nRounds; ++nRound)
             {
                 for (int i = 0; i < c.nBurst; ++i)
@@ -379,7 +404,7 @@ TEST(CChannelQueue, KeepsItsNodeBlocksWhileRunningEmptyUntilCleared)
                     FreeFrameItem(pItem);
             }
         };
-        run(1);  // the blocks a burst needs
+        run(1); // the blocks a burst needs
         const long nBefore = g_nAllocations.load();
         run(400);
         EXPECT_EQ(g_nAllocations.load() - nBefore, 400L * c.nBurst * 2) << "an item and a payload per frame";
@@ -413,19 +438,21 @@ TEST(CChannelQueue, ProducerAndConsumerThreadsAgree)
     std::atomic<bool> bProducerDone(false);
     std::atomic<uint32_t> nRefused(0);
 
-    std::thread producer([&] {
-        CTestFrame frame;
-        for (uint32_t nSequence = 0; nSequence < FRAME_COUNT; ++nSequence)
+    std::thread producer(
+        [&]
         {
-            const uint32_t nRecordSize = frame.Fill(nSequence, payloadLength(nSequence));
-            if (queue.Push(&frame.m_frame, nRecordSize, nSequence, 0) != 1)
-                ++nRefused;
-            // The reader also rates and counts while the consumer pops.
-            queue.SetFrameRate(static_cast<int>(nSequence), 30);
-            queue.GetCount();
-        }
-        bProducerDone = true;
-    });
+            CTestFrame frame;
+            for (uint32_t nSequence = 0; nSequence < FRAME_COUNT; ++nSequence)
+            {
+                const uint32_t nRecordSize = frame.Fill(nSequence, payloadLength(nSequence));
+                if (queue.Push(&frame.m_frame, nRecordSize, nSequence, 0) != 1)
+                    ++nRefused;
+                // The reader also rates and counts while the consumer pops.
+                queue.SetFrameRate(static_cast<int>(nSequence), 30);
+                queue.GetCount();
+            }
+            bProducerDone = true;
+        });
 
     uint32_t nReceived = 0;
     uint32_t nBad = 0;
@@ -444,14 +471,13 @@ TEST(CChannelQueue, ProducerAndConsumerThreadsAgree)
         }
         const uint32_t nSequence = nReceived++;
         const uint32_t nLength = payloadLength(nSequence);
-        bool bGood = pItem->nReadPosition == nSequence &&
-                     pItem->nTime == static_cast<int32_t>(nSequence) &&
+        bool bGood = pItem->nReadPosition == nSequence && pItem->nTime == static_cast<int32_t>(nSequence) &&
                      pItem->nPayloadLength == static_cast<int32_t>(nLength);
         for (uint32_t i = 0; bGood && i < nLength; ++i)
             bGood = pItem->pBuffer[i] == PayloadByte(nSequence, i);
         if (!bGood && nBad++ == 0)
-            ADD_FAILURE() << "first bad item at sequence " << nSequence << ": read position "
-                          << pItem->nReadPosition << ", length " << pItem->nPayloadLength;
+            ADD_FAILURE() << "first bad item at sequence " << nSequence << ": read position " << pItem->nReadPosition
+                          << ", length " << pItem->nPayloadLength;
         FreeFrameItem(pItem);
     }
     producer.join();

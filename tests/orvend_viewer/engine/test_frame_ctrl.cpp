@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-const std::wstring kFormatMismatch =
-    L"File format does not fit or does not support the version of the backup files.";
+const std::wstring kFormatMismatch = L"File format does not fit or does not support the version of the backup files.";
 
 // A reader's frame record with a buffer of its own.
 struct FrameSlot
@@ -49,8 +49,7 @@ FrameSeen Seen(const FRAME_INFO& frame)
 }
 
 // Every record a read function hands out until the end.
-template <typename READ>
-std::vector<FrameSeen> ReadAll(FRAME_INFO& frame, READ read)
+template <typename READ> std::vector<FrameSeen> ReadAll(FRAME_INFO& frame, READ read)
 {
     std::vector<FrameSeen> seen;
     while (read(frame) == FRAME_READ_OK)
@@ -58,8 +57,7 @@ std::vector<FrameSeen> ReadAll(FRAME_INFO& frame, READ read)
     return seen;
 }
 
-template <typename KEEP>
-std::vector<FrameSeen> Filter(const std::vector<FrameSeen>& all, KEEP keep)
+template <typename KEEP> std::vector<FrameSeen> Filter(const std::vector<FrameSeen>& all, KEEP keep)
 {
     std::vector<FrameSeen> kept;
     for (const FrameSeen& seen : all)
@@ -72,8 +70,8 @@ struct OpenCase
 {
     const wchar_t* pszFixture;
     READER_OPEN nResult;
-    std::vector<std::wstring> boxes;  // what the main window shows for the result
-    const wchar_t* pszLogLine;  // one line that must be among the debug lines
+    std::vector<std::wstring> boxes; // what the main window shows for the result
+    const wchar_t* pszLogLine;       // one line that must be among the debug lines
     int nDeviceType;
     int nChannelCount;
 };
@@ -96,7 +94,8 @@ TEST_P(FrameCtrlOpenTest, ResultMessagesAndDevice)
     if (const LPCWSTR pszText = ReaderRefusalText(opened.nResult))
         shown.push_back(pszText);
     EXPECT_EQ(c.boxes, shown);
-    if (c.pszLogLine) {
+    if (c.pszLogLine)
+    {
         EXPECT_TRUE(capture.HasDebugLine(c.pszLogLine)) << "no debug line " << testing::PrintToString(c.pszLogLine);
     }
     EXPECT_EQ(c.nDeviceType, reader.m_nDeviceType);
@@ -122,9 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::wstring> SecretForms(const CFrameCtrl& reader)
 {
     std::vector<std::wstring> forms;
-    if (reader.m_bHeaderV2) {
+    if (reader.m_bHeaderV2)
+    {
         std::wstring upper, lower;
-        for (uint8_t b : reader.m_BkInfoV2.PasswordDigest) {
+        for (uint8_t b : reader.m_BkInfoV2.PasswordDigest)
+        {
             wchar_t sz[3];
             swprintf(sz, 3, L"%02X", b);
             upper += sz;
@@ -132,7 +133,9 @@ std::vector<std::wstring> SecretForms(const CFrameCtrl& reader)
             lower += sz;
         }
         forms = {upper, lower, upper.substr(0, 16), lower.substr(0, 16)};
-    } else {
+    }
+    else
+    {
         const char* pszText = reinterpret_cast<const char*>(reader.m_BkInfoV1.PasswordText);
         forms.push_back(std::wstring(pszText, pszText + strnlen(pszText, sizeof(reader.m_BkInfoV1.PasswordText))));
     }
@@ -146,12 +149,13 @@ TEST(FrameCtrlTest, OpenLogsWhetherAPasswordIsSetButNeverIt)
         const wchar_t* pszFixture;
         const wchar_t* pszLine;
     } cases[] = {
-        {L"main_exe.exe", L"Password : [set]\n"},     // V2 digest of "1234"
-        {L"magic_dncs.rmv", L"Password : [set]\n"},   // V2, UTF-16 texts
-        {L"magic_cnbs.rmv", L"Password : [set]\n"},   // V1 plain text
+        {L"main_exe.exe", L"Password : [set]\n"},   // V2 digest of "1234"
+        {L"magic_dncs.rmv", L"Password : [set]\n"}, // V2, UTF-16 texts
+        {L"magic_cnbs.rmv", L"Password : [set]\n"}, // V1 plain text
         {L"main_plain.rmv", L"Password : [none]\n"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(testing::PrintToString(c.pszFixture));
         COutputCapture capture;
         CFrameCtrl reader(FixturePath(c.pszFixture));
@@ -159,7 +163,8 @@ TEST(FrameCtrlTest, OpenLogsWhetherAPasswordIsSetButNeverIt)
         EXPECT_TRUE(capture.HasDebugLine(c.pszLine));
         if (std::wstring(c.pszLine).find(L"none") != std::wstring::npos)
             continue;
-        for (const std::wstring& secret : SecretForms(reader)) {
+        for (const std::wstring& secret : SecretForms(reader))
+        {
             ASSERT_FALSE(secret.empty());
             for (const std::wstring& line : capture.DebugLines())
                 EXPECT_EQ(std::wstring::npos, line.find(secret)) << "debug line " << testing::PrintToString(line);
@@ -219,7 +224,8 @@ TEST_F(FrameCtrlReadTest, BackwardStepsReturnTheRecordsBeforeTheLast)
 
     OpenFixture(L"main_plain.rmv");
     std::vector<FrameSeen> forward;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         ASSERT_EQ(FRAME_READ_OK, m_pReader->ReadNextFrame(frame));
         forward.push_back(Seen(frame));
     }
@@ -256,7 +262,8 @@ TEST_F(FrameCtrlReadTest, SearchesFindWhatTheForwardReadHolds)
     // Backward, from the end of the last record: everything before it, reversed.
     std::vector<FrameSeen> before(all.begin(), all.end() - 1);
     std::reverse(before.begin(), before.end());
-    const auto seekToEnd = [&]() {
+    const auto seekToEnd = [&]()
+    {
         OpenFixture(L"main_plain.rmv");
         ReadForward();
         m_pReader->Seek(all.back().nOffset + m_pReader->m_nLastRecordSize, CFile::begin);
@@ -391,8 +398,9 @@ TEST_F(FrameCtrlReadTest, DataEndInsideARecordEndsTheRead)
 
 TEST_F(FrameCtrlReadTest, ACorruptDataStartCannotSendBackwardReadsIntoTheHeader)
 {
-    for (const wchar_t* pszName : {L"fault_datastart_inside_header.rmv", L"fault_datastart_zero.rmv",
-                                   L"fault_datastart_negative_v1.rmv"}) {
+    for (const wchar_t* pszName :
+         {L"fault_datastart_inside_header.rmv", L"fault_datastart_zero.rmv", L"fault_datastart_negative_v1.rmv"})
+    {
         SCOPED_TRACE(testing::PrintToString(pszName));
         OpenFixture(pszName);
         const uint64_t nHeaderEnd = m_pReader->m_bHeaderV2 ? sizeof(BK_INFO_V2) : sizeof(BK_INFO_V1);
@@ -446,11 +454,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CreateWithHeader(L"large_backup", file));
 
         uint64_t nPos = sizeof(BK_INFO_V2);
-        while (nPos < (4ULL << 30) + (64 << 20)) {
+        while (nPos < (4ULL << 30) + (64 << 20))
+        {
             WriteHeader(file, nPos, 0, FRAME_TYPE_P, FILLER_UNITS, 0);
             nPos += FILLER_RECORD;
         }
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
+        {
             m_nFrameOffsets.push_back(nPos);
             WriteHeader(file, nPos, 1, i == 0 ? FRAME_TYPE_I : FRAME_TYPE_P, 2, 60);
             uint8_t payload[64];

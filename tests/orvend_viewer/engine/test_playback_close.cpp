@@ -18,7 +18,7 @@ const wchar_t kChannelFixture[] = L"magic_ndap_alaw.rmv";
 struct RingCloseCase
 {
     const char* pszName;
-    std::function<bool(CRingSession&)> reach;  // brings the threads into the state
+    std::function<bool(CRingSession&)> reach; // brings the threads into the state
 };
 
 TEST(playback_close, RingModelFromEveryState)
@@ -28,12 +28,14 @@ TEST(playback_close, RingModelFromEveryState)
         {"paused", [](CRingSession& s) { return s.Settle(); }},
         {"ended", [](CRingSession& s) { return s.m_window.WaitForCount(1) && s.LetDisplayRun(2); }},
         {"at the start backward",
-         [](CRingSession& s) {
+         [](CRingSession& s)
+         {
              s.Command(PLAYSTATE_BACKPLAY, 0);
              return WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; });
          }},
         {"stepped",
-         [](CRingSession& s) {
+         [](CRingSession& s)
+         {
              const size_t nDrawn = s.m_target.Count();
              s.PressStep(PLAYSTATE_STEP);
              return s.m_target.WaitForCount(nDrawn + 1) && WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; });
@@ -71,10 +73,12 @@ TEST(playback_close, RingReaderWaitingForRoomInABackwardGroup)
     session.m_target.SetGate(false);
     session.Rewind(session.m_reader.GetLength());
     session.Command(PLAYSTATE_BACKPLAY, 0);
-    ASSERT_TRUE(WaitUntil([&] {
-        return session.m_ring.m_Stats.nGroupFullWaits > 10 && session.m_ring.GetFrameRingIndices().IsFull()
-               && session.m_ring.GetPictureRingIndices().IsFull();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return session.m_ring.m_Stats.nGroupFullWaits > 10 && session.m_ring.GetFrameRingIndices().IsFull() &&
+                   session.m_ring.GetPictureRingIndices().IsFull();
+        }));
 
     const HANDLE hReader = Duplicate(session.m_ring.GetReadThreadHandle());
     const HANDLE hDecoder = Duplicate(session.m_ring.GetDecodeThreadHandle());
@@ -102,28 +106,30 @@ TEST(playback_close, ChannelModelFromEveryState)
         {"playing", [](CChannelSession& s) { return s.m_target.WaitForCount(5); }},
         {"paused", [](CChannelSession& s) { return s.m_target.WaitForCount(2) && s.Settle(); }},
         {"waiting for a step, the reader holding back",
-         [](CChannelSession& s) {
+         [](CChannelSession& s)
+         {
              s.Command(PLAYSTATE_STEP, 1);
              const uint32_t nHolds = s.m_model.m_Stats.nFlowWaits;
-             return WaitUntil([&] {
-                 return s.m_model.m_Stats.nStepWaits >= 2 && s.m_model.m_Stats.nFlowWaits > nHolds + 3;
-             });
+             return WaitUntil(
+                 [&] { return s.m_model.m_Stats.nStepWaits >= 2 && s.m_model.m_Stats.nFlowWaits > nHolds + 3; });
          }},
         {"queues empty at the end",
-         [](CChannelSession& s) {
+         [](CChannelSession& s)
+         {
              s.Command(PLAYSTATE_PLAY, 8);
-             return WaitUntil([&] {
-                 return s.m_state.m_bEndOfData && s.m_model.GetQueuedCount() == 0
-                        && s.m_model.m_Stats.nFramesInHand == 0;
-             });
+             return WaitUntil(
+                 [&] {
+                     return s.m_state.m_bEndOfData && s.m_model.GetQueuedCount() == 0 &&
+                            s.m_model.m_Stats.nFramesInHand == 0;
+                 });
          }},
         {"paused at the start backward",
-         [](CChannelSession& s) {
+         [](CChannelSession& s)
+         {
              s.m_target.WaitForCount(4);
              s.Command(PLAYSTATE_REW, 8);
-             return WaitUntil([&] {
-                 return g_PlayState == PLAYSTATE_PAUSE && s.m_state.m_nLastCommand == PLAYSTATE_PAUSE;
-             });
+             return WaitUntil(
+                 [&] { return g_PlayState == PLAYSTATE_PAUSE && s.m_state.m_nLastCommand == PLAYSTATE_PAUSE; });
          }},
     };
     for (const ChannelCloseCase& c : cases)
@@ -145,7 +151,7 @@ TEST(playback_close, ChannelModelFromEveryState)
 struct TimerCase
 {
     const char* pszName;
-    std::function<bool()> start;  // opens a backup and starts its threads
+    std::function<bool()> start; // opens a backup and starts its threads
     std::function<void()> stop;
 };
 

@@ -18,8 +18,8 @@ namespace
 struct END_CASE
 {
     const char* pszName;
-    const wchar_t* pszRing;     // type 5, two channels
-    const wchar_t* pszChannel;  // type 20, two channels
+    const wchar_t* pszRing;    // type 5, two channels
+    const wchar_t* pszChannel; // type 20, two channels
 };
 
 const END_CASE kEnds[] = {
@@ -44,9 +44,9 @@ bool SetDataEnd(CFrameCtrl& reader)
     uint8_t trailer[sizeof(BK_EXE_TRAILER)] = {};
     uint64_t nTrailerEnd = 0;
     uint64_t nDataEnd = 0;
-    if (reader.Seek(static_cast<LONGLONG>(nFileSize - sizeof(trailer)), CFile::begin) == CFile::SEEK_FAILED
-        || reader.ReadData(trailer, sizeof(trailer)) != sizeof(trailer) || !ParseExeTrailer(trailer, nTrailerEnd)
-        || !ResolveDataEnd(nTrailerEnd, nFileSize, reader.m_nDataStart, nDataEnd))
+    if (reader.Seek(static_cast<LONGLONG>(nFileSize - sizeof(trailer)), CFile::begin) == CFile::SEEK_FAILED ||
+        reader.ReadData(trailer, sizeof(trailer)) != sizeof(trailer) || !ParseExeTrailer(trailer, nTrailerEnd) ||
+        !ResolveDataEnd(nTrailerEnd, nFileSize, reader.m_nDataStart, nDataEnd))
         return false;
     reader.m_nDataEnd = nDataEnd;
     reader.m_bDataEndSet = 1;
@@ -73,8 +73,9 @@ std::vector<int64_t> RingBackward(const BACKUP_REFERENCE& ref, size_t nEnd, int3
         const BACKUP_RECORD& r = ref.records[i];
         if (r.nFrameType >= 3 || (nCommand == PLAYSTATE_REW && r.nFrameType != 1))
             continue;
-        const bool bEarlier = std::any_of(ref.records.begin(), ref.records.begin() + static_cast<std::ptrdiff_t>(i),
-                                          [&](const BACKUP_RECORD& e) { return e.nChannel == r.nChannel && e.nFrameType < 3; });
+        const bool bEarlier =
+            std::any_of(ref.records.begin(), ref.records.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const BACKUP_RECORD& e) { return e.nChannel == r.nChannel && e.nFrameType < 3; });
         if (nCommand == PLAYSTATE_BACKPLAY && !bEarlier)
             break;
         shown.push_back(r.nPosition);
@@ -90,16 +91,18 @@ void StepToTheEnd(CRingSession& session, const BACKUP_REFERENCE& ref)
     const int64_t nLast = ref.Video().back().nPosition;
     session.Rewind(static_cast<uint64_t>(nLast));
     session.m_target.Reset();
-    session.m_state.m_nLastCommand = PLAYSTATE_STEP;  // a repeat: no going back to the picture on screen
+    session.m_state.m_nLastCommand = PLAYSTATE_STEP; // a repeat: no going back to the picture on screen
     for (size_t nPress = 1;; ++nPress)
     {
         ASSERT_LE(nPress, 4u) << "the steps never met the end";
         const size_t nBefore = session.m_target.Count();
         session.PressStep(PLAYSTATE_STEP);
-        ASSERT_TRUE(WaitUntil([&] {
-            return g_PlayState == PLAYSTATE_PAUSE && session.m_ring.GetFrameRingIndices().IsEmpty()
-                   && session.m_ring.GetPictureRingIndices().IsEmpty();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                return g_PlayState == PLAYSTATE_PAUSE && session.m_ring.GetFrameRingIndices().IsEmpty() &&
+                       session.m_ring.GetPictureRingIndices().IsEmpty();
+            }));
         ASSERT_TRUE(session.LetDisplayRun(2));
         if (session.m_target.Count() == nBefore)
             break;
@@ -166,19 +169,22 @@ TEST(playback_end, PerChannelModelGoesBackFromThePictureOnScreenAtTheEnd)
             ASSERT_TRUE(SetDataEnd(session.m_reader));
             ASSERT_TRUE(session.Start());
             session.Command(PLAYSTATE_PLAY, 2);
-            ASSERT_TRUE(WaitUntil([&] {
-                return AllReachedTheEnd(session.m_target, ref) && session.m_state.m_bEndOfData
-                       && session.m_model.GetQueuedCount() == 0 && session.m_model.m_Stats.nFramesInHand == 0;
-            }));
+            ASSERT_TRUE(WaitUntil(
+                [&]
+                {
+                    return AllReachedTheEnd(session.m_target, ref) && session.m_state.m_bEndOfData &&
+                           session.m_model.GetQueuedCount() == 0 && session.m_model.m_Stats.nFramesInHand == 0;
+                }));
 
             const size_t nFrom = session.m_target.Count();
             session.Command(nCommand, nCommand == PLAYSTATE_REW ? 8 : 2);
             // The reader pauses once the queues are empty; the frames the
             // channel threads took by then are still drawn.
             const bool bPaused = WaitUntil(
-                [&] {
-                    return g_PlayState == PLAYSTATE_PAUSE && session.m_state.m_nLastCommand == PLAYSTATE_PAUSE
-                           && session.m_model.m_Stats.nFramesInHand == 0;
+                [&]
+                {
+                    return g_PlayState == PLAYSTATE_PAUSE && session.m_state.m_nLastCommand == PLAYSTATE_PAUSE &&
+                           session.m_model.m_Stats.nFramesInHand == 0;
                 },
                 kBackwardBound);
             EXPECT_TRUE(bPaused) << "backward reading never met the start";

@@ -41,8 +41,7 @@ void ExpectEveryPicture(const BACKUP_REFERENCE& ref, const std::vector<DRAWN_PIC
 }
 
 // Plays the backup until the session's end comes (PLAY_TO_END) and compares.
-template <typename SESSION, typename PLAY_TO_END>
-void PlayToTheEnd(const wchar_t* pszFixture, PLAY_TO_END playToEnd)
+template <typename SESSION, typename PLAY_TO_END> void PlayToTheEnd(const wchar_t* pszFixture, PLAY_TO_END playToEnd)
 {
     const BACKUP_REFERENCE ref = LoadBackupReference(pszFixture);
     COutputCapture output;
@@ -58,28 +57,32 @@ TEST(playback_non_idr, RingModelDrawsEveryFrameFromTheFirstKeyFrame)
 {
     // Type 5, two channels of 352x288, 2 s; StartPlayThreads plays, and the
     // display reports the end of the data.
-    PlayToTheEnd<CRingSession>(L"playback_nda_non_idr.rmv", [](CRingSession& s, const BACKUP_REFERENCE&) {
-        return s.m_window.WaitForCount(1);
-    });
+    PlayToTheEnd<CRingSession>(L"playback_nda_non_idr.rmv",
+                               [](CRingSession& s, const BACKUP_REFERENCE&) { return s.m_window.WaitForCount(1); });
 }
 
 TEST(playback_non_idr, PerChannelModelDrawsEveryFrameFromTheFirstKeyFrame)
 {
     // Type 20, two channels of 352x288, 2 s.
-    PlayToTheEnd<CChannelSession>(L"playback_ndap_non_idr.rmv", [](CChannelSession& s, const BACKUP_REFERENCE& ref) {
-        s.Command(PLAYSTATE_PLAY, 2);
-        // Each channel has reached its last video frame.
-        return WaitUntil([&] {
-            const std::vector<DRAWN_PICTURE> drawn = s.m_target.Drawn();
-            for (int nChannel = 0; nChannel < 2; ++nChannel)
-            {
-                const std::vector<DRAWN_PICTURE> shown = PicturesOf(drawn, nChannel);
-                if (shown.empty() || shown.back().nPosition != ref.Video(nChannel).back().nPosition)
-                    return false;
-            }
-            return true;
-        });
-    });
+    PlayToTheEnd<CChannelSession>(L"playback_ndap_non_idr.rmv",
+                                  [](CChannelSession& s, const BACKUP_REFERENCE& ref)
+                                  {
+                                      s.Command(PLAYSTATE_PLAY, 2);
+                                      // Each channel has reached its last video frame.
+                                      return WaitUntil(
+                                          [&]
+                                          {
+                                              const std::vector<DRAWN_PICTURE> drawn = s.m_target.Drawn();
+                                              for (int nChannel = 0; nChannel < 2; ++nChannel)
+                                              {
+                                                  const std::vector<DRAWN_PICTURE> shown = PicturesOf(drawn, nChannel);
+                                                  if (shown.empty() ||
+                                                      shown.back().nPosition != ref.Video(nChannel).back().nPosition)
+                                                      return false;
+                                              }
+                                              return true;
+                                          });
+                                  });
 }
 
 } // namespace

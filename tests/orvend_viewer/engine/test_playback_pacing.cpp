@@ -36,11 +36,11 @@ TEST(playback_pacing, RingDelayBySpeed)
         {40000, 0, 0, 40000, false},
         {40000, 0, 1, 20000, false},
         {40000, 0, 2, 10000, false},
-        {40001, 0, 2, 10000, false},  // rounded down
+        {40001, 0, 2, 10000, false}, // rounded down
         {40000, 0, 3, 0, false},
         {40000, 0, 4, 0, true},
         {40000, 0, 5, 0, false},
-        {40000, -600, 0, 40600, false},  // the sound ran ahead: longer
+        {40000, -600, 0, 40600, false}, // the sound ran ahead: longer
         {40000, 1500, 0, 38500, false},
         // Nothing to wait, and speed 4 keeps its toggle.
         {1000, 1000, 0, 0, false},
@@ -210,7 +210,7 @@ TEST(playback_pacing, RingRateOfDeviceType17)
     // Grid: the delay is scaled by 94 / 156.
     RING_TIMING timing = Timing(50, 2002, 2000, 0);
     MeasureRingRate(timing, bRestart, false, false, kType);
-    EXPECT_EQ(24102, timing.nFrameDelay);  // 40000 / 156 * 94
+    EXPECT_EQ(24102, timing.nFrameDelay); // 40000 / 156 * 94
 
     // Entering the single view multiplies by drawn / 30 once...
     timing.nDrawnCount = 60;
@@ -225,13 +225,13 @@ TEST(playback_pacing, RingRateOfDeviceType17)
     timing.nDrawnCount = 60;
     MeasureRingRate(timing, bRestart, false, true, kType);
     EXPECT_EQ(RING_ADJUST_DONE, timing.nAdjustState);
-    EXPECT_EQ(2 * 20085, timing.nFrameDelay);  // 33333 / 156 * 94 = 20085, times 60 / 30
+    EXPECT_EQ(2 * 20085, timing.nFrameDelay); // 33333 / 156 * 94 = 20085, times 60 / 30
 
     // Adjusted single view: 94 / 80.
     timing.nCurrentSecond = 2006;
     timing.nDrawnCount = 40;
     MeasureRingRate(timing, bRestart, false, true, kType);
-    EXPECT_EQ(58750, timing.nFrameDelay);  // 50000 / 80 * 94
+    EXPECT_EQ(58750, timing.nFrameDelay); // 50000 / 80 * 94
 
     // Leaving: no delay until the next measurement, which restarts at 1200.
     AdjustForSingleView(timing, false, kType);
@@ -251,7 +251,7 @@ TEST(playback_pacing, RingRateOfDeviceType17)
     bRestart = true;
     MeasureRingRate(timing, bRestart, false, false, kType);
     EXPECT_EQ(RING_ADJUST_NONE, timing.nAdjustState);
-    EXPECT_EQ(24102, timing.nFrameDelay);  // 40000 / 156 * 94
+    EXPECT_EQ(24102, timing.nFrameDelay); // 40000 / 156 * 94
 
     // Other device types never adjust.
     timing = Timing(90, 0, 0, 40000);
@@ -266,7 +266,7 @@ TEST(playback_pacing, RingDelayStaysBoundedWhenScaledUp)
     RING_TIMING timing = Timing(1, 2002, 2000, 2000000);
     bool bRestart = false;
     AdjustForSingleView(timing, true, DEVTYPE_DVR_20000);
-    EXPECT_EQ(0, timing.nFrameDelay);  // 1 / 30 = 0
+    EXPECT_EQ(0, timing.nFrameDelay); // 1 / 30 = 0
     timing = Timing(300000, 2002, 2000, 1500000);
     AdjustForSingleView(timing, true, DEVTYPE_DVR_20000);
     EXPECT_EQ(static_cast<int32_t>(MAX_RING_DELAY_US), timing.nFrameDelay);
@@ -348,7 +348,7 @@ TEST(playback_pacing, ChannelDelays)
 TEST(playback_pacing, Type21PacesByTimeStamps)
 {
     const int kType = DEVTYPE_CHANNEL_ADPCM_7600;
-    const int64_t kFrequency = 1000000;  // counter ticks per second
+    const int64_t kFrequency = 1000000; // counter ticks per second
     CHANNEL_CONTEXT context = {};
     context.nDeviceType = kType;
     context.nSpeed = 1;

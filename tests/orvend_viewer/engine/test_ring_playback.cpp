@@ -104,7 +104,7 @@ protected:
     }
 
     BACKUP_REFERENCE m_ref;
-    int m_nEnds = 0;  // WM_PLAY_END taken before the restart
+    int m_nEnds = 0; // WM_PLAY_END taken before the restart
     CRingSession m_session {kFixture};
 };
 
@@ -117,7 +117,7 @@ TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart
     ExpectReferenceContent(m_ref, first, true);
     EXPECT_EQ(PLAYSTATE_PAUSE, g_PlayState.load());
     EXPECT_EQ(video.back().nPosition, m_session.m_state.m_nLastVideoPos.load());
-    EXPECT_TRUE(m_session.m_audio.Writes().empty());  // no channel shown alone
+    EXPECT_TRUE(m_session.m_audio.Writes().empty()); // no channel shown alone
 
     // The display goes on passing, and no second message comes for this end.
     ASSERT_TRUE(m_session.LetDisplayRun(3));
@@ -156,7 +156,7 @@ TEST_F(playback_ring, RewindShowsTheKeyFramesBackToTheStartThenPauses)
     // Everything read is shown before the pause.
     EXPECT_EQ(Positions(keys), Positions(drawn));
     ExpectReferenceContent(m_ref, drawn, true);
-    EXPECT_EQ(m_nEnds, m_session.m_window.Count());  // the start of the data is no end
+    EXPECT_EQ(m_nEnds, m_session.m_window.Count()); // the start of the data is no end
 }
 
 TEST_F(playback_ring, BackPlayShowsEachPictureBackwardDecodedFromItsKeyFrame)
@@ -214,7 +214,7 @@ TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
 struct StepAfterPlayCase
 {
     const char* pszName;
-    bool bPausedFirst;  // Pause pressed before Step, or Step pressed during play
+    bool bPausedFirst; // Pause pressed before Step, or Step pressed during play
 };
 
 TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
@@ -246,10 +246,13 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
                 m_session.PressStep(PLAYSTATE_STEP);
             const int64_t nExpected = VideoAfter(m_ref, nShown, nStep);
             ASSERT_NE(-1, nExpected);
-            ASSERT_TRUE(WaitUntil([&] {
-                const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
-                return g_PlayState == PLAYSTATE_PAUSE && drawn.back().nPosition == nExpected;
-            })) << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected;
+            ASSERT_TRUE(WaitUntil(
+                [&]
+                {
+                    const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+                    return g_PlayState == PLAYSTATE_PAUSE && drawn.back().nPosition == nExpected;
+                }))
+                << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected;
             ExpectReferenceContent(m_ref, {m_session.m_target.Drawn().back()}, true);
             // Nothing more is read, decoded or drawn until the next press.
             const size_t nDrawn = m_session.m_target.Count();
@@ -271,9 +274,9 @@ bool BackPlayHeld(CRingSession& s)
     s.Command(PLAYSTATE_BACKPLAY, 0);
     // Held until both rings are full, so that Play comes while they hold
     // backward work and the reader stands in the middle of a group.
-    return s.m_target.WaitForCount(12) && HoldDisplay(s) && WaitUntil([&] {
-               return s.m_ring.GetFrameRingIndices().IsFull() && s.m_ring.GetPictureRingIndices().IsFull();
-           });
+    return s.m_target.WaitForCount(12) && HoldDisplay(s) &&
+           WaitUntil([&]
+                     { return s.m_ring.GetFrameRingIndices().IsFull() && s.m_ring.GetPictureRingIndices().IsFull(); });
 }
 
 bool ThreeStepsBack(CRingSession& s)
@@ -291,7 +294,7 @@ struct TurnForwardCase
 {
     const char* pszName;
     const wchar_t* pszFixture;
-    bool bFromEnd;  // or from the middle of the second before the last
+    bool bFromEnd; // or from the middle of the second before the last
     GO_BACK goBack;
 };
 
@@ -357,7 +360,7 @@ double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
 struct PaceCase
 {
     const char* pszName;
-    bool bSeek;  // after a seek to the start of the second recorder second, or from the open
+    bool bSeek; // after a seek to the start of the second recorder second, or from the open
 };
 
 TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
@@ -388,10 +391,12 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         {
             ASSERT_TRUE(session.Start());
         }
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
-            return !drawn.empty() && drawn.back().nTime >= nFirst + 4;
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+                return !drawn.empty() && drawn.back().nTime >= nFirst + 4;
+            }));
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
@@ -474,7 +479,7 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
 {
     const std::vector<BACKUP_RECORD> video = m_ref.Video();
     const std::vector<BACKUP_RECORD> keys = KeyFrames(m_ref);
-    m_session.m_state.m_nSpeed = 3;  // unpaced: as much traffic as the threads make
+    m_session.m_state.m_nSpeed = 3; // unpaced: as much traffic as the threads make
     std::mt19937 random(12345);
     // At least 400 resets, and on until 100 pictures have come through them.
     constexpr size_t kPictures = 100;

@@ -128,34 +128,38 @@ TEST(playback_ring_status, StressWithClearsFromAThirdThread)
     std::atomic<uint32_t> nForeign {0};
     std::atomic<uint32_t> nClears {0};
 
-    std::thread producer([&] {
-        uint32_t nSequence = 0;
-        while (!bDone)
+    std::thread producer(
+        [&]
         {
-            RING_TICKET ticket;
-            if (!ring.BeginWrite(ticket))
+            uint32_t nSequence = 0;
+            while (!bDone)
             {
-                std::this_thread::yield();
-                continue;
+                RING_TICKET ticket;
+                if (!ring.BeginWrite(ticket))
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const uint32_t nValue = Tag(ticket.nGeneration & 0xFFF, ++nSequence);
+                for (std::atomic<uint32_t>& word : slots[ticket.nIndex].words)
+                    word.store(nValue, std::memory_order_relaxed);
+                RING_PUBLISH result;
+                while ((result = ring.Publish(ticket)) == RING_FULL && !bDone)
+                    std::this_thread::yield();
             }
-            const uint32_t nValue = Tag(ticket.nGeneration & 0xFFF, ++nSequence);
-            for (std::atomic<uint32_t>& word : slots[ticket.nIndex].words)
-                word.store(nValue, std::memory_order_relaxed);
-            RING_PUBLISH result;
-            while ((result = ring.Publish(ticket)) == RING_FULL && !bDone)
-                std::this_thread::yield();
-        }
-    });
+        });
 
-    std::thread clearer([&] {
-        while (!bDone)
+    std::thread clearer(
+        [&]
         {
-            ring.Clear();
-            ++nClears;
-            for (int i = 0; i < 200 && !bDone; ++i)
-                std::this_thread::yield();
-        }
-    });
+            while (!bDone)
+            {
+                ring.Clear();
+                ++nClears;
+                for (int i = 0; i < 200 && !bDone; ++i)
+                    std::this_thread::yield();
+            }
+        });
 
     uint32_t nReads = 0;
     uint32_t nLastGeneration = ~0u;
@@ -170,7 +174,7 @@ TEST(playback_ring_status, StressWithClearsFromAThirdThread)
         }
         StressSlot& slot = slots[ticket.nIndex];
         const uint32_t nFirst = slot.words[0].load(std::memory_order_relaxed);
-        std::this_thread::yield();  // room for a producer that should not be here
+        std::this_thread::yield(); // room for a producer that should not be here
         for (std::atomic<uint32_t>& word : slot.words)
             if (word.load(std::memory_order_relaxed) != nFirst)
                 ++nTorn;

@@ -7,7 +7,8 @@
 #include "tests/support/output_capture.h"
 #include "tests/support/video_refs.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 }
@@ -18,7 +19,8 @@ extern "C" {
 #include <cstring>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // The reference picture in BGRA, converted from the host decoder's yuv420p by
 // this build's own scaler: a picture decoded to the same YUV converts to the
@@ -45,7 +47,8 @@ double Psnr(const uint8_t* a, const uint8_t* b, size_t nBytes)
 {
     double dSum = 0;
     size_t nCount = 0;
-    for (size_t i = 0; i < nBytes; ++i) {
+    for (size_t i = 0; i < nBytes; ++i)
+    {
         if (i % 4 == 3)
             continue;
         const double d = static_cast<double>(a[i]) - b[i];
@@ -72,7 +75,8 @@ TEST_P(H264PixelTest, EveryFrameMatchesTheReferenceDecode)
     CH264Decoder decoder;
     // The decoders are opened for the largest picture and take the stream's own size.
     ASSERT_TRUE(decoder.Init(1920, 1100));
-    for (size_t i = 0; i < ref.frames.size(); ++i) {
+    for (size_t i = 0; i < ref.frames.size(); ++i)
+    {
         SCOPED_TRACE(testing::Message() << "frame " << i);
         const std::vector<uint8_t> record = ref.Record(i);
         ASSERT_TRUE(decoder.Decode(record.data(), ref.frames[i].nLength));
@@ -101,13 +105,11 @@ TEST(H264DecoderTest, AFreshDecoderStartsAtAnIntraPictureOnly)
         bool bPicture;
     };
     const START_CASE cases[] = {
-        {"h264_352x288", 10, true},
-        {"h264_352x288", 11, false},
-        {"h264_non_idr_352x288", 0, true},
-        {"h264_non_idr_352x288", 10, true},
-        {"h264_non_idr_352x288", 11, false},
+        {"h264_352x288", 10, true},         {"h264_352x288", 11, false},         {"h264_non_idr_352x288", 0, true},
+        {"h264_non_idr_352x288", 10, true}, {"h264_non_idr_352x288", 11, false},
     };
-    for (const START_CASE& c : cases) {
+    for (const START_CASE& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.pszStream << " from frame " << c.nFirst);
         const VIDEO_REF ref = LoadVideoRef(c.pszStream);
         ASSERT_EQ(20u, ref.frames.size());
@@ -121,10 +123,12 @@ TEST(H264DecoderTest, AFreshDecoderStartsAtAnIntraPictureOnly)
         if (!c.bPicture)
             continue;
         // From there on the pictures are the straight decode's.
-        for (size_t i = c.nFirst; i < c.nFirst + 3; ++i) {
+        for (size_t i = c.nFirst; i < c.nFirst + 3; ++i)
+        {
             SCOPED_TRACE(testing::Message() << "frame " << i);
             record = ref.Record(i);
-            if (i > c.nFirst) {
+            if (i > c.nFirst)
+            {
                 ASSERT_TRUE(decoder.Decode(record.data(), ref.frames[i].nLength));
             }
             const std::vector<uint8_t> want = ReferenceBgra(ref, i);
@@ -157,7 +161,8 @@ TEST(H264DecoderTest, BadInputGivesNoPictureAndNoCrash)
     std::vector<uint8_t> garbage(32 + 4096);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<uint8_t>(i * 131 + 7);
-    for (int nRound = 0; nRound < 20; ++nRound) {
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
         garbage[32 + nRound] ^= 0x5A;
         decoder.Decode(garbage.data(), 4096);
         decoder.DecodeReopen(garbage.data(), 4096);
@@ -201,7 +206,8 @@ TEST(XvidDecoderTest, FirstPictureIsReportedLateAndRowsAreBottomUp)
     // and the first picture after creation is reported as not decoded.
     EXPECT_FALSE(decoder.Decode(first.data(), ref.frames[0].nLength));
     EXPECT_TRUE(decoder.Decode(first.data(), ref.frames[0].nLength));
-    for (size_t i = 1; i < ref.frames.size(); ++i) {
+    for (size_t i = 1; i < ref.frames.size(); ++i)
+    {
         SCOPED_TRACE(testing::Message() << "frame " << i);
         const std::vector<uint8_t> payload = ref.Record(i, 0);
         ASSERT_TRUE(decoder.Decode(payload.data(), ref.frames[i].nLength));
@@ -311,7 +317,8 @@ TEST(FrameDecodeTest, CannedParameterSetsGoInFrontOncePerStandardChange)
     PictureSlot slot(720 * 576 * 4);
 
     int nLogLines = 0;
-    for (size_t i = 0; i < ref.frames.size(); ++i) {
+    for (size_t i = 0; i < ref.frames.size(); ++i)
+    {
         SCOPED_TRACE(testing::Message() << "frame " << i);
         std::vector<uint8_t> record = ref.Record(i);
         record[20] = PAL_H;
@@ -322,7 +329,8 @@ TEST(FrameDecodeTest, CannedParameterSetsGoInFrontOncePerStandardChange)
         CFrameDecode::Deinterlace(want.data(), 704, 576);
         EXPECT_EQ(0, std::memcmp(want.data(), slot.pixels.data(), want.size()));
         // The payload in the caller's buffer is left as it was.
-        EXPECT_EQ(0, std::memcmp(record.data() + 32, ref.payloads.data() + ref.frames[i].nOffset, ref.frames[i].nLength));
+        EXPECT_EQ(0,
+                  std::memcmp(record.data() + 32, ref.payloads.data() + ref.frames[i].nOffset, ref.frames[i].nLength));
     }
     for (const std::wstring& line : capture.DebugLines())
         nLogLines += line == L"NAL PAL_H\n";
@@ -351,7 +359,8 @@ TEST(FrameDecodeTest, CameraFramesSkipPredictedSlicesAfterAFailure)
     ASSERT_EQ(1, bank.Init(1920, 1100));
     PictureSlot slot(1920 * 1100 * 4);
 
-    const auto decode = [&](size_t i) {
+    const auto decode = [&](size_t i)
+    {
         const std::vector<uint8_t> record = ref.Record(i);
         slot.picture.nFrameType = ref.frames[i].nType;
         return bank.Decode(record.data(), ref.frames[i].nLength, 0, slot.picture);
@@ -442,7 +451,8 @@ TEST(FrameDecodeTest, PicturesAreConvertedStraightIntoTheRecord)
         {DEVTYPE_NETCAM_1200, "h264_1920x1080", 1920, 1100, true},
         {DEVTYPE_DVR_23000, "h264_480x272", 1920, 1100, false},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "device type " << c.nDeviceType << ", " << c.pszStream);
         const VIDEO_REF ref = LoadVideoRef(c.pszStream);
         ASSERT_FALSE(ref.frames.empty());
@@ -450,7 +460,8 @@ TEST(FrameDecodeTest, PicturesAreConvertedStraightIntoTheRecord)
         CFrameDecode bank(c.nDeviceType);
         ASSERT_EQ(1, bank.Init(c.nInitWidth, c.nInitHeight));
         PictureSlot slot(static_cast<size_t>(c.nInitWidth) * c.nInitHeight * 4);
-        for (size_t i = 0; i < ref.frames.size(); ++i) {
+        for (size_t i = 0; i < ref.frames.size(); ++i)
+        {
             SCOPED_TRACE(testing::Message() << "frame " << i);
             const VIDEO_REF_FRAME& f = ref.frames[i];
             const std::vector<uint8_t> record = ref.Record(i);
@@ -557,11 +568,13 @@ TEST(FrameDecodeTest, PicturesAreMadeStraightAtTheShownSize)
 TEST(FrameDecodeTest, LineAveragingOfEveryRowLength)
 {
     uint32_t nSeed = 12345;
-    const auto nextByte = [&nSeed] {
+    const auto nextByte = [&nSeed]
+    {
         nSeed = nSeed * 1103515245u + 12345u;
         return static_cast<uint8_t>(nSeed >> 16);
     };
-    for (const int nWidth : {1, 2, 3, 4, 5, 7, 8, 9, 17, 704}) {
+    for (const int nWidth : {1, 2, 3, 4, 5, 7, 8, 9, 17, 704})
+    {
         SCOPED_TRACE(testing::Message() << "width " << nWidth);
         const int nHeight = 7;
         const size_t nRow = static_cast<size_t>(nWidth) * 4;
@@ -594,25 +607,31 @@ TEST(H264DecoderTest, TwentyDecodersOnTwentyThreads)
     COutputCapture capture;
     std::atomic<int> nMismatches {0};
     std::vector<std::thread> threads;
-    for (int nChannel = 0; nChannel < 20; ++nChannel) {
-        threads.emplace_back([&]() {
-            CH264Decoder decoder;
-            // Opening and closing race with the other channels: the codec lock
-            // serialises them.
-            for (int nRound = 0; nRound < 3; ++nRound) {
-                if (!decoder.Init(352, 288)) {
-                    ++nMismatches;
-                    return;
-                }
-                for (size_t i = 0; i < ref.frames.size(); ++i) {
-                    const std::vector<uint8_t> record = ref.Record(i);
-                    if (!decoder.Decode(record.data(), ref.frames[i].nLength)
-                        || std::memcmp(want[i].data(), decoder.m_pOutput, want[i].size()) != 0)
+    for (int nChannel = 0; nChannel < 20; ++nChannel)
+    {
+        threads.emplace_back(
+            [&]()
+            {
+                CH264Decoder decoder;
+                // Opening and closing race with the other channels: the codec lock
+                // serialises them.
+                for (int nRound = 0; nRound < 3; ++nRound)
+                {
+                    if (!decoder.Init(352, 288))
+                    {
                         ++nMismatches;
+                        return;
+                    }
+                    for (size_t i = 0; i < ref.frames.size(); ++i)
+                    {
+                        const std::vector<uint8_t> record = ref.Record(i);
+                        if (!decoder.Decode(record.data(), ref.frames[i].nLength) ||
+                            std::memcmp(want[i].data(), decoder.m_pOutput, want[i].size()) != 0)
+                            ++nMismatches;
+                    }
+                    decoder.Release();
                 }
-                decoder.Release();
-            }
-        });
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

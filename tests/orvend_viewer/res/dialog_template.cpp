@@ -3,7 +3,8 @@
 #include <cstring>
 #include <cwctype>
 
-namespace {
+namespace
+{
 
 class TemplateReader
 {
@@ -12,11 +13,11 @@ public:
 
     bool Ok() const { return m_bOk; }
 
-    template <typename T>
-    T Read()
+    template <typename T> T Read()
     {
-        T value{};
-        if (!m_bOk || m_nSize - m_nPos < sizeof(T)) {
+        T value {};
+        if (!m_bOk || m_nSize - m_nPos < sizeof(T))
+        {
             m_bOk = false;
             return value;
         }
@@ -29,7 +30,8 @@ public:
     std::wstring ReadString()
     {
         std::wstring text;
-        for (;;) {
+        for (;;)
+        {
             const WCHAR ch = Read<WCHAR>();
             if (!m_bOk || ch == 0)
                 return text;
@@ -60,11 +62,16 @@ private:
 
 std::wstring ClassName(std::wstring name)
 {
-    static const struct { const wchar_t* pszOrdinal; const wchar_t* pszName; } kPredefined[] = {
-        {L"#128", L"button"}, {L"#129", L"edit"}, {L"#130", L"static"},
+    static const struct
+    {
+        const wchar_t* pszOrdinal;
+        const wchar_t* pszName;
+    } kPredefined[] = {
+        {L"#128", L"button"},  {L"#129", L"edit"},      {L"#130", L"static"},
         {L"#131", L"listbox"}, {L"#132", L"scrollbar"}, {L"#133", L"combobox"},
     };
-    for (const auto& entry : kPredefined) {
+    for (const auto& entry : kPredefined)
+    {
         if (name == entry.pszOrdinal)
             return entry.pszName;
     }
@@ -77,7 +84,8 @@ std::wstring ClassName(std::wstring name)
 
 const DialogItem* DialogTemplate::Find(int id) const
 {
-    for (const auto& item : items) {
+    for (const auto& item : items)
+    {
         if (item.id == id)
             return &item;
     }
@@ -103,14 +111,16 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out)
     reader.ReadStringOrOrdinal(); // menu
     reader.ReadStringOrOrdinal(); // window class
     dlg.caption = reader.ReadString();
-    if (dlg.style & (DS_SETFONT | DS_SHELLFONT)) {
+    if (dlg.style & (DS_SETFONT | DS_SHELLFONT))
+    {
         dlg.pointSize = reader.Read<WORD>();
         reader.Read<WORD>(); // weight
         reader.Read<BYTE>(); // italic
         reader.Read<BYTE>(); // character set
         dlg.typeface = reader.ReadString();
     }
-    for (WORD i = 0; i < nItems && reader.Ok(); ++i) {
+    for (WORD i = 0; i < nItems && reader.Ok(); ++i)
+    {
         reader.AlignToDword();
         DialogItem item;
         reader.Read<DWORD>(); // help id

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-namespace dialog_test {
+namespace dialog_test
+{
 
 using dialog_pump::PumpMessages;
 using dialog_pump::WaitFor;
@@ -50,11 +51,13 @@ private:
     static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
     {
         MSG* pMsg = reinterpret_cast<MSG*>(lParam);
-        if (nCode == HC_ACTION && wParam == PM_REMOVE && s_pThis && pMsg->message == WM_NCLBUTTONDOWN) {
+        if (nCode == HC_ACTION && wParam == PM_REMOVE && s_pThis && pMsg->message == WM_NCLBUTTONDOWN)
+        {
             ++s_pThis->m_nCaught;
             s_pThis->m_hWnd = pMsg->hwnd;
             s_pThis->m_nHitTest = pMsg->wParam;
-            s_pThis->m_ptScreen = POINT {static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam))};
+            s_pThis->m_ptScreen =
+                POINT {static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam))};
             pMsg->message = WM_NULL;
         }
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);

@@ -8,21 +8,26 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(ButtonLogic, TheKindComesFromTheStylesLowWord)
 {
-    struct Case { uint32_t nStyle; int nKind; };
+    struct Case
+    {
+        uint32_t nStyle;
+        int nKind;
+    };
     const Case cases[] = {
-        {0x0, IMAGEBUTTON_PUSH},                   // BS_PUSHBUTTON
-        {0x1, IMAGEBUTTON_PUSH},                   // BS_DEFPUSHBUTTON
-        {0x2, IMAGEBUTTON_PUSH},                   // BS_CHECKBOX: not automatic
-        {0x3, IMAGEBUTTON_CHECK},                  // BS_AUTOCHECKBOX
-        {0x4, IMAGEBUTTON_PUSH},                   // BS_RADIOBUTTON: not automatic
-        {0x9, IMAGEBUTTON_RADIO},                  // BS_AUTORADIOBUTTON
-        {0x50010003, IMAGEBUTTON_CHECK},           // with WS_CHILD | WS_VISIBLE | WS_TABSTOP
-        {0x50020009, IMAGEBUTTON_RADIO},           // with WS_GROUP
-        {0x00030000, IMAGEBUTTON_PUSH},            // high word only
+        {0x0, IMAGEBUTTON_PUSH},         // BS_PUSHBUTTON
+        {0x1, IMAGEBUTTON_PUSH},         // BS_DEFPUSHBUTTON
+        {0x2, IMAGEBUTTON_PUSH},         // BS_CHECKBOX: not automatic
+        {0x3, IMAGEBUTTON_CHECK},        // BS_AUTOCHECKBOX
+        {0x4, IMAGEBUTTON_PUSH},         // BS_RADIOBUTTON: not automatic
+        {0x9, IMAGEBUTTON_RADIO},        // BS_AUTORADIOBUTTON
+        {0x50010003, IMAGEBUTTON_CHECK}, // with WS_CHILD | WS_VISIBLE | WS_TABSTOP
+        {0x50020009, IMAGEBUTTON_RADIO}, // with WS_GROUP
+        {0x00030000, IMAGEBUTTON_PUSH},  // high word only
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nKind, ImageButtonKindFromStyle(c.nStyle)) << std::hex << c.nStyle;
@@ -30,7 +35,15 @@ TEST(ButtonLogic, TheKindComesFromTheStylesLowWord)
 
 TEST(ButtonLogic, FramesFollowPressHoverAndCheck)
 {
-    struct Case { int nKind; bool bPressed; bool bHover; int nCheck; int nBase; bool bOverlay; };
+    struct Case
+    {
+        int nKind;
+        bool bPressed;
+        bool bHover;
+        int nCheck;
+        int nBase;
+        bool bOverlay;
+    };
     const Case cases[] = {
         {IMAGEBUTTON_PUSH, false, false, 0, kFrameNormal, false},
         {IMAGEBUTTON_PUSH, false, true, 0, kFrameHover, false},
@@ -41,7 +54,8 @@ TEST(ButtonLogic, FramesFollowPressHoverAndCheck)
         {IMAGEBUTTON_RADIO, true, false, 1, kFramePressed, true},
         {IMAGEBUTTON_RADIO, false, false, 1, kFrameNormal, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const ImageButtonFrames frames = ChooseImageButtonFrames(c.nKind, c.bPressed, c.bHover, c.nCheck);
         EXPECT_EQ(c.nBase, frames.nBase) << c.nKind << c.bPressed << c.bHover << c.nCheck;
         EXPECT_EQ(c.bOverlay, frames.bCheckedOverlay) << c.nKind << c.bPressed << c.bHover << c.nCheck;
@@ -73,7 +87,8 @@ struct Group
         const auto toIndex = [this](const int* p) { return static_cast<int>(p - next.data()); };
         return WalkRadioGroup(
             toHandle(nStart),
-            [&](const int* p) {
+            [&](const int* p)
+            {
                 ++nCalls;
                 return toHandle(*p);
             },

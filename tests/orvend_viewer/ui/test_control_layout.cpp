@@ -8,12 +8,14 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 std::map<int, CONTROL_PLACE> ById(const MAIN_LAYOUT& layout)
 {
     std::map<int, CONTROL_PLACE> places;
-    for (const CONTROL_PLACE& place : layout.controls) {
+    for (const CONTROL_PLACE& place : layout.controls)
+    {
         EXPECT_TRUE(places.emplace(place.nId, place).second) << "placed twice: " << place.nId;
     }
     return places;
@@ -24,7 +26,7 @@ struct Expected
     int nId;
     int32_t x;
     int32_t y;
-    int32_t w;  // -1: keeps its own size
+    int32_t w; // -1: keeps its own size
     int32_t h;
 };
 
@@ -35,9 +37,12 @@ void ExpectPlace(const std::map<int, CONTROL_PLACE>& places, const Expected& e)
     const CONTROL_PLACE& p = it->second;
     EXPECT_EQ(e.x, p.x) << e.nId;
     EXPECT_EQ(e.y, p.y) << e.nId;
-    if (e.w < 0) {
+    if (e.w < 0)
+    {
         EXPECT_TRUE(p.bKeepSize) << e.nId;
-    } else {
+    }
+    else
+    {
         EXPECT_FALSE(p.bKeepSize) << e.nId;
         EXPECT_EQ(e.w, p.nWidth) << e.nId;
         EXPECT_EQ(e.h, p.nHeight) << e.nId;
@@ -50,10 +55,11 @@ TEST(Layout, BottomRowPositions)
     const int32_t expected[] = {10, 35, 57, 80, 102, 124, 147, 170, 192, 214, 237, 260, 282, 305, 327};
     const MAIN_LAYOUT layout = LayoutMainWindow(874, 741, 20, 22);
     const std::map<int, CONTROL_PLACE> places = ById(layout);
-    const int ids[] = {IDC_BTN_OPEN,     IDC_BTN_REW,   IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK, IDC_BTN_PAUSE,
-                       IDC_BTN_STEP,     IDC_BTN_PLAY,  IDC_BTN_FF,       IDC_BTN_PLAYLIST, IDC_BTN_DIV4,
-                       IDC_BTN_DIV9,     IDC_BTN_DIV16, IDC_BTN_DIV20,    IDC_BTN_CAPTURE,  IDC_BTN_MAKEAVI};
-    for (size_t k = 0; k < 15; ++k) {
+    const int ids[] = {IDC_BTN_OPEN, IDC_BTN_REW,   IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK, IDC_BTN_PAUSE,
+                       IDC_BTN_STEP, IDC_BTN_PLAY,  IDC_BTN_FF,       IDC_BTN_PLAYLIST, IDC_BTN_DIV4,
+                       IDC_BTN_DIV9, IDC_BTN_DIV16, IDC_BTN_DIV20,    IDC_BTN_CAPTURE,  IDC_BTN_MAKEAVI};
+    for (size_t k = 0; k < 15; ++k)
+    {
         EXPECT_EQ(expected[k], BottomRowX(int(k), 25)) << k;
         ExpectPlace(places, {ids[k], expected[k], 741 - 5 - 22, 20, 22});
     }
@@ -73,7 +79,7 @@ TEST(Layout, EveryOtherControlForAClientSize)
     const int32_t cy = 760;
     const int32_t W = 20;
     const int32_t H = 20;
-    const int32_t Y = cy - 5 - H;  // 735
+    const int32_t Y = cy - 5 - H; // 735
     const int32_t P = W + 5;
     const MAIN_LAYOUT layout = LayoutMainWindow(cx, cy, W, H);
     const std::map<int, CONTROL_PLACE> places = ById(layout);
@@ -92,12 +98,12 @@ TEST(Layout, EveryOtherControlForAClientSize)
         {IDC_CHK_END, 20 * P + 26, Y + 14, -1, -1},
         {IDC_CHK_SOUND, 627, Y - 8, 12, 20},
         {IDC_SLIDER_VOLUME, 642, Y - 8, -1, -1},
-        {IDC_CHANNEL_FIRST, 702, Y - 8, 16, 16},                  // channel 1
-        {IDC_CHANNEL_FIRST + 9, 702 + 144, Y - 8, 16, 16},        // channel 10
-        {IDC_CHANNEL_FIRST + 10, 702, Y + 10, 16, 16},            // channel 11
-        {IDC_CHANNEL_FIRST + 15, 702 + 80, Y + 10, 16, 16},       // channel 16
-        {IDC_CHANNEL_17, 702 + 96, Y + 10, 16, 16},               // channel 17
-        {IDC_CHANNEL_17 + 3, 702 + 144, Y + 10, 16, 16},          // channel 20
+        {IDC_CHANNEL_FIRST, 702, Y - 8, 16, 16},            // channel 1
+        {IDC_CHANNEL_FIRST + 9, 702 + 144, Y - 8, 16, 16},  // channel 10
+        {IDC_CHANNEL_FIRST + 10, 702, Y + 10, 16, 16},      // channel 11
+        {IDC_CHANNEL_FIRST + 15, 702 + 80, Y + 10, 16, 16}, // channel 16
+        {IDC_CHANNEL_17, 702 + 96, Y + 10, 16, 16},         // channel 17
+        {IDC_CHANNEL_17 + 3, 702 + 144, Y + 10, 16, 16},    // channel 20
     };
     for (const Expected& e : expected)
         ExpectPlace(places, e);
@@ -117,11 +123,11 @@ TEST(Layout, EveryOtherControlForAClientSize)
 TEST(Layout, OnlyTheFlickeringControlsAreHiddenWhileMoving)
 {
     const std::set<int> hidden = {
-        IDC_STATIC_TITLE, IDC_BTN_QUIT,      IDC_BTN_MAXIMIZE,  IDC_BTN_MINIMIZE,       IDC_BTN_OPEN,
-        IDC_BTN_REW,      IDC_BTN_BACKPLAY,  IDC_BTN_STEPBACK,  IDC_BTN_PAUSE,          IDC_BTN_STEP,
-        IDC_BTN_PLAY,     IDC_BTN_FF,        IDC_BTN_PLAYLIST,  IDC_BTN_DIV4,           IDC_BTN_DIV9,
-        IDC_BTN_DIV16,    IDC_BTN_DIV20,     IDC_BTN_CAPTURE,   IDC_BTN_MAKEAVI,        IDC_CHK_SOUND,
-        IDC_SLIDER_POS,   IDC_STATIC_START,  IDC_STATIC_END,    IDC_STATIC_START_LABEL, IDC_STATIC_END_LABEL,
+        IDC_STATIC_TITLE,  IDC_BTN_QUIT,     IDC_BTN_MAXIMIZE, IDC_BTN_MINIMIZE,       IDC_BTN_OPEN,
+        IDC_BTN_REW,       IDC_BTN_BACKPLAY, IDC_BTN_STEPBACK, IDC_BTN_PAUSE,          IDC_BTN_STEP,
+        IDC_BTN_PLAY,      IDC_BTN_FF,       IDC_BTN_PLAYLIST, IDC_BTN_DIV4,           IDC_BTN_DIV9,
+        IDC_BTN_DIV16,     IDC_BTN_DIV20,    IDC_BTN_CAPTURE,  IDC_BTN_MAKEAVI,        IDC_CHK_SOUND,
+        IDC_SLIDER_POS,    IDC_STATIC_START, IDC_STATIC_END,   IDC_STATIC_START_LABEL, IDC_STATIC_END_LABEL,
         IDC_SLIDER_VOLUME,
     };
     const MAIN_LAYOUT layout = LayoutMainWindow(900, 800, 20, 20);
@@ -133,7 +139,8 @@ TEST(Layout, OnlyTheFlickeringControlsAreHiddenWhileMoving)
 TEST(Layout, MinimisedClientGivesNoNegativeSizes)
 {
     const MAIN_LAYOUT layout = LayoutMainWindow(0, 0, 20, 20);
-    for (const CONTROL_PLACE& place : layout.controls) {
+    for (const CONTROL_PLACE& place : layout.controls)
+    {
         EXPECT_GE(place.nWidth, 0) << place.nId;
         EXPECT_GE(place.nHeight, 0) << place.nId;
     }
@@ -163,14 +170,15 @@ TEST(Layout, MarkLabelsGrowToTheirText)
         int32_t nWidth;
     };
     const Case cases[] = {
-        {23, 365, 25},  // "End": fits as laid out
-        {24, 365, 25},  // one column to spare is enough
-        {25, 365, 26},  // exactly as wide: one more column, to the right
-        {29, 365, 30},  // up to the start time
-        {30, 364, 31},  // then it moves left instead of covering the time
+        {23, 365, 25}, // "End": fits as laid out
+        {24, 365, 25}, // one column to spare is enough
+        {25, 365, 26}, // exactly as wide: one more column, to the right
+        {29, 365, 30}, // up to the start time
+        {30, 364, 31}, // then it moves left instead of covering the time
         {60, 334, 61},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const CONTROL_PLACE fitted = FitLabel(label, c.nTextWidth, MarkLabelRightLimit(20));
         EXPECT_EQ(c.x, fitted.x) << c.nTextWidth;
         EXPECT_EQ(c.nWidth, fitted.nWidth) << c.nTextWidth;
@@ -187,13 +195,14 @@ TEST(Layout, MinimumSizeAndStartSize)
         int32_t w, h, minW, minH;
     };
     const Case cases[] = {
-        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 890, 780},  // the start-up move ends 780 high
+        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 890, 780}, // the start-up move ends 780 high
         {400, 300, 890, 780},
         {1200, 700, 1200, 780},
         {800, 900, 890, 900},
         {1600, 1200, 1600, 1200},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         int32_t w = c.w;
         int32_t h = c.h;
         ApplyMinimumSize(w, h);
@@ -218,12 +227,13 @@ TEST(Layout, TopStripDragsAndTogglesMaximised)
         int nBitmap;
     };
     const Case cases[] = {
-        {false, 0, true, true, IDB_RESTORE},   // the maximise button posts (0, 0)
+        {false, 0, true, true, IDB_RESTORE}, // the maximise button posts (0, 0)
         {true, 21, true, false, IDB_MAXIMIZE},
         {false, 22, false, false, IDB_MAXIMIZE},
         {true, 300, false, true, IDB_RESTORE},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const MAXIMIZE_TOGGLE toggle = ToggleMaximized(c.bMaximized, c.y);
         EXPECT_EQ(c.bToggle, toggle.bToggle) << c.bMaximized << " y " << c.y;
         EXPECT_EQ(c.bNow, toggle.bMaximized) << c.bMaximized << " y " << c.y;
@@ -236,10 +246,10 @@ TEST(Layout, MinimisedIconIsCentred)
     int32_t x = 0;
     int32_t y = 0;
     MinimizedIconOrigin(37, 36, 32, 32, x, y);
-    EXPECT_EQ(3, x);  // (37 - 32 + 1) / 2
-    EXPECT_EQ(2, y);  // (36 - 32 + 1) / 2, rounded toward zero
+    EXPECT_EQ(3, x); // (37 - 32 + 1) / 2
+    EXPECT_EQ(2, y); // (36 - 32 + 1) / 2, rounded toward zero
     MinimizedIconOrigin(20, 31, 32, 32, x, y);
-    EXPECT_EQ(-5, x);  // -11 / 2 rounds toward zero
+    EXPECT_EQ(-5, x); // -11 / 2 rounds toward zero
     EXPECT_EQ(0, y);
 }
 

@@ -16,12 +16,13 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using window_pixels::At;
 using window_pixels::ParkCursor;
-using window_pixels::ShowOnTop;
 using window_pixels::PixelOf;
+using window_pixels::ShowOnTop;
 using window_pixels::ShowsColour;
 using window_pixels::WindowSize;
 using window_wait::PumpMessages;
@@ -36,7 +37,6 @@ constexpr COLORREF kActiveChannel = RGB(0, 100, 200);
 constexpr COLORREF kThumb = RGB(255, 255, 255);
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
-
 // Filled rectangles side by side, as wide as the widths given.
 HBITMAP MakeBands(int nHeight, const std::vector<std::pair<int, COLORREF>>& bands)
 {
@@ -48,7 +48,8 @@ HBITMAP MakeBands(int nHeight, const std::vector<std::pair<int, COLORREF>>& band
     HDC hDC = ::CreateCompatibleDC(hScreen);
     HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
     int x = 0;
-    for (const auto& band : bands) {
+    for (const auto& band : bands)
+    {
         HBRUSH hBrush = ::CreateSolidBrush(band.second);
         const RECT rc {x, 0, x + band.first, nHeight};
         ::FillRect(hDC, &rc, hBrush);
@@ -63,8 +64,9 @@ HBITMAP MakeBands(int nHeight, const std::vector<std::pair<int, COLORREF>>& band
 
 HBITMAP MakeStrip(int nFrameWidth, int nHeight, int nExtra = 0)
 {
-    return MakeBands(nHeight, {{nFrameWidth, kNormal}, {nFrameWidth, kPressed}, {nFrameWidth, kHover},
-                               {nFrameWidth + nExtra, kUnused}});
+    return MakeBands(
+        nHeight,
+        {{nFrameWidth, kNormal}, {nFrameWidth, kPressed}, {nFrameWidth, kHover}, {nFrameWidth + nExtra, kUnused}});
 }
 
 // A square in the key colour with an inner square of kThumb, its border
@@ -96,7 +98,9 @@ struct Notice
 
 std::ostream& operator<<(std::ostream& os, const Notice& n)
 {
-    return os << (n.nMessage == WM_SLIDER_MOVING ? "moving " : n.nMessage == WM_SLIDER_MOVED ? "moved " : "other ")
+    return os << (n.nMessage == WM_SLIDER_MOVING  ? "moving "
+                  : n.nMessage == WM_SLIDER_MOVED ? "moved "
+                                                  : "other ")
               << n.nID << " " << n.nPos;
 }
 
@@ -140,8 +144,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CControlsDialog, CDialog)
-    ON_MESSAGE(WM_SLIDER_MOVING, &CControlsDialog::OnSliderMoving)
-    ON_MESSAGE(WM_SLIDER_MOVED, &CControlsDialog::OnSliderMoved)
+ON_MESSAGE(WM_SLIDER_MOVING, &CControlsDialog::OnSliderMoving)
+ON_MESSAGE(WM_SLIDER_MOVED, &CControlsDialog::OnSliderMoved)
 END_MESSAGE_MAP()
 
 class ControlsTest : public ::testing::Test
@@ -244,7 +248,7 @@ TEST_F(ControlsTest, RadioClickUnchecksTheRestOfItsGroup)
 {
     CImageButton* radio = m_dlg.m_radio;
     radio[0].SetCheck(BST_CHECKED);
-    m_dlg.m_check.SetCheck(BST_CHECKED);   // another group
+    m_dlg.m_check.SetCheck(BST_CHECKED); // another group
     PumpMessages();
 
     Click(radio[1], 5, 5);
@@ -267,7 +271,8 @@ int DispatchPendingUnchecks()
 {
     int nCount = 0;
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, WM_IMAGEBUTTON_UNCHECK, WM_IMAGEBUTTON_UNCHECK, PM_REMOVE)) {
+    while (::PeekMessageW(&msg, nullptr, WM_IMAGEBUTTON_UNCHECK, WM_IMAGEBUTTON_UNCHECK, PM_REMOVE))
+    {
         ++nCount;
         ::DispatchMessageW(&msg);
     }
@@ -385,7 +390,7 @@ TEST_F(SliderTest, APressBesideTheThumbJumpsAndTheDragFollowsWithinTheTrack)
 {
     CBitmapSlider& slider = m_dlg.m_slider;
     slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(70, 10));
-    slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(70, 10));   // same pixel: nothing
+    slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(70, 10)); // same pixel: nothing
     slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(300, 10));
     slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(-30, 10));
     slider.SendMessage(WM_LBUTTONUP, 0, At(-30, 10));
@@ -416,8 +421,7 @@ TEST_F(SliderTest, APressOnTheThumbKeepsItsGrabAndEveryReleasePostsMoved)
     slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(65, 10));
     slider.SendMessage(WM_LBUTTONUP, 0, At(65, 10));
     // Centre at 60: (60 - 10) / 80 * 100 = 62.5.
-    EXPECT_TRUE(NoticesAre({{WM_SLIDER_MOVING, IDC_POSITION_SLIDER, 62},
-                            {WM_SLIDER_MOVED, IDC_POSITION_SLIDER, 62}}));
+    EXPECT_TRUE(NoticesAre({{WM_SLIDER_MOVING, IDC_POSITION_SLIDER, 62}, {WM_SLIDER_MOVED, IDC_POSITION_SLIDER, 62}}));
 }
 
 TEST_F(SliderTest, KeysMoveWithinTheRangeAndPostMoved)

@@ -26,7 +26,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using window_wait::PumpMessages;
 using window_wait::WaitFor;
@@ -54,7 +55,6 @@ bool ExpectGdi()
 {
     return !ChildWindowPresentsShow();
 }
-
 
 // A rectangle of a drawing context as colours, row by row.
 std::vector<COLORREF> AreaOf(HDC hSource, int x, int y, int nWidth, int nHeight)
@@ -116,10 +116,13 @@ std::vector<COLORREF> PrimaryArea(CDrawCtrl& draw, HWND hWnd, const RECT& rc)
     desc.dwSize = sizeof(desc);
     if (!draw.m_pPrimary || FAILED(draw.m_pPrimary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
         return pixels;
-    if (desc.ddpfPixelFormat.dwRGBBitCount == 32) {
-        for (int y = 0; y < rc.bottom - rc.top; ++y) {
+    if (desc.ddpfPixelFormat.dwRGBBitCount == 32)
+    {
+        for (int y = 0; y < rc.bottom - rc.top; ++y)
+        {
             const auto* pRow = static_cast<const uint8_t*>(desc.lpSurface) + ptrdiff_t(origin.y + y) * desc.lPitch;
-            for (int x = 0; x < rc.right - rc.left; ++x) {
+            for (int x = 0; x < rc.right - rc.left; ++x)
+            {
                 const uint8_t* p = pRow + size_t(origin.x + x) * 4;
                 pixels.push_back(RGB(p[2], p[1], p[0]));
             }
@@ -191,7 +194,8 @@ struct TestPicture
     {
         for (int nRow = 0; nRow < nHeight; ++nRow)
         {
-            for (int x = 0; x < nWidth; ++x) {
+            for (int x = 0; x < nWidth; ++x)
+            {
                 const COLORREF clr = colourAt(x, nRow);
                 uint8_t* p = &pixels[(size_t(nRow) * nWidth + x) * 4];
                 p[0] = GetBValue(clr);
@@ -229,12 +233,14 @@ public:
     {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_hold && m_hold(*pPicture)) {
+            if (m_hold && m_hold(*pPicture))
+            {
                 m_bHolding = true;
                 m_released.wait(lock, [this] { return !m_hold; });
                 m_bHolding = false;
             }
-            if (pPicture->pPixels && pPicture->nChannel >= 0 && pPicture->nChannel < MAX_CHANNELS) {
+            if (pPicture->pPixels && pPicture->nChannel >= 0 && pPicture->nChannel < MAX_CHANNELS)
+            {
                 KEPT& kept = m_kept[pPicture->nChannel];
                 kept.info = *pPicture;
                 kept.pixels.assign(pPicture->pPixels,
@@ -318,8 +324,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
-    ON_MESSAGE(WM_SINGLE_VIEW, &CHostWnd::OnSingleView)
-    ON_MESSAGE(WM_MARKER, &CHostWnd::OnMarker)
+ON_MESSAGE(WM_SINGLE_VIEW, &CHostWnd::OnSingleView)
+ON_MESSAGE(WM_MARKER, &CHostWnd::OnMarker)
 END_MESSAGE_MAP()
 
 class DrawCtrlTest : public ::testing::Test
@@ -344,9 +350,12 @@ protected:
     CDrawCtrl& MakeControl(int nDeviceType, const BK_INFO_V2* pInfo = nullptr, SIZE client = kClient)
     {
         m_pDraw.reset();
-        if (pInfo) {
+        if (pInfo)
+        {
             m_pDraw = std::make_unique<CDrawCtrl>(*pInfo, nDeviceType);
-        } else {
+        }
+        else
+        {
             BK_INFO_V1 idle {};
             m_pDraw = std::make_unique<CDrawCtrl>(idle, nDeviceType);
         }
@@ -378,7 +387,8 @@ protected:
     int VisibleWindows() const
     {
         int nCount = 0;
-        for (const CChannelWnd& wnd : m_pDraw->m_ChannelWnd) {
+        for (const CChannelWnd& wnd : m_pDraw->m_ChannelWnd)
+        {
             const RECT rc = ClientRectOf(wnd.m_hWnd);
             nCount += rc.right > 0 && rc.bottom > 0;
         }
@@ -421,14 +431,17 @@ protected:
     void PaintOver(HWND hWnd, COLORREF clr)
     {
         RECT rc = ClientRectOf(hWnd);
-        if (m_pDraw->m_nDrawMode == DRAW_DDRAW) {
+        if (m_pDraw->m_nDrawMode == DRAW_DDRAW)
+        {
             ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
             DDBLTFX fx {};
             fx.dwSize = sizeof(fx);
             fx.dwFillColor = (GetRValue(clr) << 16) | (GetGValue(clr) << 8) | GetBValue(clr);
             CSingleLock lock(m_pDraw->m_Lock);
             m_pDraw->m_pPrimary->Blt(&rc, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-        } else {
+        }
+        else
+        {
             HDC hDC = ::GetDC(hWnd);
             HBRUSH hBrush = ::CreateSolidBrush(clr);
             ::FillRect(hDC, &rc, hBrush);
@@ -489,13 +502,16 @@ TEST_F(DrawCtrlTest, CreateChoosesTheDrawModeAndStartsWithTheWholeGrid)
 {
     COutputCapture capture;
     CDrawCtrl& draw = MakeControl(3);
-    if (ExpectGdi()) {
+    if (ExpectGdi())
+    {
         EXPECT_EQ(DRAW_GDI, draw.m_nDrawMode);
         EXPECT_TRUE(capture.HasDebugLine(L"Create DRAW_GDI"));
         EXPECT_EQ(nullptr, draw.m_pDD);
         // The fonts come with the DirectDraw set-up only.
         EXPECT_EQ(nullptr, draw.m_Font[0].GetSafeHandle());
-    } else {
+    }
+    else
+    {
         EXPECT_EQ(DRAW_DDRAW, draw.m_nDrawMode);
         EXPECT_TRUE(capture.HasDebugLine(L"Create DRAW_DDRAW"));
         EXPECT_NE(nullptr, draw.m_pComposeSurface);
@@ -517,13 +533,13 @@ struct UprightCase
 TEST_F(DrawCtrlTest, BottomUpAndTopDownPicturesComeOutUpright)
 {
     const UprightCase cases[] = {
-        {1, true, 704, 576},     // MPEG-4 recorders deliver bottom-up rows
-        {2, true, 352, 288},
-        {3, false, 704, 576},    // every other type top-down
-        {13, false, 1280, 720},  // a camera, shown alone at full size
+        {1, true, 704, 576},                          // MPEG-4 recorders deliver bottom-up rows
+        {2, true, 352, 288},    {3, false, 704, 576}, // every other type top-down
+        {13, false, 1280, 720},                       // a camera, shown alone at full size
         {21, false, 960, 576},
     };
-    for (const UprightCase& c : cases) {
+    for (const UprightCase& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
         CDrawCtrl& draw = MakeControl(c.nDeviceType);
         TestPicture picture(0, c.nWidth, c.nHeight, c.bBottomUp);
@@ -536,21 +552,20 @@ struct CaptionCase
 {
     int nDeviceType;
     const wchar_t* pszTitle;
-    bool bRedText;   // "CH1 ..." in red
-    bool bTitle;     // the title in white
-    bool bLetter;    // the frame-type letter in yellow
+    bool bRedText; // "CH1 ..." in red
+    bool bTitle;   // the title in white
+    bool bLetter;  // the frame-type letter in yellow
 };
 
 TEST_F(DrawCtrlTest, CaptionsShowChannelTimeTitleAndFrameType)
 {
     const CaptionCase cases[] = {
-        {3, L"Gate", true, true, true},
-        {3, L"", true, false, true},
-        {6, L"Door", false, true, true},  // a camera with its title only
-        {6, L"", false, false, true},
-        {0, L"", true, false, false},     // the idle control
+        {3, L"Gate", true, true, true},  {3, L"", true, false, true},
+        {6, L"Door", false, true, true},                               // a camera with its title only
+        {6, L"", false, false, true},    {0, L"", true, false, false}, // the idle control
     };
-    for (const CaptionCase& c : cases) {
+    for (const CaptionCase& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nDeviceType) + " with title \"" +
                      std::string(c.pszTitle, c.pszTitle + wcslen(c.pszTitle)) + "\"");
         CDrawCtrl& draw = MakeControl(c.nDeviceType);
@@ -568,10 +583,13 @@ TEST_F(DrawCtrlTest, CaptionsShowChannelTimeTitleAndFrameType)
         // The letter sits 20 pixels in from the corner of the picture as
         // composed, which DirectDraw may have stretched to the window.
         const std::vector<COLORREF> letter = ShownArea(hWnd, RECT {rc.right - 45, rc.bottom - 45, rc.right, rc.bottom});
-        if (c.nDeviceType == 6) {
+        if (c.nDeviceType == 6)
+        {
             // The title takes the first line.
             EXPECT_EQ(c.bTitle, Contains(text, kWhite));
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(c.bTitle, Contains(title, kWhite));
         }
         EXPECT_EQ(c.bRedText, Contains(text, kRed));
@@ -615,7 +633,8 @@ TEST_F(DrawCtrlTest, DivisionsPlaceTheirPageAndReportTheGrid)
         {10, 20, {200, 150}, 0, {0, 0, 200, 150}, 19, {800, 450, 1000, 600}, 20},
     };
     CDrawCtrl& draw = MakeControl(3);
-    for (const DivisionCase& c : cases) {
+    for (const DivisionCase& c : cases)
+    {
         SCOPED_TRACE("division " + std::to_string(c.nDivision));
         draw.SetDivision(c.nDivision);
         EXPECT_EQ(std::vector<int> {-1}, TakeViews());
@@ -624,7 +643,8 @@ TEST_F(DrawCtrlTest, DivisionsPlaceTheirPageAndReportTheGrid)
         EXPECT_EQ(c.cell.cy, draw.m_nCellHeight);
         EXPECT_EQ(Describe(c.rcFirst), Describe(PlaceOf(Channel(c.nFirst))));
         EXPECT_EQ(Describe(c.rcSecond), Describe(PlaceOf(Channel(c.nSecond))));
-        if (c.nHidden < MAX_CHANNELS) {
+        if (c.nHidden < MAX_CHANNELS)
+        {
             EXPECT_EQ(Describe(RECT {0, 0, 0, 0}), Describe(PlaceOf(Channel(c.nHidden))));
         }
     }
@@ -672,7 +692,7 @@ TEST_F(DrawCtrlTest, AfterADivisionButtonADoubleClickShowsTheWindowClicked)
     CDrawCtrl& draw = MakeControl(3);
     DoubleClick(2);
     EXPECT_EQ(std::vector<int> {2}, TakeViews());
-    draw.m_bSingle = 0;  // what a division button does
+    draw.m_bSingle = 0; // what a division button does
     draw.SetDivision(8);
     EXPECT_EQ(std::vector<int> {-1}, TakeViews());
 
@@ -707,7 +727,7 @@ TEST_F(DrawCtrlTest, ASingleChannelBackupShowsTheLowestChannelOfItsMask)
 {
     BK_INFO_V2 info {};
     info.BKTYPE = BK_SINGLE_CHANNEL;
-    info.ChannelMask = 0x18;  // channels 4 and 5
+    info.ChannelMask = 0x18; // channels 4 and 5
     CDrawCtrl& draw = MakeControl(5, &info);
     ExpectFullSize(3);
     EXPECT_EQ(3, draw.GetSingleChannel());
@@ -734,7 +754,8 @@ TEST_F(DrawCtrlTest, ARepaintOfANeverDrawnChannelShowsBlackWithItsNumber)
         const wchar_t* pszLog;
     };
     const RepaintCase cases[] = {{3, L"RePaint DVR"}, {20, L"RePaint IP"}, {13, nullptr}};
-    for (const RepaintCase& c : cases) {
+    for (const RepaintCase& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
         COutputCapture capture;
         MakeControl(c.nDeviceType);
@@ -742,12 +763,14 @@ TEST_F(DrawCtrlTest, ARepaintOfANeverDrawnChannelShowsBlackWithItsNumber)
         ::InvalidateRect(hWnd, nullptr, TRUE);
         EXPECT_TRUE(WaitFor([&] { return capture.HasDebugLine(L"RePaint end\n"); }));
         EXPECT_TRUE(capture.HasDebugLine(L"RePaint start\n"));
-        if (c.pszLog) {
+        if (c.pszLog)
+        {
             EXPECT_TRUE(capture.HasDebugLine(c.pszLog));
         }
         const RECT rc = ClientRectOf(hWnd);
         EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 2, kBlack));
-        if (c.nDeviceType != 13) {
+        if (c.nDeviceType != 13)
+        {
             EXPECT_TRUE(AreaHas(hWnd, RECT {3, 3, 60, 19}, kRed)) << "\"CH1\"";
         }
     }
@@ -873,7 +896,8 @@ TEST_F(DrawCtrlTest, ARepaintShowsThePictureAsDrawnWhateverBecomesOfTheCallersBu
         REFILLED,
         FREED,
     };
-    for (const AFTER_DRAW after : {REFILLED, FREED}) {
+    for (const AFTER_DRAW after : {REFILLED, FREED})
+    {
         SCOPED_TRACE(after == REFILLED ? "refilled" : "freed");
         CDrawCtrl& draw = MakeControl(3);
         TestPicture picture(0, 704, 576, false);
@@ -887,10 +911,13 @@ TEST_F(DrawCtrlTest, ARepaintShowsThePictureAsDrawnWhateverBecomesOfTheCallersBu
         const HWND hWnd = Channel(0);
         ExpectHalves(hWnd);
 
-        if (after == REFILLED) {
+        if (after == REFILLED)
+        {
             const TestPicture other(1, 704, 576, false, kRed, kYellow);
             std::memcpy(pBuffer, other.pixels.data(), other.pixels.size());
-        } else {
+        }
+        else
+        {
             ::VirtualFree(pBuffer, 0, MEM_RELEASE);
         }
         PaintOver(hWnd, kWhite);
@@ -916,7 +943,7 @@ void ExpectStraightDecode(const BACKUP_REFERENCE& ref, const CTeeTarget::KEPT& k
 // decode thread fills again at once, with any channel's picture or sound.
 TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
 {
-    const wchar_t kFixture[] = L"main_plain.rmv";  // 4 channels of 704 x 576, ring model
+    const wchar_t kFixture[] = L"main_plain.rmv"; // 4 channels of 704 x 576, ring model
     const BACKUP_REFERENCE ref = LoadBackupReference(kFixture);
     ASSERT_FALSE(ref.records.empty());
     CDrawCtrl& draw = MakeControl(ref.nDeviceType);
@@ -925,12 +952,14 @@ TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
     ASSERT_TRUE(session.Open());
     session.m_ring.Attach(&session.m_reader, &tee, &session.m_audio, session.m_window.Handle());
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(WaitFor([&] {
-        for (int nChannel = 0; nChannel < 4; ++nChannel)
-            if (tee.Kept(nChannel).pixels.empty())
-                return false;
-        return tee.Drawn() >= 40;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            for (int nChannel = 0; nChannel < 4; ++nChannel)
+                if (tee.Kept(nChannel).pixels.empty())
+                    return false;
+            return tee.Drawn() >= 40;
+        }));
 
     // Paused, with the display idle: what each channel drew last stays.
     g_PlayState = PLAYSTATE_PAUSE;
@@ -941,7 +970,8 @@ TEST_F(DrawCtrlTest, AfterPlayAndPauseARelayoutShowsEachChannelsOwnLastPicture)
     draw.SetDivision(0);
     for (int nChannel = 0; nChannel < 4; ++nChannel)
         ::UpdateWindow(Channel(nChannel));
-    for (int nChannel = 0; nChannel < 4; ++nChannel) {
+    for (int nChannel = 0; nChannel < 4; ++nChannel)
+    {
         const CTeeTarget::KEPT kept = tee.Kept(nChannel);
         ExpectStraightDecode(ref, kept);
         ExpectShowing(nChannel, kept);
@@ -1015,16 +1045,15 @@ TEST_F(DrawCtrlTest, InTheGdiGridPicturesArriveAtTheirWindowsSize)
 // the decoder frees and makes anew when the picture size changes.
 TEST_F(DrawCtrlTest, ARepaintAfterAChannelsPictureSizeChangedShowsItsLastPicture)
 {
-    const wchar_t kFixture[] = L"playback_ndap_resize.rmv";  // channel 1: 704 x 576, then 352 x 288
+    const wchar_t kFixture[] = L"playback_ndap_resize.rmv"; // channel 1: 704 x 576, then 352 x 288
     const BACKUP_REFERENCE ref = LoadBackupReference(kFixture);
     ASSERT_FALSE(ref.records.empty());
     CDrawCtrl& draw = MakeControl(ref.nDeviceType);
     CTeeTarget tee(draw);
     // Held with its first smaller picture decoded: the decoder's buffer of
     // the larger pictures is gone, the control has not seen the new one.
-    tee.HoldWhen([](const PICTURE_INFO& picture) {
-        return picture.nChannel == 0 && picture.pPixels && picture.nWidth == 352;
-    });
+    tee.HoldWhen([](const PICTURE_INFO& picture)
+                 { return picture.nChannel == 0 && picture.pPixels && picture.nWidth == 352; });
     CChannelSession session(kFixture);
     ReleaseOnExit release {tee};
     ASSERT_TRUE(session.Open());
@@ -1064,8 +1093,7 @@ TEST_F(DrawCtrlTest, ALostSurfaceDropsOnePictureAndIsMadeAnew)
     DDSURFACEDESC2 mode {};
     mode.dwSize = sizeof(mode);
     ASSERT_EQ(DD_OK, draw.m_pDD->GetDisplayMode(&mode));
-    ASSERT_EQ(DD_OK, draw.m_pDD->SetDisplayMode(mode.dwWidth, mode.dwHeight,
-                                                mode.ddpfPixelFormat.dwRGBBitCount, 0, 0));
+    ASSERT_EQ(DD_OK, draw.m_pDD->SetDisplayMode(mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount, 0, 0));
     DDSURFACEDESC2 small {};
     small.dwSize = sizeof(small);
     small.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -1095,11 +1123,12 @@ TEST_F(DrawCtrlTest, ALostSurfaceDropsOnePictureAndIsMadeAnew)
 TEST_F(DrawCtrlTest, PicturesLargerThanTheSurfaceAreCutAndShownUpright)
 {
     const UprightCase cases[] = {
-        {3, false, 1920, 1100},  // a 720 x 576 surface
+        {3, false, 1920, 1100}, // a 720 x 576 surface
         {1, true, 1920, 1100},
-        {13, false, 2560, 1440},  // a 1920 x 1100 surface
+        {13, false, 2560, 1440}, // a 1920 x 1100 surface
     };
-    for (const UprightCase& c : cases) {
+    for (const UprightCase& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nDeviceType));
         CDrawCtrl& draw = MakeControl(c.nDeviceType);
         if (!IsIpCameraType(c.nDeviceType))
@@ -1112,7 +1141,8 @@ TEST_F(DrawCtrlTest, PicturesLargerThanTheSurfaceAreCutAndShownUpright)
         const RECT rc = ClientRectOf(hWnd);
         EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom / 4, kGreen));
         EXPECT_TRUE(Shows(hWnd, rc.right / 2, rc.bottom - 8, kBlue));
-        if (!ExpectGdi()) {
+        if (!ExpectGdi())
+        {
             const PICTURE_SIZE surface = GetPictureSurfaceSize(c.nDeviceType);
             EXPECT_EQ(Describe(RECT {0, 0, surface.nWidth, surface.nHeight}), Describe(draw.m_rcPicture));
             EXPECT_EQ(Describe(draw.m_rcPicture), Describe(draw.m_rcZoom));
@@ -1143,7 +1173,7 @@ TEST_F(DrawCtrlTest, ThePositionsFollowTheReferenceChannelAndTheTimeAnyChannel)
     CDrawCtrl& draw = MakeControl(3);
     IPictureTarget& target = draw;
     TestPicture picture(2, 64, 48, false);
-    picture.info.nPosition = 0x100000000LL;  // beyond 32 bits
+    picture.info.nPosition = 0x100000000LL; // beyond 32 bits
     target.Draw(&picture.info);
     EXPECT_EQ(0x100000000LL, draw.m_nShownPos.load());
     EXPECT_EQ(0x100000000LL, target.GetLastDrawnPos());
@@ -1183,24 +1213,30 @@ TEST_F(DrawCtrlTest, AThreadDrawsWhileTheLayoutChanges)
         pictures.push_back(std::make_unique<TestPicture>(nChannel, 176, 144, false));
     constexpr int kDraws = 200;
     std::atomic<bool> bDone {false};
-    std::thread worker([&] {
-        for (int i = 0; i < kDraws; ++i) {
-            PICTURE_INFO info = pictures[i % MAX_CHANNELS]->info;
-            info.nPosition = i + 1;
-            target.Draw(&info);
-        }
-        bDone = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                PICTURE_INFO info = pictures[i % MAX_CHANNELS]->info;
+                info.nPosition = i + 1;
+                target.Draw(&info);
+            }
+            bDone = true;
+        });
     int nStep = 0;
-    const bool bFinished = WaitFor([&] {
-        ++nStep;
-        if (nStep % 5 == 0)
-            DoubleClick(nStep % MAX_CHANNELS);
-        else
-            draw.SetDivision(nStep % (MAX_DIVISION + 1));
-        return bDone.load();
-    });
-    if (!bFinished) {
+    const bool bFinished = WaitFor(
+        [&]
+        {
+            ++nStep;
+            if (nStep % 5 == 0)
+                DoubleClick(nStep % MAX_CHANNELS);
+            else
+                draw.SetDivision(nStep % (MAX_DIVISION + 1));
+            return bDone.load();
+        });
+    if (!bFinished)
+    {
         worker.detach();
         FAIL() << "the drawing thread did not finish";
     }
@@ -1267,13 +1303,15 @@ TEST_F(DrawCtrlTest, SaveBitmapWritesTheControlsPlaceOnTheScreen)
     RECT rcWindow {};
     draw.GetWindowRect(&rcWindow);
     HDC hScreen = ::GetDC(nullptr);
-    for (const POINT pt : {POINT {501, 150}, POINT {501, 450}, POINT {0, 0}, POINT {1002, 602}}) {
+    for (const POINT pt : {POINT {501, 150}, POINT {501, 450}, POINT {0, 0}, POINT {1002, 602}})
+    {
         const COLORREF clrScreen = ::GetPixel(hScreen, rcWindow.left + pt.x, rcWindow.top + pt.y);
         EXPECT_EQ(DescribeColour(clrScreen), DescribeColour(BmpPixel(bytes, pt.x, pt.y)))
             << "at " << pt.x << ", " << pt.y;
     }
     ::ReleaseDC(nullptr, hScreen);
-    if (ExpectGdi()) {
+    if (ExpectGdi())
+    {
         EXPECT_EQ(DescribeColour(kGreen), DescribeColour(BmpPixel(bytes, 501, 150)));
         EXPECT_EQ(DescribeColour(kBlue), DescribeColour(BmpPixel(bytes, 501, 450)));
     }

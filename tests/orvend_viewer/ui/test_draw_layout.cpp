@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Describe(const UI_RECT& rc)
 {
@@ -41,7 +42,8 @@ TEST(DrawLayout, SurfaceSizeAndTraitsByDeviceType)
         {23, 1920, 1100, true, false, true, false}, {27, 1920, 1100, true, false, true, false},
         {28, 720, 576, false, false, true, false},  {1000, 720, 576, false, false, true, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nType));
         const PICTURE_SIZE size = GetPictureSurfaceSize(c.nType);
         EXPECT_EQ(c.nWidth, size.nWidth);
@@ -85,7 +87,8 @@ TEST(DrawLayout, BlankPictureSizeByTypeAndViewNeverExceedsTheBuffer)
         {13, true, {0, 0, 4000, 3000}, 1920, 1100, REPAINT_LOG_NONE},
         {0, true, {0, 0, -5, 10}, 0, 10, REPAINT_LOG_DVR},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nType) + (c.bSingle ? " alone" : " in a grid"));
         const BLANK_PICTURE blank = GetBlankPictureSize(c.nType, c.bSingle, c.rcPicture);
         EXPECT_EQ(c.nWidth, blank.size.nWidth);
@@ -156,17 +159,15 @@ TEST(DrawLayout, DivisionPagesAndCells)
     };
     // A 1001 x 601 client area.
     const Case cases[] = {
-        {0, 0, true, {0, 0, 500, 300}},        {0, 3, true, {500, 300, 1000, 600}},
-        {0, 4, false, {0, 0, 0, 0}},           {4, 16, true, {0, 0, 500, 300}},
-        {4, 19, true, {500, 300, 1000, 600}},  {4, 15, false, {0, 0, 0, 0}},
-        {5, 8, true, {666, 400, 999, 600}},    {6, 9, true, {0, 0, 333, 200}},
-        {6, 18, false, {0, 0, 0, 0}},          {7, 18, true, {0, 0, 333, 200}},
-        {7, 19, true, {333, 0, 666, 200}},     {7, 17, false, {0, 0, 0, 0}},
-        {8, 15, true, {750, 450, 1000, 600}},  {9, 16, true, {0, 0, 250, 150}},
-        {9, 19, true, {750, 0, 1000, 150}},    {10, 0, true, {0, 0, 200, 150}},
-        {10, 19, true, {800, 450, 1000, 600}}, {10, 20, false, {0, 0, 0, 0}},
+        {0, 0, true, {0, 0, 500, 300}},       {0, 3, true, {500, 300, 1000, 600}},   {0, 4, false, {0, 0, 0, 0}},
+        {4, 16, true, {0, 0, 500, 300}},      {4, 19, true, {500, 300, 1000, 600}},  {4, 15, false, {0, 0, 0, 0}},
+        {5, 8, true, {666, 400, 999, 600}},   {6, 9, true, {0, 0, 333, 200}},        {6, 18, false, {0, 0, 0, 0}},
+        {7, 18, true, {0, 0, 333, 200}},      {7, 19, true, {333, 0, 666, 200}},     {7, 17, false, {0, 0, 0, 0}},
+        {8, 15, true, {750, 450, 1000, 600}}, {9, 16, true, {0, 0, 250, 150}},       {9, 19, true, {750, 0, 1000, 150}},
+        {10, 0, true, {0, 0, 200, 150}},      {10, 19, true, {800, 450, 1000, 600}}, {10, 20, false, {0, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE("division " + std::to_string(c.nDivision) + ", window " + std::to_string(c.nChannel));
         DIVISION_LAYOUT layout {};
         ASSERT_TRUE(GetDivisionLayout(c.nDivision, layout));
@@ -176,7 +177,8 @@ TEST(DrawLayout, DivisionPagesAndCells)
     }
 
     const bool kClears[MAX_DIVISION + 1] = {false, false, false, false, false, false, true, true, false, true, false};
-    for (int nDivision = 0; nDivision <= MAX_DIVISION; ++nDivision) {
+    for (int nDivision = 0; nDivision <= MAX_DIVISION; ++nDivision)
+    {
         DIVISION_LAYOUT layout {};
         ASSERT_TRUE(GetDivisionLayout(nDivision, layout));
         EXPECT_EQ(kClears[nDivision], layout.bClearAfter) << "division " << nDivision;
@@ -225,7 +227,8 @@ TEST(DrawLayout, APanMovesTheZoomAgainstTheDragAndStaysOnThePicture)
         {{0, 0, 0, 0}, 5000, 0, {0, 0, 0, 0}},
         {{-5, -5, -1, -1}, 300, 300, {0, 0, 4, 4}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE("zoom " + Describe(c.rcZoom) + " dragged " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
         UI_RECT rc = c.rcZoom;
         PanZoomRect(rc, picture, c.dx, c.dy);
@@ -255,9 +258,11 @@ TEST(DrawLayout, CaptionTextsAndFonts)
 std::vector<std::string> Strokes(const CAPTION_STROKE* p, size_t n)
 {
     std::vector<std::string> out;
-    for (size_t i = 0; i < n; ++i) {
-        const char* pszLine = p[i].nLine == CAPTION_LINE_TEXT ? "text" : p[i].nLine == CAPTION_LINE_TITLE ? "title"
-                                                                                                           : "letter";
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char* pszLine = p[i].nLine == CAPTION_LINE_TEXT    ? "text"
+                              : p[i].nLine == CAPTION_LINE_TITLE ? "title"
+                                                                 : "letter";
         char szColour[8];
         std::snprintf(szColour, sizeof(szColour), "%06X", p[i].nColour);
         out.push_back(std::string(pszLine) + " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y) + " " +
@@ -268,8 +273,8 @@ std::vector<std::string> Strokes(const CAPTION_STROKE* p, size_t n)
 
 TEST(DrawLayout, CaptionStrokesOutlineEachTextInBlackFirst)
 {
-    const std::vector<std::string> kText = {"text 6,4 000000", "text 6,6 000000", "text 4,4 000000",
-                                            "text 4,6 000000", "text 5,5 0000FF"};
+    const std::vector<std::string> kText = {"text 6,4 000000", "text 6,6 000000", "text 4,4 000000", "text 4,6 000000",
+                                            "text 5,5 0000FF"};
     const std::vector<std::string> kTitleBelow = {"title 6,19 000000", "title 6,21 000000", "title 4,19 000000",
                                                   "title 4,21 000000", "title 5,20 FFFFFF"};
     const std::vector<std::string> kTitleAlone = {"title 6,4 000000", "title 6,6 000000", "title 4,4 000000",
@@ -284,10 +289,11 @@ TEST(DrawLayout, CaptionStrokesOutlineEachTextInBlackFirst)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {3, true, kTextAndTitle}, {3, false, kText},        {0, false, kText},
+        {3, true, kTextAndTitle},  {3, false, kText},      {0, false, kText},
         {13, true, kTextAndTitle}, {6, true, kTitleAlone}, {12, false, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE("device type " + std::to_string(c.nType) + (c.bTitle ? " with a title" : ""));
         CAPTION_STROKE strokes[MAX_CAPTION_STROKES];
         const size_t n = GetCaptionStrokes(c.nType, c.bTitle, strokes);
@@ -297,9 +303,8 @@ TEST(DrawLayout, CaptionStrokesOutlineEachTextInBlackFirst)
     CAPTION_STROKE strokes[MAX_CAPTION_STROKES];
     EXPECT_EQ(0u, GetLetterStrokes(0, 200, 150, strokes)) << "the idle control";
     const size_t n = GetLetterStrokes(3, 200, 150, strokes);
-    const std::vector<std::string> kLetter = {"letter 181,129 000000", "letter 181,131 000000",
-                                              "letter 179,129 000000", "letter 179,131 000000",
-                                              "letter 180,130 00FFFF"};
+    const std::vector<std::string> kLetter = {"letter 181,129 000000", "letter 181,131 000000", "letter 179,129 000000",
+                                              "letter 179,131 000000", "letter 180,130 00FFFF"};
     EXPECT_EQ(kLetter, Strokes(strokes, n));
 }
 
@@ -316,19 +321,20 @@ TEST(DrawLayout, ShownPositionFollowsTheReferenceChannel)
         bool bLastDrawn;
     };
     const Step steps[] = {
-        {4, 0, false, 0, true, false, false},   // no time: no reference chosen yet
-        {2, 100, false, 0, true, true, true},   // the first with a time becomes the reference
+        {4, 0, false, 0, true, false, false}, // no time: no reference chosen yet
+        {2, 100, false, 0, true, true, true}, // the first with a time becomes the reference
         {0, 100, false, 0, true, false, true},
         {2, 101, false, 0, false, true, false}, // a repaint is not remembered
         {5, 102, true, 5, true, true, true},    // shown alone: the reference follows
         {2, 103, true, 5, true, false, true},
-        {5, 104, false, 5, true, true, true},   // and keeps following after the view ends
+        {5, 104, false, 5, true, true, true}, // and keeps following after the view ends
         {2, 105, false, 5, true, false, true},
         {5, 0, false, 5, true, false, false},
     };
     SHOWN_CHANNEL state;
     int nStep = 0;
-    for (const Step& s : steps) {
+    for (const Step& s : steps)
+    {
         SCOPED_TRACE("step " + std::to_string(nStep++));
         const SHOWN_UPDATE update =
             UpdateShownChannel(state, s.nChannel, s.nTime, s.bSingle, s.nSingleChannel, s.bRemember);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(DivisionCycle, EachButtonPagesThroughItsGrid)
 {
@@ -22,9 +23,9 @@ TEST(DivisionCycle, EachButtonPagesThroughItsGrid)
         int nTo;
     };
     const Case cases[] = {
-        {IDC_BTN_DIV4, 0, 1},   {IDC_BTN_DIV4, 3, 4},  {IDC_BTN_DIV4, 4, 0},  {IDC_BTN_DIV4, 7, 0},
-        {IDC_BTN_DIV4, 10, 0},  {IDC_BTN_DIV9, 5, 6},  {IDC_BTN_DIV9, 6, 7},  {IDC_BTN_DIV9, 7, 5},
-        {IDC_BTN_DIV9, 2, 5},   {IDC_BTN_DIV16, 8, 9}, {IDC_BTN_DIV16, 9, 8}, {IDC_BTN_DIV16, 0, 8},
+        {IDC_BTN_DIV4, 0, 1},    {IDC_BTN_DIV4, 3, 4},   {IDC_BTN_DIV4, 4, 0},  {IDC_BTN_DIV4, 7, 0},
+        {IDC_BTN_DIV4, 10, 0},   {IDC_BTN_DIV9, 5, 6},   {IDC_BTN_DIV9, 6, 7},  {IDC_BTN_DIV9, 7, 5},
+        {IDC_BTN_DIV9, 2, 5},    {IDC_BTN_DIV16, 8, 9},  {IDC_BTN_DIV16, 9, 8}, {IDC_BTN_DIV16, 0, 8},
         {IDC_BTN_DIV20, 10, 10}, {IDC_BTN_DIV20, 3, 10}, {IDC_BTN_PLAY, 6, 6},
     };
     for (const Case& c : cases)
@@ -55,9 +56,11 @@ TEST(PlayEnd, SuccessorIsFoundByTheExactPath)
         // A path no longer listed starts over at the top.
         {L"D:\\gone.exe", 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const std::wstring strCurrent = c.pCurrent;
-        EXPECT_EQ(c.nFirst, FindPlayEndSuccessor(list, strCurrent)) << std::string(strCurrent.begin(), strCurrent.end());
+        EXPECT_EQ(c.nFirst, FindPlayEndSuccessor(list, strCurrent))
+            << std::string(strCurrent.begin(), strCurrent.end());
     }
 
     EXPECT_EQ(-1, FindPlayEndSuccessor({}, L"C:\\b\\cam.exe"));
@@ -74,15 +77,13 @@ TEST(MainKeys, KeysThatWouldCloseTheWindowAreSwallowed)
         bool bSwallowed;
     };
     const Case cases[] = {
-        {KEY_MESSAGE_DOWN, 0x1B, true},      // Esc
-        {KEY_MESSAGE_UP, 0x1B, true},
-        {KEY_MESSAGE_DOWN, 0x0D, true},      // Enter
-        {KEY_MESSAGE_DOWN, 0x2E, true},      // Delete
-        {KEY_MESSAGE_UP, 0x03, true},        // Ctrl+Break
-        {KEY_MESSAGE_SYS_DOWN, 0x73, true},  // Alt+F4
-        {KEY_MESSAGE_DOWN, 0x73, false},     // F4 alone
-        {KEY_MESSAGE_SYS_DOWN, 0x1B, false},
-        {KEY_MESSAGE_DOWN, 0x20, false},     // Space
+        {KEY_MESSAGE_DOWN, 0x1B, true},                                       // Esc
+        {KEY_MESSAGE_UP, 0x1B, true},        {KEY_MESSAGE_DOWN, 0x0D, true},  // Enter
+        {KEY_MESSAGE_DOWN, 0x2E, true},                                       // Delete
+        {KEY_MESSAGE_UP, 0x03, true},                                         // Ctrl+Break
+        {KEY_MESSAGE_SYS_DOWN, 0x73, true},                                   // Alt+F4
+        {KEY_MESSAGE_DOWN, 0x73, false},                                      // F4 alone
+        {KEY_MESSAGE_SYS_DOWN, 0x1B, false}, {KEY_MESSAGE_DOWN, 0x20, false}, // Space
         {KEY_MESSAGE_OTHER, 0x1B, false},
     };
     for (const Case& c : cases)
@@ -112,7 +113,7 @@ TEST(MainSliders, SeekTargetTakesTheWholePositionFromTheControl)
     struct Case
     {
         uint64_t nControlPos;
-        uint32_t nReported;  // the message's low 32 bits
+        uint32_t nReported; // the message's low 32 bits
         uint64_t nTarget;
     };
     const Case cases[] = {
@@ -144,11 +145,12 @@ TEST(MainSliders, ReleaseKeepsTheThumbWhileABackupIsOpen)
     };
     const Case cases[] = {
         {false, true, true, false},
-        {false, false, true, false},  // the volume slider's release too
+        {false, false, true, false}, // the volume slider's release too
         {true, true, false, true},
         {true, false, false, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const SLIDER_RELEASE release = DecideSliderRelease(c.bReaderOpen, c.bPositionSlider);
         EXPECT_EQ(c.bSnapToStart, release.bSnapToStart) << c.bReaderOpen << c.bPositionSlider;
         EXPECT_EQ(c.bResume, release.bResume) << c.bReaderOpen << c.bPositionSlider;
@@ -173,12 +175,13 @@ TEST(MainExport, CommandsThatWouldFreeTheRunningExportAreRefused)
         bool bRefused;
     };
     const Case cases[] = {
-        {MAIN_COMMAND_OPEN_FILE, true},  {MAIN_COMMAND_OPEN_LISTED, true}, {MAIN_COMMAND_PLAY_END, true},
-        {MAIN_COMMAND_MAKE_AVI, true},   {MAIN_COMMAND_QUIT, true},        {MAIN_COMMAND_PLAY_LIST, false},
-        {MAIN_COMMAND_DIVISION, false},  {MAIN_COMMAND_MARK, false},       {MAIN_COMMAND_CAPTURE, false},
+        {MAIN_COMMAND_OPEN_FILE, true}, {MAIN_COMMAND_OPEN_LISTED, true}, {MAIN_COMMAND_PLAY_END, true},
+        {MAIN_COMMAND_MAKE_AVI, true},  {MAIN_COMMAND_QUIT, true},        {MAIN_COMMAND_PLAY_LIST, false},
+        {MAIN_COMMAND_DIVISION, false}, {MAIN_COMMAND_MARK, false},       {MAIN_COMMAND_CAPTURE, false},
         {MAIN_COMMAND_SOUND, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.bRefused, IsRefusedDuringExport(c.nCommand, true)) << c.nCommand;
         EXPECT_FALSE(IsRefusedDuringExport(c.nCommand, false)) << c.nCommand;
     }
@@ -194,13 +197,14 @@ TEST(MainExport, RefusedCommandsAreHeldOrDropped)
         EXPORT_GUARD nDuringRun;
     };
     const Case cases[] = {
-        {MAIN_COMMAND_OPEN_FILE, EXPORT_GUARD_HOLD},  {MAIN_COMMAND_OPEN_LISTED, EXPORT_GUARD_HOLD},
-        {MAIN_COMMAND_QUIT, EXPORT_GUARD_HOLD},       {MAIN_COMMAND_PLAY_END, EXPORT_GUARD_DROP},
-        {MAIN_COMMAND_MAKE_AVI, EXPORT_GUARD_DROP},   {MAIN_COMMAND_PLAY_LIST, EXPORT_GUARD_RUN},
-        {MAIN_COMMAND_DIVISION, EXPORT_GUARD_RUN},    {MAIN_COMMAND_MARK, EXPORT_GUARD_RUN},
-        {MAIN_COMMAND_CAPTURE, EXPORT_GUARD_RUN},     {MAIN_COMMAND_SOUND, EXPORT_GUARD_RUN},
+        {MAIN_COMMAND_OPEN_FILE, EXPORT_GUARD_HOLD}, {MAIN_COMMAND_OPEN_LISTED, EXPORT_GUARD_HOLD},
+        {MAIN_COMMAND_QUIT, EXPORT_GUARD_HOLD},      {MAIN_COMMAND_PLAY_END, EXPORT_GUARD_DROP},
+        {MAIN_COMMAND_MAKE_AVI, EXPORT_GUARD_DROP},  {MAIN_COMMAND_PLAY_LIST, EXPORT_GUARD_RUN},
+        {MAIN_COMMAND_DIVISION, EXPORT_GUARD_RUN},   {MAIN_COMMAND_MARK, EXPORT_GUARD_RUN},
+        {MAIN_COMMAND_CAPTURE, EXPORT_GUARD_RUN},    {MAIN_COMMAND_SOUND, EXPORT_GUARD_RUN},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.nDuringRun, GuardDuringExport(c.nCommand, true)) << c.nCommand;
         EXPECT_EQ(EXPORT_GUARD_RUN, GuardDuringExport(c.nCommand, false)) << c.nCommand;
     }

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using dialog_test::PixelOf;
 
@@ -33,7 +34,8 @@ BK_HEADER_LOCATION ReadHeader(const wchar_t* pszFixture)
     BK_HEADER_LOCATION location {};
     location.nResult = HEADER_LOCATE_READ_FAILED;
     CFile file;
-    if (file.Open(FixturePath(pszFixture), CFile::modeRead | CFile::shareDenyNone)) {
+    if (file.Open(FixturePath(pszFixture), CFile::modeRead | CFile::shareDenyNone))
+    {
         CFileByteSource source(file);
         LocateBackupHeader(source, location);
     }
@@ -88,26 +90,27 @@ private:
     void OnShown(HWND hDlg)
     {
         const size_t nIndex = static_cast<size_t>(m_nShown++);
-        if (nIndex >= m_entries.size()) {
+        if (nIndex >= m_entries.size())
+        {
             Press(hDlg, IDCANCEL);
             return;
         }
         const Entry& entry = m_entries[nIndex];
         ::SetDlgItemTextW(hDlg, IDC_EDIT_PASSWORD, entry.typed.c_str());
-        if (entry.check) {
+        if (entry.check)
+        {
             m_hChecked = hDlg;
             m_check = entry.check;
             m_nCheckButton = entry.nButton;
             m_nCheckTimer = ::SetTimer(nullptr, 0, kCheckPeriodMs, &CPasswordScript::OnCheck);
-        } else {
+        }
+        else
+        {
             Press(hDlg, entry.nButton);
         }
     }
 
-    static void Press(HWND hDlg, int nButton)
-    {
-        ::PostMessageW(::GetDlgItem(hDlg, nButton), BM_CLICK, 0, 0);
-    }
+    static void Press(HWND hDlg, int nButton) { ::PostMessageW(::GetDlgItem(hDlg, nButton), BM_CLICK, 0, 0); }
 
     static void CALLBACK OnCheck(HWND, UINT, UINT_PTR, DWORD)
     {
@@ -140,12 +143,16 @@ private:
     int m_nCheckButton = IDCANCEL;
 };
 
-enum class Header { V1, V2 };
+enum class Header
+{
+    V1,
+    V2
+};
 
 struct PromptCase
 {
     const char* pszName;
-    const wchar_t* pszFixture;  // null: the header below
+    const wchar_t* pszFixture; // null: the header below
     Header header;
     std::vector<Entry> entries;
     BOOL bMatched;
@@ -165,24 +172,34 @@ TEST(PasswordDialog, AsksAgainAfterEachWrongEntryUntilTheRightOneOrCancel)
         {"v2_ansi_self_playing", L"main_exe.exe", Header::V2, {{L"4321", IDOK, {}}, {L"1234", IDOK, {}}}, TRUE},
         {"v2_utf16", L"magic_dncs.rmv", Header::V2, {{L"1234", IDOK, {}}, {L"4321", IDOK, {}}}, TRUE},
         // Ten characters stored, eight compared.
-        {"v1_utf8_first_eight", L"magic_cnbs.rmv", Header::V1,
-         {{L"12345678abc", IDOK, {}}, {L"12345678", IDOK, {}}}, TRUE},
+        {"v1_utf8_first_eight",
+         L"magic_cnbs.rmv",
+         Header::V1,
+         {{L"12345678abc", IDOK, {}}, {L"12345678", IDOK, {}}},
+         TRUE},
         {"cancel_after_wrong", L"main_exe.exe", Header::V2, {{L"12345", IDOK, {}}, {L"", IDCANCEL, {}}}, FALSE},
         {"utf32_only_cancel_ends", nullptr, Header::V2, {{L"1234", IDOK, {}}, {L"1234", IDCANCEL, {}}}, FALSE},
     };
-    for (const PromptCase& c : cases) {
+    for (const PromptCase& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         CPasswordDlg dlg;
-        if (c.pszFixture) {
+        if (c.pszFixture)
+        {
             const BK_HEADER_LOCATION location = ReadHeader(c.pszFixture);
-            if (c.header == Header::V2) {
+            if (c.header == Header::V2)
+            {
                 ASSERT_EQ(HEADER_LOCATE_V2, location.nResult);
                 ASSERT_TRUE(dlg.SetFromHeader(location.InfoV2));
-            } else {
+            }
+            else
+            {
                 ASSERT_EQ(HEADER_LOCATE_V1, location.nResult);
                 ASSERT_TRUE(dlg.SetFromHeader(location.InfoV1));
             }
-        } else {
+        }
+        else
+        {
             ASSERT_TRUE(dlg.SetFromHeader(utf32));
         }
 
@@ -236,8 +253,10 @@ TEST(PasswordDialog, EditTakesSixteenCharactersAndTheDialogIsDarkAndDraggable)
     HWND hShown = nullptr;
     POINT ptPressScreen {};
     bool bLooksRight = false;
-    auto check = [&](HWND hDlg) {
-        if (!hShown) {
+    auto check = [&](HWND hDlg)
+    {
+        if (!hShown)
+        {
             hShown = hDlg;
             // Away from the screen's origin, where client and screen
             // coordinates would be alike.

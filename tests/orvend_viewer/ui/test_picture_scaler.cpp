@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using PIXEL = std::array<uint8_t, 4>;
 
@@ -23,10 +24,7 @@ struct Picture
             for (int32_t x = 0; x < w; ++x)
                 Set(x, y, fill);
     }
-    void Set(int32_t x, int32_t y, PIXEL p)
-    {
-        std::copy(p.begin(), p.end(), &bytes[(size_t(y) * nWidth + x) * 4]);
-    }
+    void Set(int32_t x, int32_t y, PIXEL p) { std::copy(p.begin(), p.end(), &bytes[(size_t(y) * nWidth + x) * 4]); }
     PIXEL At(int32_t x, int32_t y) const
     {
         const uint8_t* p = &bytes[(size_t(y) * nWidth + x) * 4];
@@ -37,8 +35,8 @@ struct Picture
 Picture Scaled(CPictureScaler& scaler, const Picture& src, int32_t w, int32_t h)
 {
     Picture dst(w, h, {1, 2, 3, 4});
-    EXPECT_TRUE(scaler.Scale(src.bytes.data(), src.nWidth, src.nHeight, ptrdiff_t(src.nWidth) * 4, dst.bytes.data(),
-                             w, h, ptrdiff_t(w) * 4));
+    EXPECT_TRUE(scaler.Scale(src.bytes.data(), src.nWidth, src.nHeight, ptrdiff_t(src.nWidth) * 4, dst.bytes.data(), w,
+                             h, ptrdiff_t(w) * 4));
     return dst;
 }
 
@@ -58,17 +56,15 @@ TEST(PictureScaler, AnAreaOfOneColourKeepsItExactlyAtEverySize)
         int32_t nSrcWidth, nSrcHeight, nDstWidth, nDstHeight;
     };
     const Case cases[] = {
-        {704, 576, 200, 150},   // a cell of the 20-channel grid
-        {704, 576, 1001, 601},  // shown alone, enlarged
-        {704, 576, 704, 576},
-        {1920, 1080, 333, 200},
-        {352, 288, 1001, 150},  // enlarged across, reduced down
-        {1, 1, 50, 30},
-        {7, 3, 2, 1},
+        {704, 576, 200, 150},                                                 // a cell of the 20-channel grid
+        {704, 576, 1001, 601},                                                // shown alone, enlarged
+        {704, 576, 704, 576},  {1920, 1080, 333, 200}, {352, 288, 1001, 150}, // enlarged across, reduced down
+        {1, 1, 50, 30},        {7, 3, 2, 1},
     };
     const PIXEL colour = {0, 200, 0, 255};
     CPictureScaler scaler;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::to_string(c.nSrcWidth) + " x " + std::to_string(c.nSrcHeight) + " -> " +
                      std::to_string(c.nDstWidth) + " x " + std::to_string(c.nDstHeight));
         const Picture dst = Scaled(scaler, Picture(c.nSrcWidth, c.nSrcHeight, colour), c.nDstWidth, c.nDstHeight);
@@ -90,19 +86,22 @@ TEST(PictureScaler, EachByteOfAPixelIsScaledOnItsOwn)
     };
     const Case cases[] = {{64, 48, 200, 150}, {704, 576, 200, 150}, {37, 29, 11, 90}, {5, 3, 1001, 601}};
     CPictureScaler scaler;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::to_string(c.nSrcWidth) + " x " + std::to_string(c.nSrcHeight) + " -> " +
                      std::to_string(c.nDstWidth) + " x " + std::to_string(c.nDstHeight));
         Picture src(c.nSrcWidth, c.nSrcHeight);
         for (int32_t y = 0; y < c.nSrcHeight; ++y)
             for (int32_t x = 0; x < c.nSrcWidth; ++x)
-                src.Set(x, y, {static_cast<uint8_t>(x * 255 / (c.nSrcWidth - 1)),
-                               static_cast<uint8_t>(y * 255 / (c.nSrcHeight - 1)), 77,
-                               static_cast<uint8_t>((x + y) % 2 ? 255 : 0)});
+                src.Set(x, y,
+                        {static_cast<uint8_t>(x * 255 / (c.nSrcWidth - 1)),
+                         static_cast<uint8_t>(y * 255 / (c.nSrcHeight - 1)), 77,
+                         static_cast<uint8_t>((x + y) % 2 ? 255 : 0)});
         const Picture dst = Scaled(scaler, src, c.nDstWidth, c.nDstHeight);
         int nWrong = 0;
         for (int32_t y = 0; y < c.nDstHeight; ++y)
-            for (int32_t x = 0; x < c.nDstWidth; ++x) {
+            for (int32_t x = 0; x < c.nDstWidth; ++x)
+            {
                 const PIXEL p = dst.At(x, y);
                 nWrong += p[0] != dst.At(x, 0)[0] || p[1] != dst.At(0, y)[1] || p[2] != 77;
                 if (x > 0)
@@ -111,7 +110,8 @@ TEST(PictureScaler, EachByteOfAPixelIsScaledOnItsOwn)
                     nWrong += p[1] < dst.At(x, y - 1)[1];
             }
         EXPECT_EQ(0, nWrong);
-        if (c.nDstWidth > c.nSrcWidth) {
+        if (c.nDstWidth > c.nSrcWidth)
+        {
             // Enlarged, the outer columns keep their values.
             EXPECT_EQ(0, dst.At(0, 0)[0]);
             EXPECT_EQ(255, dst.At(c.nDstWidth - 1, 0)[0]);
@@ -143,8 +143,8 @@ TEST(PictureScaler, EdgesAreBlendedNotStepped)
 TEST(PictureScaler, ANegativeStrideReadsThePictureFromItsLastRowUp)
 {
     Picture bottomUp(1, 2);
-    bottomUp.Set(0, 0, {10, 10, 10, 10});  // shown at the bottom
-    bottomUp.Set(0, 1, {90, 90, 90, 90});  // shown at the top
+    bottomUp.Set(0, 0, {10, 10, 10, 10}); // shown at the bottom
+    bottomUp.Set(0, 1, {90, 90, 90, 90}); // shown at the top
     Picture dst(1, 4);
     CPictureScaler scaler;
     ASSERT_TRUE(scaler.Scale(&bottomUp.bytes[4], 1, 2, -4, dst.bytes.data(), 1, 4, 4));

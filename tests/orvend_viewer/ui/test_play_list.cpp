@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using dialog_test::PixelOf;
 using dialog_test::PumpMessages;
@@ -50,7 +51,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CStubMainWnd, CWnd)
-    ON_MESSAGE(WM_OPEN_BACKUP, &CStubMainWnd::OnOpenBackup)
+ON_MESSAGE(WM_OPEN_BACKUP, &CStubMainWnd::OnOpenBackup)
 END_MESSAGE_MAP()
 
 // A drop as the shell hands it over: a DROPFILES block with wide names.
@@ -64,7 +65,8 @@ HDROP MakeDrop(const Paths& files)
     pDrop->pFiles = sizeof(DROPFILES);
     pDrop->fWide = TRUE;
     WCHAR* pName = reinterpret_cast<WCHAR*>(pDrop + 1);
-    for (const std::wstring& file : files) {
+    for (const std::wstring& file : files)
+    {
         std::copy(file.begin(), file.end(), pName);
         pName += file.size() + 1;
     }
@@ -93,7 +95,8 @@ public:
     }
     ~CScratchFolder()
     {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        {
             ::SetFileAttributesW(it->first.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (it->second)
                 ::RemoveDirectoryW(it->first.c_str());
@@ -108,7 +111,8 @@ public:
     std::wstring AddFile(const std::wstring& name)
     {
         const std::wstring path = m_path + L"\\" + name;
-        HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE hFile =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ::CloseHandle(hFile);
         m_made.emplace_back(path, false);
         return path;
@@ -159,7 +163,8 @@ protected:
     Paths Shown()
     {
         Paths items;
-        for (int i = 0; i < Box().GetCount(); ++i) {
+        for (int i = 0; i < Box().GetCount(); ++i)
+        {
             CString strItem;
             Box().GetText(i, strItem);
             items.push_back(strItem.Str());
@@ -240,12 +245,14 @@ TEST_F(PlayListWindow, FileDialogAddsEachPathOnceWhateverItsLength)
     size_t nAsked = 0;
     DWORD dwFlags = 0;
     std::wstring filter;
-    CFileDialog::SetAnswerHook([&](CFileDialog& dlg) {
-        dwFlags = dlg.m_ofn.Flags;
-        filter = dlg.m_ofn.lpstrFilter;
-        dlg.SetPathName(answers[nAsked++].c_str());
-        return IDOK;
-    });
+    CFileDialog::SetAnswerHook(
+        [&](CFileDialog& dlg)
+        {
+            dwFlags = dlg.m_ofn.Flags;
+            filter = dlg.m_ofn.lpstrFilter;
+            dlg.SetPathName(answers[nAsked++].c_str());
+            return IDOK;
+        });
     for (size_t i = 0; i < answers.size(); ++i)
         ClickButton(IDC_BTN_ADDFILE);
     EXPECT_EQ(answers.size(), nAsked);
@@ -292,12 +299,14 @@ TEST_F(PlayListWindow, FolderAddsItsFilesButNoSubfolders)
     UINT nFlags = 0;
     HWND hOwner = reinterpret_cast<HWND>(1);
     std::wstring answer = folder.Path();
-    CFolderDialog::SetAnswerHook([&](CFolderDialog& dlg) {
-        nFlags = dlg.m_bi.ulFlags;
-        hOwner = dlg.m_bi.hwndOwner;
-        dlg.SetPathName(answer.c_str());
-        return IDOK;
-    });
+    CFolderDialog::SetAnswerHook(
+        [&](CFolderDialog& dlg)
+        {
+            nFlags = dlg.m_bi.ulFlags;
+            hOwner = dlg.m_bi.hwndOwner;
+            dlg.SetPathName(answer.c_str());
+            return IDOK;
+        });
     ClickButton(IDC_BTN_ADDFOLDER);
     EXPECT_EQ(static_cast<UINT>(BIF_RETURNONLYFSDIRS), nFlags);
     EXPECT_EQ(nullptr, hOwner);
@@ -371,7 +380,8 @@ TEST_F(PlayListWindow, DraggingReordersBothLists)
         {"two_selected_onto_last", {1, 2}, 1, 3, {L"1", L"4", L"2", L"3"}},
         {"two_selected_onto_one_of_them", {1, 2}, 1, 2, {L"1", L"2", L"3", L"4"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         SetEntries({L"1", L"2", L"3", L"4"});
         Select(c.selected);

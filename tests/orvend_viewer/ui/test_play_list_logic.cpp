@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 typedef std::vector<std::wstring> Paths;
 
@@ -91,13 +92,20 @@ TEST(PlayListLogic, DragMovesThePressedItemOrTheSelection)
         {"onto_a_moving_item", kFour, 1, 2, true, {1, 2}, false, kFour},
         // The target is found by its place, not by its text: a prefix search
         // for "a" would stop at "A.bak" first.
-        {"target_is_prefix_of_another", {L"a", L"A.bak", L"b", L"c"}, 2, 0, true, {2, 3}, true,
+        {"target_is_prefix_of_another",
+         {L"a", L"A.bak", L"b", L"c"},
+         2,
+         0,
+         true,
+         {2, 3},
+         true,
          {L"a", L"b", L"c", L"A.bak"}},
         {"empty_list", {}, -1, 0xFFFF, false, {}, false, {}},
         {"drop_outside_the_list", kFour, 0, 7, false, {0}, false, kFour},
         {"selection_no_longer_in_the_list", kFour, 0, 2, true, {5, 9}, false, kFour},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         Paths items = c.items;
         EXPECT_EQ(c.bMoves, ReorderByDrag(items, c.nDragFrom, c.nDropAt, c.bMulti, c.selected));

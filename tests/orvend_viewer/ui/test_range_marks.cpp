@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Narrow(const std::wstring& text)
 {
@@ -58,7 +59,8 @@ TEST(RangeMarks, ClockAndTextByModelAndDeviceType)
         {true, 20, 0x2040, L"2000/02/29 00:00:00"},
         {true, 5, 0x2040, L""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const MARK_DECISION decision = DecideMark(Source(c.bChannelModel, c.nDeviceType));
         ASSERT_TRUE(decision.bSet) << c.nDeviceType;
         EXPECT_EQ(c.nMark, decision.nMark) << c.nDeviceType;
@@ -72,7 +74,8 @@ TEST(RangeMarks, ClockAndTextByModelAndDeviceType)
 TEST(RangeMarks, EveryDeviceTypeReadsItsOwnClock)
 {
     const auto isCamera = [](int n) { return (n >= 6 && n <= 16) || n == 18 || (n >= 23 && n <= 27); };
-    for (int nType = 1; nType <= 27; ++nType) {
+    for (int nType = 1; nType <= 27; ++nType)
+    {
         const MARK_CLOCK nRing = DecideMark(Source(false, nType)).nClock;
         EXPECT_EQ(isCamera(nType) ? MARK_CLOCK_LOCAL : MARK_CLOCK_RECORDER, nRing) << nType;
         const MARK_CLOCK nChannel = DecideMark(Source(true, nType)).nClock;
@@ -151,13 +154,15 @@ TEST(ExportRange, MarksAndCheckBoxes)
         {false, false, UINT64_C(0x100000000), UINT64_C(0x100000020), 32, UINT64_C(0x200000000), true,
          UINT64_C(0x100000000), UINT64_C(0x100000020)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const EXPORT_RANGE range =
             DecideExportRange(c.bFromStart, c.bToEnd, c.nStartMark, c.nEndMark, c.nRangeStart, c.nRangeEnd);
         const std::string what = std::to_string(c.bFromStart) + std::to_string(c.bToEnd) + " marks " +
                                  std::to_string(c.nStartMark) + ".." + std::to_string(c.nEndMark);
         EXPECT_EQ(c.bValid, range.bValid) << what;
-        if (c.bValid) {
+        if (c.bValid)
+        {
             EXPECT_EQ(c.nStart, range.nStart) << what;
             EXPECT_EQ(c.nEnd, range.nEnd) << what;
         }
@@ -189,11 +194,11 @@ TEST(TextFormat, ZeroPaddedDecimals)
         const char* pText;
     };
     const Case cases[] = {
-        {0, 4, "0000"},   {7, 2, "07"},   {2024, 4, "2024"},  {12345, 4, "12345"}, {-1, 4, "-001"},
-        {-12, 2, "-12"},  {65535, 0, "65535"},
-        {INT64_MIN, 0, "-9223372036854775808"},
+        {0, 4, "0000"},  {7, 2, "07"},    {2024, 4, "2024"},   {12345, 4, "12345"},
+        {-1, 4, "-001"}, {-12, 2, "-12"}, {65535, 0, "65535"}, {INT64_MIN, 0, "-9223372036854775808"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::wstring text = L">";
         AppendDecimal(text, c.nValue, c.nWidth);
         EXPECT_EQ(std::string(">") + c.pText, Narrow(text)) << c.nValue << " width " << c.nWidth;

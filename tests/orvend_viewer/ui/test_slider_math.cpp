@@ -10,7 +10,8 @@
 
 using namespace slider_math;
 
-namespace {
+namespace
+{
 
 // A 100-pixel control with a 20-pixel thumb and no margins: the thumb's centre
 // runs from 10 to 90.
@@ -20,12 +21,18 @@ constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
 
 TEST(SliderMath, MapsThePositionToTheThumbCentre)
 {
-    struct Case { uint64_t nPos; SliderRange range; SliderAxis axis; int64_t nPixel; };
+    struct Case
+    {
+        uint64_t nPos;
+        SliderRange range;
+        SliderAxis axis;
+        int64_t nPixel;
+    };
     const Case cases[] = {
         {0, kDefaultRange, kAxis, 10},
         {50, kDefaultRange, kAxis, 50},
         {100, kDefaultRange, kAxis, 90},
-        {33, kDefaultRange, kAxis, 36},                // 26.4 truncated
+        {33, kDefaultRange, kAxis, 36}, // 26.4 truncated
         {1000, {1000, 2000}, kAxis, 10},
         {1500, {1000, 2000}, kAxis, 50},
         // Margins move the track: 5 + 10 .. 100 - 15 - 10.
@@ -41,12 +48,17 @@ TEST(SliderMath, MapsThePositionToTheThumbCentre)
 
 TEST(SliderMath, MapsThePixelToThePosition)
 {
-    struct Case { int64_t nPixel; SliderRange range; uint64_t nPos; };
+    struct Case
+    {
+        int64_t nPixel;
+        SliderRange range;
+        uint64_t nPos;
+    };
     const Case cases[] = {
         {10, kDefaultRange, 0},
         {50, kDefaultRange, 50},
         {90, kDefaultRange, 100},
-        {11, kDefaultRange, 1},                        // 1.25 truncated
+        {11, kDefaultRange, 1}, // 1.25 truncated
         {50, {1000, 2000}, 1500},
         // Off the track: the nearer end, never a negative float made unsigned.
         {-500, kDefaultRange, 0},
@@ -64,7 +76,8 @@ TEST(SliderMath, MapsThePixelToThePosition)
 TEST(SliderMath, ARoundTripLandsWithinOnePixelsWorthOfPositions)
 {
     const SliderRange range {0, 1000};
-    for (uint64_t nPos = 0; nPos <= 1000; nPos += 7) {
+    for (uint64_t nPos = 0; nPos <= 1000; nPos += 7)
+    {
         const uint64_t nBack = PixelToPos(PosToPixel(nPos, range, kAxis), range, kAxis);
         EXPECT_LE(nBack, nPos);
         EXPECT_LT(nPos - nBack, 1000u / 80u + 1u) << nPos;
@@ -73,7 +86,13 @@ TEST(SliderMath, ARoundTripLandsWithinOnePixelsWorthOfPositions)
 
 TEST(SliderMath, DegenerateRangesAndTracksNeitherDivideByZeroNorWrap)
 {
-    struct Case { const char* pszName; SliderRange range; SliderAxis axis; uint64_t nPos; };
+    struct Case
+    {
+        const char* pszName;
+        SliderRange range;
+        SliderAxis axis;
+        uint64_t nPos;
+    };
     const Case cases[] = {
         {"min equals max", {40, 40}, kAxis, 40},
         {"min above max", {60, 40}, kAxis, 50},
@@ -82,14 +101,18 @@ TEST(SliderMath, DegenerateRangesAndTracksNeitherDivideByZeroNorWrap)
         {"position below the minimum", {1000, 2000}, kAxis, 3},
         {"position above the maximum", {1000, 2000}, kAxis, kMaxU64},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         const int64_t nPixel = PosToPixel(c.nPos, c.range, c.axis);
         const bool bMappable = c.range.nMin < c.range.nMax && TrackSpan(c.axis) > 0;
-        if (!bMappable) {
+        if (!bMappable)
+        {
             EXPECT_EQ(TrackStart(c.axis), nPixel);
             EXPECT_EQ(c.range.nMin, PixelToPos(nPixel + 7, c.range, c.axis));
-        } else {
+        }
+        else
+        {
             EXPECT_GE(nPixel, TrackStart(c.axis));
             EXPECT_LE(nPixel, TrackEnd(c.axis));
         }
@@ -109,10 +132,16 @@ TEST(SliderMath, ClampsTheMaximumFirstSoThatAMinimumAboveItWins)
 
 TEST(SliderMath, TheDragStaysOnTheTrack)
 {
-    struct Case { int64_t nMouse; int64_t nGrab; bool bVertical; int64_t nPixel; };
+    struct Case
+    {
+        int64_t nMouse;
+        int64_t nGrab;
+        bool bVertical;
+        int64_t nPixel;
+    };
     const Case cases[] = {
-        {50, 0, false, 50}, {50, 4, false, 46}, {3, 0, false, 10}, {-40, 0, false, 10},
-        {99, 0, false, 90}, {500, -5, false, 90}, {3, 0, true, 10}, {99, 0, true, 90},
+        {50, 0, false, 50}, {50, 4, false, 46},   {3, 0, false, 10}, {-40, 0, false, 10},
+        {99, 0, false, 90}, {500, -5, false, 90}, {3, 0, true, 10},  {99, 0, true, 90},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nPixel, DragPixel(c.nMouse, c.nGrab, kAxis, c.bVertical)) << c.nMouse;
@@ -129,16 +158,22 @@ TEST(SliderMath, APressOnTheThumbKeepsItsDistanceAndOneBesideItJumps)
     EXPECT_EQ(-10, GrabOffset(40, 50, 20));
     EXPECT_EQ(0, GrabOffset(61, 50, 20));
     EXPECT_EQ(0, GrabOffset(39, 50, 20));
-    EXPECT_EQ(2, GrabOffset(52, 50, 5));           // half of 5 is 2
+    EXPECT_EQ(2, GrabOffset(52, 50, 5)); // half of 5 is 2
     EXPECT_EQ(0, GrabOffset(53, 50, 5));
 }
 
 TEST(SliderMath, KeysMoveWithinTheRangeWithoutWrapping)
 {
-    struct Case { SliderKey key; uint64_t nPos; SliderRange range; uint64_t nTarget; };
+    struct Case
+    {
+        SliderKey key;
+        uint64_t nPos;
+        SliderRange range;
+        uint64_t nTarget;
+    };
     const Case cases[] = {
         {SliderKey::PageUp, 50, kDefaultRange, 30},
-        {SliderKey::PageUp, 15, kDefaultRange, 0},     // would wrap to the maximum
+        {SliderKey::PageUp, 15, kDefaultRange, 0}, // would wrap to the maximum
         {SliderKey::PageUp, 25, {10, 100}, 10},
         {SliderKey::PageUp, 0, kDefaultRange, 0},
         {SliderKey::PageDown, 50, kDefaultRange, 70},

@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 std::wstring Text(bool bChannelModel, int32_t nState, int32_t nSpeed)
 {
@@ -47,7 +48,8 @@ TEST(StatusText, TableOfBothModels)
         {9, 1, L"", L""},
         {-1, 1, L"", L""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.pRing, Text(false, c.nState, c.nSpeed)) << "ring state " << c.nState << " speed " << c.nSpeed;
         EXPECT_EQ(c.pChannel, Text(true, c.nState, c.nSpeed))
             << "per-channel state " << c.nState << " speed " << c.nSpeed;

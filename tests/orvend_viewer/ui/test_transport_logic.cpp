@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TRANSPORT_CONTEXT Open(bool bChannelModel)
 {
@@ -26,7 +27,8 @@ TRANSPORT_STATE Apply(const TRANSPORT_STATE& current, const TRANSPORT_RESULT& re
     TRANSPORT_STATE next = current;
     if (result.bWriteSpeed)
         next.nSpeed = result.state.nSpeed;
-    if (result.bWriteState) {
+    if (result.bWriteState)
+    {
         next.nPlayState = result.state.nPlayState;
         next.nLastCommand = result.state.nLastCommand;
     }
@@ -50,8 +52,8 @@ TEST(Transport, RingFastForwardCyclesThroughTheSpeedsThenFastForward)
 {
     const TRANSPORT_CONTEXT ring = Open(false);
     TRANSPORT_STATE state {PLAYSTATE_PAUSE, 0, PLAYSTATE_PAUSE};
-    const wchar_t* expected[] = {L"PLAY >>", L"PLAY >>>", L"PLAY >>>>", L"PLAY >>>>>", L"FF >>", L"PLAY >>",
-                                 L"PLAY >>>"};
+    const wchar_t* expected[] = {L"PLAY >>", L"PLAY >>>", L"PLAY >>>>", L"PLAY >>>>>",
+                                 L"FF >>",   L"PLAY >>",  L"PLAY >>>"};
     for (const wchar_t* pText : expected)
         EXPECT_EQ(pText, Press(state, TRANSPORT_FASTFORWARD, ring)) << Describe(state);
 
@@ -91,7 +93,8 @@ TEST(Transport, ChannelFastForwardAndRewindRestartFromAnotherState)
         {{PLAYSTATE_REW, 8, PLAYSTATE_REW}, TRANSPORT_REWIND, {PLAYSTATE_REW, 8, PLAYSTATE_REW}},
         {{PLAYSTATE_PAUSE, 0, PLAYSTATE_REW}, TRANSPORT_REWIND, {PLAYSTATE_BACKPLAY, 1, PLAYSTATE_BACKPLAY}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const TRANSPORT_RESULT result = DecideTransport(c.nButton, c.from, channel);
         const TRANSPORT_STATE to = Apply(c.from, result);
         EXPECT_EQ(Describe(c.to), Describe(to)) << "from " << Describe(c.from) << " button " << c.nButton;
@@ -158,7 +161,8 @@ TEST(Transport, RepeatedBackPlayOrRingRewindOnlyResetTheSpeed)
         {true, TRANSPORT_BACKPLAY, {PLAYSTATE_BACKPLAY, 4, PLAYSTATE_PLAY}, 1},
         {false, TRANSPORT_REWIND, {PLAYSTATE_REW, 2, PLAYSTATE_REW}, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const TRANSPORT_RESULT result = DecideTransport(c.nButton, c.from, Open(c.bChannelModel));
         EXPECT_FALSE(result.bWriteState) << c.bChannelModel << c.nButton;
         EXPECT_FALSE(result.bSetStepEvent) << c.bChannelModel << c.nButton;
@@ -178,7 +182,8 @@ TEST(Transport, ExportHoldKeepsEveryButtonButPlayAndPausePaused)
     const TRANSPORT_STATE paused {PLAYSTATE_PAUSE, 1, PLAYSTATE_PAUSE};
     const TransportButton buttons[] = {TRANSPORT_STEP, TRANSPORT_STEPBACK, TRANSPORT_BACKPLAY, TRANSPORT_REWIND,
                                        TRANSPORT_FASTFORWARD};
-    for (TransportButton nButton : buttons) {
+    for (TransportButton nButton : buttons)
+    {
         const TRANSPORT_RESULT result = DecideTransport(nButton, paused, held);
         EXPECT_EQ(Describe(paused), Describe(Apply(paused, result))) << nButton;
         EXPECT_TRUE(result.bSetStepEvent) << nButton;
@@ -213,7 +218,8 @@ TEST(Transport, ChannelPlayResumesWhereItDrewOrFromTheStart)
         // A reader at the end of the file starts over.
         {{PLAYSTATE_PAUSE, 1, PLAYSTATE_PAUSE}, true, TRANSPORT_RESYNC_NONE, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         TRANSPORT_CONTEXT context = Open(true);
         context.bReaderAtEnd = c.bReaderAtEnd;
         const TRANSPORT_RESULT result = DecideTransport(TRANSPORT_PLAY, c.from, context);
@@ -246,11 +252,13 @@ TEST(Transport, NothingOpenLeavesEverythingAlone)
     const TRANSPORT_STATE state {PLAYSTATE_PAUSE, 0, PLAYSTATE_PLAY};
     const TransportButton buttons[] = {TRANSPORT_PAUSE,    TRANSPORT_STEP,   TRANSPORT_STEPBACK,
                                        TRANSPORT_BACKPLAY, TRANSPORT_REWIND, TRANSPORT_FASTFORWARD};
-    for (const TRANSPORT_CONTEXT& context : {closed, afterRingExport, channelClosed}) {
-        for (TransportButton nButton : buttons) {
+    for (const TRANSPORT_CONTEXT& context : {closed, afterRingExport, channelClosed})
+    {
+        for (TransportButton nButton : buttons)
+        {
             const TRANSPORT_RESULT result = DecideTransport(nButton, state, context);
-            EXPECT_FALSE(result.bWriteSpeed || result.bWriteState || result.bSetStepEvent ||
-                         result.bStepReposition || result.bSilenceAudio || result.bReopen)
+            EXPECT_FALSE(result.bWriteSpeed || result.bWriteState || result.bSetStepEvent || result.bStepReposition ||
+                         result.bSilenceAudio || result.bReopen)
                 << nButton << " model " << context.bChannelModel;
         }
     }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 const UI_RECT kPicture {0, 0, 704, 480};
 
@@ -52,7 +53,8 @@ TEST(WheelZoom, OneNotchAroundTheCursor)
         // A delta of 0 counts as a notch back.
         {2, 0, 352, 240, 1, {11, 7, 693, 473}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const WHEEL_ZOOM_RESULT result = WheelZoom(Input(c.nLevel, c.nDelta, c.x, c.y));
         EXPECT_TRUE(result.bApplies);
         EXPECT_TRUE(result.bChanged) << c.nLevel << " " << c.nDelta;
@@ -63,7 +65,8 @@ TEST(WheelZoom, OneNotchAroundTheCursor)
 
 TEST(WheelZoom, NothingPastEitherEndOfTheLevels)
 {
-    for (const WHEEL_ZOOM_INPUT& input : {Input(WHEEL_ZOOM_MAX_LEVEL, 120, 100, 100), Input(0, -120, 100, 100)}) {
+    for (const WHEEL_ZOOM_INPUT& input : {Input(WHEEL_ZOOM_MAX_LEVEL, 120, 100, 100), Input(0, -120, 100, 100)})
+    {
         WHEEL_ZOOM_INPUT zoomed = input;
         zoomed.rcZoom = UI_RECT {50, 40, 80, 60};
         const WHEEL_ZOOM_RESULT result = WheelZoom(zoomed);
@@ -77,7 +80,8 @@ TEST(WheelZoom, NothingPastEitherEndOfTheLevels)
 TEST(WheelZoom, EmptyWindowChangesNothing)
 {
     const UI_RECT windows[] = {{0, 0, 0, 480}, {0, 0, 704, 0}, {100, 100, 50, 200}};
-    for (const UI_RECT& rcWindow : windows) {
+    for (const UI_RECT& rcWindow : windows)
+    {
         WHEEL_ZOOM_INPUT input = Input(3, 120, 10, 10);
         input.rcWindow = rcWindow;
         const WHEEL_ZOOM_RESULT result = WheelZoom(input);
@@ -95,8 +99,10 @@ TEST(WheelZoom, CursorOutsideTheWindowCountsAtItsEdge)
         int32_t xEdge, yEdge, xOut, yOut;
     };
     const Case cases[] = {{704, 480, 5000, 9000}, {0, 0, -800, -3}, {704, 0, 1000, -1000}};
-    for (const Case& c : cases) {
-        for (const UI_RECT& rcZoom : {kPicture, UI_RECT {100, 80, 400, 300}}) {
+    for (const Case& c : cases)
+    {
+        for (const UI_RECT& rcZoom : {kPicture, UI_RECT {100, 80, 400, 300}})
+        {
             WHEEL_ZOOM_INPUT edge = Input(3, 120, c.xEdge, c.yEdge);
             WHEEL_ZOOM_INPUT outside = Input(3, 120, c.xOut, c.yOut);
             edge.rcZoom = rcZoom;
@@ -114,10 +120,14 @@ TEST(WheelZoom, CursorOutsideTheWindowCountsAtItsEdge)
 TEST(WheelZoom, SourceStaysInsideThePictureEverywhere)
 {
     const int32_t points[] = {-100000, -1, 0, 1, 200, 351, 352, 703, 704, 705, 100000};
-    for (int nLevel = 0; nLevel <= WHEEL_ZOOM_MAX_LEVEL; ++nLevel) {
-        for (int32_t x : points) {
-            for (int32_t y : points) {
-                for (int32_t nDelta : {120, -120}) {
+    for (int nLevel = 0; nLevel <= WHEEL_ZOOM_MAX_LEVEL; ++nLevel)
+    {
+        for (int32_t x : points)
+        {
+            for (int32_t y : points)
+            {
+                for (int32_t nDelta : {120, -120})
+                {
                     WHEEL_ZOOM_INPUT input = Input(nLevel, nDelta, x, y);
                     // A source left from an earlier, larger picture.
                     input.rcZoom = UI_RECT {0, 0, 1920, 1080};
@@ -125,8 +135,8 @@ TEST(WheelZoom, SourceStaysInsideThePictureEverywhere)
                     if (!result.bChanged)
                         continue;
                     const UI_RECT rc = result.rcZoom;
-                    const std::string where = std::to_string(nLevel) + " " + std::to_string(x) + "," +
-                                              std::to_string(y) + " " + Show(rc);
+                    const std::string where =
+                        std::to_string(nLevel) + " " + std::to_string(x) + "," + std::to_string(y) + " " + Show(rc);
                     EXPECT_GE(rc.left, 0) << where;
                     EXPECT_GE(rc.top, 0) << where;
                     EXPECT_LE(rc.right, kPicture.right) << where;

@@ -18,19 +18,13 @@ constexpr uint32_t kMaxPadded = 2 * 1024 * 1024;
 class HeaderBytes
 {
 public:
-    explicit HeaderBytes(uint32_t nMagic)
-    {
-        std::memcpy(m_bytes, &nMagic, 4);
-    }
+    explicit HeaderBytes(uint32_t nMagic) { std::memcpy(m_bytes, &nMagic, 4); }
     HeaderBytes& U8(int nOffset, uint8_t nValue)
     {
         m_bytes[nOffset] = nValue;
         return *this;
     }
-    HeaderBytes& Le16(int nOffset, uint16_t nValue)
-    {
-        return U8(nOffset, nValue & 0xFF).U8(nOffset + 1, nValue >> 8);
-    }
+    HeaderBytes& Le16(int nOffset, uint16_t nValue) { return U8(nOffset, nValue & 0xFF).U8(nOffset + 1, nValue >> 8); }
     HeaderBytes& Le32(int nOffset, uint32_t nValue)
     {
         return Le16(nOffset, nValue & 0xFFFF).Le16(nOffset + 2, nValue >> 16);
@@ -39,18 +33,12 @@ public:
     {
         return Le32(nOffset, static_cast<uint32_t>(nValue)).Le32(nOffset + 4, static_cast<uint32_t>(nValue >> 32));
     }
-    HeaderBytes& Be16(int nOffset, uint16_t nValue)
-    {
-        return U8(nOffset, nValue >> 8).U8(nOffset + 1, nValue & 0xFF);
-    }
+    HeaderBytes& Be16(int nOffset, uint16_t nValue) { return U8(nOffset, nValue >> 8).U8(nOffset + 1, nValue & 0xFF); }
     HeaderBytes& Be32(int nOffset, uint32_t nValue)
     {
         return Be16(nOffset, nValue >> 16).Be16(nOffset + 2, nValue & 0xFFFF);
     }
-    const uint8_t* Data() const
-    {
-        return m_bytes;
-    }
+    const uint8_t* Data() const { return m_bytes; }
 
 private:
     uint8_t m_bytes[32] = {};
@@ -64,15 +52,15 @@ TEST(FrameMagic, EveryMagicIsBuiltFromItsFileBytes)
         uint32_t nMagic;
     };
     const Case cases[] = {
-        {{'A', 'N', 'B', 'S'}, FRAME_MAGIC_ANBS},      {{'C', 'N', 'B', 'S'}, FRAME_MAGIC_CNBS},
-        {{'D', 'N', 'C', 'S'}, FRAME_MAGIC_DNCS},      {{'M', 'N', 'C', 'S'}, FRAME_MAGIC_MNCS},
-        {{'P', 'N', 'C', 'S'}, FRAME_MAGIC_PNCS},      {{'@', 'N', 'D', 'S'}, FRAME_MAGIC_40NDS},
-        {{'P', 'N', 'D', 'S'}, FRAME_MAGIC_PNDS},      {{'`', 'N', 'D', 'S'}, FRAME_MAGIC_60NDS},
-        {{'`', 'N', 'E', 'S'}, FRAME_MAGIC_60NES},     {{'V', 'T', 'R', 'L'}, FRAME_MAGIC_VTRL},
+        {{'A', 'N', 'B', 'S'}, FRAME_MAGIC_ANBS},         {{'C', 'N', 'B', 'S'}, FRAME_MAGIC_CNBS},
+        {{'D', 'N', 'C', 'S'}, FRAME_MAGIC_DNCS},         {{'M', 'N', 'C', 'S'}, FRAME_MAGIC_MNCS},
+        {{'P', 'N', 'C', 'S'}, FRAME_MAGIC_PNCS},         {{'@', 'N', 'D', 'S'}, FRAME_MAGIC_40NDS},
+        {{'P', 'N', 'D', 'S'}, FRAME_MAGIC_PNDS},         {{'`', 'N', 'D', 'S'}, FRAME_MAGIC_60NDS},
+        {{'`', 'N', 'E', 'S'}, FRAME_MAGIC_60NES},        {{'V', 'T', 'R', 'L'}, FRAME_MAGIC_VTRL},
         {{0x00, 0x00, 0x01, 0xF7}, FRAME_MAGIC_START_F7}, {{'p', 'N', 'D', 'S'}, FRAME_MAGIC_70NDS},
-        {{'P', 'N', 'C', 'c'}, FRAME_MAGIC_PNC63},     {{'`', 'N', 'C', 'c'}, FRAME_MAGIC_60NC63},
-        {{'N', 'D', 'A', 'V'}, FRAME_MAGIC_NDAV},      {{'N', 'D', 'A', 'v'}, FRAME_MAGIC_NDA76},
-        {{'N', 'D', 'A', '`'}, FRAME_MAGIC_NDA60},     {{'N', 'D', 'A', 'p'}, FRAME_MAGIC_NDA70},
+        {{'P', 'N', 'C', 'c'}, FRAME_MAGIC_PNC63},        {{'`', 'N', 'C', 'c'}, FRAME_MAGIC_60NC63},
+        {{'N', 'D', 'A', 'V'}, FRAME_MAGIC_NDAV},         {{'N', 'D', 'A', 'v'}, FRAME_MAGIC_NDA76},
+        {{'N', 'D', 'A', '`'}, FRAME_MAGIC_NDA60},        {{'N', 'D', 'A', 'p'}, FRAME_MAGIC_NDA70},
         {{0x00, 0x00, 0x01, 0xF2}, FRAME_MAGIC_START_F2}, {{0x00, 0x00, 0x01, 0xF3}, FRAME_MAGIC_START_F3},
         {{0x00, 0x00, 0x01, 0xF5}, FRAME_MAGIC_START_F5}, {{'B', 'A', 'D', 'J'}, FRAME_MAGIC_BADJ},
     };
@@ -133,89 +121,197 @@ TEST_P(ClassifyFrameHeaderTest, FillsFieldsAndPaddedLength)
 const ClassifyCase kClassifyCases[] = {
     // Generic layouts: channel always 0, padded = rounded payload.
     {"generic_channel_always_0",
-     HeaderBytes(FRAME_MAGIC_ANBS).Le32(8, 1000).U8(12, 1).U8(14, 5).Le32(20, 100).U8(28, 25), 0, 0, 128,
+     HeaderBytes(FRAME_MAGIC_ANBS).Le32(8, 1000).U8(12, 1).U8(14, 5).Le32(20, 100).U8(28, 25),
+     0,
+     0,
+     128,
      {1, 100, 0, 1000, 25.0f, 0x1234, false}},
     {"generic_multiple_of_32_stays",
-     HeaderBytes(FRAME_MAGIC_START_F7).Le32(8, 7).U8(12, 2).Le32(20, 64).U8(28, 30), 0, 0, 64,
+     HeaderBytes(FRAME_MAGIC_START_F7).Le32(8, 7).U8(12, 2).Le32(20, 64).U8(28, 30),
+     0,
+     0,
+     64,
      {2, 64, 0, 7, 30.0f, 0x1234, false}},
-    {"pNDS_always_30_fps", HeaderBytes(FRAME_MAGIC_70NDS).Le32(8, 5).U8(12, 3).Le32(20, 1).U8(28, 7), 0, 0, 32,
+    {"pNDS_always_30_fps",
+     HeaderBytes(FRAME_MAGIC_70NDS).Le32(8, 5).U8(12, 3).Le32(20, 1).U8(28, 7),
+     0,
+     0,
+     32,
      {3, 1, 0, 5, 30.0f, 0x1234, false}},
     {"generic_huge_payload_refused", HeaderBytes(FRAME_MAGIC_VTRL).U8(12, 1).Le32(20, 0x7FFFFFF0), 0, -2, 0xDEAD,
      kBefore},
-    {"generic_payload_max_fits", HeaderBytes(FRAME_MAGIC_VTRL).U8(12, 1).Le32(20, kMaxPadded), 0, 0, kMaxPadded,
+    {"generic_payload_max_fits",
+     HeaderBytes(FRAME_MAGIC_VTRL).U8(12, 1).Le32(20, kMaxPadded),
+     0,
+     0,
+     kMaxPadded,
      {1, static_cast<int32_t>(kMaxPadded), 0, 0, 0.0f, 0x1234, false}},
 
     // Channel byte: padding by frame type.
     {"PNCc_audio_one_block_more",
-     HeaderBytes(FRAME_MAGIC_PNC63).Le32(8, 9).U8(12, 3).U8(14, 4).Le32(20, 64).U8(28, 8), 0, 0, 96,
+     HeaderBytes(FRAME_MAGIC_PNC63).Le32(8, 9).U8(12, 3).U8(14, 4).Le32(20, 64).U8(28, 8),
+     0,
+     0,
+     96,
      {3, 64, 4, 9, 8.0f, 0x1234, false}},
-    {"PNCc_video_rounded", HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 1).U8(14, 2).Le32(20, 64).U8(28, 30), 0, 0, 64,
+    {"PNCc_video_rounded",
+     HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 1).U8(14, 2).Le32(20, 64).U8(28, 30),
+     0,
+     0,
+     64,
      {1, 64, 2, 0, 30.0f, 0x1234, false}},
-    {"`NCc_p_frame_rounded", HeaderBytes(FRAME_MAGIC_60NC63).U8(12, 2).U8(14, 19).Le32(20, 65), 0, 0, 96,
+    {"`NCc_p_frame_rounded",
+     HeaderBytes(FRAME_MAGIC_60NC63).U8(12, 2).U8(14, 19).Le32(20, 65),
+     0,
+     0,
+     96,
      {2, 65, 19, 0, 0.0f, 0x1234, false}},
-    {"PNCc_type_0_keeps_padding", HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 0).Le32(20, 10), 160, 0, 160,
+    {"PNCc_type_0_keeps_padding",
+     HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 0).Le32(20, 10),
+     160,
+     0,
+     160,
      {0, 10, 0, 0, 0.0f, 0x1234, false}},
     {"PNCc_type_4_keeps_padding_and_clamps",
-     HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 4).U8(14, 25).Le32(20, 500), 64, 0, 64,
+     HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 4).U8(14, 25).Le32(20, 500),
+     64,
+     0,
+     64,
      {4, 64, 25, 0, 0.0f, 0x1234, false}},
-    {"PNCc_kept_beyond_buffer_refused", HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 0), kMaxPadded + 32, -2, 0xDEAD,
-     kBefore},
+    {"PNCc_kept_beyond_buffer_refused", HeaderBytes(FRAME_MAGIC_PNC63).U8(12, 0), kMaxPadded + 32, -2, 0xDEAD, kBefore},
 
     // Type byte 5.
-    {"NDAV_audio_unpadded", HeaderBytes(FRAME_MAGIC_NDAV).U8(4, 3).U8(5, 2).Le32(12, 50).U8(21, 1), 0, 0, 50,
+    {"NDAV_audio_unpadded",
+     HeaderBytes(FRAME_MAGIC_NDAV).U8(4, 3).U8(5, 2).Le32(12, 50).U8(21, 1),
+     0,
+     0,
+     50,
      {3, 50, 3, 1199145600, 30.0f, 0x1234, false}},
-    {"NDAv_audio_rounded", HeaderBytes(FRAME_MAGIC_NDA76).U8(5, 2).Le32(12, 50).U8(21, 1), 0, 0, 64,
+    {"NDAv_audio_rounded",
+     HeaderBytes(FRAME_MAGIC_NDA76).U8(5, 2).Le32(12, 50).U8(21, 1),
+     0,
+     0,
+     64,
      {3, 50, 0, 1199145600, 30.0f, 0x1234, false}},
-    {"NDAV_25_base", HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 0).Le32(8, 100).Le32(12, 33).U8(20, 0x08).U8(21, 1), 0, 0,
-     64, {1, 33, 0, 1199145700, 25.0f, 0x1234, false}},
-    {"NDAV_30_base_interval_2", HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 1).Le32(12, 32).U8(20, 0).U8(21, 2), 0, 0, 32,
+    {"NDAV_25_base",
+     HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 0).Le32(8, 100).Le32(12, 33).U8(20, 0x08).U8(21, 1),
+     0,
+     0,
+     64,
+     {1, 33, 0, 1199145700, 25.0f, 0x1234, false}},
+    {"NDAV_30_base_interval_2",
+     HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 1).Le32(12, 32).U8(20, 0).U8(21, 2),
+     0,
+     0,
+     32,
      {2, 32, 0, 1199145600, 15.0f, 0x1234, false}},
-    {"NDAV_interval_0_keeps_rate", HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 0).Le32(12, 32).U8(20, 0x08), 0, 0, 32,
+    {"NDAV_interval_0_keeps_rate",
+     HeaderBytes(FRAME_MAGIC_NDAV).U8(5, 0).Le32(12, 32).U8(20, 0x08),
+     0,
+     0,
+     32,
      {1, 32, 0, 1199145600, 12.5f, 0x1234, false}},
-    {"NDAv_type_above_3_keeps_padding", HeaderBytes(FRAME_MAGIC_NDA76).U8(5, 3).Le32(12, 10), 96, 0, 96,
+    {"NDAv_type_above_3_keeps_padding",
+     HeaderBytes(FRAME_MAGIC_NDA76).U8(5, 3).Le32(12, 10),
+     96,
+     0,
+     96,
      {4, 10, 0, 1199145600, 12.5f, 0x1234, false}},
 
     // Packed.
     {"NDAp_64_byte_units_with_stamp",
-     HeaderBytes(FRAME_MAGIC_NDA70).Le32(4, 1700000000).U8(8, 0x13).U8(9, 15).Le16(12, 3).Le32(16, 150).Le64(24, 0x0123456789ABCDEFull),
-     0, 0, 192, {1, 150, 3, 1700000000, 15.0f, 0x0123456789ABCDEFull, true}},
-    {"NDAp_payload_clamped_to_padding", HeaderBytes(FRAME_MAGIC_NDA70).U8(8, 0x20).Le16(12, 2).Le32(16, 5000), 0, 0,
-     128, {2, 128, 0, 0, 0.0f, 0, true}},
-    {"NDAp_padding_beyond_buffer_refused", HeaderBytes(FRAME_MAGIC_NDA70).U8(8, 0x10).Le16(12, 0xFFFF), 0, -2,
-     0xDEAD, kBefore},
-    {"NDA`_32_byte_units", HeaderBytes(FRAME_MAGIC_NDA60).Le32(4, 3).U8(8, 0x3F).U8(9, 0).Le16(12, 3).Le32(16, 90),
-     0, 0, 96, {3, 90, 15, 3, 0.0f, 0x1234, false}},
+     HeaderBytes(FRAME_MAGIC_NDA70)
+         .Le32(4, 1700000000)
+         .U8(8, 0x13)
+         .U8(9, 15)
+         .Le16(12, 3)
+         .Le32(16, 150)
+         .Le64(24, 0x0123456789ABCDEFull),
+     0,
+     0,
+     192,
+     {1, 150, 3, 1700000000, 15.0f, 0x0123456789ABCDEFull, true}},
+    {"NDAp_payload_clamped_to_padding",
+     HeaderBytes(FRAME_MAGIC_NDA70).U8(8, 0x20).Le16(12, 2).Le32(16, 5000),
+     0,
+     0,
+     128,
+     {2, 128, 0, 0, 0.0f, 0, true}},
+    {"NDAp_padding_beyond_buffer_refused", HeaderBytes(FRAME_MAGIC_NDA70).U8(8, 0x10).Le16(12, 0xFFFF), 0, -2, 0xDEAD,
+     kBefore},
+    {"NDA`_32_byte_units",
+     HeaderBytes(FRAME_MAGIC_NDA60).Le32(4, 3).U8(8, 0x3F).U8(9, 0).Le16(12, 3).Le32(16, 90),
+     0,
+     0,
+     96,
+     {3, 90, 15, 3, 0.0f, 0x1234, false}},
 
     // Start codes.
     {"F2_payload_is_padding_60_base",
-     HeaderBytes(FRAME_MAGIC_START_F2).Le32(4, 11).U8(8, 0x21).U8(9, 2).Le16(12, 4), 0, 0, 128,
+     HeaderBytes(FRAME_MAGIC_START_F2).Le32(4, 11).U8(8, 0x21).U8(9, 2).Le16(12, 4),
+     0,
+     0,
+     128,
      {2, 128, 1, 11, 30.0f, 0x1234, false}},
-    {"F3_50_base", HeaderBytes(FRAME_MAGIC_START_F3).U8(8, 0x10).U8(9, 2).Le16(12, 1).U8(16, 0x10), 0, 0, 32,
+    {"F3_50_base",
+     HeaderBytes(FRAME_MAGIC_START_F3).U8(8, 0x10).U8(9, 2).Le16(12, 1).U8(16, 0x10),
+     0,
+     0,
+     32,
      {1, 32, 0, 0, 25.0f, 0x1234, false}},
-    {"F5_video_one_block_more", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x12).U8(9, 0).Le32(12, 64), 0, 0, 96,
+    {"F5_video_one_block_more",
+     HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x12).U8(9, 0).Le32(12, 64),
+     0,
+     0,
+     96,
      {1, 96, 2, 0, 12.5f, 0x1234, false}},
-    {"F5_audio_unchanged", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x30).U8(9, 1).Le32(12, 50), 0, 0, 50,
+    {"F5_audio_unchanged",
+     HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x30).U8(9, 1).Le32(12, 50),
+     0,
+     0,
+     50,
      {3, 50, 0, 0, 60.0f, 0x1234, false}},
-    {"F5_type_0_keeps_padding_and_payload", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x05).Le32(12, 999), 160, 0,
-     160, {0, 77, 5, 0, 12.5f, 0x1234, false}},
-    {"F5_type_0_kept_payload_clamped", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x00), 32, 0, 32,
+    {"F5_type_0_keeps_padding_and_payload",
+     HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x05).Le32(12, 999),
+     160,
+     0,
+     160,
+     {0, 77, 5, 0, 12.5f, 0x1234, false}},
+    {"F5_type_0_kept_payload_clamped",
+     HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x00),
+     32,
+     0,
+     32,
      {0, 32, 0, 0, 12.5f, 0x1234, false}},
-    {"F5_type_above_3_kept", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x40).Le32(12, 999), 224, 0, 224,
+    {"F5_type_above_3_kept",
+     HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x40).Le32(12, 999),
+     224,
+     0,
+     224,
      {4, 224, 0, 0, 12.5f, 0x1234, false}},
     {"F5_huge_length_refused", HeaderBytes(FRAME_MAGIC_START_F5).U8(8, 0x10).Le32(12, 0xFFFFFFFF), 0, -2, 0xDEAD,
      kBefore},
 
     // "BADJ": big-endian, 4-byte units, no rounding.
-    {"BADJ_units_of_4", HeaderBytes(FRAME_MAGIC_BADJ).Be32(4, 0x01020304).U8(8, 0x21).U8(9, 30).Be16(12, 0x0010),
-     0, 0, 64, {2, 64, 1, 0x01020304, 30.0f, 0x1234, false}},
-    {"BADJ_not_rounded", HeaderBytes(FRAME_MAGIC_BADJ).U8(8, 0x30).Be16(12, 5), 0, 0, 20,
+    {"BADJ_units_of_4",
+     HeaderBytes(FRAME_MAGIC_BADJ).Be32(4, 0x01020304).U8(8, 0x21).U8(9, 30).Be16(12, 0x0010),
+     0,
+     0,
+     64,
+     {2, 64, 1, 0x01020304, 30.0f, 0x1234, false}},
+    {"BADJ_not_rounded",
+     HeaderBytes(FRAME_MAGIC_BADJ).U8(8, 0x30).Be16(12, 5),
+     0,
+     0,
+     20,
      {3, 20, 0, 0, 0.0f, 0x1234, false}},
 
     {"unknown_magic", HeaderBytes(MakeMagic('N', 'D', 'A', 'P')).Le32(20, 64), 0, -2, 0xDEAD, kBefore},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ClassifyFrameHeaderTest, ::testing::ValuesIn(kClassifyCases),
-                         [](const ::testing::TestParamInfo<ClassifyCase>& param) {
+                         [](const ::testing::TestParamInfo<ClassifyCase>& param)
+                         {
                              std::string name = param.param.pszName;
                              for (char& ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
@@ -293,24 +389,12 @@ public:
         std::memcpy(pBuf, m_bytes.data() + nPos, nRead);
         return nRead;
     }
-    uint64_t GetSize() override
-    {
-        return m_bytes.size();
-    }
+    uint64_t GetSize() override { return m_bytes.size(); }
 
-    void Put(uint64_t nPos, const void* pData, size_t nSize)
-    {
-        std::memcpy(m_bytes.data() + nPos, pData, nSize);
-    }
-    void PutDword(uint64_t nPos, uint32_t nValue)
-    {
-        Put(nPos, &nValue, 4);
-    }
+    void Put(uint64_t nPos, const void* pData, size_t nSize) { std::memcpy(m_bytes.data() + nPos, pData, nSize); }
+    void PutDword(uint64_t nPos, uint32_t nValue) { Put(nPos, &nValue, 4); }
 
-    int Reads() const
-    {
-        return m_nReads;
-    }
+    int Reads() const { return m_nReads; }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -364,8 +448,8 @@ std::vector<LocateCase> MakeLocateCases()
 {
     const size_t kBig = 0x310000;
     std::vector<LocateCase> cases;
-    cases.push_back({"exe_v2_at_search_start", ExeWithV2(kBig, 0x200000, 1), EXE_DATA_SEARCH_LIMIT,
-                     HEADER_LOCATE_V2, 0x200000, 133});
+    cases.push_back({"exe_v2_at_search_start", ExeWithV2(kBig, 0x200000, 1), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V2,
+                     0x200000, 133});
     cases.push_back({"exe_v2_in_last_block_below_limit", ExeWithV2(kBig, 0x2FFFE0, 1), EXE_DATA_SEARCH_LIMIT,
                      HEADER_LOCATE_V2, 0x2FFFE0, 133});
     cases.push_back({"exe_v2_at_limit_not_found", ExeWithV2(kBig, 0x300000, 1), EXE_DATA_SEARCH_LIMIT,
@@ -377,15 +461,15 @@ std::vector<LocateCase> MakeLocateCases()
     {
         MemorySource source = ExeWithV2(kBig, 0x200000, 2);
         PutV1(source, 0x200400, 61);
-        cases.push_back({"exe_bkver_2_then_v1", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V1, 0x200400,
-                         61});
+        cases.push_back(
+            {"exe_bkver_2_then_v1", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V1, 0x200400, 61});
     }
     {
         // A V1 that comes before a V2 of version 1 still loses to it.
         MemorySource source = ExeWithV2(kBig, 0x200400, 1);
         PutV1(source, 0x200000, 61);
-        cases.push_back({"exe_v2_searched_first", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V2,
-                         0x200400, 133});
+        cases.push_back(
+            {"exe_v2_searched_first", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V2, 0x200400, 133});
     }
     cases.push_back({"exe_bkver_2_alone_not_found", ExeWithV2(kBig, 0x200000, 2), EXE_DATA_SEARCH_LIMIT,
                      HEADER_LOCATE_NOT_FOUND, 0, 0});
@@ -412,8 +496,8 @@ std::vector<LocateCase> MakeLocateCases()
     }
     cases.push_back({"exe_shorter_than_search_start_fails", MakeExe(0x1000), EXE_DATA_SEARCH_LIMIT,
                      HEADER_LOCATE_READ_FAILED, 0, 0});
-    cases.push_back({"exe_ending_mid_block_fails", MakeExe(0x200030), EXE_DATA_SEARCH_LIMIT,
-                     HEADER_LOCATE_READ_FAILED, 0, 0});
+    cases.push_back(
+        {"exe_ending_mid_block_fails", MakeExe(0x200030), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_READ_FAILED, 0, 0});
     {
         MemorySource source(4096);
         PutV1(source, 0, 52);
@@ -423,8 +507,8 @@ std::vector<LocateCase> MakeLocateCases()
         MemorySource source(4096);
         PutV2(source, 0, 7, 124);
         source.Put(0, "XXXX", 4);
-        cases.push_back({"plain_any_id_read_as_v2", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V2, 0,
-                         124});
+        cases.push_back(
+            {"plain_any_id_read_as_v2", std::move(source), EXE_DATA_SEARCH_LIMIT, HEADER_LOCATE_V2, 0, 124});
     }
     return cases;
 }
@@ -476,10 +560,9 @@ TEST(LocateBackupHeader, V2OnlySearchAndItsReasons)
     };
     std::vector<V2_ONLY_CASE> cases;
     cases.push_back({"bkver_2_taken", ExeWithV2(kBig, 0x200000, 2), HEADER_LOCATE_V2, 0x200000, false, false});
-    cases.push_back({"last_block_below_limit", ExeWithV2(0x500400, 0x4FFFE0, 7), HEADER_LOCATE_V2, 0x4FFFE0,
-                     false, false});
-    cases.push_back({"at_limit_refused", ExeWithV2(0x500400, 0x500000, 1), HEADER_LOCATE_NOT_FOUND, 0, false,
-                     false});
+    cases.push_back(
+        {"last_block_below_limit", ExeWithV2(0x500400, 0x4FFFE0, 7), HEADER_LOCATE_V2, 0x4FFFE0, false, false});
+    cases.push_back({"at_limit_refused", ExeWithV2(0x500400, 0x500000, 1), HEADER_LOCATE_NOT_FOUND, 0, false, false});
     {
         MemorySource source = MakeExe(kBig);
         PutV1(source, 0x200000, 61);
@@ -621,15 +704,17 @@ TEST(BkInfo, DataEndStaysWithinTheFileAndAfterTheStart)
         bool bAccepted;
         uint64_t nEnd;
     } const cases[] = {
-        {0x300000, 0x300008, 0x200300, true, 0x300000},  // the usual: just before the trailer
-        {0x900000, 0x300008, 0x200300, true, 0x300008},  // beyond the file: cut to its length
-        {0x200300, 0x300008, 0x200300, true, 0x200300},  // no frames, but a consistent backup
-        {0x2002FF, 0x300008, 0x200300, false, 0},        // ends before it starts
+        {0x300000, 0x300008, 0x200300, true, 0x300000}, // the usual: just before the trailer
+        {0x900000, 0x300008, 0x200300, true, 0x300008}, // beyond the file: cut to its length
+        {0x200300, 0x300008, 0x200300, true, 0x200300}, // no frames, but a consistent backup
+        {0x2002FF, 0x300008, 0x200300, false, 0},       // ends before it starts
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         uint64_t nEnd = 0;
         EXPECT_EQ(c.bAccepted, ResolveDataEnd(c.nTrailerEnd, c.nFileSize, c.nDataStart, nEnd)) << c.nTrailerEnd;
-        if (c.bAccepted) {
+        if (c.bAccepted)
+        {
             EXPECT_EQ(c.nEnd, nEnd) << c.nTrailerEnd;
         }
     }

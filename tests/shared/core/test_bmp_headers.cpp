@@ -18,14 +18,14 @@ TEST(BmpHeaders, HeadersAndStride)
         uint32_t nFileSize;
     };
     const Case cases[] = {{1, 1, 4, 58}, {3, 2, 12, 78}, {4, 1, 12, 66}, {1003, 603, 3012, 54 + 3012 * 603}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(std::to_string(c.nWidth) + " x " + std::to_string(c.nHeight));
         EXPECT_EQ(c.nStride, BmpStride(c.nWidth));
         uint8_t headers[BMP_HEADERS_SIZE];
         ASSERT_TRUE(BuildBmpHeaders(c.nWidth, c.nHeight, headers));
-        const auto u32 = [&](size_t n) {
-            return headers[n] | headers[n + 1] << 8 | headers[n + 2] << 16 | uint32_t(headers[n + 3]) << 24;
-        };
+        const auto u32 = [&](size_t n)
+        { return headers[n] | headers[n + 1] << 8 | headers[n + 2] << 16 | uint32_t(headers[n + 3]) << 24; };
         const auto u16 = [&](size_t n) { return headers[n] | headers[n + 1] << 8; };
         EXPECT_EQ('B', headers[0]);
         EXPECT_EQ('M', headers[1]);

@@ -122,7 +122,7 @@ TEST(PasswordCheck, NewerHeaderAsksOnlyWithoutTheNoPasswordMark)
         const char* pszName;
         uint32_t nFormat;
         uint8_t first[NO_PASSWORD_MARK_BYTES];
-        bool bRestSet;  // the 29 bytes after the mark all 0xFF
+        bool bRestSet; // the 29 bytes after the mark all 0xFF
         bool bAsks;
     };
     const Case cases[] = {

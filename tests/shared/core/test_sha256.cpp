@@ -88,7 +88,7 @@ TEST(Sha256, LengthCarriesIntoHighWord)
 {
     SHA256_CONTEXT ctx;
     Sha256Init(ctx);
-    ctx.nCountLow = 0xFFFFFFC0u;  // a whole number of blocks, just below the wrap
+    ctx.nCountLow = 0xFFFFFFC0u; // a whole number of blocks, just below the wrap
     const std::string block(64, 'x');
     Sha256Update(ctx, block.data(), block.size());
     EXPECT_EQ(ctx.nCountLow, 0u);

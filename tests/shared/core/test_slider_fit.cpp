@@ -9,7 +9,8 @@
 
 using namespace slider_math;
 
-namespace {
+namespace
+{
 
 bool SameRect(const SliderRect& a, const SliderRect& b)
 {
@@ -22,9 +23,15 @@ TEST(SliderFit, TheThumbPlaceScalesFromTheControlToTheBitmap)
     const SliderRange range {0, 100};
     const SliderAxis control {0, 0, 0, 400};
     const SliderAxis bitmap {0, 0, 0, 40};
-    struct Case { uint64_t nPos; int64_t nControl; int64_t nBitmap; };
+    struct Case
+    {
+        uint64_t nPos;
+        int64_t nControl;
+        int64_t nBitmap;
+    };
     const Case cases[] = {{0, 0, 0}, {50, 200, 20}, {100, 400, 40}, {25, 100, 10}, {99, 396, 39}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.nControl, PosToPixel(c.nPos, range, control)) << c.nPos;
         EXPECT_EQ(c.nBitmap, PosToPixel(c.nPos, range, bitmap)) << c.nPos;
     }
@@ -49,11 +56,17 @@ TEST(SliderFit, TheStretchedChannelSplitsAtTheThumbInBothScales)
 
     // Places outside the control or bitmap are kept in, so no part is
     // negative.
-    struct Case { int64_t nPixel; int64_t nBitmapPixel; };
+    struct Case
+    {
+        int64_t nPixel;
+        int64_t nBitmapPixel;
+    };
     const Case outside[] = {{-50, -5}, {900, 90}, {-1, 41}};
-    for (const Case& c : outside) {
+    for (const Case& c : outside)
+    {
         const ChannelSplit s = SplitChannel(c.nPixel, c.nBitmapPixel, 400, 13, 40, 13, false);
-        for (const SliderRect* r : {&s.active.src, &s.active.dst, &s.rest.src, &s.rest.dst}) {
+        for (const SliderRect* r : {&s.active.src, &s.active.dst, &s.rest.src, &s.rest.dst})
+        {
             EXPECT_GE(r->cx, 0) << c.nPixel;
             EXPECT_GE(r->x, 0) << c.nPixel;
         }
@@ -73,7 +86,12 @@ TEST(SliderFit, AMaximumOfZeroStandsForOne)
 // thumb puts the thumb outside the control.
 TEST(SliderFit, DegenerateGeometryKeepsTheThumbInTheControl)
 {
-    struct Case { const char* pszName; SliderRange range; SliderAxis axis; };
+    struct Case
+    {
+        const char* pszName;
+        SliderRange range;
+        SliderAxis axis;
+    };
     const Case cases[] = {
         {"empty range", {5, 5}, {0, 0, 20, 100}},
         {"zero-width track", {0, 100}, {0, 0, 20, 20}},
@@ -84,16 +102,19 @@ TEST(SliderFit, DegenerateGeometryKeepsTheThumbInTheControl)
         {"zero-width control", {0, 100}, {0, 0, 9, 0}},
         {"empty range and no room", {7, 7}, {0, 0, 50, 10}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
-        for (uint64_t nPos : {uint64_t {0}, uint64_t {5}, uint64_t {50}, uint64_t {100}, UINT64_MAX}) {
+        for (uint64_t nPos : {uint64_t {0}, uint64_t {5}, uint64_t {50}, uint64_t {100}, UINT64_MAX})
+        {
             const int64_t nPixel = ThumbCentre(PosToPixel(nPos, c.range, c.axis), c.axis);
             EXPECT_GE(nPixel, 0);
             EXPECT_LE(nPixel, c.axis.nControlSize);
             const uint64_t nBack = PixelToPos(nPixel, c.range, c.axis);
             EXPECT_GE(nBack, c.range.nMin);
         }
-        for (int64_t nMouse : {int64_t {-1000}, int64_t {0}, int64_t {10}, int64_t {1000}}) {
+        for (int64_t nMouse : {int64_t {-1000}, int64_t {0}, int64_t {10}, int64_t {1000}})
+        {
             const int64_t nDrag = ThumbCentre(DragPixel(nMouse, 0, c.axis, false), c.axis);
             EXPECT_GE(nDrag, 0);
             EXPECT_LE(nDrag, c.axis.nControlSize);

@@ -12,9 +12,9 @@ struct ChildPresentsCase
 TEST(ChildPresents, WineDrawsThroughGdiUnlessTheVariableForcesEitherAnswer)
 {
     const ChildPresentsCase cases[] = {
-        {nullptr, TRUE, FALSE},   {nullptr, FALSE, TRUE}, {L"1", TRUE, TRUE},  {L"0", FALSE, FALSE},
-        {L"0", TRUE, FALSE},      {L"1", FALSE, TRUE},    {L"", TRUE, FALSE},  {L"yes", TRUE, FALSE},
-        {L"10", FALSE, TRUE},
+        {nullptr, TRUE, FALSE}, {nullptr, FALSE, TRUE}, {L"1", TRUE, TRUE},
+        {L"0", FALSE, FALSE},   {L"0", TRUE, FALSE},    {L"1", FALSE, TRUE},
+        {L"", TRUE, FALSE},     {L"yes", TRUE, FALSE},  {L"10", FALSE, TRUE},
     };
     for (const ChildPresentsCase& c : cases)
         EXPECT_EQ(c.bExpected, DecideChildWindowPresents(c.pszForced, c.bUnderWine))

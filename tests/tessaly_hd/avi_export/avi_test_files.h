@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace avi_test_files {
+namespace avi_test_files
+{
 
 inline host_tools::WORK_FOLDER& Folder()
 {
@@ -55,7 +56,8 @@ inline std::vector<uint8_t> Picture(int nWidth, int nHeight, uint32_t nColour, u
 {
     std::vector<uint8_t> pixels(static_cast<size_t>(nWidth) * nHeight * 4);
     for (int y = 0; y < nHeight; ++y)
-        for (int x = 0; x < nWidth; ++x) {
+        for (int x = 0; x < nWidth; ++x)
+        {
             const uint32_t nPixel = y == nHeight - 1 ? nLastRow : nColour;
             uint8_t* p = &pixels[(static_cast<size_t>(y) * nWidth + x) * 4];
             p[0] = static_cast<uint8_t>(nPixel);
@@ -78,8 +80,8 @@ inline std::vector<int64_t> VideoPlaces(const std::string& name, bool* pOk = nul
 inline std::string VideoRate(const std::string& name)
 {
     const host_tools::COMMAND_RESULT probe = host_tools::RunOnHostLines(
-        Folder(), "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
-                      HostPath(name) + "'");
+        Folder(),
+        "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" + HostPath(name) + "'");
     return probe.bSucceeded && probe.lines.size() == 1 ? probe.lines[0] : std::string("?");
 }
 
@@ -95,9 +97,9 @@ inline std::vector<std::string> StreamKinds(const std::string& name)
 inline int64_t AudioBytes(const std::string& name)
 {
     const std::string raw = HostPath(name + ".s16");
-    const host_tools::COMMAND_RESULT result = host_tools::RunOnHostLines(
-        Folder(), "ffmpeg -v error -y -i '" + HostPath(name) + "' -map 0:a:0 -f s16le '" + raw + "' && stat -c %s '" +
-                      raw + "' && rm -f '" + raw + "'");
+    const host_tools::COMMAND_RESULT result =
+        host_tools::RunOnHostLines(Folder(), "ffmpeg -v error -y -i '" + HostPath(name) + "' -map 0:a:0 -f s16le '" +
+                                                 raw + "' && stat -c %s '" + raw + "' && rm -f '" + raw + "'");
     if (!result.bSucceeded || result.lines.empty())
         return -1;
     return std::strtoll(result.lines.back().c_str(), nullptr, 10);
@@ -107,9 +109,9 @@ inline int64_t AudioBytes(const std::string& name)
 inline std::vector<uint8_t> FirstPicture(const std::string& name)
 {
     const std::string raw = name + ".bgra";
-    const host_tools::COMMAND_RESULT result = host_tools::RunOnHostLines(
-        Folder(), "ffmpeg -v error -y -i '" + HostPath(name) + "' -frames:v 1 -f rawvideo -pix_fmt bgra '" +
-                      HostPath(raw) + "'");
+    const host_tools::COMMAND_RESULT result =
+        host_tools::RunOnHostLines(Folder(), "ffmpeg -v error -y -i '" + HostPath(name) +
+                                                 "' -frames:v 1 -f rawvideo -pix_fmt bgra '" + HostPath(raw) + "'");
     if (!result.bSucceeded)
         return {};
     std::vector<uint8_t> pixels = ReadBytes(WindowsPath(raw));
@@ -117,4 +119,4 @@ inline std::vector<uint8_t> FirstPicture(const std::string& name)
     return pixels;
 }
 
-}  // namespace avi_test_files
+} // namespace avi_test_files

@@ -45,7 +45,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(COwner, CWnd)
-    ON_MESSAGE(WM_PLAY_MODE, &COwner::OnPlayMode)
+ON_MESSAGE(WM_PLAY_MODE, &COwner::OnPlayMode)
 END_MESSAGE_MAP()
 
 class CTestIncoding : public CIncoding
@@ -78,7 +78,8 @@ private:
 
 bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
         const std::wstring name = argv[i];
         const wchar_t* pszValue = argv[i + 1];
         if (name == L"--backup")
@@ -104,7 +105,8 @@ bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
 int wmain(int argc, wchar_t** argv)
 {
     OPTIONS options;
-    if (!ParseOptions(argc, argv, options)) {
+    if (!ParseOptions(argc, argv, options))
+    {
         std::fprintf(stderr, "usage: hd_incoding_host --backup PATH --out FOLDER [--channels N] "
                              "[--fail-start INDEX] [--codec FOURCC] [--slow-ms MS]\n");
         return 2;

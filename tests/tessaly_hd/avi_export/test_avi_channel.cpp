@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace avi_test_files;
 
@@ -46,8 +47,9 @@ class CEventLog : public AVIChannel_CallBack
 public:
     int OnChannelEvent(int nEvent, int nParam, INT_PTR nValue) override
     {
-        EVENT event{nEvent, nParam, nValue, L""};
-        if (nEvent == AVICH_EVENT_FILE_CREATED) {
+        EVENT event {nEvent, nParam, nValue, L""};
+        if (nEvent == AVICH_EVENT_FILE_CREATED)
+        {
             event.path = reinterpret_cast<const wchar_t*>(nValue);
             event.nValue = 0;
         }
@@ -99,11 +101,10 @@ protected:
     static bool Put(CAVIChannel& channel, int32_t nType, uint32_t nTime, int32_t nFps, const uint8_t* pData,
                     int32_t nSize)
     {
-        const AVI_SLOT_HEADER header{nType, nTime, nSize, nFps};
+        const AVI_SLOT_HEADER header {nType, nTime, nSize, nFps};
         return window_wait::WaitFor(
-            [&] { return channel.PutFrame(header, pData, static_cast<uint32_t>(nSize)) == AVI_PUT_OK; }, [] {
-                ::Sleep(2);
-            });
+            [&] { return channel.PutFrame(header, pData, static_cast<uint32_t>(nSize)) == AVI_PUT_OK; },
+            [] { ::Sleep(2); });
     }
 
     bool PutPicture(CAVIChannel& channel, size_t nFrame, uint32_t nTime, int32_t nFps = 10)
@@ -162,7 +163,7 @@ TEST_F(AviChannelTest, RunWritesFromTheFirstKeyFrameInTheWindow)
     EXPECT_EQ("30/1", VideoRate("window_1.avi"));
     // "DEFAULT" size: the decoded picture's.
     EXPECT_EQ(352u * 288u * 4u, FirstPicture("window_1.avi").size());
-    EXPECT_EQ(std::vector<std::string>{"video"}, StreamKinds("window_1.avi"));
+    EXPECT_EQ(std::vector<std::string> {"video"}, StreamKinds("window_1.avi"));
 }
 
 TEST_F(AviChannelTest, WorkerWithoutAKeyFrameInTheWindowMakesNoFile)
@@ -176,7 +177,7 @@ TEST_F(AviChannelTest, WorkerWithoutAKeyFrameInTheWindowMakesNoFile)
         ASSERT_TRUE(PutPicture(channel, i, kBase));
     ASSERT_TRUE(FinishRun(channel, log, settings.EndTime));
     channel.Stop();
-    EXPECT_EQ((std::vector<EVENT>{{AVICH_EVENT_CHANNEL_DONE, kChannel, 0, L""}}), log.Events());
+    EXPECT_EQ((std::vector<EVENT> {{AVICH_EVENT_CHANNEL_DONE, kChannel, 0, L""}}), log.Events());
     EXPECT_FALSE(Exists("no_key_1.avi"));
 }
 
@@ -190,7 +191,8 @@ TEST_F(AviChannelTest, StopMidRunEndsTheThreadsAndLeavesValidFiles)
     constexpr int kWorkers = 4;
     CEventLog logs[kWorkers];
     CAVIChannel channels[kWorkers];
-    for (int w = 0; w < kWorkers; ++w) {
+    for (int w = 0; w < kWorkers; ++w)
+    {
         AVI_SETTINGS settings = ChannelSettings("stop" + std::to_string(w) + "_%d.avi");
         settings.ChannelIndex = w;
         FreshPath("stop" + std::to_string(w) + "_1.avi");
@@ -199,14 +201,16 @@ TEST_F(AviChannelTest, StopMidRunEndsTheThreadsAndLeavesValidFiles)
     for (size_t i = 0; i < 20; ++i)
         for (int w = 0; w < kWorkers; ++w)
             ASSERT_TRUE(PutPicture(channels[w], i, kBase + static_cast<uint32_t>(i / 10)));
-    for (int w = 0; w < kWorkers; ++w) {
+    for (int w = 0; w < kWorkers; ++w)
+    {
         SCOPED_TRACE("worker " + std::to_string(w));
         channels[w].Stop();
         // The worker reported its end before Stop came back.
         EXPECT_TRUE(logs[w].IsDone());
         EXPECT_FALSE(channels[w].IsRunning());
     }
-    for (int w = 0; w < kWorkers; ++w) {
+    for (int w = 0; w < kWorkers; ++w)
+    {
         SCOPED_TRACE("worker " + std::to_string(w));
         bool bOk = false;
         const std::vector<int64_t> places = VideoPlaces("stop" + std::to_string(w) + "_1.avi", &bOk);
@@ -270,7 +274,8 @@ TEST_F(AviChannelTest, PartsSplitAtTheSizeLimit)
         {{0}, "12/1", 640 + 5 * 16000 + 640},
         {{0, 1}, "15/1", 640},
     };
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= 3; ++i)
+    {
         SCOPED_TRACE("part " + std::to_string(i));
         const std::string name = "part_" + std::to_string(i) + ".avi";
         EXPECT_EQ(parts[i - 1].places, VideoPlaces(name));
@@ -300,7 +305,8 @@ TEST_F(AviChannelTest, SoundFramesDecodeWholeAndBadOnesAreDropped)
         {"adpcm", AVI_AUDIO_ADPCM, {164, 100, 0}, 640},
     };
     std::vector<uint8_t> sound(1000, 0x55);
-    for (const SOUND_CASE& c : cases) {
+    for (const SOUND_CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         CEventLog log;
         CAVIChannel channel;
@@ -335,8 +341,8 @@ TEST_F(AviChannelTest, PutFrameRefusesSizesBeyondWhatWasRead)
     };
     const REFUSAL refusals[] = {{17, 16}, {-1, 16}, {static_cast<int32_t>(AVI_SLOT_PAYLOAD_SIZE) + 1, 0xFFFFFFFFu}};
     for (const REFUSAL& refusal : refusals)
-        EXPECT_EQ(AVI_PUT_REFUSED, channel.PutFrame({AVI_SLOT_P_FRAME, kBase, refusal.nSize, 10}, payload.data(),
-                                                    refusal.nRead))
+        EXPECT_EQ(AVI_PUT_REFUSED,
+                  channel.PutFrame({AVI_SLOT_P_FRAME, kBase, refusal.nSize, 10}, payload.data(), refusal.nRead))
             << refusal.nSize;
     EXPECT_TRUE(channel.IsRingEmpty());
     channel.Stop();
@@ -380,7 +386,8 @@ TEST_F(AviChannelTest, PatternTakesThePartNumberOnlyInItsLastPlaceholder)
 
     // No placeholder, or a name too long for the path field: nothing runs.
     const std::string tooLong = std::string(AVI_PATH_SIZE, 'a') + "_%d.avi";
-    for (const std::string& pattern : {std::string("no_placeholder.avi"), tooLong}) {
+    for (const std::string& pattern : {std::string("no_placeholder.avi"), tooLong})
+    {
         AVI_SETTINGS bad = ChannelSettings("x");
         ::lstrcpynW(bad.OutputPath, (std::wstring(pattern.begin(), pattern.end())).c_str(), AVI_PATH_SIZE);
         EXPECT_EQ(-1, channel.Start(&bad, &log, 0));
@@ -395,7 +402,8 @@ std::vector<EVENT>* s_pReceived = nullptr;
 
 LRESULT CALLBACK OwnerWindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    if (nMessage == WM_AVI_CHANNEL_EVENT) {
+    if (nMessage == WM_AVI_CHANNEL_EVENT)
+    {
         const std::unique_ptr<AVI_CHANNEL_EVENT> pEvent = CAVIChannelPoster::Take(lParam);
         s_pReceived->push_back({pEvent->nEvent, pEvent->nParam, pEvent->nValue, pEvent->szPath});
         return 0;
@@ -407,7 +415,7 @@ TEST_F(AviChannelTest, PosterHandsEventsToTheOwnerWindowsThread)
 {
     std::vector<EVENT> received;
     s_pReceived = &received;
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = OwnerWindowProc;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"HdAviTestOwner";
@@ -460,7 +468,7 @@ public:
         m_bFinished = true;
         return 7;
     }
-    std::atomic<bool> m_bFinished{false};
+    std::atomic<bool> m_bFinished {false};
 
 private:
     HWND m_hNotify;
@@ -472,7 +480,8 @@ TEST(AviThreadEx, StopWaitsUntilTheThreadHasEnded)
     // the stop serves it instead of deadlocking.
     HWND hWindow = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, hWindow);
-    for (int nStopWait = 0; nStopWait < 2; ++nStopWait) {
+    for (int nStopWait = 0; nStopWait < 2; ++nStopWait)
+    {
         SCOPED_TRACE(nStopWait ? "StopWait" : "Stop");
         CSlowThread thread(hWindow);
         ASSERT_EQ(0, thread.Start());
@@ -498,4 +507,4 @@ TEST(AviThreadEx, CallsWithoutAThreadOrEvents)
     EXPECT_EQ(1u, MOD::NS_THREAD::CThreadEx::ThreadProc(nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -16,15 +16,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace avi_test_files;
 
-constexpr uint32_t kBase = 1700000000;  // a recorder second of an ordinary recording
+constexpr uint32_t kBase = 1700000000; // a recorder second of an ordinary recording
 constexpr uint32_t kMsvc = mmioFOURCC('M', 'S', 'V', 'C');
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr int kSecondOfPcm = 16000;  // 8 kHz 16-bit mono
+constexpr int kSecondOfPcm = 16000; // 8 kHz 16-bit mono
 
 AVI_MAKER_SETTINGS Settings(int nFps, uint32_t nFlags = AVI_FLAG_VIDEO, int nWidth = kWidth, int nHeight = kHeight)
 {
@@ -54,7 +55,7 @@ struct PLACEMENT_CASE
 {
     const char* pszName;
     int nFps;
-    std::vector<int> seconds;  // of each picture, after the base second
+    std::vector<int> seconds; // of each picture, after the base second
     std::vector<int64_t> places;
     const char* pszRate;
 };
@@ -108,9 +109,8 @@ TEST_P(AviMakerPlacementTest, PicturesTakeTheirSecondsPlaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviMakerPlacementTest, ::testing::ValuesIn(kPlacementCases),
-                         [](const ::testing::TestParamInfo<PLACEMENT_CASE>& caseInfo) {
-                             return std::string(caseInfo.param.pszName);
-                         });
+                         [](const ::testing::TestParamInfo<PLACEMENT_CASE>& caseInfo)
+                         { return std::string(caseInfo.param.pszName); });
 
 // ---------------------------------------------------------------------------
 // Audio: appended chunk after chunk, padded with silence to its second, and
@@ -118,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AviMakerPlacementTest, ::testing::ValuesIn(kPlac
 
 struct AUDIO_FRAME
 {
-    int nKind;     // 1 picture, 2 sound
-    int nSecond;   // after the base second
-    int nBytes;    // of sound
+    int nKind;   // 1 picture, 2 sound
+    int nSecond; // after the base second
+    int nBytes;  // of sound
 };
 
 struct AUDIO_CASE
@@ -128,27 +128,39 @@ struct AUDIO_CASE
     const char* pszName;
     BOOL bNoSilence;
     std::vector<AUDIO_FRAME> frames;
-    int64_t nAudioBytes;  // what the file's audio stream decodes to
+    int64_t nAudioBytes; // what the file's audio stream decodes to
     std::vector<int64_t> places;
 };
 
 const AUDIO_CASE kAudioCases[] = {
     // Many small chunks of one second, appended one after the other (Wine
     // refuses a write at a sample position past the first chunk).
-    {"chunks_are_appended", FALSE,
-     {{1, 0, 0}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}}, 3200, {0}},
+    {"chunks_are_appended",
+     FALSE,
+     {{1, 0, 0}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}, {2, 0, 640}},
+     3200,
+     {0}},
     // Sound that starts after several pictures still has its stream (made
     // before the first picture) and is padded from the base second.
     {"sound_after_pictures", FALSE, {{1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 640}}, kSecondOfPcm + 640, {0, 1, 30}},
     // A second without sound is silence.
-    {"missing_second_is_silence", FALSE, {{1, 0, 0}, {2, 0, kSecondOfPcm}, {2, 2, kSecondOfPcm}},
-     3 * kSecondOfPcm, {0}},
+    {"missing_second_is_silence",
+     FALSE,
+     {{1, 0, 0}, {2, 0, kSecondOfPcm}, {2, 2, kSecondOfPcm}},
+     3 * kSecondOfPcm,
+     {0}},
     // Sound of a second after a long pause comes before its picture: the
     // pause is cut, so no silence stands for it.
-    {"pause_cut_before_the_picture", FALSE,
-     {{1, 0, 0}, {2, 0, kSecondOfPcm}, {2, 10, kSecondOfPcm}, {1, 10, 0}}, 2 * kSecondOfPcm, {0, 30}},
-    {"pause_cut_after_the_picture", FALSE,
-     {{1, 0, 0}, {2, 0, kSecondOfPcm}, {1, 10, 0}, {2, 10, kSecondOfPcm}}, 2 * kSecondOfPcm, {0, 1}},
+    {"pause_cut_before_the_picture",
+     FALSE,
+     {{1, 0, 0}, {2, 0, kSecondOfPcm}, {2, 10, kSecondOfPcm}, {1, 10, 0}},
+     2 * kSecondOfPcm,
+     {0, 30}},
+    {"pause_cut_after_the_picture",
+     FALSE,
+     {{1, 0, 0}, {2, 0, kSecondOfPcm}, {1, 10, 0}, {2, 10, kSecondOfPcm}},
+     2 * kSecondOfPcm,
+     {0, 1}},
     // Without silence the chunks follow one another whatever their seconds.
     {"no_silence", TRUE, {{1, 0, 0}, {2, 0, 640}, {2, 3, 640}}, 1280, {0}},
     // Odd bytes of a sample are left out.
@@ -173,7 +185,8 @@ TEST_P(AviMakerAudioTest, SoundStaysOnTheRecorderSeconds)
         CAVIMaker maker;
         maker.SetNoSilence(audio.bNoSilence);
         ASSERT_EQ(0, maker.Create(FreshPath(name).c_str(), Settings(30, AVI_FLAG_VIDEO | AVI_FLAG_AUDIO)));
-        for (const AUDIO_FRAME& frame : audio.frames) {
+        for (const AUDIO_FRAME& frame : audio.frames)
+        {
             if (frame.nKind == 1)
                 EXPECT_EQ(1, maker.WriteFrame(1, kBase + frame.nSecond, static_cast<int>(m_picture.size()),
                                               m_picture.data()));
@@ -188,9 +201,8 @@ TEST_P(AviMakerAudioTest, SoundStaysOnTheRecorderSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviMakerAudioTest, ::testing::ValuesIn(kAudioCases),
-                         [](const ::testing::TestParamInfo<AUDIO_CASE>& caseInfo) {
-                             return std::string(caseInfo.param.pszName);
-                         });
+                         [](const ::testing::TestParamInfo<AUDIO_CASE>& caseInfo)
+                         { return std::string(caseInfo.param.pszName); });
 
 TEST_F(AviMakerTest, WithoutTheAudioFlagSoundIsDroppedAndNoStreamMade)
 {
@@ -202,7 +214,7 @@ TEST_F(AviMakerTest, WithoutTheAudioFlagSoundIsDroppedAndNoStreamMade)
         EXPECT_EQ(1, maker.WriteFrame(2, kBase, 640, m_sound.data()));
         EXPECT_EQ(0u, maker.GetAudioSamples());
     }
-    EXPECT_EQ(std::vector<std::string>{"video"}, StreamKinds(name));
+    EXPECT_EQ(std::vector<std::string> {"video"}, StreamKinds(name));
 }
 
 // ---------------------------------------------------------------------------
@@ -240,7 +252,7 @@ TEST_F(AviMakerTest, PictureLargerThanFullHdIsWrittenWhole)
         // A picture shorter than the file's size is not read past its end.
         EXPECT_EQ(1, maker.WriteFrame(1, kBase, static_cast<int>(picture.size()) - 4, picture.data()));
     }
-    EXPECT_EQ(std::vector<int64_t>{0}, VideoPlaces(name));
+    EXPECT_EQ(std::vector<int64_t> {0}, VideoPlaces(name));
     const std::vector<uint8_t> decoded = FirstPicture(name);
     ASSERT_EQ(picture.size(), decoded.size());
     // The last row is white, the row above it black.
@@ -258,7 +270,7 @@ TEST_F(AviMakerTest, FailedCreateReturnsItsCodeAndReleaseBalancesTheInit)
     {
         const char* pszName;
         AVI_MAKER_SETTINGS settings;
-        const char* pszPath;  // null: a folder that does not exist
+        const char* pszPath; // null: a folder that does not exist
         int nError;
     };
     AVI_MAKER_SETTINGS missingCodec = Settings(30);
@@ -269,7 +281,8 @@ TEST_F(AviMakerTest, FailedCreateReturnsItsCodeAndReleaseBalancesTheInit)
         {"no_size", Settings(30, AVI_FLAG_VIDEO, 0, 0), "fail_size.avi", AVI_ERR_PICTURE_SIZE},
     };
     const long nInitsBefore = AviInitCount();
-    for (const FAILURE_CASE& failure : cases) {
+    for (const FAILURE_CASE& failure : cases)
+    {
         SCOPED_TRACE(failure.pszName);
         const std::wstring path =
             failure.pszPath ? FreshPath(failure.pszPath) : WindowsPath("no_such_folder\\file.avi");
@@ -294,7 +307,7 @@ TEST_F(AviMakerTest, FailedCreateReturnsItsCodeAndReleaseBalancesTheInit)
 TEST_F(AviMakerTest, DateTimeAndCaptionAreDrawnIntoThePicture)
 {
     constexpr int kW = 320;
-    constexpr int kH = 240;  // text height 21
+    constexpr int kH = 240; // text height 21
     const std::vector<uint8_t> black = Picture(kW, kH, 0, 0);
     struct OVERLAY_CASE
     {
@@ -311,14 +324,16 @@ TEST_F(AviMakerTest, DateTimeAndCaptionAreDrawnIntoThePicture)
         {"none", AVI_FLAG_VIDEO, L"Front Door", false, false},
     };
     // The brightest green value in a band of rows and columns.
-    auto brightest = [&](const std::vector<uint8_t>& pixels, int nTop, int nBottom, int nLeft, int nRight) {
+    auto brightest = [&](const std::vector<uint8_t>& pixels, int nTop, int nBottom, int nLeft, int nRight)
+    {
         int nMax = 0;
         for (int y = nTop; y < nBottom; ++y)
             for (int x = nLeft; x < nRight; ++x)
                 nMax = std::max<int>(nMax, pixels[(static_cast<size_t>(y) * kW + x) * 4 + 1]);
         return nMax;
     };
-    for (const OVERLAY_CASE& overlay : cases) {
+    for (const OVERLAY_CASE& overlay : cases)
+    {
         SCOPED_TRACE(overlay.pszName);
         const std::string name = std::string("overlay_") + overlay.pszName + ".avi";
         {
@@ -350,7 +365,7 @@ LRESULT CALLBACK StatusWindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARA
 
 TEST_F(AviMakerTest, XvidStatusWindowIsClosedWithoutWaitingOnItsThread)
 {
-    WNDCLASSW windowClass{};
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = StatusWindowProc;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"HdAviTestStatus";
@@ -362,14 +377,16 @@ TEST_F(AviMakerTest, XvidStatusWindowIsClosedWithoutWaitingOnItsThread)
     // This thread owns the window and pumps no message while the maker works
     // on another thread.
     const std::wstring path = FreshPath("xvid_status.avi");
-    std::future<int> created = std::async(std::launch::async, [&] {
-        CAVIMaker maker;
-        AVI_MAKER_SETTINGS settings = Settings(30);
-        settings.Codec = mmioFOURCC('x', 'v', 'i', 'd');
-        const int nResult = maker.Create(path.c_str(), settings);
-        maker.Close();
-        return nResult;
-    });
+    std::future<int> created = std::async(std::launch::async,
+                                          [&]
+                                          {
+                                              CAVIMaker maker;
+                                              AVI_MAKER_SETTINGS settings = Settings(30);
+                                              settings.Codec = mmioFOURCC('x', 'v', 'i', 'd');
+                                              const int nResult = maker.Create(path.c_str(), settings);
+                                              maker.Close();
+                                              return nResult;
+                                          });
     const bool bDone = created.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     while (!bDone && created.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         window_wait::PumpMessages();
@@ -382,4 +399,4 @@ TEST_F(AviMakerTest, XvidStatusWindowIsClosedWithoutWaitingOnItsThread)
     ::UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,8 @@ TEST(ALAW, CodesAtTheEndsOfTheTableDecodeAsG711Gives)
     };
     // The smallest and largest magnitudes of each sign, and the first code of
     // two segments (leading one and shift).
-    const Case cases[] = {{0xD5, 8},    {0x55, -8},    {0xAA, 32256}, {0x2A, -32256},
-                          {0xC5, 264},  {0x45, -264},  {0xF5, 528},   {0x75, -528}};
+    const Case cases[] = {{0xD5, 8},   {0x55, -8},   {0xAA, 32256}, {0x2A, -32256},
+                          {0xC5, 264}, {0x45, -264}, {0xF5, 528},   {0x75, -528}};
     for (const Case& c : cases)
         EXPECT_EQ(ALAW::ALawToLinear(c.nCode), c.nSample) << std::hex << int {c.nCode};
 }

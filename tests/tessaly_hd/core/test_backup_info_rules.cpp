@@ -46,7 +46,8 @@ TEST(BackupInfoRules, DeviceCodesGiveChannelsAndLayout)
         {"just below the known codes", 119, 0xFFFF, false, 0, 0},
         {"code 0", 0, 0, false, 0, 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         const HD_CHANNEL_PLAN plan = PlanChannelsByDeviceCode(c.nCode, c.nMask);
         EXPECT_EQ(c.bKnown, plan.bKnown);
@@ -95,7 +96,8 @@ TEST(BackupInfoRules, AnySetDigestByteAsksForThePassword)
 {
     uint8_t digest[BK_PASSWORD_DIGEST_SIZE] = {};
     EXPECT_FALSE(HdNeedsPassword(digest));
-    for (size_t nByte : {size_t {0}, size_t {3}, size_t {BK_PASSWORD_DIGEST_SIZE - 1}}) {
+    for (size_t nByte : {size_t {0}, size_t {3}, size_t {BK_PASSWORD_DIGEST_SIZE - 1}})
+    {
         std::memset(digest, 0, sizeof(digest));
         digest[nByte] = 0x01;
         EXPECT_TRUE(HdNeedsPassword(digest)) << "byte " << nByte;
@@ -138,11 +140,12 @@ TEST(BackupInfoRules, FilePathsAreCutToTheFieldAndTerminated)
         {"one too long", longest + L"y", longest},
         {"far too long", std::wstring(1000, L'z'), std::wstring(HD_FILE_PATH_SIZE - 1, L'z')},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         wchar_t field[HD_FILE_PATH_SIZE + 1];
         std::wmemset(field, L'#', HD_FILE_PATH_SIZE + 1);
-        wchar_t (&dest)[HD_FILE_PATH_SIZE] = *reinterpret_cast<wchar_t (*)[HD_FILE_PATH_SIZE]>(field);
+        wchar_t(&dest)[HD_FILE_PATH_SIZE] = *reinterpret_cast<wchar_t(*)[HD_FILE_PATH_SIZE]>(field);
         CopyHdFilePath(dest, c.path.c_str());
         EXPECT_EQ(c.expected, std::wstring(field));
         EXPECT_EQ(L'#', field[HD_FILE_PATH_SIZE]) << "written past the field";

@@ -17,7 +17,7 @@
 namespace
 {
 
-constexpr uint32_t PLAIN_CODE = 3016;  // a recorder without the skip rules
+constexpr uint32_t PLAIN_CODE = 3016; // a recorder without the skip rules
 
 TEST(ChannelRules, SkipSheds)
 {
@@ -31,7 +31,7 @@ TEST(ChannelRules, SkipSheds)
         float fRate;
         int nSpeed;
         int nSkip;
-        int nFill;  // the fill flag afterwards, from 0
+        int nFill; // the fill flag afterwards, from 0
     };
     const CASE cases[] = {
         {"FF x2 at 25 fps: other frames shed", 125, 0, 1, FRAME_TYPE_P, 25.0f, 2, 1, 0},
@@ -101,7 +101,7 @@ TEST(ChannelRules, FullSizeIsCappedAt1080p)
         int nWidth, nHeight, nOutWidth, nOutHeight;
     };
     const CASE cases[] = {
-        {2560, 1440, 1920, 1080}, {1280, 720, 1280, 720}, {1920, 1080, 1920, 1080},
+        {2560, 1440, 1920, 1080}, {1280, 720, 1280, 720},  {1920, 1080, 1920, 1080},
         {1920, 1088, 1920, 1080}, {3840, 720, 1920, 1080}, {352, 288, 352, 288},
     };
     for (const CASE& c : cases)
@@ -129,11 +129,11 @@ TEST(ChannelRules, PacingSleepsTheGapLessTheLagOverTheSpeed)
     };
     const STEP steps[] = {
         {"first picture after a restart: no sleep", T0, 5000, 4, 0},
-        {"40 ms at speed 4, 3 ms late", T0 + 40, 5003, 4, 9},            // (40 - 3) / 4
-        {"after a 9 ms sleep, 2 ms more", T0 + 80, 5014, 4, 9},          // lag 5014 - 5003 - 9
+        {"40 ms at speed 4, 3 ms late", T0 + 40, 5003, 4, 9},   // (40 - 3) / 4
+        {"after a 9 ms sleep, 2 ms more", T0 + 80, 5014, 4, 9}, // lag 5014 - 5003 - 9
         {"speed 1", T0 + 120, 5023, 1, 40},
         {"speed 0 counts as 1", T0 + 160, 5063, 0, 40},
-        {"late by more than the gap: no sleep", T0 + 200, 5153, 1, 0},   // lag 50
+        {"late by more than the gap: no sleep", T0 + 200, 5153, 1, 0}, // lag 50
         {"backward play: the gap counts either way", T0 + 160, 5153, 1, 40},
         {"a jump over 10 s repeats the last sleep", T0 + 20161, 5193, 1, 40},
         {"10 s exactly is a wait", T0 + 30161, 5233, 1, 10000},
@@ -166,8 +166,8 @@ TEST(ChannelFrameQueue, AllocFailuresLeaveNoRing)
     {
         g_nAllocationsLeft = nGiven;
         CFrameQueue queue;
-        EXPECT_EQ(queue.Alloc(5, sizeof(FRAME_DESC), FailingAlloc), nGiven == 0 ? FRAME_QUEUE_NO_SLOTS
-                                                                                : FRAME_QUEUE_NO_RECORD)
+        EXPECT_EQ(queue.Alloc(5, sizeof(FRAME_DESC), FailingAlloc),
+                  nGiven == 0 ? FRAME_QUEUE_NO_SLOTS : FRAME_QUEUE_NO_RECORD)
             << nGiven;
         EXPECT_FALSE(queue.Is_Allocated());
         EXPECT_EQ(queue.Get_WriteRecord(), nullptr);
@@ -229,21 +229,23 @@ TEST(ChannelFrameQueue, TwoThreadsHandOverWholeRecords)
     };
     CFrameQueue queue;
     ASSERT_EQ(queue.Alloc(5, sizeof(RECORD)), FRAME_QUEUE_OK);
-    std::thread producer([&queue] {
-        for (uint32_t n = 0; n < RECORDS;)
+    std::thread producer(
+        [&queue]
         {
-            RECORD* pRecord = static_cast<RECORD*>(queue.Get_WriteRecord());
-            if (!pRecord)
+            for (uint32_t n = 0; n < RECORDS;)
             {
-                std::this_thread::yield();
-                continue;
+                RECORD* pRecord = static_cast<RECORD*>(queue.Get_WriteRecord());
+                if (!pRecord)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                pRecord->nNumber = n;
+                std::memset(pRecord->payload, static_cast<int>(n & 0xFF), PAYLOAD);
+                queue.Put();
+                ++n;
             }
-            pRecord->nNumber = n;
-            std::memset(pRecord->payload, static_cast<int>(n & 0xFF), PAYLOAD);
-            queue.Put();
-            ++n;
-        }
-    });
+        });
     uint32_t nBad = 0;
     for (uint32_t n = 0; n < RECORDS;)
     {

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-constexpr uint32_t kDisabledStyle = 0x08000000;   // WS_DISABLED
+constexpr uint32_t kDisabledStyle = 0x08000000; // WS_DISABLED
 
 TEST(ImgButtonRules, ChoosesTheImageByItemStateStyleAndState)
 {
-    struct Case { const char* pszName; ImgButtonLook look; int nImage; };
+    struct Case
+    {
+        const char* pszName;
+        ImgButtonLook look;
+        int nImage;
+    };
     const Case cases[] = {
         {"plain", {false, false, 0x00, 0, 0}, kImgNormal},
         {"plain pressed", {false, true, 0x00, 0, 0}, kImgPressed},
@@ -48,10 +54,14 @@ TEST(ImgButtonRules, AStateWhoseImageIsMissingShowsImageZero)
 
 TEST(ImgButtonRules, StateWidthNeedsACountOfOneToFour)
 {
-    struct Case { int nWidth; int nCount; int nStateWidth; };
+    struct Case
+    {
+        int nWidth;
+        int nCount;
+        int nStateWidth;
+    };
     const Case cases[] = {
-        {80, 4, 20}, {82, 4, 20}, {60, 3, 20}, {20, 1, 20},
-        {80, 0, 0}, {80, -1, 0}, {80, 5, 0}, {0, 4, 0}, {3, 4, 0},
+        {80, 4, 20}, {82, 4, 20}, {60, 3, 20}, {20, 1, 20}, {80, 0, 0}, {80, -1, 0}, {80, 5, 0}, {0, 4, 0}, {3, 4, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nStateWidth, ImgButtonStateWidth(c.nWidth, c.nCount)) << c.nWidth << "/" << c.nCount;
@@ -59,7 +69,14 @@ TEST(ImgButtonRules, StateWidthNeedsACountOfOneToFour)
 
 TEST(ImgButtonRules, OnlyAReleaseInsideIsAClick)
 {
-    struct Case { uint32_t nStyle; int nState; bool bInside; int nAfterPress; int nAfterRelease; };
+    struct Case
+    {
+        uint32_t nStyle;
+        int nState;
+        bool bInside;
+        int nAfterPress;
+        int nAfterRelease;
+    };
     const Case cases[] = {
         // Toggling: press keeps, a release inside flips, outside keeps.
         {IMGBTN_TOGGLE | IMGBTN_SHOW_STATE, 0, true, 0, 1},
@@ -71,7 +88,8 @@ TEST(ImgButtonRules, OnlyAReleaseInsideIsAClick)
         {IMGBTN_SHOW_STATE, 1, false, 0, 0},
         {0, 0, true, 0, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const int nPressed = ImgButtonStateAfterPress(c.nStyle, c.nState);
         EXPECT_EQ(c.nAfterPress, nPressed) << c.nStyle << " " << c.nState;
         EXPECT_EQ(c.nAfterRelease, ImgButtonStateAfterRelease(c.nStyle, nPressed, c.bInside))
@@ -81,19 +99,27 @@ TEST(ImgButtonRules, OnlyAReleaseInsideIsAClick)
 
 TEST(AdvCheckBoxRules, KindComesFromTheStyle)
 {
-    struct Case { uint32_t nStyle; bool bOwnerDraw; bool bThree; bool bCheck; bool bRadio; };
+    struct Case
+    {
+        uint32_t nStyle;
+        bool bOwnerDraw;
+        bool bThree;
+        bool bCheck;
+        bool bRadio;
+    };
     const Case cases[] = {
-        {0x0, false, false, false, false},   // push button
-        {0x2, true, false, true, false},     // BS_CHECKBOX
-        {0x3, true, false, true, false},     // BS_AUTOCHECKBOX
-        {0x4, true, false, false, true},     // BS_RADIOBUTTON
-        {0x5, true, true, true, false},      // BS_3STATE
-        {0x6, true, true, true, false},      // BS_AUTO3STATE
-        {0x9, true, false, false, true},     // BS_AUTORADIOBUTTON
-        {0x7, true, true, true, false},      // group box bits: (style & 6) == 6
+        {0x0, false, false, false, false}, // push button
+        {0x2, true, false, true, false},   // BS_CHECKBOX
+        {0x3, true, false, true, false},   // BS_AUTOCHECKBOX
+        {0x4, true, false, false, true},   // BS_RADIOBUTTON
+        {0x5, true, true, true, false},    // BS_3STATE
+        {0x6, true, true, true, false},    // BS_AUTO3STATE
+        {0x9, true, false, false, true},   // BS_AUTORADIOBUTTON
+        {0x7, true, true, true, false},    // group box bits: (style & 6) == 6
         {0x3 | kDisabledStyle, false, false, false, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const AdvCheckBoxKind kind = AdvCheckBoxKindFromStyle(c.nStyle);
         EXPECT_EQ(c.bOwnerDraw, kind.bOwnerDraw) << std::hex << c.nStyle;
         EXPECT_EQ(c.bThree, kind.bThreeState) << std::hex << c.nStyle;
@@ -124,13 +150,20 @@ TEST(AdvCheckBoxRules, ClicksCycleTheState)
 
 TEST(AdvCheckBoxRules, ImageIndexByEnabledKindHoverAndState)
 {
-    struct Case { bool bEnabled; bool bRadio; bool bHover; int nState; int nIndex; };
+    struct Case
+    {
+        bool bEnabled;
+        bool bRadio;
+        bool bHover;
+        int nState;
+        int nIndex;
+    };
     const Case cases[] = {
-        {true, false, false, 0, 0}, {true, false, true, 0, 1}, {true, false, false, 1, 2}, {true, false, true, 1, 3},
-        {true, false, false, 2, 4}, {true, false, true, 2, 5},   // indeterminate
+        {true, false, false, 0, 0},  {true, false, true, 0, 1},  {true, false, false, 1, 2},
+        {true, false, true, 1, 3},   {true, false, false, 2, 4}, {true, false, true, 2, 5}, // indeterminate
         {false, false, false, 1, 4}, {false, false, true, 0, 5}, {false, false, false, 2, 5},
-        {false, true, false, 1, 4}, {false, true, false, 0, 5},
-        {true, true, false, 0, 6}, {true, true, true, 0, 7}, {true, true, false, 1, 8}, {true, true, true, 1, 9},
+        {false, true, false, 1, 4},  {false, true, false, 0, 5}, {true, true, false, 0, 6},
+        {true, true, true, 0, 7},    {true, true, false, 1, 8},  {true, true, true, 1, 9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nIndex, AdvCheckBoxImageIndex(c.bEnabled, c.bRadio, c.bHover, c.nState))
@@ -139,7 +172,11 @@ TEST(AdvCheckBoxRules, ImageIndexByEnabledKindHoverAndState)
 
 TEST(SpeedStatusRules, BlinkPeriodHalvesWithEachSpeedStep)
 {
-    struct Case { int nSpeed; int nPeriod; };
+    struct Case
+    {
+        int nSpeed;
+        int nPeriod;
+    };
     const Case cases[] = {{0, -1}, {1, 1000}, {2, 500}, {4, 250}, {8, 125}, {3, 0}, {16, 0}, {-1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(c.nPeriod, SpeedBlinkPeriod(c.nSpeed)) << c.nSpeed;
@@ -153,18 +190,22 @@ TEST(SpeedStatusRules, TheLightRunsOverThreePlacesInTheDirection)
     EXPECT_EQ(1, SpeedNextLit(3));
     const int forward[] = {1, 2, 3};
     const int backward[] = {6, 5, 4};
-    for (int nPlace = 1; nPlace <= 3; ++nPlace) {
+    for (int nPlace = 1; nPlace <= 3; ++nPlace)
+    {
         EXPECT_EQ(forward[nPlace - 1], SpeedTriangleAt(true, nPlace));
         EXPECT_EQ(backward[nPlace - 1], SpeedTriangleAt(false, nPlace));
     }
     // Forward triangles point right (the apex, on the middle line y 15, at
     // the largest x), backward ones left.
-    for (int n = 1; n <= 6; ++n) {
+    for (int n = 1; n <= 6; ++n)
+    {
         const SpeedTriangle& t = SpeedTriangleShape(n);
         const int nApex = n <= 3 ? 2 : 0;
         EXPECT_EQ(15, t.y[nApex]) << n;
-        for (int i = 0; i < 3; ++i) {
-            if (i != nApex) {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i != nApex)
+            {
                 EXPECT_EQ(n <= 3, t.x[nApex] > t.x[i]) << n;
             }
         }

@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr uint32_t kBase = 1709294400;  // 2024/03/01 12:00:00
+constexpr uint32_t kBase = 1709294400; // 2024/03/01 12:00:00
 
 TEST(ConversionTimeList, OneEntryASecondAndEmptyForBackwardOrMissingTimes)
 {
@@ -21,19 +21,21 @@ TEST(ConversionTimeList, OneEntryASecondAndEmptyForBackwardOrMissingTimes)
         uint32_t nFirst, nLast, nCount, nStep;
     };
     const Case cases[] = {
-        {kBase, kBase, 1, 1},                    // first and last equal: one entry
-        {kBase, kBase + 36000, 36001, 1},        // ten hours
-        {kBase, kBase + 86400, 86401, 1},        // one day: still one entry a second
-        {0, kBase, 0, 1},                        // no first key frame
-        {kBase, 0, 0, 1},                        // no last key frame
-        {kBase + 10, kBase, 0, 1},               // the clock ran backward
-        {kBase, 0x80000000u, 0, 1},              // beyond what the calendar text shows
+        {kBase, kBase, 1, 1},             // first and last equal: one entry
+        {kBase, kBase + 36000, 36001, 1}, // ten hours
+        {kBase, kBase + 86400, 86401, 1}, // one day: still one entry a second
+        {0, kBase, 0, 1},                 // no first key frame
+        {kBase, 0, 0, 1},                 // no last key frame
+        {kBase + 10, kBase, 0, 1},        // the clock ran backward
+        {kBase, 0x80000000u, 0, 1},       // beyond what the calendar text shows
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const TIME_LIST list = ConversionTimeList(c.nFirst, c.nLast);
         EXPECT_EQ(c.nCount, list.nCount) << c.nFirst << ".." << c.nLast;
         EXPECT_EQ(c.nStep, list.nStep) << c.nFirst << ".." << c.nLast;
-        if (c.nCount) {
+        if (c.nCount)
+        {
             EXPECT_EQ(c.nFirst, ConversionTimeAt(list, 0));
             EXPECT_EQ(c.nLast, ConversionTimeAt(list, list.nCount - 1));
         }
@@ -43,7 +45,8 @@ TEST(ConversionTimeList, OneEntryASecondAndEmptyForBackwardOrMissingTimes)
 TEST(ConversionTimeList, ALongRangeStaysWithinTheLimitAndKeepsBothEnds)
 {
     const uint32_t ranges[] = {86401, 86402, 3 * 86400 + 17, 0x7FFFFFFFu - kBase};
-    for (uint32_t nSpan : ranges) {
+    for (uint32_t nSpan : ranges)
+    {
         const TIME_LIST list = ConversionTimeList(kBase, kBase + nSpan);
         ASSERT_GT(list.nCount, 1u) << nSpan;
         EXPECT_LE(list.nCount, CONVERSION_TIME_LIST_LIMIT) << nSpan;
@@ -60,7 +63,8 @@ TEST(ConversionTimeText, FormatsAndParsesBackOnTheRecorderScale)
     EXPECT_EQ(L"2024/03/01 12:00:00", ConversionTimeText(kBase));
     EXPECT_EQ(L"2000/02/29 23:59:59", ConversionTimeText(951868799));
     const uint32_t seconds[] = {1, kBase, kBase + 86399, 951868799, 0x7FFFFFFFu};
-    for (uint32_t n : seconds) {
+    for (uint32_t n : seconds)
+    {
         uint32_t nParsed = 0;
         ASSERT_TRUE(ParseConversionTime(ConversionTimeText(n), nParsed)) << n;
         EXPECT_EQ(n, nParsed);
@@ -70,18 +74,19 @@ TEST(ConversionTimeText, FormatsAndParsesBackOnTheRecorderScale)
 TEST(ConversionTimeText, TextsThatNameNoMomentAreRefused)
 {
     const wchar_t* texts[] = {
-        L"",                      // no entry selected
-        L"2024/03/01",            // no time part
-        L"2024/13/01 00:00:00",   // month 13
-        L"2023/02/29 00:00:00",   // not a leap year
+        L"",                    // no entry selected
+        L"2024/03/01",          // no time part
+        L"2024/13/01 00:00:00", // month 13
+        L"2023/02/29 00:00:00", // not a leap year
         L"2024/04/31 00:00:00",
         L"2024/03/01 24:00:00",
-        L"1969/12/31 23:59:59",   // before the scale
-        L"2038/01/19 03:14:08",   // after it
-        L"abcd/ef/gh ij:kl:mn",   // no numbers: year 0
+        L"1969/12/31 23:59:59", // before the scale
+        L"2038/01/19 03:14:08", // after it
+        L"abcd/ef/gh ij:kl:mn", // no numbers: year 0
         L"99999999999/03/01 00:00:00",
     };
-    for (const wchar_t* text : texts) {
+    for (const wchar_t* text : texts)
+    {
         uint32_t n = 7;
         EXPECT_FALSE(ParseConversionTime(text, n)) << std::string(text, text + std::wcslen(text));
         EXPECT_EQ(7u, n);
@@ -101,9 +106,9 @@ TEST(ConversionRange, StartMustLieBeforeTheEnd)
     EXPECT_EQ(kBase, ok.nStart);
     EXPECT_EQ(kBase + 90, ok.nEnd);
     EXPECT_EQ(90u, ok.nDuration);
-    EXPECT_FALSE(ParseConversionRange(a, a).bValid);       // one-entry lists
-    EXPECT_FALSE(ParseConversionRange(b, a).bValid);       // backward
-    EXPECT_FALSE(ParseConversionRange(L"", L"").bValid);   // empty lists
+    EXPECT_FALSE(ParseConversionRange(a, a).bValid);     // one-entry lists
+    EXPECT_FALSE(ParseConversionRange(b, a).bValid);     // backward
+    EXPECT_FALSE(ParseConversionRange(L"", L"").bValid); // empty lists
     EXPECT_FALSE(ParseConversionRange(a, L"").bValid);
 }
 
@@ -140,7 +145,8 @@ TEST(ConversionFilePattern, PercentSignsInFolderAndTitleStayText)
         {L"C:\\100%", L"%", L"C:\\100%\\%_ch16_20240506_070809_%d.avi"},
         {L"C:\\%%x", L"%08x%p%ls", L"C:\\%%x\\%08x%p%ls_ch16_20240506_070809_%d.avi"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::wstring pattern;
         ASSERT_TRUE(ConversionFilePattern(c.pszFolder, c.pszTitle, 16, kMoment, pattern));
         EXPECT_EQ(c.pszExpected, pattern);
@@ -176,9 +182,9 @@ TEST(ConversionResume, OnlyTheSameStartAndTheSameChannelsResume)
     };
     const Case cases[] = {
         {kBase + 10, 0x3, 0x12340},
-        {kBase + 11, 0x3, 0},   // another start second
-        {kBase + 10, 0x7, 0},   // a channel added: its frames before the point would be lost
-        {kBase + 10, 0x1, 0},   // a channel left out
+        {kBase + 11, 0x3, 0}, // another start second
+        {kBase + 10, 0x7, 0}, // a channel added: its frames before the point would be lost
+        {kBase + 10, 0x1, 0}, // a channel left out
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.nExpected, ResumePositionFor(point, c.nStart, c.nMask)) << c.nStart << " " << c.nMask;
@@ -216,10 +222,12 @@ TEST(ConversionReader, DecidesEachFrame)
         {"payload over its record", {0, kBase + 12, 1, 129, 128}, &run, READ_SKIP, 0, true},
         {"payload over a slot", {0, kBase + 12, 1, 0x200001, 0x200040}, &run, READ_SKIP, 0, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const READ_DECISION d = DecideReadFrame(c.frame, *c.pRun);
         EXPECT_EQ(c.nAction, d.nAction) << c.pszWhat;
-        if (c.nAction == READ_HAND) {
+        if (c.nAction == READ_HAND)
+        {
             EXPECT_EQ(c.nSlot, d.nSlotType) << c.pszWhat;
         }
         EXPECT_EQ(c.bResume, d.bResumeHere) << c.pszWhat;
@@ -246,9 +254,9 @@ TEST(ConversionSettings, ListsAndErrorTexts)
     EXPECT_EQ(nullptr, ExportResolutionName(5));
     EXPECT_EQ(1920, ExportResolution(1).nWidth);
     EXPECT_EQ(240, ExportResolution(4).nHeight);
-    EXPECT_EQ(0, ExportResolution(-1).nWidth);  // no selection: the decoded size
-    EXPECT_EQ(0x64697678u, ExportCodecFourcc(1));  // 'xvid'
-    EXPECT_EQ(0x4356534Du, ExportCodecFourcc(0));  // 'MSVC'
+    EXPECT_EQ(0, ExportResolution(-1).nWidth);    // no selection: the decoded size
+    EXPECT_EQ(0x64697678u, ExportCodecFourcc(1)); // 'xvid'
+    EXPECT_EQ(0x4356534Du, ExportCodecFourcc(0)); // 'MSVC'
     EXPECT_EQ(0x4356534Du, ExportCodecFourcc(-1));
     EXPECT_EQ(L"This codec for avi conversion is not installed.", ConversionErrorText(3));
     EXPECT_EQ(L"You can not convert the avi conversion set (0004).", ConversionErrorText(4));

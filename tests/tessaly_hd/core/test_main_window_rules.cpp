@@ -25,15 +25,16 @@ TEST(MainWindowRules, WindowSizeFollowsTheScreen)
     const CASE cases[] = {
         {1920, 1080, {320, 180, 1600, 900}},
         {1366, 768, {43, 24, 1323, 744}},
-        {1280, 800, {128, 16, 1152, 784}},   // not wider than 1280
-        {1281, 720, {155, 0, 1125, 728}},    // not higher than 720, nor than 768: at the top edge
+        {1280, 800, {128, 16, 1152, 784}}, // not wider than 1280
+        {1281, 720, {155, 0, 1125, 728}},  // not higher than 720, nor than 768: at the top edge
         {1280, 1024, {128, 128, 1152, 896}},
-        {1024, 768, {27, 0, 997, 728}},      // at the top edge
+        {1024, 768, {27, 0, 997, 728}}, // at the top edge
         {1600, 768, {160, 24, 1440, 744}},
-        {1280, 768, {155, 0, 1125, 728}},    // neither wider than 1280 nor higher than 768
-        {800, 600, {-85, 0, 885, 728}},      // smaller than the window: truncated toward zero
+        {1280, 768, {155, 0, 1125, 728}}, // neither wider than 1280 nor higher than 768
+        {800, 600, {-85, 0, 885, 728}},   // smaller than the window: truncated toward zero
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(std::to_string(c.nScreenWidth) + "x" + std::to_string(c.nScreenHeight));
         const HD_RECT rc = HdWindowRect(c.nScreenWidth, c.nScreenHeight);
         EXPECT_EQ(c.expected.left, rc.left);
@@ -77,7 +78,7 @@ TEST(MainWindowRules, PagesStepThroughTheChannelsAndWrap)
         const char* pszWhat;
         int nChannels;
         int nLayout;
-        std::vector<int> firsts;  // the pages NextPage goes through from 0, back to 0
+        std::vector<int> firsts; // the pages NextPage goes through from 0, back to 0
     };
     const CASE cases[] = {
         {"16 channels in 2 x 2", 16, 4, {0, 4, 8, 12, 0}},
@@ -86,7 +87,8 @@ TEST(MainWindowRules, PagesStepThroughTheChannelsAndWrap)
         {"one tile", 4, 1, {0, 1, 2, 3, 0}},
         {"the whole grid", 16, 16, {0, 0}},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         for (size_t i = 0; i + 1 < c.firsts.size(); ++i)
             EXPECT_EQ(c.firsts[i + 1], HdNextPage(c.firsts[i], c.nChannels, c.nLayout));
@@ -114,25 +116,25 @@ TEST(MainWindowRules, TheGridChangeKeepsTheChannelOnScreen)
         int nFirst;
     };
     const CASE cases[] = {
-        {5, 16, 4, 4},
-        {12, 16, 9, 9},   // pages 9..15, 0, 1
-        {8, 9, 4, 8},     // the wrapping page 8, 0, 1, 2: not a page at the ninth tile
-        {3, 9, 9, 0},
-        {15, 16, 16, 0},
-        {2, 4, 1, 2},
-        {40, 16, 4, 0},   // outside the channels: the first page
+        {5, 16, 4, 4},  {12, 16, 9, 9}, // pages 9..15, 0, 1
+        {8, 9, 4, 8},                   // the wrapping page 8, 0, 1, 2: not a page at the ninth tile
+        {3, 9, 9, 0},   {15, 16, 16, 0}, {2, 4, 1, 2}, {40, 16, 4, 0}, // outside the channels: the first page
         {-1, 16, 4, 0},
     };
     for (const CASE& c : cases)
-        EXPECT_EQ(c.nFirst, HdFirstChannelOfPage(c.a, c.nChannels, c.nLayout)) << c.a << " " << c.nChannels << " " << c.nLayout;
+        EXPECT_EQ(c.nFirst, HdFirstChannelOfPage(c.a, c.nChannels, c.nLayout))
+            << c.a << " " << c.nChannels << " " << c.nLayout;
 
     // Every channel of every engine channel count stays visible in every
     // grid the left panel offers for it.
-    for (int n : {1, 4, 9, 16}) {
-        for (int nLayout : {1, 4, 9, 16}) {
+    for (int n : {1, 4, 9, 16})
+    {
+        for (int nLayout : {1, 4, 9, 16})
+        {
             if (nLayout > n)
                 continue;
-            for (int a = 0; a < n; ++a) {
+            for (int a = 0; a < n; ++a)
+            {
                 const HD_PAGE page = HdPageTiles(HdFirstChannelOfPage(a, n, nLayout), n, nLayout);
                 EXPECT_TRUE(page.bVisible[a]) << "channel " << a << " of " << n << " in layout " << nLayout;
                 for (int t = n; t < HD_MAX_CHANNELS; ++t)
@@ -158,7 +160,7 @@ TEST(MainWindowRules, SeeksStayInsideTheData)
         // position, data start, target
         {4096, 4096, 4096},
         {5000, 4096, 4992},
-        {784, 784, 784},          // a data start off the 32-byte grid is not rounded below itself
+        {784, 784, 784}, // a data start off the 32-byte grid is not rounded below itself
         {790, 784, 784},
         {0, 784, 784},
         {1073741824, 4096, 1073741824},
@@ -176,7 +178,8 @@ TEST(MainWindowRules, GoToTargetsReachTheEndsOfBackupsOfEverySize)
     constexpr uint64_t GIB = UINT64_C(1) << 30;
     constexpr uint64_t DATA_START = 4096;
     const uint64_t sizes[] = {GIB / 2, GIB + GIB / 2, 3 * GIB, 5 * GIB};
-    for (uint64_t nSize : sizes) {
+    for (uint64_t nSize : sizes)
+    {
         SCOPED_TRACE(std::to_string(nSize) + " bytes");
         const POSITION_SCALE scale = GetPositionScale(nSize);
         BK_FILE_INFO info {};
@@ -239,7 +242,8 @@ TEST(MainWindowRules, SecondInstancePathIsTakenOnlyWhole)
         {"empty", 0},
     };
     const std::u16string unterminated = Path(HD_MAX_PATH_CHARS + 1);
-    for (const REFUSED& r : refused) {
+    for (const REFUSED& r : refused)
+    {
         SCOPED_TRACE(r.pszWhat);
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[r.nBytes + 1]);
         std::memcpy(bytes.get(), unterminated.data(), r.nBytes);
@@ -261,15 +265,16 @@ TEST(MainWindowRules, OutputFoldersAndCaptureNames)
 {
     std::vector<std::u16string> folders;
     ASSERT_TRUE(HdDocumentsFolders(u"C:\\users\\me\\Documents", u"CMS|Capture", folders));
-    EXPECT_EQ((std::vector<std::u16string> {u"C:\\users\\me\\Documents\\CMS", u"C:\\users\\me\\Documents\\CMS\\Capture"}),
-              folders);
+    EXPECT_EQ(
+        (std::vector<std::u16string> {u"C:\\users\\me\\Documents\\CMS", u"C:\\users\\me\\Documents\\CMS\\Capture"}),
+        folders);
 
     // A Documents folder so deep that "CMS\Mpg" no longer fits: nothing to
     // make, and the folder list stays as it was.
     folders = {u"untouched"};
     EXPECT_FALSE(HdDocumentsFolders(Path(252), u"CMS|Mpg", folders));
     EXPECT_EQ((std::vector<std::u16string> {u"untouched"}), folders);
-    EXPECT_TRUE(HdDocumentsFolders(Path(251), u"CMS|Mpg", folders));  // 251 + 4 + 4 = 259 characters
+    EXPECT_TRUE(HdDocumentsFolders(Path(251), u"CMS|Mpg", folders)); // 251 + 4 + 4 = 259 characters
     EXPECT_EQ(259u, folders.back().size());
 
     const std::u16string name = HdCaptureFileName(HD_LOCAL_TIME {2012, 1, 5, 14, 3, 7, 45});

@@ -33,23 +33,73 @@ TEST(MessagePopupRules, FitsAroundTheTextCentredOnTheOwner)
         POPUP_BOX open;
     };
     const CASE cases[] = {
-        {"short, no OPEN", 200, 16, 20, {0, 0, 1000, 800}, false,
-         {325, 362, 675, 438}, {265, 46, 340, 66}, {0, 0, 0, 0}},
-        {"short with OPEN", 200, 16, 20, {100, 50, 1100, 850}, true,
-         {425, 412, 775, 488}, {265, 46, 340, 66}, {189, 46, 264, 66}},
+        {"short, no OPEN",
+         200,
+         16,
+         20,
+         {0, 0, 1000, 800},
+         false,
+         {325, 362, 675, 438},
+         {265, 46, 340, 66},
+         {0, 0, 0, 0}},
+        {"short with OPEN",
+         200,
+         16,
+         20,
+         {100, 50, 1100, 850},
+         true,
+         {425, 412, 775, 488},
+         {265, 46, 340, 66},
+         {189, 46, 264, 66}},
         // Odd sizes: each half is truncated on its own.
-        {"odd owner and popup", 201, 17, 10, {0, 0, 999, 799}, false,
-         {499 - 175, 399 - 38, 499 - 175 + 351, 399 - 38 + 77}, {266, 67 - 20, 341, 67}, {0, 0, 0, 0}},
-        {"60 characters: at least 400 wide, two lines at most", 300, 48, 60, {0, 0, 1000, 800}, false,
-         {225, 355, 775, 445}, {465, 60, 540, 80}, {0, 0, 0, 0}},
-        {"60 characters, already wide and low", 500, 16, 60, {0, 0, 1000, 800}, false,
-         {175, 362, 825, 438}, {565, 46, 640, 66}, {0, 0, 0, 0}},
-        {"50 characters stay as measured", 300, 48, 50, {0, 0, 1000, 800}, false,
-         {275, 346, 725, 454}, {365, 78, 440, 98}, {0, 0, 0, 0}},
-        {"owner left of the screen", 100, 10, 5, {-500, -100, -100, 100}, false,
-         {-425, -35, -175, 35}, {165, 40, 240, 60}, {0, 0, 0, 0}},
+        {"odd owner and popup",
+         201,
+         17,
+         10,
+         {0, 0, 999, 799},
+         false,
+         {499 - 175, 399 - 38, 499 - 175 + 351, 399 - 38 + 77},
+         {266, 67 - 20, 341, 67},
+         {0, 0, 0, 0}},
+        {"60 characters: at least 400 wide, two lines at most",
+         300,
+         48,
+         60,
+         {0, 0, 1000, 800},
+         false,
+         {225, 355, 775, 445},
+         {465, 60, 540, 80},
+         {0, 0, 0, 0}},
+        {"60 characters, already wide and low",
+         500,
+         16,
+         60,
+         {0, 0, 1000, 800},
+         false,
+         {175, 362, 825, 438},
+         {565, 46, 640, 66},
+         {0, 0, 0, 0}},
+        {"50 characters stay as measured",
+         300,
+         48,
+         50,
+         {0, 0, 1000, 800},
+         false,
+         {275, 346, 725, 454},
+         {365, 78, 440, 98},
+         {0, 0, 0, 0}},
+        {"owner left of the screen",
+         100,
+         10,
+         5,
+         {-500, -100, -100, 100},
+         false,
+         {-425, -35, -175, 35},
+         {165, 40, 240, 60},
+         {0, 0, 0, 0}},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         const POPUP_LAYOUT layout = FitPopupToText(c.nWidth, c.nHeight, c.nChars, c.owner, c.bOpen);
         ExpectBox(c.popup, layout.popup, "popup");
@@ -75,7 +125,8 @@ TEST(MessagePopupRules, CountdownClosesWhenItRunsOut)
         bool bClose;
     };
     const CASE cases[] = {{3, 2, false}, {2, 1, false}, {1, 0, true}, {0, -1, true}, {-5, -6, true}};
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         const COUNTDOWN_STEP step = StepCountdown(c.nLeft);
         EXPECT_EQ(c.nNext, step.nLeft) << c.nLeft;
         EXPECT_EQ(c.bClose, step.bClose) << c.nLeft;
@@ -101,7 +152,8 @@ TEST(MessagePopupRules, ExplorerGetsTheFolderQuoted)
         {"empty", L"", false, L""},
         {"a quote would end the argument", L"C:\\a\" /select,C:\\b", false, L""},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         std::wstring parameters = L"left over";
         EXPECT_EQ(c.bOk, ExplorerFolderParameters(c.folder, parameters));

@@ -23,10 +23,11 @@ TEST(HdPanelRules, ButtonsShownFollowTheLayoutOfTheChannelCount)
         int nLayoutButtons;
     };
     const CASE cases[] = {
-        {-3, 1, 1, 1}, {0, 1, 1, 1},  {1, 1, 1, 1},   {2, 4, 4, 2},   {4, 4, 4, 2},     {5, 9, 9, 3},
-        {8, 9, 9, 3},  {9, 9, 9, 3},  {10, 16, 16, 4}, {16, 16, 16, 4}, {17, 32, 16, 4}, {1000, 32, 16, 4},
+        {-3, 1, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1},    {2, 4, 4, 2},    {4, 4, 4, 2},    {5, 9, 9, 3},
+        {8, 9, 9, 3},  {9, 9, 9, 3}, {10, 16, 16, 4}, {16, 16, 16, 4}, {17, 32, 16, 4}, {1000, 32, 16, 4},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nChannels);
         EXPECT_EQ(c.nLayout, LayoutForChannels(c.nChannels));
         EXPECT_EQ(c.nChannelButtons, ChannelButtonsShown(c.nChannels));
@@ -75,7 +76,8 @@ TEST(HdPanelRules, PageAndSelectionMarks)
         {"selection outside the count selects nothing", 0, 4, 4, 4, 99, "HHHH............"},
         {"negative selection selects nothing", 0, 4, 4, 4, -5, "HHHH............"},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         CHANNEL_MARKS marks {};
         MarkVisibleChannels(marks, c.nFirst, c.nCount, c.nLayout, c.nCurrent);
@@ -123,7 +125,8 @@ TEST(HdPanelRules, PlayStateBoxPerMode)
         {-1, nullptr, SPEED_NONE, SPEED_NONE},
         {77, nullptr, SPEED_NONE, SPEED_NONE},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nMode);
         const PLAY_STATE_VIEW view = PlayStateView(c.nMode);
         if (c.pszState == nullptr)
@@ -157,14 +160,20 @@ TEST(HdPanelRules, TransportButtonsPerPlayMode)
         const char* pszAfterStep;
     };
     const CASE cases[] = {
-        {PLAYMODE_RR, "Aeeeeeeee", "eeeeeeeee"},        {PLAYMODE_STEPR, "eeedeeeee", "eeeeeeeee"},
-        {PLAYMODE_PLAYR, "eedeeeeee", "eeeeeeeee"},     {PLAYMODE_PAUSE, "eeedeeeee", "eeeeeeeee"},
-        {PLAYMODE_PLAY, "eeeedeeee", "eeeeeeeee"},      {PLAYMODE_STEPF, "eeedeeeee", "eeedeeeee"},
-        {PLAYMODE_FF, "eeeeeeAee", "eeeeeeeee"},        {PLAYMODE_START_POS, "eeedeeeee", "eeeeeeeee"},
-        {PLAYMODE_END_POS, "eeedeeeee", "eeeeeeeee"},   {9, "eeeeeeeee", "eeeeeeeee"},
+        {PLAYMODE_RR, "Aeeeeeeee", "eeeeeeeee"},
+        {PLAYMODE_STEPR, "eeedeeeee", "eeeeeeeee"},
+        {PLAYMODE_PLAYR, "eedeeeeee", "eeeeeeeee"},
+        {PLAYMODE_PAUSE, "eeedeeeee", "eeeeeeeee"},
+        {PLAYMODE_PLAY, "eeeedeeee", "eeeeeeeee"},
+        {PLAYMODE_STEPF, "eeedeeeee", "eeedeeeee"},
+        {PLAYMODE_FF, "eeeeeeAee", "eeeeeeeee"},
+        {PLAYMODE_START_POS, "eeedeeeee", "eeeeeeeee"},
+        {PLAYMODE_END_POS, "eeedeeeee", "eeeeeeeee"},
+        {9, "eeeeeeeee", "eeeeeeeee"},
         {-1, "eeeeeeeee", "eeeeeeeee"},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nMode);
         EXPECT_EQ(c.pszButtons, Show(PlayButtonLooks(c.nMode)));
         EXPECT_EQ(c.pszAfterStep, Show(StepDoneLooks(c.nMode)));
@@ -183,14 +192,15 @@ TEST(HdPanelRules, TransportButtonTable)
         int nMode;
     };
     const CASE cases[] = {
-        {3002, 165, L"RR", 17, PLAYMODE_RR},          {3001, 167, L"STEPR", 16, PLAYMODE_STEPR},
-        {3003, 168, L"PLAYR", 17, PLAYMODE_PLAYR},    {3004, 163, L"PAUSE", 17, PLAYMODE_PAUSE},
-        {3005, 164, L"PLAY", 17, PLAYMODE_PLAY},      {3007, 166, L"STEPF", 16, PLAYMODE_STEPF},
-        {3006, 162, L"FF", 17, PLAYMODE_FF},          {3008, 184, L"Start Pos", 16, PLAYMODE_START_POS},
+        {3002, 165, L"RR", 17, PLAYMODE_RR},           {3001, 167, L"STEPR", 16, PLAYMODE_STEPR},
+        {3003, 168, L"PLAYR", 17, PLAYMODE_PLAYR},     {3004, 163, L"PAUSE", 17, PLAYMODE_PAUSE},
+        {3005, 164, L"PLAY", 17, PLAYMODE_PLAY},       {3007, 166, L"STEPF", 16, PLAYMODE_STEPF},
+        {3006, 162, L"FF", 17, PLAYMODE_FF},           {3008, 184, L"Start Pos", 16, PLAYMODE_START_POS},
         {3009, 183, L"End Pos", 16, PLAYMODE_END_POS},
     };
     ASSERT_EQ(std::size(cases), PlayButtons().size());
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
         const CASE& c = cases[i];
         const PLAY_BUTTON_INFO& button = PlayButtons()[i];
         SCOPED_TRACE(c.nId);
@@ -221,10 +231,10 @@ TEST(HdPanelRules, PlayBarAnswersToReportsAndSliders)
         SLIDER_REQUEST request;
     };
     const CASE cases[] = {
-        {1017, 4096, SLIDER_REQUEST_SEEK},   {1017, 1, SLIDER_REQUEST_SEEK},
-        {1017, 0, SLIDER_REQUEST_NONE},      {1017, 0x80000000u, SLIDER_REQUEST_NONE},
+        {1017, 4096, SLIDER_REQUEST_SEEK},        {1017, 1, SLIDER_REQUEST_SEEK},
+        {1017, 0, SLIDER_REQUEST_NONE},           {1017, 0x80000000u, SLIDER_REQUEST_NONE},
         {1017, 0xFFFFFFFFu, SLIDER_REQUEST_NONE}, {1018, 0, SLIDER_REQUEST_VOLUME},
-        {1018, 10, SLIDER_REQUEST_VOLUME},   {1019, 5, SLIDER_REQUEST_NONE},
+        {1018, 10, SLIDER_REQUEST_VOLUME},        {1019, 5, SLIDER_REQUEST_NONE},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(c.request, SliderRequest(c.nId, 1017, 1018, c.nLow)) << c.nId << " " << c.nLow;

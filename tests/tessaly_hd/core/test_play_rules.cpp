@@ -15,8 +15,8 @@ namespace
 struct PRESS
 {
     int nMode;
-    int nSpeed;      // expected after the press
-    int nDirection;  // expected after the press
+    int nSpeed;     // expected after the press
+    int nDirection; // expected after the press
 };
 
 void ExpectPresses(const char* pszWhat, int nSpeed, int nDirection, const std::vector<PRESS>& presses)
@@ -33,23 +33,34 @@ TEST(HdPlayRules, FastModesCycleTwoFourEightAndRestartAtTwoOnAChangeOfDirection)
 {
     // From play at normal speed, as after an open (fast direction forward).
     ExpectPresses("FF from play", 1, FAST_FORWARD,
-                  {{PLAYMODE_FF, 2, FAST_FORWARD}, {PLAYMODE_FF, 4, FAST_FORWARD}, {PLAYMODE_FF, 8, FAST_FORWARD},
-                   {PLAYMODE_FF, 2, FAST_FORWARD}, {PLAYMODE_RR, 2, FAST_BACKWARD}, {PLAYMODE_RR, 4, FAST_BACKWARD},
+                  {{PLAYMODE_FF, 2, FAST_FORWARD},
+                   {PLAYMODE_FF, 4, FAST_FORWARD},
+                   {PLAYMODE_FF, 8, FAST_FORWARD},
+                   {PLAYMODE_FF, 2, FAST_FORWARD},
+                   {PLAYMODE_RR, 2, FAST_BACKWARD},
+                   {PLAYMODE_RR, 4, FAST_BACKWARD},
                    {PLAYMODE_FF, 2, FAST_FORWARD}});
     ExpectPresses("RR first", 1, FAST_FORWARD,
-                  {{PLAYMODE_RR, 2, FAST_BACKWARD}, {PLAYMODE_RR, 4, FAST_BACKWARD}, {PLAYMODE_RR, 8, FAST_BACKWARD},
+                  {{PLAYMODE_RR, 2, FAST_BACKWARD},
+                   {PLAYMODE_RR, 4, FAST_BACKWARD},
+                   {PLAYMODE_RR, 8, FAST_BACKWARD},
                    {PLAYMODE_RR, 2, FAST_BACKWARD}});
     // Pause stops the speed, play and the steps set it to 1; the fast
     // direction survives them.
     ExpectPresses("fast after pause and play", 4, FAST_FORWARD,
-                  {{PLAYMODE_PAUSE, 0, FAST_FORWARD}, {PLAYMODE_FF, 2, FAST_FORWARD}, {PLAYMODE_FF, 4, FAST_FORWARD},
-                   {PLAYMODE_PLAY, 1, FAST_FORWARD}, {PLAYMODE_FF, 2, FAST_FORWARD}, {PLAYMODE_STEPR, 1, FAST_FORWARD},
-                   {PLAYMODE_PLAYR, 1, FAST_FORWARD}, {PLAYMODE_STEPF, 1, FAST_FORWARD}});
+                  {{PLAYMODE_PAUSE, 0, FAST_FORWARD},
+                   {PLAYMODE_FF, 2, FAST_FORWARD},
+                   {PLAYMODE_FF, 4, FAST_FORWARD},
+                   {PLAYMODE_PLAY, 1, FAST_FORWARD},
+                   {PLAYMODE_FF, 2, FAST_FORWARD},
+                   {PLAYMODE_STEPR, 1, FAST_FORWARD},
+                   {PLAYMODE_PLAYR, 1, FAST_FORWARD},
+                   {PLAYMODE_STEPF, 1, FAST_FORWARD}});
 }
 
 TEST(HdPlayRules, EachModeAndSpeedHandsOnItsFrameTypes)
 {
-    constexpr int32_t OTHER = 7;  // neither video nor sound: never filtered
+    constexpr int32_t OTHER = 7; // neither video nor sound: never filtered
     struct Case
     {
         int nMode;
@@ -57,11 +68,11 @@ TEST(HdPlayRules, EachModeAndSpeedHandsOnItsFrameTypes)
         bool bKey, bOther, bAudio, bUnknown;
     };
     const Case cases[] = {
-        {PLAYMODE_RR, 2, true, false, false, true},    {PLAYMODE_RR, 8, true, false, false, true},
-        {PLAYMODE_STEPR, 1, true, false, false, true}, {PLAYMODE_PLAYR, 1, true, false, false, true},
+        {PLAYMODE_RR, 2, true, false, false, true},      {PLAYMODE_RR, 8, true, false, false, true},
+        {PLAYMODE_STEPR, 1, true, false, false, true},   {PLAYMODE_PLAYR, 1, true, false, false, true},
         {PLAYMODE_PAUSE, 0, false, false, false, false}, {PLAYMODE_PLAY, 1, true, true, true, true},
-        {PLAYMODE_STEPF, 1, true, true, true, true},   {PLAYMODE_FF, 2, true, true, false, true},
-        {PLAYMODE_FF, 4, true, false, false, true},    {PLAYMODE_FF, 8, true, false, false, true},
+        {PLAYMODE_STEPF, 1, true, true, true, true},     {PLAYMODE_FF, 2, true, true, false, true},
+        {PLAYMODE_FF, 4, true, false, false, true},      {PLAYMODE_FF, 8, true, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -169,16 +180,13 @@ TEST(HdPlayRules, LargeFilePositionsScaleBothWaysAndStayInTheirRanges)
         uint64_t nShown;
     };
     const Case down[] = {
-        {0, 0},
-        {3 * 1000, 1000},
-        {nSize, LARGE_FILE_RANGE},
-        {3 * UINT64_C(100000000) + 2, 100000000},  // truncated
+        {0, 0}, {3 * 1000, 1000}, {nSize, LARGE_FILE_RANGE}, {3 * UINT64_C(100000000) + 2, 100000000}, // truncated
     };
     for (const Case& c : down)
         EXPECT_EQ(c.nShown, ScalePositionDown(c.nFile, large)) << c.nFile;
 
     const Case up[] = {
-        {nDataStart, nDataStart},  // the data start is shown unscaled
+        {nDataStart, nDataStart}, // the data start is shown unscaled
         {3 * (nDataStart + 32), nDataStart + 32},
         {nSize, LARGE_FILE_RANGE},
         // Beyond the shown range: no further than the end of the file.
@@ -204,4 +212,4 @@ TEST(HdPlayRules, SeeksOutsideTheDataAreRefused)
     EXPECT_FALSE(IsSeekAccepted(10001, 4096, 10000));
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@
 #include <iterator>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Text(const TILE_RECT& r)
 {
@@ -20,15 +21,16 @@ std::string Text(const TILE_RECT& r)
 
 TEST(PresentRules, RgbToYuvTruncatesTowardZeroAndKeepsAlpha)
 {
-    struct Case { uint32_t argb; uint32_t ayuv; };
+    struct Case
+    {
+        uint32_t argb;
+        uint32_t ayuv;
+    };
     const Case cases[] = {
-        {0xff101010, 0xff108080},  // the frame colour: Y 16, U 128, V 128
-        {0xffffffff, 0xffff8080},
-        {0xff000000, 0xff018080},  // -15.5 truncates to -15, not -16
-        {0xffff0000, 0xff4d5502},  // V overflows 255 and keeps its low 8 bits
-        {0xff0000ff, 0xff1d026c},
-        {0x80101010, 0x80108080},
-        {0x00ebebeb, 0x00eb8080},
+        {0xff101010, 0xff108080},                           // the frame colour: Y 16, U 128, V 128
+        {0xffffffff, 0xffff8080}, {0xff000000, 0xff018080}, // -15.5 truncates to -15, not -16
+        {0xffff0000, 0xff4d5502},                           // V overflows 255 and keeps its low 8 bits
+        {0xff0000ff, 0xff1d026c}, {0x80101010, 0x80108080}, {0x00ebebeb, 0x00eb8080},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.ayuv, RgbToYuv(c.argb)) << std::hex << "argb 0x" << c.argb;
@@ -36,7 +38,14 @@ TEST(PresentRules, RgbToYuvTruncatesTowardZeroAndKeepsAlpha)
 
 TEST(PresentRules, BackBufferTakesTheWidestAndTallestMonitorWithAMinimum)
 {
-    struct Case { const char* name; TILE_RECT monitors[3]; size_t count; int width; int height; };
+    struct Case
+    {
+        const char* name;
+        TILE_RECT monitors[3];
+        size_t count;
+        int width;
+        int height;
+    };
     const Case cases[] = {
         {"no adapter", {}, 0, 728, 970},
         {"one small monitor", {{0, 0, 640, 480}}, 1, 728, 970},
@@ -65,14 +74,20 @@ TEST(PresentRules, UploadSurfaceIsNeverSmallerThanTheLargestPicture)
 
 TEST(PresentRules, UploadFitsOnlyPicturesInsideTheSurfaceWithAllTheirBytes)
 {
-    struct Case { int width; int height; uint32_t size; bool fits; };
+    struct Case
+    {
+        int width;
+        int height;
+        uint32_t size;
+        bool fits;
+    };
     const Case cases[] = {
         {1920, 1080, 1920 * 2 * 1080, true},
         {704, 576, 704 * 2 * 576, true},
-        {700, 576, 704 * 2 * 576, true},       // rows padded to 32 pixels: more bytes than rows
-        {1921, 1080, 1921 * 2 * 1080, false},  // wider than the surface
-        {1920, 1081, 1920 * 2 * 1081, false},  // taller than the surface
-        {704, 576, 704 * 2 * 576 - 1, false},  // fewer bytes than its rows
+        {700, 576, 704 * 2 * 576, true},      // rows padded to 32 pixels: more bytes than rows
+        {1921, 1080, 1921 * 2 * 1080, false}, // wider than the surface
+        {1920, 1081, 1920 * 2 * 1081, false}, // taller than the surface
+        {704, 576, 704 * 2 * 576 - 1, false}, // fewer bytes than its rows
         {704, 576, 16, false},
         {0, 576, 704 * 2 * 576, false},
         {704, -1, 704 * 2 * 576, false},
@@ -84,10 +99,16 @@ TEST(PresentRules, UploadFitsOnlyPicturesInsideTheSurfaceWithAllTheirBytes)
 
 TEST(PresentRules, TargetAndPresentRectanglesStayInsideTheBackBuffer)
 {
-    struct Case { int cw; int ch; TILE_RECT target; TILE_RECT present; };
+    struct Case
+    {
+        int cw;
+        int ch;
+        TILE_RECT target;
+        TILE_RECT present;
+    };
     const Case cases[] = {
         {640, 360, {1, 1, 639, 359}, {0, 0, 640, 360}},
-        {2, 2, {0, 0, 0, 0}, {0, 0, 2, 2}},  // no room inside the frame
+        {2, 2, {0, 0, 0, 0}, {0, 0, 2, 2}}, // no room inside the frame
         {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {2000, 1200, {1, 1, 1920, 1080}, {0, 0, 1920, 1080}},
         {1922, 500, {1, 1, 1920, 499}, {0, 0, 1920, 500}},
@@ -101,7 +122,17 @@ TEST(PresentRules, TargetAndPresentRectanglesStayInsideTheBackBuffer)
 
 TEST(PresentRules, ZoomRectMovesTheSideUnderTheCursorLeast)
 {
-    struct Case { const char* name; TILE_RECT source; int16_t delta; int px; int py; int tw; int th; TILE_RECT expected; };
+    struct Case
+    {
+        const char* name;
+        TILE_RECT source;
+        int16_t delta;
+        int px;
+        int py;
+        int tw;
+        int th;
+        TILE_RECT expected;
+    };
     const Case cases[] = {
         {"in, cursor in the middle", {0, 0, 1920, 1080}, 120, 320, 180, 640, 360, {22, 12, 1898, 1067}},
         {"out again, middle", {22, 12, 1898, 1067}, -120, 320, 180, 640, 360, {2, 0, 1918, 1078}},
@@ -120,7 +151,14 @@ TEST(PresentRules, ZoomRectMovesTheSideUnderTheCursorLeast)
 TEST(PresentRules, PanStopsTheViewAtThePictureEdges)
 {
     const TILE_RECT picture {0, 0, 1920, 1080};
-    struct Case { const char* name; TILE_RECT source; int dx; int dy; TILE_RECT expected; };
+    struct Case
+    {
+        const char* name;
+        TILE_RECT source;
+        int dx;
+        int dy;
+        TILE_RECT expected;
+    };
     const Case cases[] = {
         {"inside", {100, 100, 1100, 600}, 10, -20, {110, 80, 1110, 580}},
         {"past the left", {10, 100, 1010, 600}, -50, 0, {0, 100, 1000, 600}},
@@ -133,4 +171,4 @@ TEST(PresentRules, PanStopsTheViewAtThePictureEdges)
         EXPECT_EQ(Text(c.expected), Text(PanRect(c.source, c.dx, c.dy, picture))) << c.name;
 }
 
-}  // namespace
+} // namespace

@@ -68,8 +68,8 @@ TEST(VerticalDeinterlace, RefusesSizesAndPointersItCannotFilter)
     const Case cases[] = {{0, 4, true}, {4, 0, true}, {3, 4, true}, {4, 3, true}, {-2, 4, true}, {4, 4, false}};
     for (const Case& c : cases)
     {
-        EXPECT_FALSE(DeinterlacePlane(c.bPointers ? source.data() : nullptr, 8, destination.data(), 8, c.nWidth,
-                                      c.nHeight))
+        EXPECT_FALSE(
+            DeinterlacePlane(c.bPointers ? source.data() : nullptr, 8, destination.data(), 8, c.nWidth, c.nHeight))
             << c.nWidth << "x" << c.nHeight;
     }
     EXPECT_EQ(destination, std::vector<uint8_t>(64, 0));

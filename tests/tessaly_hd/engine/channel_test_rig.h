@@ -38,12 +38,11 @@ constexpr uint64_t SAME_TIME_MS = UINT64_C(1709294400000);
 // the same decode (fast bilinear rounds differently on each processor path).
 constexpr double SCALED_MIN_PSNR = 35.0;
 constexpr uint32_t ALAW_DEVICE_CODE = 2001;
-constexpr uint8_t ALAW_264 = 0xC5;  // a code far from silence
+constexpr uint8_t ALAW_264 = 0xC5; // a code far from silence
 constexpr wchar_t LATE_STOP_LINE[] = L"[ERROR] CFrameCtrl::Destroy_Thread()  Frame Division Close  ";
 
 // Polls a condition until it holds or the deadline passes.
-template <class Condition>
-bool WaitFor(Condition condition, ULONGLONG nLimitMs = DEADLINE_MS)
+template <class Condition> bool WaitFor(Condition condition, ULONGLONG nLimitMs = DEADLINE_MS)
 {
     const ULONGLONG nDeadline = ::GetTickCount64() + nLimitMs;
     while (!condition())
@@ -89,8 +88,8 @@ struct DRAWN
 {
     bool bIdle = false;
     PICTURE_DESC desc {};
-    uint64_t nHash = 0;            // of the picture's rows, Width x 2 x Height bytes
-    std::vector<uint8_t> pixels;   // only when the recorder keeps them
+    uint64_t nHash = 0;          // of the picture's rows, Width x 2 x Height bytes
+    std::vector<uint8_t> pixels; // only when the recorder keeps them
     DWORD dwThread = 0;
 };
 
@@ -180,7 +179,7 @@ private:
 
 // A record as the ReadFile thread hands it on, its payload in the caller's memory.
 inline FRAME_DESC Record(const uint8_t* pData, uint32_t nLength, int nType, uint32_t nChannel, uint32_t nTime,
-                  float fRate = 10.0f)
+                         float fRate = 10.0f)
 {
     FRAME_DESC frame {};
     frame.pData = const_cast<uint8_t*>(pData);
@@ -211,8 +210,7 @@ inline void Put(CChannelCtrl& channel, const FRAME_DESC& frame)
 // A channel playing at normal speed into a recorder.
 struct Rig
 {
-    explicit Rig(bool bKeepPixels = false, uint32_t nDeviceCode = 0)
-        : recorder(bKeepPixels), channel(&owner)
+    explicit Rig(bool bKeepPixels = false, uint32_t nDeviceCode = 0) : recorder(bKeepPixels), channel(&owner)
     {
         owner.nDeviceCode = nDeviceCode;
         recorder.Attach(channel);

@@ -36,8 +36,7 @@ std::vector<uint8_t> AdpcmFrame(int nDataBytes = 160)
     return frame;
 }
 
-template <class Condition>
-bool WaitFor(Condition condition)
+template <class Condition> bool WaitFor(Condition condition)
 {
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
     while (!condition())
@@ -168,7 +167,7 @@ TEST(HdAudio, TheDeviceCodeChoosesTheDecoderAndDropsTheOther)
         int nCode;
         bool bAlaw;
     };
-    const Case cases[] = {{2001, true}, {204, false}, {2000, true}, {2002, true},
+    const Case cases[] = {{2001, true},  {204, false},  {2000, true}, {2002, true},
                           {1999, false}, {2003, false}, {2001, true}, {203, false}};
     CScriptedWaveDevice device;
     CAudio audio(&device);
@@ -195,7 +194,7 @@ TEST(HdAudio, EachFrameWritesWhatItHoldsAndNoMore)
         int nDeviceCode;
         std::vector<uint8_t> frame;
         int nResult;
-        int nBytes;  // sound bytes the frame adds to the ring
+        int nBytes; // sound bytes the frame adds to the ring
     };
     const Case cases[] = {
         {"a whole ADPCM block", ADPCM_CODE, AdpcmFrame(), 1, 640},
@@ -235,7 +234,7 @@ TEST(HdAudio, CloseStopsUnpreparesAndClosesTheDevice)
     EXPECT_FALSE(rig.audio.HasAdpcmDecoder());
     EXPECT_EQ(rig.audio.GetDeviceType(), 0);
     EXPECT_EQ(rig.audio.Write(AdpcmFrame().data(), 164, 0), 0) << "no decoder after Close";
-    rig.audio.Close();  // twice is harmless
+    rig.audio.Close(); // twice is harmless
     EXPECT_EQ(rig.device.Events(), want);
 }
 

@@ -66,8 +66,8 @@ TEST(ChannelPictures, FixtureBackupsThroughTheirChannels)
                 if (!decoder.Decode(f.payload.data(), static_cast<int>(f.payload.size())))
                     continue;
                 ASSERT_TRUE(decoder.Scale(bFull ? 0 : 640, bFull ? 0 : 360));
-                expected[ch].push_back(
-                    Fnv1a(decoder.m_pOutput, static_cast<size_t>(decoder.m_nOutputWidth) * 2 * decoder.m_nOutputHeight));
+                expected[ch].push_back(Fnv1a(decoder.m_pOutput, static_cast<size_t>(decoder.m_nOutputWidth) * 2 *
+                                                                    decoder.m_nOutputHeight));
             }
             ASSERT_FALSE(expected[ch].empty()) << "channel " << ch;
         }

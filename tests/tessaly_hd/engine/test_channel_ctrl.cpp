@@ -23,14 +23,15 @@ TEST(ChannelPictures, MatchTheReferenceDecode)
     };
     // h264_size_change grows and then keeps the picture buffer; the 704x576
     // stream at normal size is scaled to 640 x 360.
-    const CASE cases[] = {{"h264_352x288", true}, {"h264_1920x1080", true}, {"h264_size_change", true},
-                          {"h264_704x576", false}};
+    const CASE cases[] = {
+        {"h264_352x288", true}, {"h264_1920x1080", true}, {"h264_size_change", true}, {"h264_704x576", false}};
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.pszName);
         const VIDEO_REF ref = LoadVideoRef(c.pszName);
         ASSERT_FALSE(ref.frames.empty()) << "no reference at " << TestDataFile("video_refs", c.pszName);
-        const std::vector<uint8_t> scaled = c.bFullSize ? std::vector<uint8_t>() : LoadScaledYuyvRef(c.pszName, 640, 360);
+        const std::vector<uint8_t> scaled =
+            c.bFullSize ? std::vector<uint8_t>() : LoadScaledYuyvRef(c.pszName, 640, 360);
         Rig rig(!c.bFullSize);
         rig.channel.Set_FullSize(c.bFullSize ? 1 : 0);
         for (size_t i = 0; i < ref.frames.size(); ++i)
@@ -88,7 +89,7 @@ std::vector<uint32_t> DrawnBefore(Rig& rig, const std::vector<FRAME_DESC>& frame
 
 TEST(ChannelDecoding, RulesShedFramesOfHighDefinitionRecorders)
 {
-    const VIDEO_REF ref = LoadVideoRef("h264_352x288");  // key frames 0 and 10 of 20
+    const VIDEO_REF ref = LoadVideoRef("h264_352x288"); // key frames 0 and 10 of 20
     ASSERT_EQ(ref.frames.size(), 20u);
     struct CASE
     {
@@ -155,8 +156,7 @@ TEST(ChannelDecoding, AfterARestartFramesWaitForAKeyFrame)
     std::vector<FRAME_DESC> frames;
     for (size_t i = 5; i < 15; ++i)
         frames.push_back(RefRecord(ref, i, 0, static_cast<uint32_t>(i)));
-    EXPECT_EQ(DrawnBefore(rig, frames, RefRecord(ref, 0, 0, 999)),
-              std::vector<uint32_t>({10, 11, 12, 13, 14}));
+    EXPECT_EQ(DrawnBefore(rig, frames, RefRecord(ref, 0, 0, 999)), std::vector<uint32_t>({10, 11, 12, 13, 14}));
     rig.channel.Restart_Thread(1);
     EXPECT_EQ(rig.recorder.IdleCount(), 1u);
     const size_t nBefore = rig.recorder.PictureCount();
@@ -181,7 +181,8 @@ TEST(ChannelSteps, OneStepShowsOnePictureWhateverLiesBetween)
     const std::vector<uint8_t> sound(320, ALAW_264);
     // Key frame 0, then other frames, each behind an audio record; the ring
     // holds two pairs, so each step makes room for the next.
-    const auto PutPair = [&](uint32_t i) {
+    const auto PutPair = [&](uint32_t i)
+    {
         Put(rig.channel, Record(sound.data(), 320, FRAME_TYPE_AUDIO, 0, 100 + i));
         Put(rig.channel, RefRecord(ref, i, 0, i));
     };
@@ -296,14 +297,16 @@ TEST(ChannelFullSize, SwitchingWhileTheThreadDecodesNeverTearsAPicture)
     Rig rig;
     rig.channel.m_nMode = PLAYMODE_PAUSE;
     std::atomic<bool> bStop {false};
-    std::thread feeder([&] {
-        for (uint32_t n = 0; !bStop; ++n)
+    std::thread feeder(
+        [&]
         {
-            const FRAME_DESC f = RefRecord(ref, n % 20, 0, n);
-            while (!bStop && rig.channel.Put_Frame(f) == CHANNEL_PUT_FULL)
-                ::Sleep(1);
-        }
-    });
+            for (uint32_t n = 0; !bStop; ++n)
+            {
+                const FRAME_DESC f = RefRecord(ref, n % 20, 0, n);
+                while (!bStop && rig.channel.Put_Frame(f) == CHANNEL_PUT_FULL)
+                    ::Sleep(1);
+            }
+        });
     for (int i = 0; i < 200; ++i)
     {
         rig.channel.Set_FullSize(i % 2 == 0);
@@ -359,10 +362,12 @@ TEST(ChannelRestart, ALateThreadIsLeftToEndAndNoSecondStarts)
     Put(rig.channel, RefRecord(ref, 0, 0, 1));
     ASSERT_TRUE(WaitFor([&] { return rig.recorder.Inside() == 1; }));
     std::atomic<bool> bRestarted {false};
-    std::thread restarter([&] {
-        rig.channel.Restart_Thread(0);
-        bRestarted = true;
-    });
+    std::thread restarter(
+        [&]
+        {
+            rig.channel.Restart_Thread(0);
+            bRestarted = true;
+        });
     const bool bReturned = WaitFor([&] { return bRestarted.load(); });
     if (!bReturned)
         rig.recorder.Release();

@@ -35,8 +35,8 @@ public:
     std::string Contents() const
     {
         std::string text;
-        HANDLE hRead = ::CreateFileW(m_szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
+        HANDLE hRead = ::CreateFileW(m_szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     0, nullptr);
         char buffer[8192];
         DWORD dwRead = 0;
         while (::ReadFile(hRead, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)

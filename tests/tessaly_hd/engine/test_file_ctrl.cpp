@@ -18,8 +18,7 @@
 namespace
 {
 
-const std::wstring kFormatMismatch =
-    L"File format does not fit or does not support the version of the backup files.";
+const std::wstring kFormatMismatch = L"File format does not fit or does not support the version of the backup files.";
 const std::wstring kHeaderCutLine = L"[FAILE] File Read sizeof(BK_INFO_V2) - FILE_HEADER_SIZE\n";
 
 std::wstring HdFixture(const wchar_t* pszName)
@@ -106,8 +105,8 @@ LISTING ReadListing(const std::string& name)
                         &listing.nLastKeyTime) == 8)
             listing.nFileSize = nSize;
         else if (std::sscanf(line, "rec %llu %d %u %u %llu %u %u %d %u %f %d %d %79s", &nOffset, &r.nType, &r.nChannel,
-                             &r.nTime, &nTimeMs, &r.nDataLength, &r.nPadded, &r.nPrevLength, &r.nExtra,
-                             &r.fFrameRate, &nForward, &nBackward, sha) == 13)
+                             &r.nTime, &nTimeMs, &r.nDataLength, &r.nPadded, &r.nPrevLength, &r.nExtra, &r.fFrameRate,
+                             &nForward, &nBackward, sha) == 13)
         {
             r.nOffset = nOffset;
             r.nTimeMs = nTimeMs;
@@ -199,11 +198,11 @@ TEST(HdRecords, NdapHeaderFields)
     uint8_t header[FILE_HEADER_SIZE] = {'N', 'D', 'A', 'p'};
     const uint32_t nTime = 0x65E1C2B0;
     std::memcpy(header + 4, &nTime, 4);
-    header[8] = 0x3F;  // audio, channel 15
+    header[8] = 0x3F; // audio, channel 15
     header[9] = 30;
-    header[10] = 0x02;  // previous: 0x0102 units
+    header[10] = 0x02; // previous: 0x0102 units
     header[11] = 0x01;
-    header[12] = 0x01;  // this one: 0x8001 units, more than a frame buffer
+    header[12] = 0x01; // this one: 0x8001 units, more than a frame buffer
     header[13] = 0x80;
     const uint32_t nLength = 0x12345;
     std::memcpy(header + 16, &nLength, 4);
@@ -223,7 +222,7 @@ TEST(HdRecords, NdapHeaderFields)
     EXPECT_EQ(frame.DataLength, nLength);
     EXPECT_EQ(frame.Extra, 0xABu);
     EXPECT_EQ(frame.TimeMs, UINT64_C(1709294400123));
-    EXPECT_EQ(frame.HeaderOffset, 0x20);  // the low 32 bits
+    EXPECT_EQ(frame.HeaderOffset, 0x20); // the low 32 bits
     EXPECT_FALSE(IsReadableRecord(0, nPadded, 0, UINT64_MAX));
 
     // Another magic: nothing is touched.
@@ -270,8 +269,12 @@ TEST(HdRecords, GridAndKeyTimeWindow)
         uint64_t nPos, nDataStart, nDown, nUp;
     };
     const GRID grids[] = {
-        {784, 784, 784, 784},  {790, 784, 784, 816}, {816, 784, 816, 816},
-        {100, 784, 784, 784},  {2960, 784, 2960, 2960}, {2961, 784, 2960, 2992},
+        {784, 784, 784, 784},
+        {790, 784, 784, 816},
+        {816, 784, 816, 816},
+        {100, 784, 784, 784},
+        {2960, 784, 2960, 2960},
+        {2961, 784, 2960, 2992},
         {UINT64_C(0xC0000310), 768, UINT64_C(0xC0000300), UINT64_C(0xC0000320)},
     };
     for (const GRID& g : grids)
@@ -286,10 +289,18 @@ TEST(HdRecords, GridAndKeyTimeWindow)
         bool bWithin;
     };
     const WINDOW windows[] = {
-        {100, 100, true}, {101, 100, true}, {99, 100, true}, {102, 100, false}, {98, 100, false},
+        {100, 100, true},
+        {101, 100, true},
+        {99, 100, true},
+        {102, 100, false},
+        {98, 100, false},
         // A reference of 0 has a window too: 0 and 1 lie in it; the top of the range is far away.
-        {0, 0, true}, {1, 0, true}, {0xFFFFFFFF, 0, false},
-        {0xFFFFFFFF, 0xFFFFFFFF, true}, {0xFFFFFFFE, 0xFFFFFFFF, true}, {0, 0xFFFFFFFF, false},
+        {0, 0, true},
+        {1, 0, true},
+        {0xFFFFFFFF, 0, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, true},
+        {0xFFFFFFFE, 0xFFFFFFFF, true},
+        {0, 0xFFFFFFFF, false},
     };
     for (const WINDOW& w : windows)
         EXPECT_EQ(IsWithinOneSecond(w.t, w.nReference), w.bWithin) << w.t << " against " << w.nReference;
@@ -303,8 +314,8 @@ struct HEADER_CASE
     const wchar_t* pszFile;
     int nReturn;
     HD_HEADER_RESULT nResult;
-    const wchar_t* pszMessage;  // what the window layer shows, or null
-    bool bCutLine;              // the debug line of a header cut by the end of the file
+    const wchar_t* pszMessage; // what the window layer shows, or null
+    bool bCutLine;             // the debug line of a header cut by the end of the file
     uint32_t nDeviceCode;
     uint32_t nId;
     // What the user is told when the file was chosen, and when it is the
@@ -648,10 +659,10 @@ struct SEEK_CASE
 {
     const char* pszName;
     const char* pszFixture;
-    bool bReadAllFirst;      // read every record forward before seeking
-    int nFromRecord;         // the offset: this record's header (-1: the file's end, -2: the data start + 6)
+    bool bReadAllFirst; // read every record forward before seeking
+    int nFromRecord;    // the offset: this record's header (-1: the file's end, -2: the data start + 6)
     int nDirection;
-    int nExpectedRecord;     // where the file ends up: this record's header (-1: the file's end, -2: the data start)
+    int nExpectedRecord; // where the file ends up: this record's header (-1: the file's end, -2: the data start)
 };
 
 uint64_t CasePosition(const LISTING& listing, const std::vector<LISTED_RECORD>& records, int nIndex)
@@ -684,26 +695,27 @@ TEST_P(HdReaderSeekTest, LeavesTheFileOnTheKeyFrame)
     EXPECT_EQ(reader.Get_Position(), CasePosition(listing, records, c.nExpectedRecord)) << c.pszName;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HdReaderSeekTest,
-    ::testing::Values(
-        // Key frames at 100, 100, 101, 102, 103: forward, the first more than a
-        // second from 100 is 102 (forward record 7). The offset is rounded down
-        // on the grid counted from DataStart (784, off the absolute grid).
-        SEEK_CASE {"forward_from_data_start", "hd_edges", false, -2, SEEK_KEY_FORWARD, 6},
-        SEEK_CASE {"forward_after_reading", "hd_edges", true, 0, SEEK_KEY_FORWARD, 6},
-        // Backward from the end: 103 first, 102 within a second, 101 ends the
-        // search; the file stays at the record after it (the 102 key frame).
-        SEEK_CASE {"backward_from_end", "hd_edges", false, -1, SEEK_KEY_BACKWARD, 6},
-        // Backward from record 11 after a forward reading that ended on a 256-byte
-        // record: 200 (record 9) first, 198 (record 8) ends it at record 9.
-        SEEK_CASE {"backward_after_forward_reading", "hd_stale_length", true, 11, SEEK_KEY_BACKWARD, 9},
-        SEEK_CASE {"backward_without_reading", "hd_stale_length", false, 11, SEEK_KEY_BACKWARD, 9},
-        // Real streams: two seconds, key frames at t and t + 1 only, so the
-        // search runs to the end of the data either way.
-        SEEK_CASE {"forward_no_far_key_frame", "hd_plain", false, 40, SEEK_KEY_FORWARD, -1},
-        SEEK_CASE {"backward_no_far_key_frame", "hd_plain", false, 200, SEEK_KEY_BACKWARD, -2}),
-    [](const ::testing::TestParamInfo<SEEK_CASE>& param) { return std::string(param.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Cases, HdReaderSeekTest,
+                         ::testing::Values(
+                             // Key frames at 100, 100, 101, 102, 103: forward, the first more than a
+                             // second from 100 is 102 (forward record 7). The offset is rounded down
+                             // on the grid counted from DataStart (784, off the absolute grid).
+                             SEEK_CASE {"forward_from_data_start", "hd_edges", false, -2, SEEK_KEY_FORWARD, 6},
+                             SEEK_CASE {"forward_after_reading", "hd_edges", true, 0, SEEK_KEY_FORWARD, 6},
+                             // Backward from the end: 103 first, 102 within a second, 101 ends the
+                             // search; the file stays at the record after it (the 102 key frame).
+                             SEEK_CASE {"backward_from_end", "hd_edges", false, -1, SEEK_KEY_BACKWARD, 6},
+                             // Backward from record 11 after a forward reading that ended on a 256-byte
+                             // record: 200 (record 9) first, 198 (record 8) ends it at record 9.
+                             SEEK_CASE {"backward_after_forward_reading", "hd_stale_length", true, 11,
+                                        SEEK_KEY_BACKWARD, 9},
+                             SEEK_CASE {"backward_without_reading", "hd_stale_length", false, 11, SEEK_KEY_BACKWARD, 9},
+                             // Real streams: two seconds, key frames at t and t + 1 only, so the
+                             // search runs to the end of the data either way.
+                             SEEK_CASE {"forward_no_far_key_frame", "hd_plain", false, 40, SEEK_KEY_FORWARD, -1},
+                             SEEK_CASE {"backward_no_far_key_frame", "hd_plain", false, 200, SEEK_KEY_BACKWARD, -2}),
+                         [](const ::testing::TestParamInfo<SEEK_CASE>& param)
+                         { return std::string(param.param.pszName); });
 
 // Scratch buffers that cannot be had.
 uint8_t* NoBuffer(size_t)
@@ -756,8 +768,8 @@ public:
         wchar_t folder[MAX_PATH];
         ::GetTempPathW(MAX_PATH, folder);
         m_path = std::wstring(folder) + pszName;
-        HANDLE hFile = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr);
+        HANDLE hFile =
+            ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
             return;
         BK_INFO_V2 info;
@@ -799,8 +811,8 @@ private:
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(nPos);
         DWORD nWritten = 0;
-        return ::SetFilePointerEx(hFile, at, nullptr, FILE_BEGIN) && ::WriteFile(hFile, pData, nCount, &nWritten, nullptr)
-               && nWritten == nCount;
+        return ::SetFilePointerEx(hFile, at, nullptr, FILE_BEGIN) &&
+               ::WriteFile(hFile, pData, nCount, &nWritten, nullptr) && nWritten == nCount;
     }
 
     static bool WriteRecord(HANDLE hFile, uint64_t nPos, int nType, uint32_t nTime, uint32_t nPrev)

@@ -47,7 +47,7 @@ struct CRecorder
     std::vector<int> pictureTypes[HD_MAX_CHANNELS];
     std::vector<PICTURE_DESC> pictures[HD_MAX_CHANNELS];
     int nIdlePictures[HD_MAX_CHANNELS] = {};
-    std::vector<uint32_t> infoDeviceCodes;  // 0 for a null information
+    std::vector<uint32_t> infoDeviceCodes; // 0 for a null information
     std::vector<BOOL> aviCalls;
     int nAccept = 1;
     // Called from inside the information callback, once.
@@ -145,12 +145,14 @@ void Register(CFrameCtrl& engine, CRecorder& recorder)
 
 bool WaitForPictures(CRecorder& recorder, int nChannels, size_t nEach)
 {
-    return window_wait::WaitFor([&] {
-        for (int i = 0; i < nChannels; ++i)
-            if (recorder.Pictures(i) < nEach)
-                return false;
-        return true;
-    });
+    return window_wait::WaitFor(
+        [&]
+        {
+            for (int i = 0; i < nChannels; ++i)
+                if (recorder.Pictures(i) < nEach)
+                    return false;
+            return true;
+        });
 }
 
 class HdEngine : public ::testing::Test
@@ -204,7 +206,7 @@ TEST_F(HdEngine, OpenPlaysAcceptedBackupsAndPausesOnUnreadableOrRefusedOnes)
     {
         const wchar_t* pszName;
         int nAccept;
-        uint32_t nInfoCode;  // 0: the callback got no information
+        uint32_t nInfoCode; // 0: the callback got no information
         bool bPlays;
         int nChannels;
         HD_HEADER_RESULT nFailure; // what the windows learn when the information is null
@@ -405,7 +407,8 @@ TEST_F(HdEngine, AStopHandlesThePlayStateTheReadFileThreadSendsMeanwhile)
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"HdEngineStateWindow";
     ::RegisterClassW(&wc);
-    g_hStateWindow = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    g_hStateWindow =
+        ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(nullptr, g_hStateWindow);
     g_hStateEntered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_nStateHandled = 0;
@@ -605,9 +608,8 @@ TEST_F(HdEngine, ADrawThatDoesNotReturnHoldsNeitherAnOpenNorTheShutdown)
         EXPECT_EQ(3016u, m_pEngine->Get_DeviceCode());
         EXPECT_TRUE(output.HasDebugLine(L"[ERROR] CFrameCtrl::Destroy_Thread()  Frame Division Close  "));
         m_recorder.ClearPictures();
-        EXPECT_TRUE(window_wait::WaitFor([&] {
-            return m_recorder.Pictures(1) > 0 && m_recorder.Pictures(2) > 0 && m_recorder.Pictures(3) > 0;
-        }));
+        EXPECT_TRUE(window_wait::WaitFor(
+            [&] { return m_recorder.Pictures(1) > 0 && m_recorder.Pictures(2) > 0 && m_recorder.Pictures(3) > 0; }));
 
         m_pEngine->Shutdown();
         EXPECT_FALSE(m_pEngine->Is_ThreadRunning());
@@ -634,14 +636,16 @@ TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
     } held {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
     ASSERT_TRUE(WaitForPictures(2, 1));
-    m_pEngine->Set_PositionCallback(&held, [](void* pContext, unsigned, unsigned) {
-        auto* p = static_cast<HELD_POSITION*>(pContext);
-        if (p->bHold.exchange(false))
-        {
-            ::SetEvent(p->hEntered);
-            ::WaitForSingleObject(p->hRelease, INFINITE);
-        }
-    });
+    m_pEngine->Set_PositionCallback(&held,
+                                    [](void* pContext, unsigned, unsigned)
+                                    {
+                                        auto* p = static_cast<HELD_POSITION*>(pContext);
+                                        if (p->bHold.exchange(false))
+                                        {
+                                            ::SetEvent(p->hEntered);
+                                            ::WaitForSingleObject(p->hRelease, INFINITE);
+                                        }
+                                    });
     held.bHold = true;
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
     CFrameCtrl* pEngine = m_pEngine.get();
@@ -687,7 +691,8 @@ TEST_F(HdEngine, SoundIsKeptOnlyForTheFullSizeChannelAtNormalSpeed)
     m_pEngine->Select_Channel(0);
     m_pEngine->Set_FullChannel(1, 0);
     CAudio* pAudio = m_pEngine->Get_Audio();
-    auto RingHasSound = [&] {
+    auto RingHasSound = [&]
+    {
         const uint8_t* pRing = pAudio->GetRing();
         for (int i = 0; i < HD_AUDIO_RING_SIZE; ++i)
             if (pRing[i])
@@ -790,10 +795,12 @@ TEST_F(HdEngine, AThreeGibibyteBackupShowsItsPositionsScaledDown)
     // The data start is taken unscaled: the step shows the first pictures.
     ASSERT_EQ(1, m_pEngine->Seek_Position(pInfo->DataStart, PLAY_STATE_STEP_AT_POS));
     ASSERT_TRUE(WaitForPictures(4, 1));
-    ASSERT_TRUE(window_wait::WaitFor([&] {
-        std::lock_guard<std::mutex> lock(m_recorder.mutex);
-        return m_recorder.positions.size() >= 4;
-    }));
+    ASSERT_TRUE(window_wait::WaitFor(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(m_recorder.mutex);
+            return m_recorder.positions.size() >= 4;
+        }));
     {
         std::lock_guard<std::mutex> lock(m_recorder.mutex);
         for (uint64_t nShown : m_recorder.positions)
@@ -1117,4 +1124,4 @@ TEST_F(HdEngine, BackFromTheNaturalEndShowsTheKeyFrameBeforeTheScreen)
         ::DeleteFileW(path.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -80,8 +80,8 @@ void ExpectCaseDecodesAsTheHost(const std::string& name, PACKED_FORMAT nFormat, 
         EXPECT_EQ(decoder.m_nSourceHeight, f.nHeight);
         const size_t nBytes = static_cast<size_t>(f.nWidth) * f.nHeight * BytesPerPixel(nFormat);
         ASSERT_LE(nOffset + nBytes, pictures.size());
-        const int nDifference = MaxDifference(decoder.m_pOutput, pictures.data() + nOffset, nBytes,
-                                              nFormat == PACKED_BGRA);
+        const int nDifference =
+            MaxDifference(decoder.m_pOutput, pictures.data() + nOffset, nBytes, nFormat == PACKED_BGRA);
         EXPECT_LE(nDifference, nFormat == PACKED_BGRA ? BGRA_TOLERANCE : 0) << "frame " << i;
         nOffset += nBytes;
     }
@@ -92,8 +92,8 @@ TEST(HdH264Decoder, PicturesMatchTheHostDecodeInBothFormats)
     // h264_size_change and h264_format_change change the picture's size, and
     // only its pixel format (4:2:2 to 4:2:0), in mid-stream: a converter kept
     // from before would read the new planes by the old layout.
-    for (const char* pszCase : {"h264_352x288", "h264_704x576", "h264_480x272", "h264_size_change",
-                                "h264_format_change", "h264_1920x1080"})
+    for (const char* pszCase :
+         {"h264_352x288", "h264_704x576", "h264_480x272", "h264_size_change", "h264_format_change", "h264_1920x1080"})
     {
         for (PACKED_FORMAT nFormat : {PACKED_YUYV422, PACKED_BGRA})
         {
@@ -126,13 +126,13 @@ TEST(HdH264Decoder, TheConverterIsMadeOnlyWhenASizeOrFormatChanges)
         size_t nFrame;
         int nWidth;
         int nHeight;
-        int nBuilds;  // converters made so far
+        int nBuilds; // converters made so far
     };
     const Step steps[] = {
-        {0, 0, 0, 1},      {1, 0, 0, 1},      {2, 0, 0, 1},        // the picture's own size, again and again
-        {3, 640, 360, 2},  {4, 640, 360, 2},                        // a chosen size
-        {5, 0, 0, 3},      {6, 0, 0, 3},                            // back to the own size
-        {10, 0, 0, 4},     {11, 0, 0, 4},                           // the stream's size changes
+        {0, 0, 0, 1},     {1, 0, 0, 1},     {2, 0, 0, 1}, // the picture's own size, again and again
+        {3, 640, 360, 2}, {4, 640, 360, 2},               // a chosen size
+        {5, 0, 0, 3},     {6, 0, 0, 3},                   // back to the own size
+        {10, 0, 0, 4},    {11, 0, 0, 4},                  // the stream's size changes
     };
     size_t nNext = 0;
     for (const Step& step : steps)

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace hd_dialog_test {
+namespace hd_dialog_test
+{
 
 struct Entry
 {
@@ -60,7 +61,8 @@ private:
     {
         m_hDlg = hDlg;
         const size_t nIndex = static_cast<size_t>(m_nShown++);
-        if (nIndex >= m_entries.size()) {
+        if (nIndex >= m_entries.size())
+        {
             Press(hDlg, IDCANCEL);
             return;
         }
@@ -71,10 +73,7 @@ private:
         Press(hDlg, entry.nButton);
     }
 
-    static void Press(HWND hDlg, int nButton)
-    {
-        ::PostMessageW(::GetDlgItem(hDlg, nButton), BM_CLICK, 0, 0);
-    }
+    static void Press(HWND hDlg, int nButton) { ::PostMessageW(::GetDlgItem(hDlg, nButton), BM_CLICK, 0, 0); }
 
     static void CALLBACK OnSafety(HWND, UINT, UINT_PTR, DWORD)
     {
@@ -93,4 +92,4 @@ private:
     HWND m_hDlg = nullptr;
 };
 
-}  // namespace hd_dialog_test
+} // namespace hd_dialog_test

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-namespace hd_panel_test {
+namespace hd_panel_test
+{
 
 struct RECEIVED
 {
     UINT nMessage;
     WPARAM wParam;
     LPARAM lParam;
-    std::wstring path;  // WM_OPEN_FILE
-    DWORD nThread;      // the thread that handled it
+    std::wstring path; // WM_OPEN_FILE
+    DWORD nThread;     // the thread that handled it
 
     bool Is(UINT nWhat, WPARAM w, LPARAM l) const { return nMessage == nWhat && wParam == w && lParam == l; }
 };
@@ -38,7 +39,8 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if ((message >= WM_SET_LAYOUT && message <= WM_STEP_AT_POS) || message == WM_KEYDOWN) {
+        if ((message >= WM_SET_LAYOUT && message <= WM_STEP_AT_POS) || message == WM_KEYDOWN)
+        {
             RECEIVED received {message, wParam, lParam, {}, ::GetCurrentThreadId()};
             if (message == WM_OPEN_FILE && lParam != 0)
                 received.path = reinterpret_cast<const wchar_t*>(lParam);
@@ -52,7 +54,8 @@ public:
     std::vector<RECEIVED> Of(UINT nMessage) const
     {
         std::vector<RECEIVED> out;
-        for (const RECEIVED& r : m_received) {
+        for (const RECEIVED& r : m_received)
+        {
             if (r.nMessage == nMessage)
                 out.push_back(r);
         }
@@ -60,7 +63,8 @@ public:
     }
     bool Has(UINT nMessage, WPARAM wParam, LPARAM lParam) const
     {
-        for (const RECEIVED& r : m_received) {
+        for (const RECEIVED& r : m_received)
+        {
             if (r.Is(nMessage, wParam, lParam))
                 return true;
         }
@@ -70,4 +74,4 @@ public:
     std::vector<RECEIVED> m_received;
 };
 
-}  // namespace hd_panel_test
+} // namespace hd_panel_test

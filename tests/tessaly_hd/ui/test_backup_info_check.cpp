@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using hd_dialog_test::CDialogScript;
 using hd_dialog_test::Entry;
@@ -59,18 +60,20 @@ TEST(BackupInfoCheck, PlansChannelsLayoutAndFirstChannel)
         // Without a masked channel the grid serves, the channel shown before stays.
         {"single channel: no bit below the grid keeps the channel before", 120, 0x10, BK_SINGLE_CHANNEL, 2,
          HD_BACKUP_ACCEPTED, 4, 1, 2},
-        {"single channel: no mask at all keeps the channel before", 121, 0, BK_SINGLE_CHANNEL, 5,
-         HD_BACKUP_ACCEPTED, 8, 1, 5},
+        {"single channel: no mask at all keeps the channel before", 121, 0, BK_SINGLE_CHANNEL, 5, HD_BACKUP_ACCEPTED, 8,
+         1, 5},
         {"unknown device", 119, 0xFFFF, 0, 0, HD_BACKUP_UNKNOWN_DEVICE, 0, 0, 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         PassWord password;
         CBackupInfoCheck check(password);
         check.m_nFirstChannel = c.nFirstBefore;
         COutputCapture capture;
         EXPECT_EQ(c.answer, check.Check(MakeInfo(c.nCode, c.nMask, c.nType)));
-        if (c.answer != HD_BACKUP_ACCEPTED) {
+        if (c.answer != HD_BACKUP_ACCEPTED)
+        {
             EXPECT_EQ(nullptr, check.GetAccepted());
             EXPECT_TRUE(capture.DebugLines().empty()) << "no console line for a refused device";
             continue;
@@ -115,7 +118,8 @@ TEST(BackupInfoCheck, PasswordIsAskedUntilRightOrCancelled)
         {"cancelled", {{L"1234", IDCANCEL, {}}}, HD_BACKUP_NO_PASSWORD, 0},
         {"wrong, then cancelled", {{L"12345", IDOK, {}}, {L"1234", IDCANCEL, {}}}, HD_BACKUP_NO_PASSWORD, 1},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         BK_FILE_INFO info = MakeInfo(120);
         SetPassword(info, "1234");
@@ -185,4 +189,4 @@ TEST(BackupInfoCheck, AcceptedInformationIsACopyARefusedOpenLeavesAlone)
     EXPECT_EQ(0, check.m_nFirstChannel);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 using hd_panel_test::CPanelOwner;
 using hd_panel_test::PumpMessages;
@@ -59,7 +60,8 @@ protected:
     std::string Marks()
     {
         std::string text;
-        for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i) {
+        for (int i = 0; i < PANEL_CHANNEL_BUTTONS; ++i)
+        {
             CImgButton& button = m_panel.GetChannelButton(i);
             const int nState = button.GetImgState();
             const int nHighlight = button.GetHighlight();
@@ -70,8 +72,10 @@ protected:
     int ActiveLayoutButton()
     {
         int nActive = -1;
-        for (int j = 0; j < PANEL_LAYOUT_BUTTONS; ++j) {
-            if (m_panel.GetLayoutButtonAt(j).GetImgState() == 1) {
+        for (int j = 0; j < PANEL_LAYOUT_BUTTONS; ++j)
+        {
+            if (m_panel.GetLayoutButtonAt(j).GetImgState() == 1)
+            {
                 EXPECT_EQ(-1, nActive) << "two active layout buttons";
                 nActive = j;
             }
@@ -93,11 +97,11 @@ TEST_F(LeftPanelTest, ChannelCountDecidesTheButtonsShown)
         int nActiveLayout;
     };
     const CASE cases[] = {
-        {4, "1111000000000000", "1100", 1},  {8, "1111111110000000", "1110", 2},
-        {1, "1000000000000000", "1000", 0},  {12, "1111111111111111", "1111", 3},
-        {40, "1111111111111111", "1111", 3}, {-2, "1000000000000000", "1000", 0},
+        {4, "1111000000000000", "1100", 1},  {8, "1111111110000000", "1110", 2},  {1, "1000000000000000", "1000", 0},
+        {12, "1111111111111111", "1111", 3}, {40, "1111111111111111", "1111", 3}, {-2, "1000000000000000", "1000", 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nChannels);
         m_panel.SetChannelCount(c.nChannels);
         EXPECT_EQ(c.pszChannels, Shown(IDC_BTN_CHANNEL_FIRST, PANEL_CHANNEL_BUTTONS));
@@ -143,7 +147,7 @@ TEST_F(LeftPanelTest, ButtonsTellTheMainWindow)
         int nId;
         UINT nMessage;
         WPARAM wParam;
-        int nActiveLayout;  // after the press
+        int nActiveLayout; // after the press
     };
     const CASE cases[] = {
         {IDC_LAYOUT_9, WM_SET_LAYOUT, 9, 2},
@@ -154,7 +158,8 @@ TEST_F(LeftPanelTest, ButtonsTellTheMainWindow)
         {IDC_BTN_CAPTURE, WM_CAPTURE_SCREEN, 0, 0},
         {IDC_BTN_MAKEAVI, WM_AVI_BACKUP, 0, 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nId);
         m_owner.m_received.clear();
         Click(c.nId);
@@ -183,21 +188,25 @@ TEST_F(LeftPanelTest, FileOpenHandsTheChosenPathToTheMainWindow)
 {
     std::wstring filter;
     std::wstring title;
-    CFileDialog::SetAnswerHook([&](CFileDialog& dialog) -> INT_PTR {
-        for (const wchar_t* p = dialog.m_ofn.lpstrFilter; *p != L'\0'; p += wcslen(p) + 1)
-            filter += std::wstring(p) + L"|";
-        title = dialog.m_ofn.lpstrTitle;
-        return IDCANCEL;
-    });
+    CFileDialog::SetAnswerHook(
+        [&](CFileDialog& dialog) -> INT_PTR
+        {
+            for (const wchar_t* p = dialog.m_ofn.lpstrFilter; *p != L'\0'; p += wcslen(p) + 1)
+                filter += std::wstring(p) + L"|";
+            title = dialog.m_ofn.lpstrTitle;
+            return IDCANCEL;
+        });
     Click(IDC_BTN_OPEN);
     EXPECT_EQ(L" Video Files (*.exe *.rmv *.dat)|*.exe;*.rmv;*.dat| All Files (*.*)|*.*|", filter);
     EXPECT_EQ(L" Video File Choice ... ", title);
     EXPECT_TRUE(m_owner.m_received.empty()) << "cancelled: nothing";
 
-    CFileDialog::SetAnswerHook([](CFileDialog& dialog) -> INT_PTR {
-        dialog.SetPathName(L"C:\\backups\\camera 2.rmv");
-        return IDOK;
-    });
+    CFileDialog::SetAnswerHook(
+        [](CFileDialog& dialog) -> INT_PTR
+        {
+            dialog.SetPathName(L"C:\\backups\\camera 2.rmv");
+            return IDOK;
+        });
     Click(IDC_BTN_OPEN);
     const auto opens = m_owner.Of(WM_OPEN_FILE);
     ASSERT_EQ(1u, opens.size());
@@ -239,16 +248,20 @@ TEST_F(LeftPanelTest, PlayStateBoxShowsTheModeAndSpeed)
 TEST_F(LeftPanelTest, EnterAndEscapeGoToTheMainWindowAndNoFurther)
 {
     HWND hButton = Item(IDC_BTN_OPEN);
-    for (WPARAM key : {VK_ESCAPE, VK_RETURN, VK_SPACE}) {
+    for (WPARAM key : {VK_ESCAPE, VK_RETURN, VK_SPACE})
+    {
         SCOPED_TRACE(key);
         m_owner.m_received.clear();
         MSG msg {hButton, WM_KEYDOWN, key, 0, 0, {}};
         m_panel.PreTranslateMessage(&msg);
         EXPECT_EQ(0u, msg.wParam);
         PumpMessages();
-        if (key == VK_SPACE) {
+        if (key == VK_SPACE)
+        {
             EXPECT_TRUE(m_owner.m_received.empty());
-        } else {
+        }
+        else
+        {
             EXPECT_TRUE(m_owner.Has(WM_KEYDOWN, key, 0));
         }
     }
@@ -256,4 +269,4 @@ TEST_F(LeftPanelTest, EnterAndEscapeGoToTheMainWindowAndNoFurther)
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_CHK_LOWSPEC)));
 }
 
-}  // namespace
+} // namespace

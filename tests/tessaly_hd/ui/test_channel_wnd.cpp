@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-constexpr DWORD kTileStyle = 0x50800008;  // child, visible, thin border
+constexpr DWORD kTileStyle = 0x50800008; // child, visible, thin border
 
 // A bright 64 x 32 YUYV picture, and a picture description of YUYV pixels
 // (of that size unless told).
@@ -68,10 +69,7 @@ protected:
             return 0xdeadbeef;
         return pixels.back() & 0xffffff;
     }
-    void Paint()
-    {
-        ::RedrawWindow(m_Tile.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    }
+    void Paint() { ::RedrawWindow(m_Tile.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
 
     CWnd m_Parent;
     CChannelWnd m_Tile;
@@ -101,7 +99,13 @@ TEST_F(TileTest, ClicksPostToTheParentOnlyFromATileOfTheLayout)
 TEST_F(TileTest, ChannelNamesEndWithinTheirField)
 {
     // Each entry is followed by bytes that are not part of it.
-    struct Case { const char* name; int format; std::vector<char> entry; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        int format;
+        std::vector<char> entry;
+        std::wstring expected;
+    };
     std::vector<char> fullAnsi(64, 'A');
     fullAnsi.back() = '\0';
     std::vector<char> fullUtf16(64, 0);
@@ -275,7 +279,8 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
          [&] { return (render.m_nFlags & RENDER_FLAG_SELECTED) != 0; }},
         {"zoom permission", [] {}, [&] { m_Tile.EnableZoom(1); }, [&] { return render.m_bZoomEnabled == 1; }},
         {"wheel",
-         [&] {
+         [&]
+         {
              int status = 0;
              CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status);
              before = render.m_rcSource;
@@ -283,7 +288,8 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
          [&] { ::SendMessageW(hTile, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(middle.x, middle.y)); },
          sourceMoved},
         {"drag",
-         [&] {
+         [&]
+         {
              ::SendMessageW(hTile, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 50));
              before = render.m_rcSource;
          },
@@ -313,7 +319,11 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
 
 TEST_F(TileTest, SelectionFrameFollowsTheFlag)
 {
-    struct Case { int on; uint32_t frame; };
+    struct Case
+    {
+        int on;
+        uint32_t frame;
+    };
     const Case cases[] = {{1, 0xeb1010}, {1, 0xeb1010}, {0, 0x101010}};
     for (const Case& c : cases)
     {
@@ -359,4 +369,4 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
 }
 
-}  // namespace
+} // namespace

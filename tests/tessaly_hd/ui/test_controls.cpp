@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using window_pixels::At;
 using window_pixels::ParkCursor;
-using window_pixels::ShowOnTop;
 using window_pixels::PixelOf;
+using window_pixels::ShowOnTop;
 using window_pixels::ShowsColour;
 using window_pixels::WindowSize;
 using window_wait::PumpMessages;
@@ -48,8 +49,10 @@ COLORREF CheckColour(int nImage)
 void PumpThroughPreTranslate()
 {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (!AfxPreTranslateMessage(&msg))
+        {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
@@ -105,9 +108,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CHdControlsDialog, CDialog)
-    ON_BN_CLICKED(IDC_HD_THREE, &CHdControlsDialog::OnThreeClicked)
-    ON_MESSAGE(WM_SLIDER_MOVING, &CHdControlsDialog::OnSliderMoving)
-    ON_MESSAGE(WM_SLIDER_MOVED, &CHdControlsDialog::OnSliderMoved)
+ON_BN_CLICKED(IDC_HD_THREE, &CHdControlsDialog::OnThreeClicked)
+ON_MESSAGE(WM_SLIDER_MOVING, &CHdControlsDialog::OnSliderMoving)
+ON_MESSAGE(WM_SLIDER_MOVED, &CHdControlsDialog::OnSliderMoved)
 END_MESSAGE_MAP()
 
 class HdControlsTest : public ::testing::Test
@@ -247,15 +250,19 @@ TEST_F(HdControlsTest, ABadStripFailsAndLeavesTheButtonAsItWas)
     ASSERT_TRUE(push.SetImage(IDB_TEST_STRIP4, L"Play", 4, IMGBTN_SHOW_STATE));
     push.SetState(1);
 
-    struct Case { const char* pszName; LPCWSTR pszResource; int nCount; };
+    struct Case
+    {
+        const char* pszName;
+        LPCWSTR pszResource;
+        int nCount;
+    };
     const Case cases[] = {
-        {"count 0", MAKEINTRESOURCEW(IDB_TEST_STRIP3), 0},
-        {"count -2", MAKEINTRESOURCEW(IDB_TEST_STRIP3), -2},
-        {"count 5", MAKEINTRESOURCEW(IDB_TEST_STRIP3), 5},
-        {"no name", nullptr, 3},
+        {"count 0", MAKEINTRESOURCEW(IDB_TEST_STRIP3), 0},         {"count -2", MAKEINTRESOURCEW(IDB_TEST_STRIP3), -2},
+        {"count 5", MAKEINTRESOURCEW(IDB_TEST_STRIP3), 5},         {"no name", nullptr, 3},
         {"missing bitmap", MAKEINTRESOURCEW(IDB_TEST_MISSING), 3},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.pszName);
         EXPECT_FALSE(push.SetBitmap(c.pszResource, c.nCount, 0));
         EXPECT_EQ(20, push.GetStateWidth());
@@ -345,7 +352,8 @@ TEST_F(HdControlsTest, CheckBoxesCycleOnClicksInsideOnly)
     EXPECT_TRUE(three.IsThreeState());
     EXPECT_EQ(static_cast<DWORD>(BS_OWNERDRAW), three.GetStyle() & BS_TYPEMASK);
     const int cycle[] = {1, 2, 0};
-    for (int nExpected : cycle) {
+    for (int nExpected : cycle)
+    {
         Click(three, 3, 3);
         EXPECT_EQ(nExpected, three.GetCheck());
     }
@@ -398,7 +406,8 @@ TEST_F(HdControlsTest, CheckBoxDrawsTheStripImageOfItsStateAndHover)
     RECT rc;
     check.GetClientRect(&rc);
     const int yBox = rc.bottom > 14 ? (rc.bottom - 14) / 2 : 0;
-    const auto showsImage = [&](int nImage) {
+    const auto showsImage = [&](int nImage)
+    {
         check.Invalidate(FALSE);
         return ShowsColour(check, 7, yBox + 7, CheckColour(nImage));
     };
@@ -418,7 +427,7 @@ TEST_F(HdControlsTest, CheckBoxDrawsTheStripImageOfItsStateAndHover)
 
     check.EnableWindow(FALSE);
     EXPECT_TRUE(showsImage(4));
-    Click(check, 3, 3);   // a disabled window gets no clicks from the user;
+    Click(check, 3, 3); // a disabled window gets no clicks from the user;
     check.EnableWindow(TRUE);
 
     // A missing strip leaves the control drawing its own box.
@@ -511,10 +520,12 @@ TEST_F(SpeedStatusTest, TheLightRunsInThePlayDirection)
     ASSERT_TRUE(m_speed.StartBlink(8));
     EXPECT_FALSE(m_speed.IsStopped());
     std::set<int> seen;
-    EXPECT_TRUE(WaitFor([&] {
-        seen.insert(m_speed.GetLit());
-        return seen.size() == 3;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            seen.insert(m_speed.GetLit());
+            return seen.size() == 3;
+        }));
     m_speed.StopBlink();
     EXPECT_TRUE(m_speed.IsStopped());
     const int nLit = m_speed.GetLit();
@@ -602,7 +613,7 @@ TEST_F(HdSliderTest, TakesTheCallersSizeAndDrawsTheThumbUnstretched)
 TEST_F(HdSliderTest, RangesKeepTheirBoundsAndBoundsKeepThePosition)
 {
     CBitmapSlider& slider = m_dlg.m_slider;
-    slider.InitRange(100, 0, FALSE);   // 0 stands for 1: 100..1 is refused
+    slider.InitRange(100, 0, FALSE); // 0 stands for 1: 100..1 is refused
     EXPECT_EQ(0u, slider.GetMin());
     EXPECT_EQ(1u, slider.GetMax());
 
@@ -672,27 +683,33 @@ TEST_F(HdSliderTest, EngineReportsFromAnotherThreadNeverTearAndTheDragWins)
 
     std::atomic<bool> bStop {false};
     std::atomic<long> nReports {0};
-    std::thread reader([&] {
-        for (uint64_t n = 0; !bStop.load(); ++n) {
-            slider.UpdatePos((n & 1) ? kHigh : kLow);
-            nReports.fetch_add(1);
-        }
-    });
+    std::thread reader(
+        [&]
+        {
+            for (uint64_t n = 0; !bStop.load(); ++n)
+            {
+                slider.UpdatePos((n & 1) ? kHigh : kLow);
+                nReports.fetch_add(1);
+            }
+        });
 
     const auto reported = [&](uint64_t nPos) { return nPos == kLow || nPos == kHigh; };
     EXPECT_TRUE(WaitFor([&] { return nReports.load() > 1000; }));
     // Read as fast as possible while the thread makes many reports: a torn
     // value lives only between the two halves' stores.
     const long nUntil = nReports.load() + 20000;
-    for (long nReads = 0; nReports.load() < nUntil && nReads < 200000000; ++nReads) {
+    for (long nReads = 0; nReports.load() < nUntil && nReads < 200000000; ++nReads)
+    {
         const uint64_t nPos = slider.GetPos();
-        if (!reported(nPos)) {
+        if (!reported(nPos))
+        {
             ADD_FAILURE() << std::hex << "a position nobody stored: 0x" << nPos;
             break;
         }
     }
 
-    for (int nRound = 0; nRound < 20; ++nRound) {
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
         // Away from the reported positions' thumb (near 200), so that each
         // press moves the thumb to the mouse.
         const int x = 30 + nRound * 7;

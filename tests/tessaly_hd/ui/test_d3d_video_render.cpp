@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kDarkGrey = 0x101010;
 constexpr uint32_t kRed = 0xeb1010;
@@ -113,7 +114,11 @@ TEST_F(PresenterTest, CreatesItsDeviceWithALargeEnoughSurfaceAndBackBuffer)
 
 TEST_F(PresenterTest, FrameIsRedOnlyForTheSelectedTile)
 {
-    struct Case { UINT flags; uint32_t frame; };
+    struct Case
+    {
+        UINT flags;
+        uint32_t frame;
+    };
     const Case cases[] = {{0, kDarkGrey}, {RENDER_FLAG_SELECTED, kRed}, {0, kDarkGrey}};
     for (const Case& c : cases)
     {
@@ -132,8 +137,13 @@ TEST_F(PresenterTest, Yuy2PictureIsConvertedAndStretchedIntoTheTarget)
     const std::vector<BYTE> picture = Quadrants(64, 32);
     ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), static_cast<UINT>(picture.size()), 0xff101010));
     // Target (1, 1, 321, 181): each quadrant is 160 x 90 on screen.
-    struct Probe { int x; int y; bool bright; };
-    const Probe probes[] = {{40, 30, true}, {280, 30, false}, {40, 150, false}, {280, 150, true},
+    struct Probe
+    {
+        int x;
+        int y;
+        bool bright;
+    };
+    const Probe probes[] = {{40, 30, true},  {280, 30, false}, {40, 150, false}, {280, 150, true},
                             {150, 80, true}, {170, 100, true}, {170, 80, false}};
     for (const Probe& p : probes)
     {
@@ -148,7 +158,8 @@ TEST_F(PresenterTest, Yuy2PictureIsConvertedAndStretchedIntoTheTarget)
 
 TEST_F(PresenterTest, CaptionIsWrittenOverTheTopLeftOfThePicture)
 {
-    auto captionPixels = [&]() {
+    auto captionPixels = [&]()
+    {
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(m_Render.ReadBackBuffer(120, 40, pixels));
         int n = 0;
@@ -193,7 +204,7 @@ TEST_F(PresenterTest, ZoomedViewShowsOnlyTheSourceRectangle)
     m_Render.m_bZoomEnabled = 1;
     m_Render.m_bZoomActive = 1;
     m_Render.m_rcPicture = RECT {0, 0, 64, 32};
-    m_Render.m_rcSource = RECT {0, 0, 32, 32};  // the left half: bright over dark
+    m_Render.m_rcSource = RECT {0, 0, 32, 32}; // the left half: bright over dark
     ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), static_cast<UINT>(picture.size()), 0xff101010));
     EXPECT_GT(Luma(Pixel(280, 30)), 200);
     EXPECT_LT(Luma(Pixel(280, 150)), 40);
@@ -211,7 +222,14 @@ TEST_F(PresenterTest, RefusesPicturesOutsideTheSurfaceOrShortOfTheirRows)
 {
     const std::vector<BYTE> large = Quadrants(1922, 1082);
     const std::vector<BYTE> picture = Quadrants(64, 32);
-    struct Case { const char* name; int width; int height; const BYTE* data; UINT size; };
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        const BYTE* data;
+        UINT size;
+    };
     const Case cases[] = {
         {"wider than the surface", 1922, 1080, large.data(), static_cast<UINT>(large.size())},
         {"taller than the surface", 1920, 1082, large.data(), static_cast<UINT>(large.size())},
@@ -249,4 +267,4 @@ TEST_F(PresenterTest, CreateForAVanishedWindowKeepsTheDevice)
     EXPECT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
 }
 
-}  // namespace
+} // namespace

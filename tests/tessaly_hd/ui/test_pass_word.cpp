@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using hd_dialog_test::CDialogScript;
 using hd_dialog_test::Entry;
@@ -76,7 +77,8 @@ TEST(PassWordDialog, EntriesHashByTheBackupsStringFormat)
         {"UTF-32", FMT_UTF32, ansi1234, L"1234", 0},
         {"unknown format", 7, ansi1234, L"1234", 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         PassWord dlg;
         dlg.SetStringFormat(c.nFormat);
@@ -122,7 +124,9 @@ TEST(PassWordDialog, TheEditTakesSixteenCharactersAndStartsEmpty)
     HWND hFocus = nullptr;
     HWND hEdit = nullptr;
     {
-        CDialogScript script({{L"", IDCANCEL, [&](HWND hDlg) {
+        CDialogScript script({{L"", IDCANCEL,
+                               [&](HWND hDlg)
+                               {
                                    hEdit = ::GetDlgItem(hDlg, IDC_EDIT_PASSWORD);
                                    nLimit = static_cast<UINT>(::SendMessageW(hEdit, EM_GETLIMITTEXT, 0, 0));
                                    hFocus = ::GetFocus();
@@ -134,7 +138,9 @@ TEST(PassWordDialog, TheEditTakesSixteenCharactersAndStartsEmpty)
 
     // Typed key by key, as the operator would, the limit holds.
     {
-        CDialogScript script({{L"", IDOK, [&](HWND hDlg) {
+        CDialogScript script({{L"", IDOK,
+                               [&](HWND hDlg)
+                               {
                                    HWND hTyped = ::GetDlgItem(hDlg, IDC_EDIT_PASSWORD);
                                    wchar_t before[32] = {};
                                    ::GetWindowTextW(hTyped, before, 32);
@@ -153,7 +159,9 @@ TEST(PassWordDialog, BlackBackgroundWithWhiteText)
     PassWord dlg;
     COLORREF background = CLR_INVALID;
     COLORREF text = CLR_INVALID;
-    CDialogScript script({{L"", IDCANCEL, [&](HWND hDlg) {
+    CDialogScript script({{L"", IDCANCEL,
+                           [&](HWND hDlg)
+                           {
                                HWND hEdit = ::GetDlgItem(hDlg, IDC_EDIT_PASSWORD);
                                HDC hDC = ::GetDC(hEdit);
                                ::SendMessageW(hDlg, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hDC),
@@ -167,4 +175,4 @@ TEST(PassWordDialog, BlackBackgroundWithWhiteText)
     EXPECT_EQ(RGB(255, 255, 255), text);
 }
 
-}  // namespace
+} // namespace

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using hd_panel_test::CPanelOwner;
-using hd_panel_test::RECEIVED;
 using hd_panel_test::PumpMessages;
+using hd_panel_test::RECEIVED;
 using hd_panel_test::WaitFor;
 
 // The bar as the main window places it in a 1280 x 720 window.
@@ -52,7 +53,8 @@ protected:
     std::string Looks()
     {
         std::string text;
-        for (int i = 0; i < PLAY_BUTTON_COUNT; ++i) {
+        for (int i = 0; i < PLAY_BUTTON_COUNT; ++i)
+        {
             CImgButton& button = m_bar.GetPlayButton(i);
             text += !button.IsWindowEnabled() ? 'd' : (button.GetImgState() ? 'A' : 'e');
         }
@@ -78,11 +80,12 @@ TEST_F(PlayBarTest, TransportButtonsAskTheMainWindowForTheirPlayMode)
         int nMode;
     };
     const CASE cases[] = {
-        {IDC_BTN_START_POS, PLAYMODE_START_POS}, {IDC_BTN_REW, PLAYMODE_RR},       {IDC_BTN_STEPBACK, PLAYMODE_STEPR},
-        {IDC_BTN_BACKPLAY, PLAYMODE_PLAYR},      {IDC_BTN_PAUSE, PLAYMODE_PAUSE},  {IDC_BTN_PLAY, PLAYMODE_PLAY},
-        {IDC_BTN_STEP, PLAYMODE_STEPF},          {IDC_BTN_FF, PLAYMODE_FF},        {IDC_BTN_END_POS, PLAYMODE_END_POS},
+        {IDC_BTN_START_POS, PLAYMODE_START_POS}, {IDC_BTN_REW, PLAYMODE_RR},      {IDC_BTN_STEPBACK, PLAYMODE_STEPR},
+        {IDC_BTN_BACKPLAY, PLAYMODE_PLAYR},      {IDC_BTN_PAUSE, PLAYMODE_PAUSE}, {IDC_BTN_PLAY, PLAYMODE_PLAY},
+        {IDC_BTN_STEP, PLAYMODE_STEPF},          {IDC_BTN_FF, PLAYMODE_FF},       {IDC_BTN_END_POS, PLAYMODE_END_POS},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.nId);
         m_owner.m_received.clear();
         Click(c.nId);
@@ -97,7 +100,8 @@ TEST_F(PlayBarTest, TransportButtonsAskTheMainWindowForTheirPlayMode)
     EXPECT_EQ(std::wstring(L"\u25A0"), szCaption);
     // End Pos is made hidden and stays so; every button has its strip.
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_BTN_END_POS)));
-    for (int i = 0; i < PLAY_BUTTON_COUNT; ++i) {
+    for (int i = 0; i < PLAY_BUTTON_COUNT; ++i)
+    {
         EXPECT_EQ(32, m_bar.GetPlayButton(i).GetStateWidth()) << i;
         EXPECT_EQ(std::wstring(PlayButtons()[static_cast<size_t>(i)].pszTip),
                   m_bar.GetPlayButton(i).GetToolTipText().GetString());
@@ -123,7 +127,7 @@ TEST_F(PlayBarTest, SliderMovesSeekOrSetTheVolume)
         const char* pszWhat;
         int nId;
         LPARAM nLow;
-        UINT nMessage;  // 0: nothing reaches the main window
+        UINT nMessage; // 0: nothing reaches the main window
         WPARAM wParam;
         LPARAM lParam;
     };
@@ -133,15 +137,19 @@ TEST_F(PlayBarTest, SliderMovesSeekOrSetTheVolume)
         {"position reading negative", IDC_SLIDER_POS, static_cast<LPARAM>(0x80000000u), 0, 0, 0},
         {"volume", IDC_SLIDER_VOLUME, 7, WM_AUDIO_CONTROL, AUDIO_CMD_VOLUME, 7},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         m_owner.m_received.clear();
         ::PostMessageW(m_bar.m_hWnd, WM_SLIDER_MOVED, static_cast<WPARAM>(c.nId), c.nLow);
         PumpMessages();
         PumpMessages();
-        if (c.nMessage == 0) {
+        if (c.nMessage == 0)
+        {
             EXPECT_TRUE(m_owner.m_received.empty());
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(1u, m_owner.m_received.size());
             EXPECT_TRUE(m_owner.m_received[0].Is(c.nMessage, c.wParam, c.lParam));
         }
@@ -165,7 +173,7 @@ TEST_F(PlayBarTest, PlayStateReportsSetTheButtonsAndTellTheMainWindow)
         PlayMode nMode;
         int nKind;
         const char* pszLooks;
-        UINT nMessage;  // 0: none
+        UINT nMessage; // 0: none
     };
     const CASE cases[] = {
         {"play", PLAYMODE_PLAY, 0, "eeeedeeee", WM_PLAY_STATE},
@@ -178,14 +186,18 @@ TEST_F(PlayBarTest, PlayStateReportsSetTheButtonsAndTellTheMainWindow)
         {"backward play", PLAYMODE_PLAYR, 0, "eedeeeeee", WM_PLAY_STATE},
         {"unknown kind: nothing", PLAYMODE_PLAY, 3, "eedeeeeee", 0},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         m_owner.m_received.clear();
         EXPECT_EQ(0, CTScrollDlg::OnPlayState(&m_bar, c.nMode, c.nKind));
         EXPECT_EQ(c.pszLooks, Looks());
-        if (c.nMessage == 0) {
+        if (c.nMessage == 0)
+        {
             EXPECT_TRUE(m_owner.m_received.empty());
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(1u, m_owner.m_received.size());
             EXPECT_TRUE(m_owner.m_received[0].Is(c.nMessage, static_cast<WPARAM>(c.nMode), -1));
         }
@@ -203,7 +215,8 @@ TEST_F(PlayBarTest, PlayStateReportsSetTheButtonsAndTellTheMainWindow)
 DWORD WINAPI ReportEndsOfData(LPVOID pParam)
 {
     auto* pBar = static_cast<CTScrollDlg*>(pParam);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         CTScrollDlg::OnPlayState(pBar, PLAYMODE_PAUSE, 0);
         CTScrollDlg::OnPlayState(pBar, PLAYMODE_STEPF, 2);
     }
@@ -232,9 +245,11 @@ TEST_F(PlayBarTest, EngineThreadReportsWhileTheWindowThreadWaitsForIt)
     EXPECT_EQ(20u, steps.size());
     for (const RECEIVED& r : m_owner.m_received)
         EXPECT_EQ(::GetCurrentThreadId(), r.nThread);
-    for (size_t i = 0; i + 1 < m_owner.m_received.size(); ++i) {
+    for (size_t i = 0; i + 1 < m_owner.m_received.size(); ++i)
+    {
         const RECEIVED& r = m_owner.m_received[i];
-        if (r.nMessage == WM_PLAY_STATE && r.wParam == PLAYMODE_PAUSE) {
+        if (r.nMessage == WM_PLAY_STATE && r.wParam == PLAYMODE_PAUSE)
+        {
             EXPECT_EQ(static_cast<UINT>(WM_STEP_AT_POS), m_owner.m_received[i + 1].nMessage) << i;
         }
     }
@@ -288,7 +303,8 @@ TEST_F(PlayBarTest, LayoutFollowsTheBarsWidth)
 
 TEST_F(PlayBarTest, EnterEscapeAndSpaceDoNothing)
 {
-    for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_SPACE}) {
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_SPACE})
+    {
         MSG msg {Item(IDC_BTN_PLAY), WM_KEYDOWN, key, 0, 0, {}};
         m_bar.PreTranslateMessage(&msg);
         EXPECT_EQ(0u, msg.wParam) << key;
@@ -300,4 +316,4 @@ TEST_F(PlayBarTest, EnterEscapeAndSpaceDoNothing)
     EXPECT_TRUE(m_owner.Of(WM_PLAY_MODE).empty());
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(TessalyDlg, MissingPanelsEndTheDialogWithAMessage)
 {
@@ -26,12 +27,14 @@ TEST(TessalyDlg, MissingPanelsEndTheDialogWithAMessage)
     // guard closes it after a generous while, and the test fails on the
     // missing message.
     std::atomic<bool> bDone {false};
-    std::thread guard([&] {
-        for (int i = 0; i < 300 && !bDone.load(); ++i)
-            ::Sleep(100);
-        if (!bDone.load())
-            ::PostMessageW(::FindWindowW(nullptr, HD_MAIN_WINDOW_TITLE), WM_CLOSE, 0, 0);
-    });
+    std::thread guard(
+        [&]
+        {
+            for (int i = 0; i < 300 && !bDone.load(); ++i)
+                ::Sleep(100);
+            if (!bDone.load())
+                ::PostMessageW(::FindWindowW(nullptr, HD_MAIN_WINDOW_TITLE), WM_CLOSE, 0, 0);
+        });
     const INT_PTR nResult = dlg.DoModal();
     bDone.store(true);
     guard.join();
@@ -76,13 +79,14 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CPictureWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void PumpPending()
 {
     MSG msg {};
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -101,7 +105,8 @@ class CDocumentsRedirect
 public:
     explicit CDocumentsRedirect(const std::wstring& folder)
     {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
+        {
             Value& v = m_values[i];
             v.bHad = ReadValue(kKeys[i], v.dwType, v.data);
         }
@@ -111,7 +116,8 @@ public:
     }
     ~CDocumentsRedirect()
     {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
+        {
             const Value& v = m_values[i];
             if (v.bHad)
                 ::RegSetKeyValueW(HKEY_CURRENT_USER, kKeys[i], L"Personal", v.dwType, v.data.data(),
@@ -134,8 +140,8 @@ private:
                            &nBytes) != ERROR_SUCCESS)
             return false;
         data.resize(nBytes);
-        return ::RegGetValueW(HKEY_CURRENT_USER, pszKey, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &dwType,
-                              data.data(), &nBytes) == ERROR_SUCCESS;
+        return ::RegGetValueW(HKEY_CURRENT_USER, pszKey, L"Personal", RRF_RT_ANY | RRF_NOEXPAND, &dwType, data.data(),
+                              &nBytes) == ERROR_SUCCESS;
     }
     static constexpr const wchar_t* kKeys[2] = {
         L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
@@ -150,10 +156,9 @@ TEST(TessalyDlg, AMissingDocumentsFolderIsMadeWithTheFoldersUnderIt)
     // A folder of this run's own: Wine makes a missing Documents folder as a
     // link to the user's home, which it cannot remove again, so each run
     // leaves one link in the prefix's temporary folder.
-    const std::wstring home =
-        test_bmp::TempPath((L"hd_documents_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                            std::to_wstring(::GetTickCount64()))
-                               .c_str());
+    const std::wstring home = test_bmp::TempPath(
+        (L"hd_documents_" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(::GetTickCount64()))
+            .c_str());
     const std::wstring documents = home + L"\\Documents";
     ASSERT_TRUE(::CreateDirectoryW(home.c_str(), nullptr));
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(documents.c_str()));
@@ -167,7 +172,8 @@ TEST(TessalyDlg, AMissingDocumentsFolderIsMadeWithTheFoldersUnderIt)
     const DWORD dwMade = ::GetFileAttributesW((documents + L"\\CMS\\Mpg").c_str());
     EXPECT_TRUE(dwMade != INVALID_FILE_ATTRIBUTES && (dwMade & FILE_ATTRIBUTE_DIRECTORY));
     // A real folder (not a link) goes again with what was made in it.
-    if (!(::GetFileAttributesW(documents.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!(::GetFileAttributesW(documents.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+    {
         for (const wchar_t* pszSub : {L"\\CMS\\Mpg", L"\\CMS", L""})
             ::RemoveDirectoryW((documents + pszSub).c_str());
         ::RemoveDirectoryW(home.c_str());
@@ -203,7 +209,7 @@ TEST(TessalyDlg, CaptureWritesTheScreenAsAnUprightBmp)
     EXPECT_EQ(54u, U32At(d, 10));
     EXPECT_EQ(40u, U32At(d, 14));
     EXPECT_EQ(static_cast<uint32_t>(kWidth), U32At(d, 18));
-    EXPECT_EQ(static_cast<uint32_t>(kHeight), U32At(d, 22));  // positive: bottom row first
+    EXPECT_EQ(static_cast<uint32_t>(kHeight), U32At(d, 22)); // positive: bottom row first
     EXPECT_EQ(1, U16At(d, 26));
     EXPECT_EQ(24, U16At(d, 28));
     EXPECT_EQ(0u, U32At(d, 30));

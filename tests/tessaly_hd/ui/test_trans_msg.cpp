@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using dialog_pump::PumpMessages;
 using dialog_pump::WaitFor;
@@ -113,7 +114,8 @@ TEST_F(TransMsgTest, OpenStartsTheExplorerOnTheQuotedFolder)
         {"no folder: no OPEN", L"", false, {}},
         {"longer than any path", tooLong, true, {}},
     };
-    for (const CASE& c : cases) {
+    for (const CASE& c : cases)
+    {
         SCOPED_TRACE(c.pszWhat);
         g_explorerRuns.clear();
         Show((c.folder + L"\\still.bmp").c_str(), c.folder.c_str(), TRUE);
@@ -133,13 +135,15 @@ TEST_F(TransMsgTest, PlacedAroundItsTextOnTheOwnerAndTranslucent)
 
     const std::wstring words = L"A still image was saved in the capture folder of this viewer";
     ASSERT_EQ(60u, words.size());
-    for (const std::wstring& message : {words, std::wstring(L"Saved")}) {
+    for (const std::wstring& message : {words, std::wstring(L"Saved")})
+    {
         SCOPED_TRACE(std::string(message.begin(), message.end()));
         Show(message.c_str(), L"C:\\Captures", TRUE);
         const RECT popup = WindowRect(m_popup.m_hWnd);
         const int nWidth = popup.right - popup.left;
         const int nHeight = popup.bottom - popup.top;
-        if (message.size() > 50) {
+        if (message.size() > 50)
+        {
             EXPECT_GE(nWidth, 550);
         }
         EXPECT_GE(nHeight, 60);
@@ -159,4 +163,4 @@ TEST_F(TransMsgTest, PlacedAroundItsTextOnTheOwnerAndTranslucent)
     }
 }
 
-}  // namespace
+} // namespace
