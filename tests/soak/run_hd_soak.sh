@@ -11,40 +11,12 @@
 # Needs a finished build (scripts/run_tests.sh builds one).
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${VIEWER_BUILD_DIR:-$root/build}
-win=$build/win
-salt=$(sed -n 's/^PASSWORD_SALT_HEX:[A-Z]*=//p' "$win/CMakeCache.txt")
-
+source "$(dirname "${BASH_SOURCE[0]}")/soak_env.sh"
 # The soak and the stress runs each have their own prefix and display, so
 # that both can run at once without finding each other's window.
 soak=$win/hd_soak
 [ "${1:-}" = --stress ] && soak=$win/hd_stress
-mkdir -p "$soak"
-wine_run=$soak/wine_run.sh
-cat >"$wine_run" <<WRAPPER
-#!/usr/bin/env bash
-set -euo pipefail
-[ "\${1:-}" = --display ] && shift
-export VIEWER_NEEDS_DISPLAY=1
-source "$root/scripts/wine_env.sh" "$soak"
-exec wine "\$@"
-WRAPPER
-chmod +x "$wine_run"
-
-runtime=$soak/runtime
-mkdir -p "$runtime"
-source "$root/scripts/private_services.sh"
-stop_services_on_exit "$soak" "1"
-start_xvfb "$runtime" 491 1600x1200
-start_pulse "$runtime" viewer_hd_soak
-(
-  export VIEWER_NEEDS_DISPLAY=1
-  source "$root/scripts/wine_env.sh" "$soak"
-  timeout 30 wineserver -w || wineserver -k
-  wineserver -p
-  wine wineboot </dev/null >/dev/null 2>&1
-)
+soak_environment "$soak" 491 viewer_hd_soak
 
 common=(--viewer "$win/tessaly_hd/TessalyHD.exe" --driver "$win/tests/window_driver.exe"
         --wine "$wine_run" --salt "$salt" --streams "$win/streams" --documents "$soak/wine/home")

@@ -215,8 +215,15 @@ class HdViewer:
             self.process.kill()
 
 
-def context(args, work, program):
-    return mf.Context(str(work), bytes.fromhex(args.salt), args.streams, program)
+def prepare(args):
+    """The scenario's work folder, the fixture writer's context, and the plain program copied into
+    the folder (started with no backup appended)."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    alone = work / "TessalyHD.exe"
+    alone.write_bytes(program)
+    return work, mf.Context(str(work), bytes.fromhex(args.salt), args.streams, program), alone
 
 
 def windows_path(path):
@@ -270,12 +277,7 @@ def check_capture(viewer, documents, since):
 
 
 def single_instance(args):
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    alone = work / "TessalyHD.exe"
-    alone.write_bytes(program)
-    ctx = context(args, work, program)
+    work, ctx, alone = prepare(args)
     eight = work / "hd_8ch.exe"
     hd_fixtures.hd_self_playing(ctx, str(eight), 8, 121, seconds=20)
     # A 1-channel backup whose Windows path is exactly 259 characters: only a path handed over
@@ -375,12 +377,7 @@ def single_instance(args):
 
 
 def startup_handover(args):
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    alone = work / "TessalyHD.exe"
-    alone.write_bytes(program)
-    ctx = context(args, work, program)
+    work, ctx, alone = prepare(args)
     eight = work / "hd_8ch.exe"
     hd_fixtures.hd_self_playing(ctx, str(eight), 8, 121, seconds=20)
 
@@ -427,12 +424,7 @@ def host_backtraces(path):
 
 def stress(args):
     """Seeded random actions with a liveness check after each; see the module's text."""
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    alone = work / "TessalyHD.exe"
-    alone.write_bytes(program)
-    ctx = context(args, work, program)
+    work, ctx, alone = prepare(args)
     backups = [(work / "hd_8ch.exe", 8, 121), (work / "hd_4ch.exe", 4, 120)]
     for path, channels, code in backups:
         hd_fixtures.hd_self_playing(ctx, str(path), channels, code, seconds=20, audio=(0,))
@@ -530,10 +522,7 @@ def stress(args):
 
 
 def protected(args):
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    ctx = context(args, work, program)
+    work, ctx, _ = prepare(args)
     locked = work / "hd_protected.exe"
     hd_fixtures.hd_self_playing(ctx, str(locked), 4, 120, password=PASSWORD, seconds=20, audio=(0,))
     eight = work / "hd_8ch.exe"
@@ -643,10 +632,7 @@ def new_capture(viewer, documents, since):
 
 
 def pictures(args):
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    ctx = context(args, work, program)
+    work, ctx, _ = prepare(args)
     backup = work / "hd_4ch.exe"
     seconds = 8
     hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=seconds, audio=(0,))
@@ -709,11 +695,7 @@ def pictures(args):
 
 
 def refused_files(args):
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    alone = work / "TessalyHD.exe"
-    alone.write_bytes(program)
+    work, _, alone = prepare(args)
     # "MZ" files the reader's header search cannot finish: one ends before the search's first
     # block, one runs past the search's limit without a header.
     short = work / "short.exe"
