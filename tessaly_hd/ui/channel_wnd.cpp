@@ -132,6 +132,14 @@ BOOL CChannelWnd::InitRender()
     return FallBackToGdi(L"the Direct3D presenter cannot be made");
 }
 
+void CChannelWnd::ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRender)
+{
+    if (!m_pD3DRender || m_pRender.load() != m_pD3DRender.get() || !pRender)
+        return;
+    m_pD3DRender = std::move(pRender);
+    m_pRender = m_pD3DRender.get();
+}
+
 BOOL CChannelWnd::FallBackToGdi(LPCWSTR pszWhy)
 {
     // The selection and the zoom permission carry over; the view itself

@@ -62,6 +62,11 @@ public:
     // safely on it.
     CTilePresenter& Render() { return *m_pRender.load(); }
 
+    // Puts another Direct3D presenter in place of the tile's own, before the
+    // first InitRender of a tile that draws through Direct3D: for tests that
+    // stand in for a device the platform would never lose.
+    void ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRender);
+
     static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
     static PFN_DRAW_FRAME GetDrawCallback();
 

@@ -4,6 +4,7 @@
 #include "tessaly_hd/ui/d3d_video_render.h"
 
 #include "tests/support/window_wait.h"
+#include "tests/tessaly_hd/ui/losable_render.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +37,6 @@ std::vector<BYTE> Quadrants(int width, int height)
         }
     return data;
 }
-
-// The presenter with a clock the test sets and a device the test can lose,
-// which the platform here never does on its own.
-class CLosableRender : public CD3DVideoRender
-{
-public:
-    bool m_bLost = false;
-    bool m_bClockSet = false;
-    DWORD m_nNow = 0;
-
-protected:
-    DWORD NowMs() override { return m_bClockSet ? m_nNow : CD3DVideoRender::NowMs(); }
-    HRESULT DeviceState() override { return m_bLost ? D3DERR_DEVICELOST : CD3DVideoRender::DeviceState(); }
-};
 
 struct DrawOnThread
 {
