@@ -36,6 +36,10 @@ paused, an X screenshot of every tile, and the program's own still capture, matc
 that tile's channel at the position its caption shows (PSNR, caption rows left out), and match it
 better than any other channel's pictures.
 
+pictures_no_d3d: the same, run as on a Windows without Direct3D 9 and its font library: presents
+into child windows taken as shown (the Windows answer) and d3d9.dll and d3dx9_43.dll disabled. The
+program must start, say for every tile that it draws through GDI, and show the same pictures.
+
 refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
 file that ends before the header search's first block, the format box for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
@@ -631,7 +635,16 @@ def new_capture(viewer, documents, since):
     return wait_for(found, "the capture file")
 
 
-def pictures(args):
+# What a tile says when it falls back from Direct3D to GDI (a debug line, which Wine's "warn+seh"
+# channel shows).
+GDI_FALLBACK = re.compile(r"Tile (\d+) draws through GDI: the Direct3D presenter cannot be made")
+
+
+def pictures_no_d3d(args):
+    pictures(args, without_direct3d=True)
+
+
+def pictures(args, without_direct3d=False):
     work, ctx, _ = prepare(args)
     backup = work / "hd_4ch.exe"
     seconds = 8
@@ -641,11 +654,19 @@ def pictures(args):
                for ch in range(4)}
     display = os.environ["VIEWER_TEST_DISPLAY"]
     env = dict(os.environ)
-    # The drawing path a user gets: nothing forced.
-    env.pop("VIEWER_CHILD_PRESENTS", None)
     # Wine's X driver traced: it reports every X protocol error there, also those it goes on
     # from without a word (a present into a child window: BadDrawable on CopyArea).
     env["VIEWER_WINEDEBUG"] = "-all,trace+x11drv"
+    if without_direct3d:
+        # Windows' drawing path, made to fail: the program statically importing either library
+        # would not even start.
+        env["VIEWER_CHILD_PRESENTS"] = "1"
+        env["VIEWER_WINE_DLL_OVERRIDES"] = "d3d9,d3dx9_43=d"
+        env["VIEWER_WINEDEBUG"] += ",warn+seh"
+    else:
+        # The drawing path a user gets: nothing forced.
+        env.pop("VIEWER_CHILD_PRESENTS", None)
+        env.pop("VIEWER_WINE_DLL_OVERRIDES", None)
     log = work / "wine_stderr.log"
     with open(log, "wb") as stderr:
         viewer = HdViewer(args, str(backup), stderr=stderr, env=env)
@@ -692,6 +713,12 @@ def pictures(args):
     # Any device context of a child window (buttons, slider, tiles alike) has no X drawable in this
     # Wine, and its X driver trips over its graphics context now and then: counted, not judged.
     print(f"ok   no failed copy to the screen while playing ({len(errors)} other X errors Wine ignored)")
+    if without_direct3d:
+        text = log.read_bytes().decode(errors="replace")
+        fallen = sorted({int(m.group(1)) for m in GDI_FALLBACK.finditer(text)})
+        assert set(range(1, 5)) <= set(fallen), f"tiles that said they fell back to GDI: {fallen}"
+        assert "draws through Direct3D" not in text, "a tile claims to draw through Direct3D"
+        print(f"ok   tiles {fallen} fell back to GDI")
 
 
 def refused_files(args):
@@ -752,7 +779,7 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
-                                         "refused_files", "stress", "size"])
+                                         "pictures_no_d3d", "refused_files", "stress", "size"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -762,7 +789,7 @@ def main():
     ap.add_argument("--display", default=os.environ.get("VIEWER_TEST_DISPLAY", ""))
     args = ap.parse_args()
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
-     "pictures": pictures, "refused_files": refused_files, "stress": stress,
+     "pictures": pictures, "pictures_no_d3d": pictures_no_d3d, "refused_files": refused_files, "stress": stress,
      "size": size}[args.scenario](args)
 
 
