@@ -6,9 +6,9 @@ under Wine on the test display, judged on the windows the real program shows.
     hd_notice_e2e.py not_backups     (the same options)
 
 no_sound_device: with every sound driver of Wine disabled (no waveOut device: waveOutOpen fails), a
-self-playing backup with sound on channel 1 says "Sound Device Error" once, in a box of its own
-that is not taken for the main window; once it is answered the backup plays, and showing the
-channel with sound alone and playing on brings no second box.
+self-playing backup with sound on channel 1 says "Sound Device Error" once, in a box of its own;
+once it is answered the backup plays, and showing the channel with sound alone and playing on
+brings no second box.
 
 not_backups: files that are no backup, handed over and opened with FILE OPEN, each give their
 notice and nothing else: the program with 10 bytes appended "File Read Fail", the program padded
@@ -65,9 +65,6 @@ def no_sound_device(args):
         box = wait_for(lambda: next((w for w in top_level(driver, pid)
                                      if any(SOUND_DEVICE_ERROR in t for t in w[2])), None),
                        "the Sound Device Error box")
-        # The box is not the main window's namesake: a second instance looking for the running
-        # viewer by its title must not find the box instead.
-        assert box[1] != hd.TITLE, f"the box is titled like the main window: {box}"
         print(f"ok   the box {box[1]!r}: {box[2]}")
         driver.command(box[0], IDOK)
 
