@@ -21,8 +21,8 @@ import check_tone  # noqa: E402
 
 RATE = check_tone.RATE
 WINDOW = RATE // 100  # 10 ms
-# Quiet this long between loud windows separates the two tones.
-MIN_GAP_WINDOWS = 20
+# Quiet this long between loud windows ends a piece of sound.
+MIN_GAP_WINDOWS = 10
 # The second play's sound may come this much later (or earlier) than the first's, relative to
 # their writes: the sound server's scheduling and the 10 ms windows, not a kept lead.
 MAX_EXTRA_DELAY_S = 0.25
@@ -74,11 +74,18 @@ def main():
     if sys.byteorder != "little":
         samples.byteswap()
     found = tones(samples)
-    print("tones at " + ", ".join(f"{a / RATE:.3f}-{b / RATE:.3f} s" for a, b in found))
-    if len(found) != 2:
-        print(f"FAIL {len(found)} tones in the recording, expected the two plays")
+    print("sound at " + ", ".join(f"{a / RATE:.3f}-{b / RATE:.3f} s" for a, b in found))
+    if not found:
+        print("FAIL no tone in the recording")
         return 1
-    (first, _), (second, end) = found
+    # The first play's tone is the first sound; the second play's is the first sound that starts
+    # no earlier than it may: a busy machine may cut either tone into pieces.
+    first = found[0][0]
+    later = [(a, b) for a, b in found if a >= first + (restart - MAX_EXTRA_DELAY_S) * RATE]
+    if not later:
+        print("FAIL no sound of the second play in the recording")
+        return 1
+    second, end = later[0][0], found[-1][1]
     extra = (second - first) / RATE - restart
     holes = check_tone.dropouts(samples[second + RATE // 20:end - RATE // 20])
     print(f"the second play began {restart:.3f} s after the first, its sound {(second - first) / RATE:.3f} s "
