@@ -765,6 +765,7 @@ def shrunk_tiles(args):
         cases = [("double click twice", toggle_twice), ("layout 1 then layout 4", layout_1_then_4),
                  ("channel button then layout 4", channel_button_then_4),
                  ("full screen then escape", full_screen_then_escape)]
+        failed = []
         for name, action in cases:
             action()
             viewer.wait_visible(grid, f"{name}: the 2 x 2 grid again")
@@ -773,7 +774,13 @@ def shrunk_tiles(args):
             shot = work / ("shrunk_%s.png" % name.replace(" ", "_"))
             subprocess.run(["import", "-display", display, "-window", "root", str(shot)], check=True)
             tiles = {c: t for c, t in viewer.tiles().items() if c < 4}
-            check_tiles(shot, (0, 0), tiles, sources, name, against_others=False)
+            # Every case is looked at, so that a failure tells which of them show the fault.
+            try:
+                check_tiles(shot, (0, 0), tiles, sources, name, against_others=False)
+            except AssertionError as e:
+                print(f"FAIL {e}")
+                failed.append(str(e))
+        assert not failed, failed
         viewer.quit()
     finally:
         viewer.kill()
@@ -884,6 +891,7 @@ def exit_modal(args):
         return {f for d in folders if d.is_dir() for f in d.glob("*.avi")}
 
     ends = {"Exit": lambda v: v.driver.command(v.main, IDC_BTN_QUIT), "close": lambda v: v.post(WM_CLOSE, 0)}
+    failed = []
     for dialog, how in (("password", "Exit"), ("password", "close"), ("export", "Exit"), ("export", "close")):
         what = f"{how} over the {dialog} dialog"
         before = avi_files()
@@ -908,10 +916,15 @@ def exit_modal(args):
                     print(f"ok   {what}: {path.name} closed whole with {pictures} pictures")
             print(f"ok   {what}: the program ended with exit code 0"
                   + ("" if running is None else f" (the export {'was running' if running else 'had ended'})"))
+        except AssertionError as e:
+            # Every case is tried, so that a failure tells which of them show the fault.
+            print(f"FAIL {what}: {e}")
+            failed.append(f"{what}: {e}")
         finally:
             viewer.kill()
             for f in avi_files() - before:
                 f.unlink()
+    assert not failed, failed
 
 
 WM_COMMAND = 0x0111
