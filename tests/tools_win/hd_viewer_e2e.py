@@ -9,7 +9,8 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py single_instance --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
                                      --work DIR --documents DIR
     hd_viewer_e2e.py protected       (the same options)
-    hd_viewer_e2e.py refused_files   (the same options)
+    hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
+                                     exit_modal, panel_and_full)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -40,6 +41,22 @@ refused_files: files handed over that are no backup are said: a "File Read Fail"
 file that ends before the header search's first block, the format box for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
 that no longer exists; the plain program's start-up look at its own file says nothing.
+
+shrunk_tiles: a 4-channel backup, paused; a double click on tile 1 twice, Layout 1 then Layout 4, a
+channel alone then Layout 4, full screen then Escape: after each, every tile on the screen matches
+its own channel's decode (PSNR) at its size of then, the tiles that shrank included.
+
+start_together: two self-playing backups started 0, 0.05 and 0.1 s apart, in both orders: one
+process ends (exit code 0), exactly one viewer remains, and it shows the backup of the one that
+ended.
+
+exit_modal: Exit, and closing the main window, while the password dialog is up and while the
+conversion dialog exports four channels: the process ends with exit code 0, and an export's files
+are closed whole as STOP closes them.
+
+panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
+one reaching below the line, is there and nothing runs into the box's edge); in full screen the
+title buttons are hidden, the Full Screen command given again changes nothing, and Escape returns.
 
 stress [--seed N] [--actions N]: (defaults: HD_STRESS_SEED or 27, HD_STRESS_ACTIONS or 300) seeded
 random actions (play modes, seeks, layouts and their pages,
