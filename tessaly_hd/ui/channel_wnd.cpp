@@ -186,8 +186,18 @@ BOOL CChannelWnd::DrawThrough(CTilePresenter& render, int nWidth, int nHeight, c
 
 BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 {
+    RECT rcOld {};
+    ::GetClientRect(GetSafeHwnd(), &rcOld);
     m_rcTile = rect;
     MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bRepaint);
+    RECT rcNew {};
+    ::GetClientRect(GetSafeHwnd(), &rcNew);
+    // A window that shrinks keeps the pixels of its old top-left corner and
+    // gets no paint for them: a paused channel would go on showing that
+    // corner, enlarged, until its next picture. Any change of size redraws
+    // the kept picture whole at the new size.
+    if (bRepaint && (rcOld.right != rcNew.right || rcOld.bottom != rcNew.bottom))
+        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
 }
 
@@ -280,6 +290,14 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
     pTile->m_pLastPicture = pPicture;
     if (!pPicture)
     {
+        // Idle is a new start (another backup, or the channel restarted): the
+        // last picture's caption and time belong to what was shown before and
+        // must not outlive it, not even as the window's text.
+        {
+            CSingleLock captionLock(pTile->m_CaptionLock);
+            pTile->m_szCaption[0] = L'\0';
+        }
+        pTile->m_Time = RECORDER_TIME {};
         pTile->DrawIdle(1);
         return 1;
     }

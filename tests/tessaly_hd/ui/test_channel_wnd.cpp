@@ -148,6 +148,17 @@ TEST_F(TileTest, CaptionComesFromThePictureTimeAndTheChannelName)
     picture.Time = 0;
     EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     EXPECT_STREQ(L"CH3  2020/01/03 03:04:05\nGate ", m_Tile.m_szCaption);
+
+    // Idle again (another backup opened): the old caption goes with the
+    // picture, from the window's text too, and a picture without a time
+    // then shows no caption of the backup before.
+    wchar_t szText[64] = L"?";
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, nullptr, &status));
+    EXPECT_EQ(0, ::GetWindowTextLengthW(m_Tile.GetSafeHwnd()));
+    EXPECT_EQ(0, ::GetWindowTextW(m_Tile.GetSafeHwnd(), szText, 64));
+    EXPECT_STREQ(L"", szText);
+    EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    EXPECT_STREQ(L"", m_Tile.m_szCaption);
 }
 
 TEST_F(TileTest, PictureOutsideTheLayoutIsKeptAndShownByTheNextPaint)
