@@ -1,10 +1,12 @@
 """Records what a listener would hear while play_tone.exe plays its tone
 through CAudio, and judges the samples that arrived: one tone at 1000 Hz, at a
 plausible level, every intact piece of it a clean sine (no foreign bytes), and
-no more of it than the 2 seconds played. Dropouts, the silence the sound
-server puts in when the player's stream runs dry on a busy machine, are the
-machine's, not the program's: they are measured and reported, and the pieces
-they cut are left out of the judgement, but they fail nothing.
+no more and no less of it than the 2 seconds played. Dropouts, the silence the
+sound server puts in when the player's stream runs dry on a busy machine, are
+the machine's, not the program's: they are measured and reported, and the
+pieces they cut are left out of the judgement. A tone that arrives short fails
+unless its dropouts account for the missing time: a player that stops halfway
+leaves silence after the tone, not inside it.
 
 The sound goes to the test command's PulseAudio null sink (PULSE_SERVER in the
 environment) and is recorded from its monitor with parec."""
@@ -213,11 +215,17 @@ def check(samples):
               f"the pieces they cut are not judged")
     if abs(frequency - TONE_HZ) > FREQUENCY_TOLERANCE * TONE_HZ:
         yield f"dominant frequency {frequency:.2f} Hz, expected {TONE_HZ:.0f} Hz within 2 %"
-    # More than was played is foreign; less is what the dropouts took, noted above.
+    # More than was played is foreign. Less passes only as far as the dropouts
+    # inside the tone took it: the tone's span, dropouts included, still has to
+    # cover what was played.
+    missing = TONE_SECONDS - duration
     if duration > TONE_SECONDS + DURATION_TOLERANCE:
         yield f"{duration:.3f} s of tone arrived, more than the {TONE_SECONDS} s played"
-    elif duration < TONE_SECONDS - DURATION_TOLERANCE:
-        print(f"NOTE {duration:.3f} s of the {TONE_SECONDS} s tone arrived")
+    elif missing > DURATION_TOLERANCE + gap_samples / RATE:
+        yield (f"{duration:.3f} s of the {TONE_SECONDS} s tone arrived; its dropouts account for "
+               f"{gap_samples / RATE:.3f} s of the {missing:.3f} s missing")
+    elif missing > DURATION_TOLERANCE:
+        print(f"NOTE {duration:.3f} s of the {TONE_SECONDS} s tone arrived; the dropouts account for the rest")
     expected_rms = TONE_AMPLITUDE / math.sqrt(2)
     if not 0.5 * expected_rms <= rms <= 1.5 * expected_rms:
         yield f"tone level {rms:.0f} rms, expected about {expected_rms:.0f}"
