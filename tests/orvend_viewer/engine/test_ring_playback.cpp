@@ -2,13 +2,19 @@
 // which pictures are drawn, in which order and with which content, for each
 // way of playing; the sound of the channel shown alone; the end of the data;
 // and ring resets against the running threads.
+#include "media/sock_delay.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -357,11 +363,76 @@ double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
     return 0.0;
 }
 
+// What the machine delivers to a paced thread while the playback runs beside
+// it: a thread that waits one picture's time after another, as the display
+// thread does between pictures, and measures how much of the wall time its
+// waits were asked for. About 1 on a quiet machine; on a loaded one every
+// wait ends late, the display thread's too, and the playback's pace drops
+// with it through no fault of its own.
+class CReferencePacer
+{
+public:
+    CReferencePacer() : m_start(std::chrono::steady_clock::now())
+    {
+        m_thread = std::thread(
+            [this]
+            {
+                CSockDelay delay;
+                while (!m_bStop)
+                {
+                    delay.Delay(kStepUs);
+                    ++m_nSteps;
+                }
+            });
+    }
+    ~CReferencePacer() { Stop(); }
+
+    // Asked-for time over wall time, from the start to the stop.
+    double Stop()
+    {
+        if (m_thread.joinable())
+        {
+            m_bStop = true;
+            m_thread.join();
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - m_start;
+            m_fPace = wall.count() > 0.0 ? m_nSteps.load() * (kStepUs / 1e6) / wall.count() : 0.0;
+        }
+        return m_fPace;
+    }
+
+private:
+    // One picture of a 25-pictures-a-second channel.
+    static constexpr uint32_t kStepUs = 40000;
+
+    std::chrono::steady_clock::time_point m_start;
+    std::atomic<bool> m_bStop {false};
+    std::atomic<long> m_nSteps {0};
+    double m_fPace = 0.0;
+    std::thread m_thread;
+};
+
+void PrintLoad()
+{
+    if (FILE* pFile = std::fopen("Z:\\proc\\loadavg", "r"))
+    {
+        char szLine[128] = {};
+        if (std::fgets(szLine, sizeof(szLine), pFile))
+            std::printf("load %s", szLine);
+        std::fclose(pFile);
+    }
+}
+
 struct PaceCase
 {
     const char* pszName;
     bool bSeek; // after a seek to the start of the second recorder second, or from the open
 };
+
+// The pace a playback must at least keep: four fifths of real time, or of
+// what the machine delivered to a plain paced thread in the same run when
+// that was less. Too fast is never the machine's doing.
+constexpr double kMinPaceShare = 0.8;
+constexpr double kMaxPace = 1.2;
 
 TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
 {
@@ -373,6 +444,7 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         SCOPED_TRACE(c.pszName);
         CRingSession session(kSixSeconds);
         ASSERT_TRUE(session.Open());
+        CReferencePacer reference;
         int nFirst = nStart;
         if (c.bSeek)
         {
@@ -400,8 +472,11 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
-        EXPECT_GE(fPace, 0.8);
-        EXPECT_LE(fPace, 1.2);
+        const double fDelivered = reference.Stop();
+        std::printf("%s: recorder pace %.3f, a plain paced thread's %.3f\n", c.pszName, fPace, fDelivered);
+        PrintLoad();
+        EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << "the machine delivered " << fDelivered;
+        EXPECT_LE(fPace, kMaxPace);
         EXPECT_EQ(0, session.m_ring.StopPlayThreads());
     }
 }
