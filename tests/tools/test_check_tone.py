@@ -17,18 +17,24 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import check_tone as ct  # noqa: E402
 
 
+def smeared_silence(count):
+    """Silence as it comes back through the sound server's resampler: never quite zero."""
+    return [(-1) ** k * (1 + k % 40) for k in range(count)]
+
+
 def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUDE, dropouts=(), jumps=(),
-              noise_at=None, lost=()):
+              noise_at=None, lost=(), fill=None):
     """Half a second of silence, the tone with the dropouts (start s, length ms) put in as the
     sound server does (its samples come later), the lost stretches (start s, length ms) put in
     where the silence takes the tone's place, 3 samples lost at each jump (s), half a second of
-    silence."""
+    silence. fill(count) gives the dropouts' samples (exact zeros without it)."""
     tone = [int(amplitude * math.sin(2 * math.pi * hz * n / ct.RATE)) for n in range(int(seconds * ct.RATE))]
     for at in sorted(jumps, reverse=True):
         del tone[int(at * ct.RATE):int(at * ct.RATE) + 3]
     for start, length_ms in sorted(dropouts, reverse=True):
         at = int(start * ct.RATE)
-        tone[at:at] = [0] * int(length_ms * ct.RATE / 1000)
+        count = int(length_ms * ct.RATE / 1000)
+        tone[at:at] = fill(count) if fill else [0] * count
     for start, length_ms in lost:
         at = int(start * ct.RATE)
         count = int(length_ms * ct.RATE / 1000)
@@ -60,6 +66,13 @@ class CheckToneTest(unittest.TestCase):
         self.assertEqual(found, [])
         self.assertIn("NOTE 11 dropouts", out)
         self.assertIn("NOTE 2 places where the sine's phase jumps", out)
+
+    def test_many_short_dropouts_smeared_by_the_servers_resampler_are_dropouts_not_tone(self):
+        # 20 of 6 ms: counted as tone they would make 2.12 s of the 2 s played.
+        gaps = [(0.15 + 0.085 * k, 6) for k in range(20)]
+        found, out = problems(recording(dropouts=gaps, fill=smeared_silence))
+        self.assertEqual(found, [])
+        self.assertIn("NOTE 20 dropouts", out)
 
     def test_a_short_tone_passes_only_when_its_dropouts_account_for_it(self):
         # Half a second of the tone's middle lost in dropouts that took the tone's place.

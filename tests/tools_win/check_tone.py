@@ -39,7 +39,14 @@ FOREIGN_WINDOW = RATE // 100
 MIN_WINDOW_CORRELATION = 0.8
 WINDOW = RATE // 50  # 20 ms, for finding the tone
 PIECE = RATE // 20  # 50 ms, for the correlation
-MIN_DROPOUT = RATE // 1000  # 1 ms of exact zeros
+MIN_DROPOUT = RATE // 1000  # 1 ms of silence
+# What counts as silence. The sound server's fill comes through its resampler
+# (the stream's 8 kHz to the sink's rate, and back for the monitor), which
+# smears the tone's edges into it: a fill of a few milliseconds then holds no
+# run of exact zeros, and counted as tone it makes more tone arrive than was
+# played. A 1 kHz sine at 8 kHz and this level never stays this near zero
+# for a millisecond.
+SILENCE_LEVEL = 256
 # Samples this close to a dropout are left out: the sound server's fill may
 # start or end inside a cycle.
 DROPOUT_MARGIN = RATE // 500  # 2 ms
@@ -141,12 +148,12 @@ def sine_correlation(samples, frequency):
 
 
 def dropouts(samples):
-    """Runs of exact zeros: silence the sound server put in when the player's
-    stream ran dry. A sine at 1 kHz never holds zero for a millisecond."""
+    """Runs of silence: what the sound server put in when the player's stream
+    ran dry. A sine at 1 kHz never stays near zero for a millisecond."""
     runs = []
     start = None
     for index, value in enumerate(samples):
-        if value == 0:
+        if -SILENCE_LEVEL <= value <= SILENCE_LEVEL:
             start = index if start is None else start
             continue
         if start is not None and index - start >= MIN_DROPOUT:
