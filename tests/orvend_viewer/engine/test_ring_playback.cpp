@@ -363,51 +363,65 @@ double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
     return 0.0;
 }
 
-// What the machine delivers to a paced thread while the playback runs beside
-// it: a thread that waits one picture's time after another, as the display
-// thread does between pictures, and measures how much of the wall time its
-// waits were asked for. About 1 on a quiet machine; on a loaded one every
-// wait ends late, the display thread's too, and the playback's pace drops
-// with it through no fault of its own.
-class CReferencePacer
+// What the machine delivers to a player's thread while the playback runs
+// beside it: a thread that does a fixed piece of work, rests a little, and
+// does it again, as the display thread draws and waits. Its fastest piece is
+// what the work costs on an idle core; its average, what this machine gave
+// meanwhile. The display thread's pace follows the same share: it sets its
+// delay from the time its passes took, so every pass that takes longer on a
+// busy machine slows the pictures through no fault of the playback's.
+class CReferencePlayer
 {
 public:
-    CReferencePacer() : m_start(std::chrono::steady_clock::now())
+    CReferencePlayer()
     {
         m_thread = std::thread(
             [this]
             {
-                CSockDelay delay;
+                CSockDelay rest;
                 while (!m_bStop)
                 {
-                    delay.Delay(kStepUs);
-                    ++m_nSteps;
+                    const auto start = std::chrono::steady_clock::now();
+                    Work();
+                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                    m_fFastest = std::min(m_fFastest, took.count());
+                    m_fTotal += took.count();
+                    ++m_nPieces;
+                    rest.Delay(kRestUs);
                 }
             });
     }
-    ~CReferencePacer() { Stop(); }
+    ~CReferencePlayer() { Stop(); }
 
-    // Asked-for time over wall time, from the start to the stop.
+    // The idle cost of the pieces over their time: about 1 on a quiet
+    // machine, the share of a core the machine gave on a busy one.
     double Stop()
     {
         if (m_thread.joinable())
         {
             m_bStop = true;
             m_thread.join();
-            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - m_start;
-            m_fPace = wall.count() > 0.0 ? m_nSteps.load() * (kStepUs / 1e6) / wall.count() : 0.0;
         }
-        return m_fPace;
+        return m_fTotal > 0.0 ? m_fFastest * static_cast<double>(m_nPieces) / m_fTotal : 0.0;
     }
 
 private:
-    // One picture of a 25-pictures-a-second channel.
-    static constexpr uint32_t kStepUs = 40000;
+    // About a millisecond of arithmetic on this machine, like a picture's drawing.
+    static constexpr int kWorkSteps = 300000;
+    static constexpr uint32_t kRestUs = 1000;
 
-    std::chrono::steady_clock::time_point m_start;
+    static void Work()
+    {
+        volatile double fValue = 1.0;
+        for (int i = 0; i < kWorkSteps; ++i)
+            fValue = fValue * 1.0000001 + 1e-9;
+    }
+
     std::atomic<bool> m_bStop {false};
-    std::atomic<long> m_nSteps {0};
-    double m_fPace = 0.0;
+    // Written by the thread, read after the join.
+    double m_fFastest = 1e9;
+    double m_fTotal = 0.0;
+    long m_nPieces = 0;
     std::thread m_thread;
 };
 
@@ -429,8 +443,8 @@ struct PaceCase
 };
 
 // The pace a playback must at least keep: four fifths of real time, or of
-// what the machine delivered to a plain paced thread in the same run when
-// that was less. Too fast is never the machine's doing.
+// what the machine delivered to a player's thread in the same run when that
+// was less. Too fast is never the machine's doing.
 constexpr double kMinPaceShare = 0.8;
 constexpr double kMaxPace = 1.2;
 
@@ -444,7 +458,7 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         SCOPED_TRACE(c.pszName);
         CRingSession session(kSixSeconds);
         ASSERT_TRUE(session.Open());
-        CReferencePacer reference;
+        CReferencePlayer reference;
         int nFirst = nStart;
         if (c.bSeek)
         {
@@ -473,7 +487,8 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
         const double fDelivered = reference.Stop();
-        std::printf("%s: recorder pace %.3f, a plain paced thread's %.3f\n", c.pszName, fPace, fDelivered);
+        std::printf("%s: recorder pace %.3f; the machine delivered %.3f of what a player's thread asked\n", c.pszName,
+                    fPace, fDelivered);
         PrintLoad();
         EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << "the machine delivered " << fDelivered;
         EXPECT_LE(fPace, kMaxPace);
