@@ -42,8 +42,9 @@ constexpr int EXIT_ANSWER_CHANGED = 12;
 } // namespace
 
 // The answer a program gets, each case in a process of its own (the answer is
-// kept from the first call): the variable as the run sets it, then turned the
-// other way, which a running program no longer sees.
+// kept from the first call): the variable as the case sets it before the
+// first call, then turned the other way, which a running program no longer
+// sees.
 TEST(ChildPresents, AProgramGetsTheAnswerOfItsStartAndKeepsIt)
 {
     const bool bWine = RunsInAWinePrefix();
