@@ -644,7 +644,7 @@ void CRingPlayback::RingDecodeThread()
     const bool bParallel = m_decodeWorkers.GetWorkerCount() > 0;
     while (m_state.m_bRun)
     {
-        if (bParallel)
+        if (bParallel && !DecodeAloneInline())
         {
             bool bBlocked = false;
             const bool bPublished = PublishDecoded(bBlocked);
@@ -655,6 +655,8 @@ void CRingPlayback::RingDecodeThread()
                 m_decodeWorkers.WaitForOldest(RING_POLL_MS);
             continue;
         }
+        if (bParallel)
+            continue;
         RING_TICKET pictureTicket;
         RING_TICKET frameTicket;
         if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(pictureTicket) ||
@@ -665,6 +667,22 @@ void CRingPlayback::RingDecodeThread()
         }
         DecodeOne(frameTicket, pictureTicket);
     }
+}
+
+bool CRingPlayback::DecodeAloneInline()
+{
+    // A lone frame with nothing ahead of it (a step, the first frame after a
+    // seek) is decoded here: handing it to a worker would only add two
+    // thread switches before it is shown. A frame behind it goes to the
+    // workers as usual.
+    if (m_decodeWorkers.InFlight() != 0 || m_FrameRingIndices.GetCount() != 1 || m_PictureRingIndices.IsFull())
+        return false;
+    RING_TICKET pictureTicket;
+    RING_TICKET frameTicket;
+    if (!m_PictureRingIndices.BeginWrite(pictureTicket) || !m_FrameRingIndices.BeginRead(frameTicket))
+        return false;
+    DecodeOne(frameTicket, pictureTicket);
+    return true;
 }
 
 uint32_t CRingPlayback::PayloadOf(int nFrameSlot) const

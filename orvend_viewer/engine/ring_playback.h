@@ -237,6 +237,9 @@ private:
     // the picture ring. Each returns whether it moved anything; bBlocked
     // tells that the oldest picture waits for room in the picture ring.
     bool SubmitFrames();
+    // Decodes the frame ring's only frame on the decode thread when no
+    // worker has work; true when it did.
+    bool DecodeAloneInline();
     bool PublishDecoded(bool& bBlocked);
     // A job's picture into a picture ring slot: the fields copied, the pixel
     // buffers traded, so no picture is copied twice.
