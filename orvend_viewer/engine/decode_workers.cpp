@@ -203,9 +203,9 @@ void CDecodeWorkers::WorkerLoop()
         lock.lock();
         job.bPicture = bPicture;
         m_state[nSlot] = JOB_DONE;
-        // The channel is free for its next job, and the dispatcher may be
-        // waiting for this one.
-        m_workReady.notify_all();
+        // The channel's next job, if one is queued, may be taken now; the
+        // dispatcher may be waiting for this one.
+        m_workReady.notify_one();
         m_jobDone.notify_one();
     }
 }

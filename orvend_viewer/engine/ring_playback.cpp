@@ -681,6 +681,7 @@ bool CRingPlayback::DecodeAloneInline()
     RING_TICKET frameTicket;
     if (!m_PictureRingIndices.BeginWrite(pictureTicket) || !m_FrameRingIndices.BeginRead(frameTicket))
         return false;
+    ++m_Stats.nInlineDecodes;
     DecodeOne(frameTicket, pictureTicket);
     return true;
 }
@@ -791,6 +792,7 @@ bool CRingPlayback::SubmitFrames()
             if (!m_pDraw->GetShownSize(frame.nChannel, pJob->nShownWidth, pJob->nShownHeight))
                 pJob->nShownWidth = pJob->nShownHeight = 0;
             pJob->bPicture = false;
+            ++m_Stats.nWorkerJobs;
             m_decodeWorkers.Submit(true);
         }
         // Counted in flight (Submit) before the frame leaves its ring.

@@ -67,7 +67,9 @@ struct RING_STATS
     std::atomic<uint32_t> nGroupFullWaits {0}; // waits for room while publishing a backward group
     std::atomic<uint32_t> nDisplayPasses {0};
     std::atomic<uint32_t> nDisplayIdlePasses {0};
-    std::atomic<uint32_t> nTerminated {0}; // threads a stop had to terminate
+    std::atomic<uint32_t> nTerminated {0};    // threads a stop had to terminate
+    std::atomic<uint32_t> nInlineDecodes {0}; // lone frames the decode thread decoded beside its workers
+    std::atomic<uint32_t> nWorkerJobs {0};    // video frames handed to the decode workers
 };
 
 class CRingPlayback

@@ -397,6 +397,9 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
         {
             result.nDecodeThreads = std::max(1, ring.GetDecodeWorkerCount());
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
+            std::fprintf(stderr, "# %d decode workers: %u frames to them, %u lone frames on the decode thread\n",
+                         ring.GetDecodeWorkerCount(), ring.m_Stats.nWorkerJobs.load(),
+                         ring.m_Stats.nInlineDecodes.load());
         }
         ring.StopPlayThreads();
     }
