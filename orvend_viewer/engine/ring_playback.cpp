@@ -173,13 +173,7 @@ int CRingPlayback::StartPlayThreads()
 
     // Without workers the decode thread decodes alone, as on one core.
     if (m_nPlannedWorkers >= 2 && m_pFrameDecode)
-        m_decodeWorkers.Start(m_nPlannedWorkers,
-                              [this](DECODE_JOB& job)
-                              {
-                                  return DecodeChannelFrame(job.pRecord.get(), job.nPayloadLength, job.nChannel,
-                                                            job.picture, job.nShownWidth, job.nShownHeight,
-                                                            &job.nGeneration) != nullptr;
-                              });
+        m_decodeWorkers.Start(m_nPlannedWorkers, [this](DECODE_JOB& job) { return DecodeJob(job); });
 
     m_pRingReadThread = AfxBeginJoinableThread(RingReadThreadProc, this);
     if (m_pRingReadThread)
@@ -762,6 +756,22 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
     if (bPublish)
         m_PictureRingIndices.Publish(pictureTicket);
     m_FrameRingIndices.EndRead(frameTicket);
+}
+
+bool CRingPlayback::DecodeJob(DECODE_JOB& job)
+{
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceCounter(&start);
+    const bool bPicture = DecodeChannelFrame(job.pRecord.get(), job.nPayloadLength, job.nChannel, job.picture,
+                                             job.nShownWidth, job.nShownHeight, &job.nGeneration) != nullptr;
+    ::QueryPerformanceCounter(&end);
+    ::QueryPerformanceFrequency(&frequency);
+    if (frequency.QuadPart > 0)
+        m_Stats.nWorkerBusyUs +=
+            static_cast<uint64_t>((end.QuadPart - start.QuadPart) * INT64_C(1000000) / frequency.QuadPart);
+    return bPicture;
 }
 
 bool CRingPlayback::SubmitFrames()

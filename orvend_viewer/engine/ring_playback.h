@@ -70,6 +70,7 @@ struct RING_STATS
     std::atomic<uint32_t> nTerminated {0};    // threads a stop had to terminate
     std::atomic<uint32_t> nInlineDecodes {0}; // lone frames the decode thread decoded beside its workers
     std::atomic<uint32_t> nWorkerJobs {0};    // video frames handed to the decode workers
+    std::atomic<uint64_t> nWorkerBusyUs {0};  // time the decode workers spent decoding, all together
 };
 
 class CRingPlayback
@@ -234,14 +235,16 @@ private:
     // no ring reset came since that frame-ring generation. Null when no picture.
     const uint8_t* DecodeChannelFrame(const uint8_t* pBuffer, int nPayload, int nChannel, PICTURE_INFO& picture,
                                       int32_t nShownWidth, int32_t nShownHeight, const uint32_t* pGeneration);
+    // A decode worker's job, timed.
+    bool DecodeJob(DECODE_JOB& job);
+    // Decodes the frame ring's only frame on the decode thread when no
+    // worker has work; true when it did.
+    bool DecodeAloneInline();
     // The parallel decode's passes on the decode thread: frames from the
     // frame ring to the workers, and the workers' pictures, oldest first, to
     // the picture ring. Each returns whether it moved anything; bBlocked
     // tells that the oldest picture waits for room in the picture ring.
     bool SubmitFrames();
-    // Decodes the frame ring's only frame on the decode thread when no
-    // worker has work; true when it did.
-    bool DecodeAloneInline();
     bool PublishDecoded(bool& bBlocked);
     // A job's picture into a picture ring slot: the fields copied, the pixel
     // buffers traded, so no picture is copied twice.

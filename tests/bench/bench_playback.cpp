@@ -397,9 +397,16 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
         {
             result.nDecodeThreads = std::max(1, ring.GetDecodeWorkerCount());
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
-            std::fprintf(stderr, "# %d decode workers: %u frames to them, %u lone frames on the decode thread\n",
+            // Busy workers on average over the playing time: as many as
+            // there are when decoding holds the playback back.
+            const CDrawCtrl::SCREEN_COUNTS counts = pDraw->GetScreenCounts();
+            const double fPlayed = Seconds(counts.nLastShown - counts.nFirstShown);
+            std::fprintf(stderr,
+                         "# %d decode workers: %u frames to them, %u lone frames on the decode thread; "
+                         "%.2f workers busy on average\n",
                          ring.GetDecodeWorkerCount(), ring.m_Stats.nWorkerJobs.load(),
-                         ring.m_Stats.nInlineDecodes.load());
+                         ring.m_Stats.nInlineDecodes.load(),
+                         fPlayed > 0.0 ? static_cast<double>(ring.m_Stats.nWorkerBusyUs.load()) / 1e6 / fPlayed : 0.0);
         }
         ring.StopPlayThreads();
     }
