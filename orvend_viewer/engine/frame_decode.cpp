@@ -155,8 +155,21 @@ const uint8_t* CFrameDecode::Decode(const uint8_t* pBuffer, int nPayloadLength, 
     else if (video.nCodec == VIDEO_CODEC_H264)
         pResult = DecodeH264(pBuffer, nPayloadLength, nChannel, picture, nShownWidth, nShownHeight);
 
-    m_pLastResult = picture.bFilled ? pResult : nullptr;
-    return m_pLastResult;
+    // The result of this call, not the member: another channel's thread may
+    // have set the member since.
+    pResult = picture.bFilled ? pResult : nullptr;
+    m_pLastResult = pResult;
+    return pResult;
+}
+
+bool CFrameDecode::DecodesChannelsApart(int nDeviceType)
+{
+    if (!IsValidDeviceType(nDeviceType))
+        return false;
+    const VIDEO_TRAITS& video = GetDeviceTraits(nDeviceType).video;
+    if (video.nCodec == VIDEO_CODEC_MPEG4)
+        return true;
+    return video.nCodec == VIDEO_CODEC_H264 && video.nCameraHeader == 0 && !video.bCannedParameterSets;
 }
 
 const uint8_t* CFrameDecode::DecodeCameraPath(const uint8_t* pBuffer, int nPayloadLength, int nChannel,

@@ -3,13 +3,16 @@
 // the streams of some recorder families before decoding (canned H.264
 // parameter sets, a camera header in front of the data), smooths interlaced
 // pictures and copies each picture into the caller's PICTURE_INFO.
-// One thread at a time uses a bank.
+// One thread at a time decodes a channel; banks whose channels share no
+// working state (DecodesChannelsApart) may decode different channels on
+// different threads at the same time.
 #pragma once
 
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "shared/core/backup_format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -51,6 +54,12 @@ public:
     const uint8_t* Decode(const uint8_t* pBuffer, int nPayloadLength, int nChannel, PICTURE_INFO& picture,
                           int nShownWidth = 0, int nShownHeight = 0);
 
+    // Whether the device type's channels may be decoded on different threads
+    // at once: their decoders share nothing. The canned parameter sets go
+    // through one scratch buffer, and the camera path keeps one resync state
+    // for all channels, so those types decode one frame at a time.
+    static bool DecodesChannelsApart(int nDeviceType);
+
     // Averages each odd row from its neighbours, in place on 32-bit pixels.
     static void Deinterlace(uint8_t* pPixels, int nWidth, int nHeight);
 
@@ -75,7 +84,7 @@ private:
     int m_nDeviceType;
     std::unique_ptr<CXvidDecoder> m_pXvid[MAX_CHANNELS];
     std::unique_ptr<CH264Decoder> m_pH264[MAX_CHANNELS];
-    const uint8_t* m_pLastResult = nullptr;
+    std::atomic<const uint8_t*> m_pLastResult {nullptr};
     int m_nVideoStandard[MAX_CHANNELS];
     std::unique_ptr<uint8_t[]> m_pScratch; // parameter sets and a payload, put together
     int m_bCameraResync = 0;

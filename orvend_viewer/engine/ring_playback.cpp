@@ -32,15 +32,29 @@ constexpr DWORD DISPLAY_START_MS = 15;
 // A delay per picture is waited in slices of this many microseconds, so a
 // stop, a ring reset or a new command ends it early.
 constexpr uint32_t PACE_SLICE_US = 20000;
+// Jobs per decode worker: one it decodes and one waiting for it, so no
+// worker idles while the oldest picture holds the others back.
+constexpr int JOBS_PER_WORKER = 2;
+// The decode workers' pictures may take this much memory in all: each job
+// holds a pixel buffer as large as a picture ring slot, and 1080p slots of
+// 16 or 20 workers would crowd a 32-bit address space.
+constexpr uint64_t JOB_PICTURE_BUDGET = UINT64_C(128) << 20;
+
+int ProcessorCount()
+{
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return static_cast<int>(info.dwNumberOfProcessors);
+}
 
 } // namespace
 
 CRingPlayback::CRingPlayback(CPlaybackState& state)
     : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_nPictureRingSize(0), m_nPictureBufferSize(0),
       m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX), m_pRingReadThread(nullptr),
-      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
-      m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0), m_bSingleChannelBackup(false), m_nHaltState(NO_HALT),
-      m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
+      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_nDecodeWorkers(ProcessorCount()), m_state(state),
+      m_pFrameCtrl(nullptr), m_pDraw(nullptr), m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0),
+      m_bSingleChannelBackup(false), m_nHaltState(NO_HALT), m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
@@ -87,11 +101,33 @@ int CRingPlayback::CreateBuffers(int nDeviceType)
         if (!m_PictureRing[i].pPixels)
             return 0;
     }
+
+    // More workers than channels would only wait.
+    int nWorkers = std::min(m_nDecodeWorkers, MAX_CHANNELS);
+    if (m_state.m_nChannelCount > 0)
+        nWorkers = std::min(nWorkers, static_cast<int>(m_state.m_nChannelCount));
+    m_bChannelsApart = CFrameDecode::DecodesChannelsApart(nDeviceType);
+    m_nPlannedWorkers = 0;
+    if (m_bChannelsApart && nWorkers >= 2)
+    {
+        const uint64_t nAffordable = JOB_PICTURE_BUDGET / std::max<uint32_t>(m_nPictureBufferSize, 1);
+        const int nJobs = static_cast<int>(
+            std::max<uint64_t>(nWorkers + 1, std::min<uint64_t>(nWorkers * JOBS_PER_WORKER, nAffordable)));
+        const int nMade = m_decodeWorkers.CreateJobs(nJobs, m_nPictureBufferSize);
+        m_nPlannedWorkers = nMade > nWorkers ? nWorkers : std::max(0, nMade - 1);
+        if (m_nPlannedWorkers < 2)
+        {
+            m_nPlannedWorkers = 0;
+            m_decodeWorkers.FreeJobs();
+        }
+    }
     return 1;
 }
 
 void CRingPlayback::FreeBuffers()
 {
+    m_decodeWorkers.FreeJobs();
+    m_nPlannedWorkers = 0;
     for (FRAME_INFO& frame : m_FrameRing)
     {
         delete[] frame.pBuffer;
@@ -135,6 +171,10 @@ int CRingPlayback::StartPlayThreads()
         ::ResetEvent(m_state.m_hStopEvent);
     ClearRingIndices();
 
+    // Without workers the decode thread decodes alone, as on one core.
+    if (m_nPlannedWorkers >= 2 && m_pFrameDecode)
+        m_decodeWorkers.Start(m_nPlannedWorkers, [this](DECODE_JOB& job) { return DecodeJob(job); });
+
     m_pRingReadThread = AfxBeginJoinableThread(RingReadThreadProc, this);
     if (m_pRingReadThread)
         m_pRingDecodeThread = AfxBeginJoinableThread(RingDecodeThreadProc, this);
@@ -165,6 +205,8 @@ int CRingPlayback::StopPlayThreads()
         join(m_pRingDecodeThread, L"CRingPlayback decode thread");
         join(m_pRingReadThread, L"CRingPlayback read thread");
     }
+    // After the decode thread, which hands them their work.
+    m_decodeWorkers.Stop();
     m_timerResolution.reset();
     return nTerminated;
 }
@@ -201,9 +243,13 @@ void CRingPlayback::SetWaitKeyFrames()
 {
     if (!m_pFrameDecode)
         return;
-    CSingleLock lock(m_DecodeLock);
-    for (int& bWait : m_pFrameDecode->m_bWaitKeyFrame)
-        bWait = 1;
+    // Channel by channel: a decode in progress finishes first, and the next
+    // frame of its channel then has to be a key frame.
+    for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+    {
+        CSingleLock lock(m_ChannelLock[nChannel]);
+        m_pFrameDecode->m_bWaitKeyFrame[nChannel] = 1;
+    }
 }
 
 void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
@@ -244,8 +290,11 @@ const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INF
     if (!m_pFrameDecode || !frame.pBuffer)
         return nullptr;
     const int nPayload = std::max(0, std::min<int>(frame.nPayloadLength, FRAME_BUFFER_SIZE - FILE_HEADER_SIZE));
+    if (!IsChannelInRange(frame.nChannel))
+        return nullptr;
+    // The bank's lock as well: the decode thread trades this slot's pixels under it.
     CSingleLock lock(m_DecodeLock);
-    return m_pFrameDecode->Decode(frame.pBuffer, nPayload, frame.nChannel, picture);
+    return DecodeChannelFrame(frame.pBuffer, nPayload, frame.nChannel, picture, 0, 0, nullptr);
 }
 
 UINT CRingPlayback::RingReadThreadProc(LPVOID pParam)
@@ -285,7 +334,7 @@ bool CRingPlayback::DrainedHalt()
         m_nHaltState.compare_exchange_strong(nHalt, NO_HALT);
         return false;
     }
-    if (!m_FrameRingIndices.IsEmpty() || !m_PictureRingIndices.IsEmpty())
+    if (!PipelineEmpty())
         return false;
     PauseFrom(nHalt);
     m_nHaltState.compare_exchange_strong(nHalt, NO_HALT);
@@ -418,7 +467,7 @@ bool CRingPlayback::StepInFlight(int32_t nState)
     // In this order: a frame leaves the frame ring only after its picture is
     // in the picture ring, and the display pauses before it lets a step's
     // picture leave that ring, so a reader that finds both empty sees the pause.
-    const bool bDone = m_FrameRingIndices.IsEmpty() && m_PictureRingIndices.IsEmpty() && g_PlayState == nState;
+    const bool bDone = PipelineEmpty() && g_PlayState == nState;
     if (!bDone)
         m_state.WaitStop(RING_POLL_MS);
     return !bDone;
@@ -426,8 +475,22 @@ bool CRingPlayback::StepInFlight(int32_t nState)
 
 bool CRingPlayback::WaitsForKeyFrame(int nChannel)
 {
-    CSingleLock lock(m_DecodeLock);
-    return m_pFrameDecode && IsChannelInRange(nChannel) && m_pFrameDecode->m_bWaitKeyFrame[nChannel] != 0;
+    if (!m_pFrameDecode || !IsChannelInRange(nChannel))
+        return false;
+    CSingleLock lock(m_ChannelLock[nChannel]);
+    return m_pFrameDecode->m_bWaitKeyFrame[nChannel] != 0;
+}
+
+bool CRingPlayback::FramesDecoded() const
+{
+    // In the order a frame moves: it counts in flight before it leaves the
+    // frame ring, and its picture is published before it stops counting.
+    return m_FrameRingIndices.IsEmpty() && m_decodeWorkers.InFlight() == 0;
+}
+
+bool CRingPlayback::PipelineEmpty() const
+{
+    return FramesDecoded() && m_PictureRingIndices.IsEmpty();
 }
 
 bool CRingPlayback::TurnForward()
@@ -435,7 +498,7 @@ bool CRingPlayback::TurnForward()
     // The decoders hold the references the backward groups left; a frame read
     // forward after them would be decoded on those and show a broken picture
     // until its channel's next key frame.
-    if (!m_FrameRingIndices.IsEmpty())
+    if (!FramesDecoded())
     {
         m_state.WaitStop(RING_POLL_MS);
         return false;
@@ -572,8 +635,22 @@ bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
 void CRingPlayback::RingDecodeThread()
 {
     m_state.WaitStop(DECODE_START_MS);
+    const bool bParallel = m_decodeWorkers.GetWorkerCount() > 0;
     while (m_state.m_bRun)
     {
+        if (bParallel && !DecodeAloneInline())
+        {
+            bool bBlocked = false;
+            const bool bPublished = PublishDecoded(bBlocked);
+            const bool bSubmitted = SubmitFrames();
+            if (bBlocked)
+                m_state.WaitStop(RING_POLL_MS);
+            else if (!bPublished && !bSubmitted)
+                m_decodeWorkers.WaitForOldest(RING_POLL_MS);
+            continue;
+        }
+        if (bParallel)
+            continue;
         RING_TICKET pictureTicket;
         RING_TICKET frameTicket;
         if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(pictureTicket) ||
@@ -586,51 +663,193 @@ void CRingPlayback::RingDecodeThread()
     }
 }
 
-void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET& pictureTicket)
+bool CRingPlayback::DecodeAloneInline()
 {
-    const FRAME_INFO& frame = m_FrameRing[frameTicket.nIndex];
-    PICTURE_INFO& picture = m_PictureRing[pictureTicket.nIndex];
+    // A lone frame with nothing ahead of it (a step, the first frame after a
+    // seek) is decoded here: handing it to a worker would only add two
+    // thread switches before it is shown. A frame behind it goes to the
+    // workers as usual.
+    if (m_decodeWorkers.InFlight() != 0 || m_FrameRingIndices.GetCount() != 1 || m_PictureRingIndices.IsFull())
+        return false;
+    RING_TICKET pictureTicket;
+    RING_TICKET frameTicket;
+    if (!m_PictureRingIndices.BeginWrite(pictureTicket) || !m_FrameRingIndices.BeginRead(frameTicket))
+        return false;
+    ++m_Stats.nInlineDecodes;
+    DecodeOne(frameTicket, pictureTicket);
+    return true;
+}
+
+uint32_t CRingPlayback::PayloadOf(int nFrameSlot) const
+{
+    // The payload length comes from the file: never more than the read filled.
+    const FRAME_INFO& frame = m_FrameRing[nFrameSlot];
+    const uint32_t nRecord = m_nFrameRecordSize[nFrameSlot];
+    const uint32_t nRead = nRecord > FILE_HEADER_SIZE ? nRecord - FILE_HEADER_SIZE : 0;
+    return std::min<uint32_t>(static_cast<uint32_t>(std::max(0, frame.nPayloadLength)), nRead);
+}
+
+void CRingPlayback::TakeFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture)
+{
     picture.nTime = frame.nTime;
     picture.nPosition = frame.nHeaderOffset;
     picture.nFrameType = frame.nFrameType;
     picture.bFilled = frame.bFilled;
     picture.nChannel = frame.nChannel;
     picture.fFramesPerSecond = frame.fFramesPerSecond;
+}
 
-    // The payload length comes from the file: never more than the read filled.
-    const uint32_t nRecord = m_nFrameRecordSize[frameTicket.nIndex];
-    const uint32_t nRead = nRecord > FILE_HEADER_SIZE ? nRecord - FILE_HEADER_SIZE : 0;
-    const uint32_t nPayload = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, frame.nPayloadLength)), nRead);
+void CRingPlayback::PassAudio(const FRAME_INFO& frame, uint32_t nPayload, PICTURE_INFO& picture) const
+{
+    // Sound passes through with its header, cut to what the slot holds.
+    const uint32_t nCopy = std::min(nPayload + FILE_HEADER_SIZE, m_nPictureBufferSize);
+    std::memcpy(picture.pPixels, frame.pBuffer, nCopy);
+    picture.nAudioLength = static_cast<int32_t>(nCopy > FILE_HEADER_SIZE ? nCopy - FILE_HEADER_SIZE : 0);
+}
+
+bool CRingPlayback::DecodesVideoOf(const FRAME_INFO& frame) const
+{
+    return IsChannelInRange(frame.nChannel) && !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel);
+}
+
+const uint8_t* CRingPlayback::DecodeChannelFrame(const uint8_t* pBuffer, int nPayload, int nChannel,
+                                                 PICTURE_INFO& picture, int32_t nShownWidth, int32_t nShownHeight,
+                                                 const uint32_t* pGeneration)
+{
+    if (!m_pFrameDecode || !IsChannelInRange(nChannel))
+        return nullptr;
+    CSingleLock lock(m_ChannelLock[nChannel]);
+    // A frame from before a ring reset is not decoded: the channels may
+    // have been sent back to their key frames, and it would start a
+    // channel on a picture from the old position.
+    if (pGeneration && m_FrameRingIndices.GetGeneration() != *pGeneration)
+        return nullptr;
+    return m_pFrameDecode->Decode(pBuffer, nPayload, nChannel, picture, nShownWidth, nShownHeight);
+}
+
+void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET& pictureTicket)
+{
+    const FRAME_INFO& frame = m_FrameRing[frameTicket.nIndex];
+    PICTURE_INFO& picture = m_PictureRing[pictureTicket.nIndex];
+    TakeFrameFields(frame, picture);
+    const uint32_t nPayload = PayloadOf(frameTicket.nIndex);
 
     bool bPublish = false;
     if (frame.nFrameType >= FRAME_TYPE_AUDIO)
     {
-        // Sound passes through with its header, cut to what the slot holds.
-        const uint32_t nCopy = std::min(nPayload + FILE_HEADER_SIZE, m_nPictureBufferSize);
-        std::memcpy(picture.pPixels, frame.pBuffer, nCopy);
-        picture.nAudioLength = static_cast<int32_t>(nCopy > FILE_HEADER_SIZE ? nCopy - FILE_HEADER_SIZE : 0);
+        PassAudio(frame, nPayload, picture);
         bPublish = true;
     }
-    else if (IsChannelInRange(frame.nChannel) && !(m_state.m_bSingleView && frame.nChannel != m_state.m_nSingleChannel))
+    else if (DecodesVideoOf(frame))
     {
-        // A frame from before a ring reset is not decoded: the channels may
-        // have been sent back to their key frames, and it would start a
-        // channel on a picture from the old position.
         // Made at the size the display shows the channel at, where it asks.
         int32_t nShownWidth = 0;
         int32_t nShownHeight = 0;
         if (!m_pDraw->GetShownSize(frame.nChannel, nShownWidth, nShownHeight))
             nShownWidth = nShownHeight = 0;
         CSingleLock lock(m_DecodeLock);
-        if (m_FrameRingIndices.GetGeneration() == frameTicket.nGeneration)
-            bPublish = m_pFrameDecode->Decode(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture,
-                                              nShownWidth, nShownHeight) != nullptr;
+        bPublish = DecodeChannelFrame(frame.pBuffer, static_cast<int>(nPayload), frame.nChannel, picture, nShownWidth,
+                                      nShownHeight, &frameTicket.nGeneration) != nullptr;
     }
     // Published before the frame is let go, so one of the two rings always
     // shows the work in flight: the end of the data waits for both.
     if (bPublish)
         m_PictureRingIndices.Publish(pictureTicket);
     m_FrameRingIndices.EndRead(frameTicket);
+}
+
+bool CRingPlayback::DecodeJob(DECODE_JOB& job)
+{
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceCounter(&start);
+    const bool bPicture = DecodeChannelFrame(job.pRecord.get(), job.nPayloadLength, job.nChannel, job.picture,
+                                             job.nShownWidth, job.nShownHeight, &job.nGeneration) != nullptr;
+    ::QueryPerformanceCounter(&end);
+    ::QueryPerformanceFrequency(&frequency);
+    if (frequency.QuadPart > 0)
+        m_Stats.nWorkerBusyUs +=
+            static_cast<uint64_t>((end.QuadPart - start.QuadPart) * INT64_C(1000000) / frequency.QuadPart);
+    return bPicture;
+}
+
+bool CRingPlayback::SubmitFrames()
+{
+    bool bMoved = false;
+    DECODE_JOB* pJob = nullptr;
+    RING_TICKET frameTicket;
+    while ((pJob = m_decodeWorkers.FreeJob()) != nullptr && m_FrameRingIndices.BeginRead(frameTicket))
+    {
+        const FRAME_INFO& frame = m_FrameRing[frameTicket.nIndex];
+        const uint32_t nPayload = PayloadOf(frameTicket.nIndex);
+        TakeFrameFields(frame, pJob->picture);
+        pJob->nChannel = frame.nChannel;
+        pJob->nGeneration = frameTicket.nGeneration;
+        if (frame.nFrameType >= FRAME_TYPE_AUDIO)
+        {
+            // Sound takes its place in the order and needs no worker.
+            PassAudio(frame, nPayload, pJob->picture);
+            pJob->bPicture = true;
+            m_decodeWorkers.Submit(false);
+        }
+        else if (DecodesVideoOf(frame) && pJob->ReserveRecord(m_nFrameRecordSize[frameTicket.nIndex]))
+        {
+            // The frame is copied: its slot goes back to the reader at once,
+            // and the worker decodes while the ring fills again.
+            std::memcpy(pJob->pRecord.get(), frame.pBuffer, m_nFrameRecordSize[frameTicket.nIndex]);
+            pJob->nPayloadLength = static_cast<int>(nPayload);
+            if (!m_pDraw->GetShownSize(frame.nChannel, pJob->nShownWidth, pJob->nShownHeight))
+                pJob->nShownWidth = pJob->nShownHeight = 0;
+            pJob->bPicture = false;
+            ++m_Stats.nWorkerJobs;
+            m_decodeWorkers.Submit(true);
+        }
+        // Counted in flight (Submit) before the frame leaves its ring.
+        m_FrameRingIndices.EndRead(frameTicket);
+        bMoved = true;
+    }
+    return bMoved;
+}
+
+bool CRingPlayback::PublishDecoded(bool& bBlocked)
+{
+    bBlocked = false;
+    bool bMoved = false;
+    while (DECODE_JOB* pJob = m_decodeWorkers.OldestDone())
+    {
+        // A job from before a ring reset is dropped; so is one whose reset
+        // comes while it is put in the slot (the publish then fails).
+        if (pJob->bPicture && m_FrameRingIndices.GetGeneration() == pJob->nGeneration)
+        {
+            RING_TICKET ticket;
+            if (m_PictureRingIndices.IsFull() || !m_PictureRingIndices.BeginWrite(ticket))
+            {
+                bBlocked = true;
+                break;
+            }
+            if (m_FrameRingIndices.GetGeneration() == pJob->nGeneration)
+            {
+                {
+                    CSingleLock lock(m_DecodeLock);
+                    TradePicture(*pJob, m_PictureRing[ticket.nIndex]);
+                }
+                m_PictureRingIndices.Publish(ticket);
+            }
+        }
+        // Retired only after its picture is published: one of the rings or
+        // the flight always shows the work in hand.
+        m_decodeWorkers.Retire();
+        bMoved = true;
+    }
+    return bMoved;
+}
+
+void CRingPlayback::TradePicture(DECODE_JOB& job, PICTURE_INFO& slot)
+{
+    uint8_t* pSlotPixels = slot.pPixels;
+    slot = job.picture;
+    job.picture.pPixels = pSlotPixels;
 }
 
 // ---------------------------------------------------------------------------
@@ -656,7 +875,7 @@ bool CRingPlayback::EndOfPlayback(int32_t nState)
     // In this order: once the reader has reported the end, every frame it
     // read is in the frame ring or has left it; a frame leaves only after its
     // picture is in the picture ring.
-    if (!m_state.m_bEndOfData || !m_FrameRingIndices.IsEmpty() || !m_PictureRingIndices.IsEmpty())
+    if (!m_state.m_bEndOfData || !PipelineEmpty())
         return false;
     int32_t nExpected = nState;
     if (!g_PlayState.compare_exchange_strong(nExpected, PLAYSTATE_PAUSE))

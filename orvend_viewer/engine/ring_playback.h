@@ -9,9 +9,17 @@
 // - m_FrameRing: the slot at the write index belongs to the ring reader,
 //   published slots to the decode thread; m_PictureRing likewise between the
 //   decode and the display thread (see CRingStatus).
-// - m_pFrameDecode is used by the decode thread, by the ring reader (which
-//   looks at the key-frame waits in a step) and, for the paused slider
-//   preview, by the user-interface thread, always under m_DecodeLock.
+// - m_pFrameDecode is used by the decode thread, by the decode workers, by
+//   the ring reader (which looks at the key-frame waits in a step) and, for
+//   the paused slider preview, by the user-interface thread. A channel's
+//   decoder and key-frame wait are used only under that channel's
+//   m_ChannelLock; a bank whose channels share working state decodes only
+//   under m_DecodeLock as well, one frame at a time. Lock order: m_DecodeLock,
+//   then a channel's lock.
+// - Where the channels' decoders are independent and the machine has more
+//   than one core, the decode thread hands video frames to m_decodeWorkers
+//   and publishes their pictures in the order the frames came in; a frame in
+//   a worker's hands counts as in flight between the two rings.
 // - The reader is shared with the user-interface thread's seeks under the
 //   state's m_ReaderLock.
 // - g_FrameDelay is the display thread's alone.
@@ -26,8 +34,10 @@
 #include "afx/cwinthread.h"
 #include "media/sock_delay.h"
 #include "media/timer_resolution.h"
+#include "orvend_viewer/engine/decode_workers.h"
 #include "orvend_viewer/engine/frame_records.h"
 #include "orvend_viewer/engine/ring_status.h"
+#include "shared/core/backup_format.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +67,10 @@ struct RING_STATS
     std::atomic<uint32_t> nGroupFullWaits {0}; // waits for room while publishing a backward group
     std::atomic<uint32_t> nDisplayPasses {0};
     std::atomic<uint32_t> nDisplayIdlePasses {0};
-    std::atomic<uint32_t> nTerminated {0}; // threads a stop had to terminate
+    std::atomic<uint32_t> nTerminated {0};    // threads a stop had to terminate
+    std::atomic<uint32_t> nInlineDecodes {0}; // lone frames the decode thread decoded beside its workers
+    std::atomic<uint32_t> nWorkerJobs {0};    // video frames handed to the decode workers
+    std::atomic<uint64_t> nWorkerBusyUs {0};  // time the decode workers spent decoding, all together
 };
 
 class CRingPlayback
@@ -76,8 +89,17 @@ public:
     void Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd,
                 WPARAM nOpenTag = 0);
 
-    // The ten frame slots and the picture ring the device type needs; 0 when
-    // memory ran out (what was allocated stays until FreeBuffers).
+    // The number of decode workers the next CreateBuffers plans for (the
+    // machine's processors by default; below 2, one thread decodes). The
+    // backup's channel count, when known, caps it.
+    void SetDecodeWorkers(int nWorkers) { m_nDecodeWorkers = nWorkers; }
+    // The decode workers running now; 0 when the decode thread decodes alone.
+    int GetDecodeWorkerCount() const { return m_decodeWorkers.GetWorkerCount(); }
+
+    // The ten frame slots and the picture ring the device type needs, and
+    // the decode workers' jobs; 0 when memory ran out for the rings (what was
+    // allocated stays until FreeBuffers). Jobs that cannot be had mean fewer
+    // workers, or none.
     int CreateBuffers(int nDeviceType);
     void FreeBuffers();
     // Creates and opens the decoder bank for the device type, after
@@ -151,6 +173,11 @@ private:
     CWinThread* m_pDisplayThread;
     CSockDelay m_SockDelay;
     std::unique_ptr<CFrameDecode> m_pFrameDecode;
+    CDecodeWorkers m_decodeWorkers;
+    int m_nDecodeWorkers;          // asked for; see SetDecodeWorkers
+    int m_nPlannedWorkers = 0;     // what CreateBuffers made jobs for
+    bool m_bChannelsApart = false; // the bank's channels share no working state
+    CCriticalSection m_ChannelLock[MAX_CHANNELS];
 
     // Decodes for the preview under the bank's lock, so it never runs beside
     // the decode thread's decoding; null when no picture.
@@ -196,6 +223,36 @@ private:
     bool DrainedHalt();
 
     void DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET& pictureTicket);
+    // The payload bytes of a frame slot that may be decoded: never more than its read filled.
+    uint32_t PayloadOf(int nFrameSlot) const;
+    // Copies what a picture takes from its frame.
+    static void TakeFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture);
+    // A sound frame passed through: its header and payload, cut to what the slot holds.
+    void PassAudio(const FRAME_INFO& frame, uint32_t nPayload, PICTURE_INFO& picture) const;
+    // Whether the decode thread decodes the frame's video (its channel is shown).
+    bool DecodesVideoOf(const FRAME_INFO& frame) const;
+    // Decodes one frame under the channel's lock; with pGeneration, only when
+    // no ring reset came since that frame-ring generation. Null when no picture.
+    const uint8_t* DecodeChannelFrame(const uint8_t* pBuffer, int nPayload, int nChannel, PICTURE_INFO& picture,
+                                      int32_t nShownWidth, int32_t nShownHeight, const uint32_t* pGeneration);
+    // A decode worker's job, timed.
+    bool DecodeJob(DECODE_JOB& job);
+    // Decodes the frame ring's only frame on the decode thread when no
+    // worker has work; true when it did.
+    bool DecodeAloneInline();
+    // The parallel decode's passes on the decode thread: frames from the
+    // frame ring to the workers, and the workers' pictures, oldest first, to
+    // the picture ring. Each returns whether it moved anything; bBlocked
+    // tells that the oldest picture waits for room in the picture ring.
+    bool SubmitFrames();
+    bool PublishDecoded(bool& bBlocked);
+    // A job's picture into a picture ring slot: the fields copied, the pixel
+    // buffers traded, so no picture is copied twice.
+    void TradePicture(DECODE_JOB& job, PICTURE_INFO& slot);
+    // Nothing read is waiting in the frame ring or the workers.
+    bool FramesDecoded() const;
+    // Nothing read is waiting anywhere before the screen.
+    bool PipelineEmpty() const;
     void PaceDelay(uint32_t nMicroseconds);
     // Both rings drained after the reader met the end: pause, back to the
     // data start, one WM_PLAY_END. True when it was the end.

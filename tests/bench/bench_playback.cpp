@@ -3,8 +3,10 @@
 // waits switched off), in whichever draw mode the control chooses (DirectDraw,
 // forced by VIEWER_CHILD_PRESENTS=1, or GDI, the default under Wine). Beside it, the decoding alone of
 // the very same video frames, read into memory first, on the threads the
-// model decodes on: one decoder bank on one thread for the ring model, one
-// decoder per channel on a thread of its own for the per-channel model.
+// model decodes on: for the ring model one decoder bank with its channels
+// spread over as many threads as the playback had decode workers (one when it
+// had none), for the per-channel model one decoder per channel on a thread of
+// its own.
 // Pictures are counted where they reach the screen: in GDI mode each draw
 // puts its picture there; in DirectDraw mode the playback threads hand their
 // pictures to the window's thread, which shows them, and a picture that a
@@ -22,6 +24,8 @@
 //
 // Usage: bench_playback.exe BACKUP NAME [ROUNDS]   (default 2 rounds; NAME
 // only labels the line)
+// BENCH_RING_DECODE_WORKERS=N sets the ring model's decode workers (default:
+// one per processor; 1: the decode thread decodes alone).
 #include "afx/cwnd.h"
 #include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/channel_playback.h"
@@ -129,31 +133,74 @@ bool ReadVideoFrames(const wchar_t* pszPath, std::vector<VIDEO_FRAME>& frames, i
     return !frames.empty();
 }
 
-// The ring model's decoding alone: the bank of the device type on one thread,
-// into one record as large as a display-ring slot.
-RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
+// The first and the last picture of a decoding run over several threads.
+class CDecodeClock
 {
-    RUN run;
+public:
+    void Count()
+    {
+        ++m_nPictures;
+        const int64_t nNow = Now();
+        int64_t nNone = 0;
+        m_nFirst.compare_exchange_strong(nNone, nNow);
+        int64_t nSeen = m_nLast;
+        while (nNow > nSeen && !m_nLast.compare_exchange_weak(nSeen, nNow))
+        {
+        }
+    }
+    RUN Result() const
+    {
+        RUN run;
+        run.nPictures = m_nPictures;
+        run.nFirst = m_nFirst;
+        run.nLast = m_nLast;
+        return run;
+    }
+
+private:
+    std::atomic<uint64_t> m_nPictures {0};
+    std::atomic<int64_t> m_nFirst {0};
+    std::atomic<int64_t> m_nLast {0};
+};
+
+// The ring model's decoding alone: the bank of the device type, its channels
+// spread over nThreads threads, each into a record as large as a display-ring slot.
+RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType, int nThreads)
+{
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
     CFrameDecode bank(nDeviceType);
     if (!bank.Init(display.nDecodeWidth, display.nDecodeHeight))
-        return run;
-    std::vector<uint8_t> pixels(static_cast<size_t>(display.nDecodeWidth) * display.nDecodeHeight * 4);
-    PICTURE_INFO picture;
-    for (const VIDEO_FRAME& frame : frames)
+        return RUN {};
+    nThreads = std::max(1, nThreads);
+    CDecodeClock clock;
+    std::atomic<bool> bGo {false};
+    std::vector<std::thread> threads;
+    for (int nThread = 0; nThread < nThreads; ++nThread)
     {
-        InitPictureInfo(picture);
-        picture.pPixels = pixels.data();
-        picture.nFrameType = frame.nFrameType;
-        picture.bFilled = 1;
-        if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture))
-        {
-            run.nLast = Now();
-            if (run.nPictures++ == 0)
-                run.nFirst = run.nLast;
-        }
+        threads.emplace_back(
+            [&, nThread]
+            {
+                std::vector<uint8_t> pixels(static_cast<size_t>(display.nDecodeWidth) * display.nDecodeHeight * 4);
+                PICTURE_INFO picture;
+                while (!bGo)
+                    std::this_thread::yield();
+                for (const VIDEO_FRAME& frame : frames)
+                {
+                    if (frame.nChannel % nThreads != nThread)
+                        continue;
+                    InitPictureInfo(picture);
+                    picture.pPixels = pixels.data();
+                    picture.nFrameType = frame.nFrameType;
+                    picture.bFilled = 1;
+                    if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture))
+                        clock.Count();
+                }
+            });
     }
-    return run;
+    bGo = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    return clock.Result();
 }
 
 // The per-channel model's decoding alone: each channel's frames on a thread
@@ -168,9 +215,7 @@ RUN DecodeChannels(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
         if (!decoders.back()->Init(display.nChannelDecodeWidth, display.nChannelDecodeHeight))
             return RUN {};
     }
-    std::atomic<uint64_t> nPictures {0};
-    std::atomic<int64_t> nFirst {0};
-    std::atomic<int64_t> nLast {0};
+    CDecodeClock clock;
     std::atomic<bool> bGo {false};
     std::vector<std::thread> threads;
     for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
@@ -186,27 +231,14 @@ RUN DecodeChannels(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
                     if (frame.nChannel != nChannel)
                         continue;
                     if (decoder.DecodeRaw(frame.record.data() + FILE_HEADER_SIZE, frame.nPayloadLength))
-                    {
-                        ++nPictures;
-                        const int64_t nNow = Now();
-                        int64_t nNone = 0;
-                        nFirst.compare_exchange_strong(nNone, nNow);
-                        int64_t nSeen = nLast;
-                        while (nNow > nSeen && !nLast.compare_exchange_weak(nSeen, nNow))
-                        {
-                        }
-                    }
+                        clock.Count();
                 }
             });
     }
     bGo = true;
     for (std::thread& thread : threads)
         thread.join();
-    RUN run;
-    run.nPictures = nPictures;
-    run.nFirst = nFirst;
-    run.nLast = nLast;
-    return run;
+    return clock.Result();
 }
 
 // Hands every picture on to the display control and counts the video
@@ -310,6 +342,7 @@ struct PLAY_RESULT
 {
     RUN run;
     int nDrawMode = DRAW_GDI;
+    int nDecodeThreads = 1; // the ring model's decode workers, or 1 when it had none
     bool bComplete = false;
 };
 
@@ -356,9 +389,25 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     else
     {
         CRingPlayback ring(state);
+        // For a comparison in one run: 1 decodes on the decode thread alone.
+        if (const char* pszWorkers = std::getenv("BENCH_RING_DECODE_WORKERS"))
+            ring.SetDecodeWorkers(std::atoi(pszWorkers));
         ring.Attach(&reader, &target, nullptr, host.m_hWnd);
         if (ring.CreateBuffers(nDeviceType) && ring.CreateDecoderBank(nDeviceType) && ring.StartPlayThreads())
+        {
+            result.nDecodeThreads = std::max(1, ring.GetDecodeWorkerCount());
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
+            // Busy workers on average over the playing time: as many as
+            // there are when decoding holds the playback back.
+            const CDrawCtrl::SCREEN_COUNTS counts = pDraw->GetScreenCounts();
+            const double fPlayed = Seconds(counts.nLastShown - counts.nFirstShown);
+            std::fprintf(stderr,
+                         "# %d decode workers: %u frames to them, %u lone frames on the decode thread; "
+                         "%.2f workers busy on average\n",
+                         ring.GetDecodeWorkerCount(), ring.m_Stats.nWorkerJobs.load(),
+                         ring.m_Stats.nInlineDecodes.load(),
+                         fPlayed > 0.0 ? static_cast<double>(ring.m_Stats.nWorkerBusyUs.load()) / 1e6 / fPlayed : 0.0);
+        }
         ring.StopPlayThreads();
     }
     // Counted where the pictures reach the screen: in DirectDraw mode the
@@ -431,7 +480,8 @@ int wmain(int argc, wchar_t** argv)
         }
         if (played.run.FramesPerSecond() > best.run.FramesPerSecond())
             best = played;
-        const RUN decoded = bChannelModel ? DecodeChannels(frames, nDeviceType) : DecodeRing(frames, nDeviceType);
+        const RUN decoded = bChannelModel ? DecodeChannels(frames, nDeviceType)
+                                          : DecodeRing(frames, nDeviceType, played.nDecodeThreads);
         if (decoded.nPictures < frames.size())
         {
             std::fprintf(stderr, "round %d: %llu of %u frames decoded\n", nRound + 1,

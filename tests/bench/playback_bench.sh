@@ -18,6 +18,8 @@
 #   PLAYBACK_BENCH_ONLY=PATTERN   play only the backups whose name matches the
 #                                 shell pattern (e.g. "*20ch_1080p")
 #   PLAYBACK_BENCH_MODES="gdi"    the draw modes to run (default "ddraw gdi")
+#   BENCH_RING_DECODE_WORKERS=N   the ring model's decode workers (default one
+#                                 per processor; 1: the decode thread alone)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

@@ -604,4 +604,130 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
     ExpectReferenceContent(m_ref, after, true);
 }
 
+// Four channels whose pictures take very different times to decode (704x576,
+// 176x144, 352x288, 704x576), decoded by four workers at once: a picture that
+// is ready early still waits for the ones read before it.
+class playback_ring_parallel : public ::testing::Test
+{
+protected:
+    static constexpr int kWorkers = 4;
+
+    void SetUp() override
+    {
+        m_ref = LoadBackupReference(kMixed);
+        ASSERT_EQ(DEVTYPE_H264_ADPCM, m_ref.nDeviceType);
+        ASSERT_EQ(200u, m_ref.Video().size());
+        m_session.m_ring.SetDecodeWorkers(kWorkers);
+        ASSERT_TRUE(m_session.Open());
+        ASSERT_TRUE(m_session.Start());
+        ASSERT_EQ(kWorkers, m_session.m_ring.GetDecodeWorkerCount());
+    }
+    void TearDown() override { EXPECT_EQ(0, m_session.m_ring.StopPlayThreads()); }
+
+    void RestartAt(uint64_t nPosition)
+    {
+        ASSERT_TRUE(m_session.Settle());
+        m_session.Rewind(nPosition);
+        m_session.m_target.Reset();
+        m_nEnds = m_session.m_window.Count();
+    }
+
+    static constexpr const wchar_t* kMixed = L"playback_nda_mixed.rmv";
+    BACKUP_REFERENCE m_ref;
+    int m_nEnds = 0;
+    CRingSession m_session {kMixed};
+};
+
+TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
+{
+    // Unpaced and at full delay (none measured yet): the workers run ahead of
+    // the display as far as the rings let them, or keep pace with it.
+    for (const int nSpeed : {3, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "speed " << nSpeed);
+        RestartAt(m_ref.nDataStart);
+        m_session.m_state.m_bEndOfData = 0;
+        m_session.Command(PLAYSTATE_PLAY, nSpeed);
+        ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+        const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+        EXPECT_EQ(Positions(m_ref.Video()), Positions(drawn));
+        ExpectReferenceContent(m_ref, drawn, true);
+    }
+
+    RestartAt(m_ref.nFileSize);
+    m_session.Command(PLAYSTATE_BACKPLAY, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    const std::vector<BACKUP_RECORD> expected = BackPlayFrom(m_ref, m_ref.records.size());
+    ASSERT_GT(expected.size(), 190u);
+    const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(expected), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn, true);
+}
+
+TEST_F(playback_ring_parallel, EachStepShowsOnePictureForwardThenBackward)
+{
+    const std::vector<BACKUP_RECORD> video = m_ref.Video();
+    RestartAt(m_ref.nDataStart);
+    m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
+    // Past the first key frame of every channel, and into the pictures that
+    // are decoded on references.
+    constexpr size_t kSteps = 10;
+    for (size_t i = 1; i <= kSteps; ++i)
+    {
+        m_session.PressStep(PLAYSTATE_STEP);
+        ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
+        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
+        ASSERT_TRUE(m_session.LetDisplayRun(2));
+        ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
+    }
+    std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + kSteps)), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn, true);
+
+    size_t nLast = 0;
+    while (m_ref.records[nLast].nPosition != video[kSteps - 1].nPosition)
+        ++nLast;
+    const std::vector<BACKUP_RECORD> back = BackPlayFrom(m_ref, nLast, 5);
+    ASSERT_EQ(5u, back.size());
+    for (size_t i = 1; i <= back.size(); ++i)
+    {
+        m_session.PressStep(PLAYSTATE_STEPBACK);
+        ASSERT_TRUE(m_session.m_target.WaitForCount(kSteps + i)) << "step back " << i;
+        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
+        ASSERT_TRUE(m_session.LetDisplayRun(2));
+        ASSERT_EQ(kSteps + i, m_session.m_target.Count()) << "step back " << i;
+    }
+    drawn = From(m_session.m_target.Drawn(), kSteps);
+    EXPECT_EQ(Positions(back), Positions(drawn));
+    ExpectReferenceContent(m_ref, drawn, true);
+}
+
+TEST_F(playback_ring_parallel, RingResetsWhileWorkersDecodeLeaveWholePictures)
+{
+    const std::vector<BACKUP_RECORD> keys = KeyFrames(m_ref);
+    m_session.m_state.m_nSpeed = 3;
+    std::mt19937 random(54321);
+    constexpr size_t kPictures = 100;
+    for (int i = 0; i < 200 || (m_session.m_target.Count() < kPictures && i < 20000); ++i)
+    {
+        const std::vector<BACKUP_RECORD>& targets = random() % 4 ? keys : m_ref.records;
+        m_session.Rewind(static_cast<uint64_t>(targets[random() % targets.size()].nPosition));
+        g_PlayState = PLAYSTATE_PLAY;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    // No picture decoded from before a reset was shown after it, and none
+    // was decoded on another position's references.
+    const std::vector<DRAWN_PICTURE> during = m_session.m_target.Drawn();
+    EXPECT_GE(during.size(), kPictures);
+    ExpectReferenceContent(m_ref, during, true);
+
+    RestartAt(m_ref.nDataStart);
+    m_session.m_state.m_bEndOfData = 0;
+    m_session.Command(PLAYSTATE_PLAY, 3);
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();
+    EXPECT_EQ(Positions(m_ref.Video()), Positions(after));
+    ExpectReferenceContent(m_ref, after, true);
+}
+
 } // namespace

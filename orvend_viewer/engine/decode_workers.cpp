@@ -1,0 +1,211 @@
+#include "orvend_viewer/engine/decode_workers.h"
+
+#include "afx/afx_joinable_thread.h"
+#include "orvend_viewer/engine/play_state.h"
+#include "shared/core/backup_format.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+// Zeroed bytes behind every record: the decoders' bitstream readers may read
+// this far past a payload's end.
+constexpr uint32_t RECORD_SLACK = 64;
+
+} // namespace
+
+bool DECODE_JOB::ReserveRecord(uint32_t nBytes)
+{
+    if (nBytes > FRAME_BUFFER_SIZE)
+        return false;
+    const uint32_t nNeeded = nBytes + RECORD_SLACK;
+    if (nNeeded > nRecordCapacity)
+    {
+        pRecord.reset(new (std::nothrow) uint8_t[nNeeded]);
+        nRecordCapacity = pRecord ? nNeeded : 0;
+        if (!pRecord)
+            return false;
+    }
+    std::memset(pRecord.get() + nBytes, 0, RECORD_SLACK);
+    return true;
+}
+
+CDecodeWorkers::~CDecodeWorkers()
+{
+    Stop();
+    FreeJobs();
+}
+
+int CDecodeWorkers::CreateJobs(int nJobs, uint32_t nPictureBytes)
+{
+    FreeJobs();
+    for (int i = 0; i < nJobs; ++i)
+    {
+        std::unique_ptr<DECODE_JOB> pJob(new (std::nothrow) DECODE_JOB);
+        if (!pJob)
+            break;
+        InitPictureInfo(pJob->picture);
+        pJob->picture.pPixels = new (std::nothrow) uint8_t[nPictureBytes];
+        if (!pJob->picture.pPixels)
+            break;
+        m_jobs.push_back(std::move(pJob));
+        m_state.push_back(JOB_DONE);
+    }
+    return GetJobCount();
+}
+
+void CDecodeWorkers::FreeJobs()
+{
+    for (std::unique_ptr<DECODE_JOB>& pJob : m_jobs)
+        delete[] pJob->picture.pPixels;
+    m_jobs.clear();
+    m_state.clear();
+    m_nHead = m_nCount = 0;
+    m_nInFlight = 0;
+}
+
+int CDecodeWorkers::Start(int nWorkers, DECODE_FN decode)
+{
+    Stop();
+    if (m_jobs.empty() || nWorkers <= 0)
+        return 0;
+    m_decode = std::move(decode);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bAbort = false;
+        m_nHead = m_nCount = 0;
+        m_nInFlight = 0;
+    }
+    for (int i = 0; i < nWorkers; ++i)
+    {
+        CWinThread* pThread = AfxBeginJoinableThread(WorkerProc, this);
+        if (!pThread)
+            break;
+        m_workers.push_back(pThread);
+    }
+    return GetWorkerCount();
+}
+
+void CDecodeWorkers::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bAbort = true;
+    }
+    m_workReady.notify_all();
+    for (CWinThread*& pThread : m_workers)
+        AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, L"CDecodeWorkers worker thread");
+    m_workers.clear();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nHead = m_nCount = 0;
+    m_nInFlight = 0;
+}
+
+DECODE_JOB* CDecodeWorkers::FreeJob()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_nCount >= GetJobCount())
+        return nullptr;
+    return m_jobs[SlotAt(m_nCount)].get();
+}
+
+void CDecodeWorkers::Submit(bool bDecode)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_nCount >= GetJobCount())
+            return;
+        m_state[SlotAt(m_nCount)] = bDecode ? JOB_QUEUED : JOB_DONE;
+        ++m_nCount;
+        ++m_nInFlight;
+    }
+    if (bDecode)
+        m_workReady.notify_one();
+}
+
+DECODE_JOB* CDecodeWorkers::OldestDone()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_nCount == 0 || m_state[m_nHead] != JOB_DONE)
+        return nullptr;
+    return m_jobs[m_nHead].get();
+}
+
+void CDecodeWorkers::Retire()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_nCount == 0 || m_state[m_nHead] != JOB_DONE)
+        return;
+    m_nHead = SlotAt(1);
+    --m_nCount;
+    --m_nInFlight;
+}
+
+void CDecodeWorkers::WaitForOldest(DWORD dwMilliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_jobDone.wait_for(lock, std::chrono::milliseconds(dwMilliseconds),
+                       [this] { return m_bAbort || (m_nCount > 0 && m_state[m_nHead] == JOB_DONE); });
+}
+
+int CDecodeWorkers::PickJob() const
+{
+    bool bBusy[MAX_CHANNELS] = {};
+    for (int nAge = 0; nAge < m_nCount; ++nAge)
+    {
+        const int nSlot = SlotAt(nAge);
+        const JOB_STATE state = m_state[nSlot];
+        if (state == JOB_DONE)
+            continue;
+        const int nChannel = m_jobs[nSlot]->nChannel;
+        const bool bInRange = nChannel >= 0 && nChannel < MAX_CHANNELS;
+        if (state == JOB_QUEUED && !(bInRange && bBusy[nChannel]))
+            return nSlot;
+        if (bInRange)
+            bBusy[nChannel] = true;
+    }
+    return -1;
+}
+
+UINT CDecodeWorkers::WorkerProc(LPVOID pParam)
+{
+    static_cast<CDecodeWorkers*>(pParam)->WorkerLoop();
+    return 1;
+}
+
+void CDecodeWorkers::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_bAbort)
+    {
+        const int nSlot = PickJob();
+        if (nSlot < 0)
+        {
+            m_workReady.wait(lock);
+            continue;
+        }
+        m_state[nSlot] = JOB_DECODING;
+        DECODE_JOB& job = *m_jobs[nSlot];
+        lock.unlock();
+        // No exception may leave a thread's entry; a job that throws gives no picture.
+        bool bPicture = false;
+        try
+        {
+            bPicture = m_decode(job);
+        }
+        catch (...)
+        {
+            bPicture = false;
+        }
+        lock.lock();
+        job.bPicture = bPicture;
+        m_state[nSlot] = JOB_DONE;
+        // The channel's next job, if one is queued, may be taken now; the
+        // dispatcher may be waiting for this one.
+        m_workReady.notify_one();
+        m_jobDone.notify_one();
+    }
+}
