@@ -36,6 +36,8 @@ STEP = 3
 # stays far below.
 MIN_PSNR_DB = 22.0
 MARGIN_DB = 6.0
+# The pictures of the backups these scenarios write.
+MAIN_SIZE = (704, 576)
 # Wine's X driver handles every X error itself: one it does not expect ends
 # the program ("X protocol error", or Xlib's own report), the rest it traces as
 # "got ignored error E req R". Presents into a child window, whose drawable is
@@ -241,13 +243,117 @@ def pictures(args):
     assert not drawing, f"X errors on requests that draw, by (error, request): {drawing}"
 
 
+WM_LBUTTONDBLCLK = 0x0203
+WM_MOUSEWHEEL = 0x020A
+WHEEL_DELTA = 120
+# The main window's zoom: level L shows (ZOOM_STEPS - L) / ZOOM_STEPS of the picture each way.
+ZOOM_STEPS = 30
+# Notches turned forward over the channel shown alone, and where (fractions
+# of its window).
+WHEEL_NOTCHES = 10
+WHEEL_AT = (0.3, 0.35)
+
+
+def wheel_zoom_source(picture, window, point, notches):
+    """The zoom source after notches forward at point (screen pixels) over window, as the main
+    window works it out notch by notch from the whole picture: (left, top, right, bottom)."""
+    width, height = picture
+    zoom = (0, 0, width, height)
+    wx, wy = window[2] - window[0], window[3] - window[1]
+    for level in range(1, notches + 1):
+        px = min(max(point[0] - window[0], 0), wx)
+        py = min(max(point[1] - window[1], 0), wy)
+        cx = min(max(zoom[2] * px // wx, 0), width)
+        cy = min(max(zoom[3] * py // wy, 0), height)
+        hx = (ZOOM_STEPS - level) * width // ZOOM_STEPS // 2 + 1
+        hy = (ZOOM_STEPS - level) * height // ZOOM_STEPS // 2 + 1
+        zoom = (max(cx - hx, 0), max(cy - hy, 0), min(cx + hx, width), min(cy + hy, height))
+    return zoom
+
+
+def cropped_frames(stream, crop, size):
+    """The host decode of a part of the stream's pictures, stretched to size: rgb24 frames."""
+    x0, y0, x1, y1 = crop
+    w, h = size
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
+                          f"crop={x1 - x0}:{y1 - y0}:{x0}:{y0},scale={w}:{h}:flags=bilinear",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    n = w * h * 3
+    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+
+
+def best_psnr(display, cell, frames):
+    size = (cell[2] - cell[0], cell[3] - cell[1])
+    shown = cell_samples(screen_rows(screenshot(display)), (cell[0], cell[1]), size)
+    return max(psnr(shown, frame_samples(f, size)) for f in frames)
+
+
+def open_single_channel(args, seconds):
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    backup = str(work / "screen_single.exe")
+    _, sources = ve.write_backup(args, backup, seconds, program)
+    viewer = ve.Viewer(args, [backup])
+    viewer.enter_password(ve.PASSWORD)
+    viewer.wait_status("PLAY >")
+    viewer.wait_status("PAUSE")
+    _, cells = channel_windows(viewer)
+    assert len(cells) == 4, cells
+    draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
+               key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))
+    first = next(c[0] for c in viewer.driver.children(draw[0]) if ve.rect_of(viewer.driver, c[0]) == cells[0])
+    viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+    ve.wait_for(lambda: len(channel_windows(viewer)[1]) == 1, "channel 1 shown alone")
+    return viewer, sources, channel_windows(viewer)[1][0]
+
+
+def wheel_zoom(args):
+    """The wheel over the channel shown alone zooms what the screen shows: after ten notches
+    the window shows the host decode of the zoom source stretched to it, far closer than the
+    whole picture."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer, sources, cell = open_single_channel(args, 3)
+    try:
+        # Played again alone to its end: whole pictures, paused on the last.
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        viewer.wait_status("PAUSE")
+        stream = sources["video"][0][1]
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+        seen = []
+
+        def shows(frames, floor):
+            seen.append(best_psnr(display, cell, frames))
+            return seen[-1] >= floor
+        ve.wait_for(lambda: shows(whole, MIN_PSNR_DB), lambda: f"the whole picture alone: {seen[-3:]} dB")
+        unzoomed = seen[-1]
+
+        point = (cell[0] + int(size[0] * WHEEL_AT[0]), cell[1] + int(size[1] * WHEEL_AT[1]))
+        wheel = [viewer.main, WM_MOUSEWHEEL, WHEEL_DELTA << 16, (point[1] << 16) | point[0]]
+        viewer.driver.run("post", *(wheel * WHEEL_NOTCHES))
+        source = wheel_zoom_source(MAIN_SIZE, cell, point, WHEEL_NOTCHES)
+        zoomed = cropped_frames(stream, source, size)
+        seen.clear()
+        ve.wait_for(lambda: shows(zoomed, MIN_PSNR_DB), lambda: f"the zoom source {source}: {seen[-3:]} dB")
+        against_whole = best_psnr(display, cell, whole)
+        print(f"whole picture alone {unzoomed:.1f} dB; after {WHEEL_NOTCHES} notches the source {source}: "
+              f"{seen[-1]:.1f} dB, the whole picture {against_whole:.1f} dB")
+        assert seen[-1] >= against_whole + MARGIN_DB, (seen[-1], against_whole)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["pictures"])
+    ap.add_argument("scenario", choices=["pictures", "wheel_zoom"])
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
     args = ap.parse_args()
-    {"pictures": pictures}[args.scenario](args)
+    {"pictures": pictures, "wheel_zoom": wheel_zoom}[args.scenario](args)
 
 
 if __name__ == "__main__":
