@@ -204,6 +204,19 @@ void CDrawCtrl::KeepPicture(const PICTURE_INFO& picture)
         std::memcpy(kept.pPixels, picture.pPixels, nBytes);
 }
 
+PICTURE_INFO CDrawCtrl::GetKeptPicture(int nChannel)
+{
+    PICTURE_INFO kept;
+    InitPictureInfo(kept);
+    kept.pPixels = nullptr;
+    if (nChannel < 0 || nChannel >= MAX_CHANNELS)
+        return kept;
+    CSingleLock lock(m_Canvas[nChannel].lock);
+    kept = m_KeptPicture[nChannel];
+    kept.pPixels = nullptr;
+    return kept;
+}
+
 bool CDrawCtrl::IsChannelHidden(int nChannel)
 {
     // A hidden channel of a page has a window too small to show anything.

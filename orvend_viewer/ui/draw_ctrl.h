@@ -81,6 +81,10 @@ public:
     // whole pictures itself.
     bool GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const override;
 
+    // The record of the channel's kept picture, without its pixels (the
+    // channel may replace them at any time).
+    PICTURE_INFO GetKeptPicture(int nChannel);
+
     // Writes the control's area of the screen, whatever covers it, as a 24-bit
     // BMP file. 0 when the image, the file or a write fails (a file begun is
     // removed).

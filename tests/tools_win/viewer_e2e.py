@@ -647,10 +647,10 @@ DATA_DAMAGED = "The backup data is incomplete or damaged."
 
 def damaged_copy(args, folder, fixture, name, keep=None, zero=None):
     """A fixture written into the folder cut to its first keep bytes (negative: without its last
-    -keep), and with the byte range zero = (start, end) zeroed (negative: from the end)."""
+    -keep), and with the slice zero = (start, end) zeroed (as Python slices it)."""
     data = bytearray((pathlib.Path(args.fixtures) / fixture).read_bytes())
     if zero is not None:
-        start, end = (len(data) + z if z < 0 else z for z in zero)
+        start, end, _ = slice(*zero).indices(len(data))
         data[start:end] = bytes(end - start)
     if keep is not None:
         data = data[:keep]
@@ -663,7 +663,7 @@ DAMAGED = [
     ("b_trailer_below_start.exe", "fault_trailer_below_start.exe", None, None, None, DATA_DAMAGED),
     ("d_exe_cut_in_header.exe", "fault_truncated_header.exe", None, None, None, READ_FAIL),
     ("e_exe_cut_in_data.exe", "main_exe.exe", -4000, None, PASSWORD, DATA_DAMAGED),
-    ("f_exe_trailer_zeroed.exe", "main_exe.exe", None, (-8, 0), PASSWORD, DATA_DAMAGED),
+    ("f_exe_trailer_zeroed.exe", "main_exe.exe", None, (-8, None), PASSWORD, DATA_DAMAGED),
     ("g_plain_cut_at_57.exe", "main_plain.rmv", 57, None, None, READ_FAIL),
     ("h_plain_header_zeroed.exe", "main_plain.rmv", None, (0, 768), None, FORMAT_MISMATCH),
 ]

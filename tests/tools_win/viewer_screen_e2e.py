@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What the viewer puts on the X screen, as users run it: no draw-path override.
 
-    viewer_screen_e2e.py pictures --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
-                                  --work DIR --documents DIR
+    viewer_screen_e2e.py pictures|wheel_zoom|paused_single --viewer EXE --driver EXE --wine RUN
+                                  --salt HEX --streams DIR --work DIR --documents DIR
 
 A self-playing 4-channel backup, whose channels show different test patterns,
 plays to its end and pauses on each channel's last picture. Then an X
@@ -14,6 +14,12 @@ other channels', and the caption's red text must be there. The whole run goes
 with Wine's X driver tracing the X errors it handles: no request that puts
 pixels on the screen may fail (every present into a child window does), and
 no X error may go unhandled.
+
+wheel_zoom: channel 1 shown alone and paused, ten wheel notches over it: the
+window shows the host decode of the zoom source stretched to it.
+
+paused_single: paused in the grid, then channel 1 shown alone: the window is
+at once as close to the host decode as after playing alone.
 """
 
 import argparse
@@ -347,13 +353,51 @@ def wheel_zoom(args):
             viewer.process.kill()
 
 
+# How much less like the host decode a paused picture shown alone may be
+# than one that came whole from playing.
+SHARPNESS_SLACK_DB = 1.5
+
+
+def paused_single(args):
+    """Paused in the grid, then one channel shown alone: at once its window is as close to the
+    host decode of whole pictures as when that channel plays alone (not the grid cell's picture
+    enlarged)."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer, sources, cell = open_single_channel(args, 3)
+    try:
+        stream = sources["video"][0][1]
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+        seen = []
+
+        def settled(floor):
+            seen.append(best_psnr(display, cell, whole))
+            return len(seen) >= 3 and seen[-1] >= floor and seen[-1] == seen[-2]
+        ve.wait_for(lambda: settled(MIN_PSNR_DB), lambda: f"the paused picture alone: {seen[-3:]} dB")
+        paused = seen[-1]
+
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        viewer.wait_status("PAUSE")
+        seen.clear()
+        ve.wait_for(lambda: settled(MIN_PSNR_DB), lambda: f"the played picture alone: {seen[-3:]} dB")
+        played = seen[-1]
+        print(f"channel 1 alone against the whole pictures: paused from the grid {paused:.1f} dB, "
+              f"after playing alone {played:.1f} dB")
+        assert paused >= played - SHARPNESS_SLACK_DB, (paused, played)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["pictures", "wheel_zoom"])
+    ap.add_argument("scenario", choices=["pictures", "wheel_zoom", "paused_single"])
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
     args = ap.parse_args()
-    {"pictures": pictures, "wheel_zoom": wheel_zoom}[args.scenario](args)
+    {"pictures": pictures, "wheel_zoom": wheel_zoom, "paused_single": paused_single}[args.scenario](args)
 
 
 if __name__ == "__main__":
