@@ -58,20 +58,21 @@ bool RedecodePicture(LPCWSTR pszPath, int nChannel, int64_t nPosition, REDECODED
     {
         if (reader.ReadNextChannelFrame(frame, nChannel) != FRAME_READ_OK || frame.nHeaderOffset > nPosition)
             return false;
+        // The bank goes by the record's frame type: it waits for a key frame.
         PICTURE_INFO picture;
         InitPictureInfo(picture);
         picture.pPixels = out.pPixels.get();
+        picture.nFrameType = frame.nFrameType;
+        picture.bFilled = 1;
+        picture.nChannel = nChannel;
         const int nPayload = std::max(0, std::min<int>(frame.nPayloadLength, FRAME_BUFFER_SIZE - FILE_HEADER_SIZE));
         const bool bPicture = decode.Decode(frame.pBuffer, nPayload, nChannel, picture) != nullptr;
         if (frame.nHeaderOffset != nPosition)
             continue;
         if (!bPicture)
             return false;
-        picture.nChannel = nChannel;
         picture.nTime = frame.nTime;
-        picture.nFrameType = frame.nFrameType;
         picture.nPosition = frame.nHeaderOffset;
-        picture.bFilled = 1;
         out.info = picture;
         return true;
     }

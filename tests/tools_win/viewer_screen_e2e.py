@@ -294,7 +294,13 @@ def best_psnr(display, cell, frames):
     return max(psnr(shown, frame_samples(f, size)) for f in frames)
 
 
-def open_single_channel(args, seconds):
+IDC_BTN_DIV16 = 1016
+
+
+def open_single_channel(args, seconds, division=None):
+    """A 4-channel backup played to its end in its grid (or in the division button's, pressed
+    as it starts), then channel 1 shown alone by a double click: (viewer, sources, the window
+    alone, channel 1's grid cell), screen rectangles."""
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     program = pathlib.Path(args.viewer).read_bytes()
@@ -303,15 +309,17 @@ def open_single_channel(args, seconds):
     viewer = ve.Viewer(args, [backup])
     viewer.enter_password(ve.PASSWORD)
     viewer.wait_status("PLAY >")
+    if division:
+        viewer.press(division)
     viewer.wait_status("PAUSE")
     _, cells = channel_windows(viewer)
-    assert len(cells) == 4, cells
+    assert len(cells) == (16 if division == IDC_BTN_DIV16 else 4), cells
     draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
                key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))
     first = next(c[0] for c in viewer.driver.children(draw[0]) if ve.rect_of(viewer.driver, c[0]) == cells[0])
     viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
     ve.wait_for(lambda: len(channel_windows(viewer)[1]) == 1, "channel 1 shown alone")
-    return viewer, sources, channel_windows(viewer)[1][0]
+    return viewer, sources, channel_windows(viewer)[1][0], cells[0]
 
 
 def wheel_zoom(args):
@@ -319,7 +327,7 @@ def wheel_zoom(args):
     the window shows the host decode of the zoom source stretched to it, far closer than the
     whole picture."""
     display = os.environ["VIEWER_TEST_DISPLAY"]
-    viewer, sources, cell = open_single_channel(args, 3)
+    viewer, sources, cell, _ = open_single_channel(args, 3)
     try:
         # Played again alone to its end: whole pictures, paused on the last.
         viewer.press(ve.IDC_BTN_PLAY)
@@ -353,38 +361,55 @@ def wheel_zoom(args):
             viewer.process.kill()
 
 
-# How much less like the host decode a paused picture shown alone may be
-# than one that came whole from playing.
-SHARPNESS_SLACK_DB = 1.5
+def grid_frames(stream, grid, size):
+    """The host decode scaled to a grid cell, then stretched to size: what the cell's picture
+    looks like enlarged. rgb24 frames."""
+    gw, gh = grid[2] - grid[0], grid[3] - grid[1]
+    w, h = size
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
+                          f"scale={gw}:{gh}:flags=area,scale={w}:{h}:flags=bilinear",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    n = w * h * 3
+    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+
+
+# A picture shown whole must be this much closer to the host decode of whole
+# pictures than to that of the grid cell's picture enlarged, and the other
+# way round.
+SHARPNESS_MARGIN_DB = 1.0
 
 
 def paused_single(args):
-    """Paused in the grid, then one channel shown alone: at once its window is as close to the
-    host decode of whole pictures as when that channel plays alone (not the grid cell's picture
-    enlarged)."""
+    """Paused in the grid, then one channel shown alone: at once its window shows the whole
+    picture, as after playing alone, not the grid cell's picture enlarged."""
     display = os.environ["VIEWER_TEST_DISPLAY"]
-    viewer, sources, cell = open_single_channel(args, 3)
+    # Cells this small get pictures made at their size straight from the
+    # decoder (a deinterlaced picture only from half its height down).
+    viewer, sources, cell, grid = open_single_channel(args, 4, IDC_BTN_DIV16)
     try:
         stream = sources["video"][0][1]
         size = (cell[2] - cell[0], cell[3] - cell[1])
         whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+        enlarged = grid_frames(stream, grid, size)
         seen = []
 
-        def settled(floor):
-            seen.append(best_psnr(display, cell, whole))
-            return len(seen) >= 3 and seen[-1] >= floor and seen[-1] == seen[-2]
-        ve.wait_for(lambda: settled(MIN_PSNR_DB), lambda: f"the paused picture alone: {seen[-3:]} dB")
+        def settled():
+            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
+            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
+        ve.wait_for(settled, lambda: f"the paused picture alone: {seen[-3:]} dB")
         paused = seen[-1]
 
         viewer.press(ve.IDC_BTN_PLAY)
         viewer.wait_status("PLAY >")
         viewer.wait_status("PAUSE")
         seen.clear()
-        ve.wait_for(lambda: settled(MIN_PSNR_DB), lambda: f"the played picture alone: {seen[-3:]} dB")
+        ve.wait_for(settled, lambda: f"the played picture alone: {seen[-3:]} dB")
         played = seen[-1]
-        print(f"channel 1 alone against the whole pictures: paused from the grid {paused:.1f} dB, "
-              f"after playing alone {played:.1f} dB")
-        assert paused >= played - SHARPNESS_SLACK_DB, (paused, played)
+        print(f"channel 1 alone against whole pictures / the {grid[2] - grid[0]}x{grid[3] - grid[1]} grid cell's "
+              f"enlarged: paused from the grid {paused[0]:.2f} / {paused[1]:.2f} dB, "
+              f"after playing alone {played[0]:.2f} / {played[1]:.2f} dB")
+        assert played[0] >= played[1] + SHARPNESS_MARGIN_DB, ("the measure cannot tell them apart", played)
+        assert paused[0] >= paused[1] + SHARPNESS_MARGIN_DB, ("paused: the grid cell's picture enlarged", paused)
         viewer.quit()
     finally:
         if viewer.process.poll() is None:
