@@ -1529,7 +1529,9 @@ TEST_F(DrawCtrlTest, CaptionsAreDrawnInTheCaptionFontsOfTheWindowsWidth)
         ASSERT_GT(std::abs(nExpected - nOther), 1) << "the fonts must differ to be told apart";
         // DirectDraw composes at most at its surface's size and stretches
         // that to a larger window.
-        const int nComposed = std::min<int>(rc.right, GetPictureSurfaceSize(c.nDeviceType).nWidth);
+        const int nComposed = draw.m_nDrawMode == DRAW_DDRAW
+                                  ? std::min<int>(rc.right, GetPictureSurfaceSize(c.nDeviceType).nWidth)
+                                  : rc.right;
         const int nStretched = (nExpected * rc.right + nComposed / 2) / nComposed;
         const int nTolerance = nComposed < rc.right ? 1 : 0;
         int nShown = 0;
@@ -1539,7 +1541,7 @@ TEST_F(DrawCtrlTest, CaptionsAreDrawnInTheCaptionFontsOfTheWindowsWidth)
                 nShown = RedTextWidth(ShownArea(hWnd, RECT {0, 0, rc.right, 24 * rc.right / nComposed}), rc.right);
                 return std::abs(nShown - nStretched) <= nTolerance;
             }))
-            << "red caption " << nShown << " pixels wide, in the font " << nExpected << ", in the other " << nOther;
+            << "red caption " << nShown << " pixels wide, in the font " << nStretched << ", in the other " << nOther;
     }
 }
 
