@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath)
@@ -150,6 +151,8 @@ constexpr size_t kStreamScaleOffset = 20;
 constexpr size_t kStreamRateOffset = 24;
 constexpr size_t kStreamHeaderLeastBytes = 28;
 constexpr size_t kMainHeaderLeastBytes = 4; // dwMicroSecPerFrame leads it
+constexpr size_t kMainHeaderStreamsOffset = 24;
+constexpr size_t kStreamLengthOffset = 32;
 
 uint32_t ReadLittle32(const uint8_t* p)
 {
@@ -196,7 +199,99 @@ void FindHeaders(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_HEADERS& 
     }
 }
 
+// The stream lists of the header list, in file order: where each list's
+// chunk starts and where its stream header's body is (0: none).
+struct AVI_STREAM_LISTS
+{
+    size_t nMainHeaderAt = 0;
+    size_t nMainHeaderSize = 0;
+    std::vector<std::pair<size_t, size_t>> lists; // (chunk offset, strh body offset)
+};
+
+void FindStreamLists(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_STREAM_LISTS& found, bool bInHeaders)
+{
+    size_t nAt = nBegin;
+    while (nAt + kChunkHeaderBytes <= nEnd)
+    {
+        const uint8_t* pChunk = pData + nAt;
+        const size_t nSize = ReadLittle32(pChunk + 4);
+        const size_t nBody = nAt + kChunkHeaderBytes;
+        if (nSize > nEnd - nBody)
+            return;
+        if (!bInHeaders && IsFourcc(pChunk, "LIST") && nSize >= 4 && IsFourcc(pData + nBody, "hdrl"))
+        {
+            FindStreamLists(pData, nBody + 4, nBody + nSize, found, true);
+            return;
+        }
+        if (bInHeaders && IsFourcc(pChunk, "avih"))
+        {
+            found.nMainHeaderAt = nBody;
+            found.nMainHeaderSize = nSize;
+        }
+        else if (bInHeaders && IsFourcc(pChunk, "LIST") && nSize >= 4 && IsFourcc(pData + nBody, "strl"))
+        {
+            size_t nStreamHeader = 0;
+            const size_t nListEnd = nBody + nSize;
+            for (size_t nIn = nBody + 4; nIn + kChunkHeaderBytes <= nListEnd;)
+            {
+                const size_t nInSize = ReadLittle32(pData + nIn + 4);
+                if (nInSize > nListEnd - nIn - kChunkHeaderBytes)
+                    break;
+                if (IsFourcc(pData + nIn, "strh") && nInSize >= kStreamLengthOffset + 4)
+                    nStreamHeader = nIn + kChunkHeaderBytes;
+                nIn += kChunkHeaderBytes + nInSize + (nInSize & 1);
+            }
+            found.lists.emplace_back(nAt, nStreamHeader);
+        }
+        nAt = nBody + nSize + (nSize & 1);
+    }
+}
+
+bool WriteAt(HANDLE hFile, size_t nAt, const void* pBytes, DWORD nCount)
+{
+    DWORD nWritten = 0;
+    return ::SetFilePointer(hFile, static_cast<LONG>(nAt), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           ::WriteFile(hFile, pBytes, nCount, &nWritten, nullptr) && nWritten == nCount;
+}
+
 } // namespace
+
+bool AviDropEmptyAudioStream(const wchar_t* pszPath)
+{
+    const HANDLE hFile =
+        ::CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<uint8_t> data(kHeaderReadBytes);
+    DWORD nRead = 0;
+    bool bDropped = false;
+    if (::ReadFile(hFile, data.data(), kHeaderReadBytes, &nRead, nullptr) && nRead >= 12 &&
+        IsFourcc(data.data(), "RIFF") && IsFourcc(data.data() + 8, "AVI "))
+    {
+        AVI_STREAM_LISTS found;
+        FindStreamLists(data.data(), 12, nRead, found, false);
+        const size_t nStreams = found.lists.size();
+        // Only the last stream can go: the chunks of the others are named by
+        // their place among the streams.
+        if (found.nMainHeaderSize >= kMainHeaderStreamsOffset + 4 && nStreams >= 2)
+        {
+            const size_t nList = found.lists.back().first;
+            const size_t nHeader = found.lists.back().second;
+            const size_t nCountAt = found.nMainHeaderAt + kMainHeaderStreamsOffset;
+            if (nHeader != 0 && IsFourcc(data.data() + nHeader, "auds") &&
+                ReadLittle32(data.data() + nHeader + kStreamLengthOffset) == 0 &&
+                ReadLittle32(data.data() + nCountAt) == nStreams)
+            {
+                const uint32_t nLeft = static_cast<uint32_t>(nStreams - 1);
+                const uint8_t count[4] = {static_cast<uint8_t>(nLeft), static_cast<uint8_t>(nLeft >> 8),
+                                          static_cast<uint8_t>(nLeft >> 16), static_cast<uint8_t>(nLeft >> 24)};
+                bDropped = WriteAt(hFile, nList, "JUNK", 4) && WriteAt(hFile, nCountAt, count, sizeof(count));
+            }
+        }
+    }
+    ::CloseHandle(hFile);
+    return bDropped;
+}
 
 bool AviFixMainHeaderFrameTime(const wchar_t* pszPath)
 {

@@ -86,6 +86,14 @@ void AviReleaseFile(PAVIFILE* ppFile);
 // whose header is right is left untouched.
 bool AviFixMainHeaderFrameTime(const wchar_t* pszPath);
 
+// Takes the last stream of a finished file out when it is an audio stream
+// that holds no sample: its list becomes filler of the same size and the main
+// header counts one stream less, so nothing else in the file moves. Wine's
+// AVIFile wants every stream made before the first frame, before it is known
+// whether any sound comes. False when the file cannot be opened or its last
+// stream is not such a stream; the file is then left untouched.
+bool AviDropEmptyAudioStream(const wchar_t* pszPath);
+
 // Copies a GDI bitmap's pixels into pPixels in the given uncompressed
 // format (from AviFrameFormat: its image size bytes must fit pPixels). True
 // when every row of the format was copied.

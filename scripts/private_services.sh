@@ -23,16 +23,32 @@ _stop_services() {
 }
 
 # start_xvfb <runtime folder> <first display number> <size, e.g. 1600x1200>:
-# exports VIEWER_TEST_DISPLAY once the server accepts connections.
+# exports VIEWER_TEST_DISPLAY once our own server accepts connections. Several
+# runs may share the machine: a number another server holds makes ours quit at
+# once while the other's socket exists, so a display counts as ours only while
+# our server still runs, and a number that is taken is tried again with another.
 start_xvfb() {
-  local runtime=$1 display_num=$(( $2 + RANDOM % 400 ))
-  Xvfb ":$display_num" -screen 0 "${3}x24" -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-  pids+=($!)
-  export VIEWER_TEST_DISPLAY=":$display_num"
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$display_num" ] && break
-    sleep 0.1
+  local runtime=$1 display_num pid
+  for _ in $(seq 20); do
+    display_num=$(( $2 + RANDOM % 400 ))
+    if [ -e "/tmp/.X$display_num-lock" ] || [ -e "/tmp/.X11-unix/X$display_num" ]; then
+      continue
+    fi
+    Xvfb ":$display_num" -screen 0 "${3}x24" -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ -S "/tmp/.X11-unix/X$display_num" ]; then
+        pids+=("$pid")
+        export VIEWER_TEST_DISPLAY=":$display_num"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
   done
+  echo "start_xvfb: no free display found" >&2
+  return 1
 }
 
 # start_pulse <runtime folder> <sink name>: exports PULSE_SERVER. The socket

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the pure core natively with
+# Checks that every tracked C++ file is in the tree's clang-format layout,
+# builds everything and runs every test: the pure core natively with
 # sanitizers, the core's fuzzer for a bounded time, then the Windows programs
 # and their tests under Wine.
 # Installs what it needs first (idempotent). Arguments are handed to every
@@ -8,6 +9,22 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/build_env.sh"
 jobs=$(nproc)
+
+# One layout for every tracked C++ source and header, checked before anything
+# builds so that a change cannot bring a second style back. Tracked files
+# only: what someone has lying around untracked is not the tree's. The
+# clang-format is the one setup.sh installs, so every machine judges alike.
+echo "== layout (clang-format)"
+layout_files=$build/layout-files.txt
+# A tracked file deleted in the work tree is not a layout fault.
+(cd "$root" && git ls-files -z -- '*.cpp' '*.h' '*.c' '*.cc' '*.hpp' |
+  xargs -0 -r sh -c 'for f; do if [ -f "$f" ]; then printf "%s\0" "$f"; fi; done' sh) >"$layout_files"
+if ! (cd "$root" && xargs -0 -r clang-format-14 --dry-run --Werror <"$layout_files" >/dev/null 2>&1); then
+  echo "not in the tree's clang-format layout (fix with clang-format-14 -i FILE):"
+  (cd "$root" && xargs -0 -r sh -c 'for f; do clang-format-14 --dry-run --Werror "$f" >/dev/null 2>&1 ||
+    echo "  $f"; done' sh <"$layout_files")
+  exit 1
+fi
 
 echo "== host build (pure core, sanitizers)"
 cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Debug >/dev/null

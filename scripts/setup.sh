@@ -10,7 +10,7 @@ PACKAGES=(
   libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxinerama1:i386
   libxcomposite1:i386 libxxf86vm1:i386
   xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils sox
-  googletest ffmpeg python3 g++ clang libclang-rt-14-dev
+  googletest ffmpeg python3 g++ clang libclang-rt-14-dev clang-format-14
 )
 
 missing() {

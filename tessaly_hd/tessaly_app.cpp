@@ -2,6 +2,8 @@
 
 #include "tessaly_hd/avi_export/avi_maker.h"
 #include "tessaly_hd/avi_export/incoding.h"
+#include "tessaly_hd/res/resource.h"
+#include "tessaly_hd/single_instance.h"
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
@@ -23,7 +25,7 @@ void CopySettingsPath(wchar_t (&dest)[AVI_PATH_SIZE], const wchar_t* pszPath)
 
 // The main window's AVI BACKUP: the conversion dialog over the accepted
 // backup, for one modal run.
-void RunConversion(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode, int nChannelCount)
+void RunConversion(CTessalyDlg* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode, int nChannelCount)
 {
     AVI_SETTINGS settings;
     AviSettingsDefaults(settings);
@@ -31,7 +33,10 @@ void RunConversion(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDevi
     CopySettingsPath(settings.OutputPath, pszFolder);
     std::unique_ptr<CIncoding> pDialog(new CIncoding(pOwner, nDeviceCode, nChannelCount));
     pDialog->OpenSource(settings);
+    // The main window's Exit and close end it as its own Exit does.
+    pOwner->SetConversionDialog(pDialog.get(), IDC_BTN_EXIT);
     pDialog->DoModal();
+    pOwner->SetConversionDialog(nullptr, 0);
 }
 
 } // namespace
@@ -40,11 +45,21 @@ CTessalyApp::CTessalyApp() : CWinApp(nullptr) {}
 
 BOOL CTessalyApp::InitInstance()
 {
-    HWND hRunning = ::FindWindowW(nullptr, HD_MAIN_WINDOW_TITLE);
-    if (hRunning)
+    // A window search alone misses a copy started a moment earlier whose
+    // window is not made yet (two copies at once each found none and both
+    // stayed). The named mutex is taken atomically: exactly one copy holds
+    // it, and every other one waits for that copy's window to hand over.
+    CSingleInstance instance(HD_MAIN_WINDOW_TITLE);
+    if (!instance.IsFirst())
     {
-        HandOver(hRunning);
-        return FALSE;
+        if (HWND hRunning = instance.WaitForRunningWindow())
+        {
+            HandOver(hRunning);
+            return FALSE;
+        }
+        // The holder ended before it showed a window: this copy runs.
+        if (!instance.IsFirst())
+            return FALSE;
     }
     SetRegistryKey(L"Local AppWizard-Generated Applications");
     CTessalyDlg::SetConversionRunner(&RunConversion);

@@ -175,9 +175,10 @@ int CAVIMaker::Create(CString fileName, AVI_MAKER_SETTINGS settings)
             return AVI_ERR_VIDEO_FORMAT;
 
         // Wine's AVIFile takes no new stream once a frame is in the file, so
-        // the audio stream is made now, before the first picture. A format
-        // that cannot be made leaves the file without sound: its audio frames
-        // are dropped.
+        // the audio stream is made now, before the first picture, and taken
+        // out again at the close if no audio frame came (m_bAudioTaken). A
+        // format that cannot be made leaves the file without sound: its
+        // audio frames are dropped.
         if ((settings.Flags & AVI_FLAG_AUDIO) && IsUsablePcm(settings.AudioFormat) &&
             FAILED(AviCreateAudioStream(m_pFile, &m_pAudioStream, settings.AudioFormat)))
             m_pAudioStream = nullptr;
@@ -225,8 +226,9 @@ void CAVIMaker::CutPause(uint32_t nTime)
         return;
     const uint64_t nGap = nTarget - m_nFrameCounter;
     // The sound is padded up to the picture's present second; the pause
-    // itself is left out of both streams.
-    if (m_pAudioStream)
+    // itself is left out of both streams. A file without sound so far gets
+    // none for the time before the pause.
+    if (m_pAudioStream && m_bAudioTaken)
         FillSilence(m_nFrameCounter / nFps + m_nBaseTime);
     m_nBaseTime += nGap / nFps;
 }
@@ -275,6 +277,7 @@ int CAVIMaker::WriteFrame(int nKind, uint32_t nTime, int nBytes, const void* pDa
         if (nBytes == 0)
             return 1;
         CutPause(nTime);
+        m_bAudioTaken = true;
         if (!m_bNoSilence)
             FillSilence(nTime);
         WriteAudio(pData, nBytes);
@@ -412,6 +415,7 @@ void CAVIMaker::DrawTimestamp(HDC hDC, uint32_t nTime)
 void CAVIMaker::ReleaseHandles()
 {
     // The file is finished when its last handle goes: the streams first.
+    const bool bEmptyAudio = m_pAudioStream && !m_bAudioTaken;
     AviReleaseStream(&m_pAudioStream);
     AviReleaseStream(&m_pCompressedStream);
     AviReleaseStream(&m_pVideoStream);
@@ -421,6 +425,10 @@ void CAVIMaker::ReleaseHandles()
     // thousand times too large; players that trust it crawl.
     if (bFileOpen)
         AviFixMainHeaderFrameTime(m_strFileName);
+    // A channel without sound has no audio track, not an empty one.
+    if (bFileOpen && bEmptyAudio)
+        AviDropEmptyAudioStream(m_strFileName);
+    m_bAudioTaken = false;
     if (m_bInitialised)
     {
         AviExit();

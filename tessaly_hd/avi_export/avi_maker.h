@@ -158,6 +158,10 @@ private:
     PAVISTREAM m_pVideoStream = nullptr;
     PAVISTREAM m_pCompressedStream = nullptr;
     PAVISTREAM m_pAudioStream = nullptr;
+    // The first audio frame has been taken: only then does the file have
+    // sound. Until then m_pAudioStream is an empty stream that Wine made us
+    // make before the first picture, and it leaves the file at its close.
+    bool m_bAudioTaken = false;
     int m_nRowBytes = 0;
     int m_nFrameBytes = 0;
     uint8_t* m_pFrameBuffer = nullptr; // one bottom-up picture

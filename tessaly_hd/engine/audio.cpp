@@ -27,16 +27,6 @@ bool IsAlawCode(int nDeviceCode)
     return nDeviceCode >= ALAW_DEVICE_CODE_FIRST && nDeviceCode <= ALAW_DEVICE_CODE_LAST;
 }
 
-// (w - p) modulo the ring, as a signed distance: a write position just behind
-// a play position that has wrapped past the ring's end is behind, not far ahead.
-int SignedLead(int nWrite, int nPlay)
-{
-    int nLead = (nWrite - nPlay) % HD_AUDIO_RING_SIZE;
-    if (nLead < 0)
-        nLead += HD_AUDIO_RING_SIZE;
-    return nLead >= HD_AUDIO_RING_SIZE / 2 ? nLead - HD_AUDIO_RING_SIZE : nLead;
-}
-
 } // namespace
 
 CAudio::CAudio(IWaveDevice* pDevice) : m_pLoop(new CLoopingWaveOut(HD_AUDIO_RING_SIZE, pDevice)) {}
@@ -52,7 +42,9 @@ void CAudio::Init(int nDeviceType, int nDeviceCode)
     m_nDeviceType = nDeviceType;
     m_nDeviceCode = nDeviceCode;
     m_nLastPlay = 0;
+    m_nPlayed = 0;
     m_nWrite = 0;
+    m_nWriteAhead = 0;
     m_bPlaced = false;
     m_pAdpcm.reset();
     m_pAlaw.reset();
@@ -77,6 +69,7 @@ int CAudio::Open()
             return 0;
         }
         m_nLastPlay = 0;
+        m_nPlayed = 0;
         m_bPlaced = false;
     }
     std::lock_guard<std::mutex> sweepLock(m_sweepMutex);
@@ -90,6 +83,10 @@ void CAudio::Clear()
 {
     CSingleLock lock(m_lock);
     m_pLoop->Silence();
+    // What lay between the play position and the write position is silence
+    // now: a write position kept there would hold the next sound back by that
+    // much for the whole play that follows.
+    m_bPlaced = false;
 }
 
 void CAudio::SetDevice(int nDeviceCode)
@@ -140,6 +137,9 @@ int CAudio::SilencePlayedLocked()
     if (!m_pLoop->GetPlayPosition(nPlay))
         nPlay = m_nLastPlay;
     m_pLoop->Silence(m_nLastPlay, nPlay);
+    // The sweeper looks at least every SWEEP_PERIOD, far below one pass of
+    // the ring, so the distance since the last look is never a pass short.
+    m_nPlayed += static_cast<uint64_t>((nPlay - m_nLastPlay + HD_AUDIO_RING_SIZE) % HD_AUDIO_RING_SIZE);
     m_nLastPlay = nPlay;
     return nPlay;
 }
@@ -152,20 +152,33 @@ int CAudio::Write(const uint8_t* pFrame, int nLength, int /*nUnused*/)
         return 0;
 
     const int nPlay = SilencePlayedLocked();
-    if (!m_bPlaced)
+    // The lead is counted in bytes played and written since the device
+    // opened, not within the ring: a write position left from a play that
+    // ended half a ring or more ago is behind, never far ahead.
+    const int64_t nLead = static_cast<int64_t>(m_nWriteAhead) - static_cast<int64_t>(m_nPlayed);
+    int nPlaceAt = -1;
+    if (!m_bPlaced || nLead < HD_AUDIO_FRAME_BYTES)
     {
-        m_nWrite = (nPlay + HD_AUDIO_FIRST_LEAD) % HD_AUDIO_RING_SIZE;
+        // A fresh start, or the sound ran dry: the device has already taken
+        // up to its latency beyond the position it reports (about 120 ms
+        // under Wine), so one frame's lead would leave the next frames no
+        // room for the decode thread's jitter and every late frame a hole.
+        nPlaceAt = HD_AUDIO_FIRST_LEAD;
+    }
+    else if (nLead > HD_AUDIO_FAR_LEAD)
+    {
+        nPlaceAt = HD_AUDIO_FAR_LEAD;
+    }
+    if (nPlaceAt >= 0)
+    {
+        m_nWrite = (nPlay + nPlaceAt) % HD_AUDIO_RING_SIZE;
+        m_nWriteAhead = m_nPlayed + static_cast<uint64_t>(nPlaceAt);
         m_bPlaced = true;
     }
-    // Keep the write position between one frame and ten frames ahead.
-    const int nLead = SignedLead(m_nWrite, nPlay);
-    if (nLead < HD_AUDIO_FRAME_BYTES)
-        m_nWrite = (nPlay + HD_AUDIO_FRAME_BYTES) % HD_AUDIO_RING_SIZE;
-    else if (nLead > HD_AUDIO_FAR_LEAD)
-        m_nWrite = (nPlay + HD_AUDIO_FAR_LEAD) % HD_AUDIO_RING_SIZE;
 
     m_pLoop->CopyIn(m_nWrite, reinterpret_cast<const uint8_t*>(m_decodeBuffer), nCount);
     m_nWrite = (m_nWrite + nCount) % HD_AUDIO_RING_SIZE;
+    m_nWriteAhead += static_cast<uint64_t>(nCount);
     return 1;
 }
 

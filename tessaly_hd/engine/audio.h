@@ -27,7 +27,8 @@ class CLoopingWaveOut;
 
 // 32.768 s of 8 kHz 16-bit mono.
 constexpr int HD_AUDIO_RING_SIZE = 0x80000;
-// Where the first frame after Init lands, ahead of the play position.
+// Where the first frame of a play lands, ahead of the play position: after
+// Init and Clear, and when the sound ran dry.
 constexpr int HD_AUDIO_FIRST_LEAD = 4096;
 // What one frame adds at most, 125 ms: the write position is kept at least
 // this far ahead of the play position, and at most ten times as far.
@@ -56,7 +57,7 @@ public:
     // play it: the engine shows the text, and playback goes on silent. 1 when
     // it plays (or was playing).
     int Open();
-    // Silences the whole ring.
+    // Silences the whole ring; the next frame starts the sound afresh.
     void Clear();
     // Chooses the decoder for the backup's device code, keeping the other
     // one no longer.
@@ -97,7 +98,11 @@ private:
     int m_nDeviceCode = 0;
     bool m_bPlaced = false; // the write position has been placed since Init
     int m_nLastPlay = 0;    // the play position at the last silencing
+    uint64_t m_nPlayed = 0; // bytes the device has played since it opened
     int m_nWrite = 0;       // where the next decoded bytes go
+    // m_nWrite counted as m_nPlayed is: the write position's lead is the
+    // difference, whatever the ring's wrapping made of the two.
+    uint64_t m_nWriteAhead = 0;
     std::unique_ptr<CADPCM_Decoder> m_pAdpcm;
     std::unique_ptr<ALAW> m_pAlaw;
     int16_t m_decodeBuffer[HD_AUDIO_DECODE_BUFFER_SIZE / 2] = {};

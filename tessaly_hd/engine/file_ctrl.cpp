@@ -90,6 +90,7 @@ HD_OPEN_NOTICE GetHeaderFailureNotice(HD_HEADER_RESULT nResult, bool bAsked)
     case HD_HEADER_READ:
         return HD_NOTICE_NONE;
     case HD_HEADER_READ_FAIL:
+    case HD_HEADER_RECORD_CUT:
         return HD_NOTICE_READ_FAIL;
     case HD_HEADER_FORMAT_MISMATCH:
         return HD_NOTICE_FORMAT;
@@ -378,6 +379,30 @@ int CFileCtrl::Get_FileInfo(BOOL bSearch)
     Forget_PrevLength();
     MoveTo(m_nDataStart);
     return 1;
+}
+
+bool CFileCtrl::Check_FirstRecord()
+{
+    if (!m_bHeaderRead || m_nDataStart >= Get_FileSize())
+        return true;
+    CScratchBuffer buffer(*this);
+    // Without a buffer nothing can be told: the ReadFile thread will find out.
+    if (!buffer.Get())
+        return true;
+    FRAME_DESC frame = {};
+    frame.pData = buffer.Get();
+    MoveTo(m_nDataStart);
+    const bool bWhole = Read_Next(frame) == FILE_READ_OK;
+    Forget_PrevLength();
+    MoveTo(m_nDataStart);
+    if (!bWhole)
+    {
+        // Played, it would show the empty view and say nothing: the user
+        // would be left guessing what became of the file.
+        m_nHeaderResult = HD_HEADER_RECORD_CUT;
+        AfxTrace(L"[FAILE] File Read : no whole record after the header\n");
+    }
+    return bWhole;
 }
 
 int CFileCtrl::Parse_Header(FRAME_DESC& frame, DWORD& nPadded)

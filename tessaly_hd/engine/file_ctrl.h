@@ -34,6 +34,7 @@ enum HD_HEADER_RESULT
     HD_HEADER_FORMAT_MISMATCH, // no "BKSd" block below the search limit
     HD_HEADER_FILE_END,        // the search met the end of the file: refused without a message
     HD_HEADER_CUT,             // the "BKSd" block's header runs past the end of the file
+    HD_HEADER_RECORD_CUT,      // data follows the header, but not one whole record: "File Read Fail"
 };
 
 // The message box text of a header refusal, or null when the user is told nothing.
@@ -86,6 +87,11 @@ public:
     // first and last key-frame times. 1, or 0 when the search's frame buffer
     // could not be had (the key times are then left as they were).
     int Get_FileInfo(BOOL bSearch);
+    // After Read_Header: false when data follows DataStart but its first
+    // record cannot be read whole (the file was cut inside it), with the
+    // reason in Get_HeaderResult. A backup with no data at all is no failed
+    // read. Leaves the file at DataStart with no remembered length.
+    bool Check_FirstRecord();
     const BK_FILE_INFO& Get_BkFileInfo() const { return m_FileInfo; }
     BK_FILE_INFO& Get_BkFileInfo() { return m_FileInfo; }
     const BK_INFO_V2& Get_BkInfo() const { return m_BkInfo; }

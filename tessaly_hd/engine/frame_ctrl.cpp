@@ -515,7 +515,7 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
     // information.
     auto pCandidate = std::make_unique<CFileCtrl>();
     pCandidate->Open_File(path.c_str());
-    if (!pCandidate->Read_Header())
+    const auto forgetUnreadable = [&]
     {
         m_nHeaderFailure = pCandidate->Get_HeaderResult();
         m_strHeaderFailurePath = path;
@@ -525,6 +525,10 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
             m_pfnInfo(m_pInfoContext, nullptr);
         m_pReader.reset();
         Pause_Unplayed();
+    };
+    if (!pCandidate->Read_Header())
+    {
+        forgetUnreadable();
         return;
     }
     pCandidate->Get_FileInfo(FALSE);
@@ -545,6 +549,13 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
         return;
     }
 
+    // Only a backup the windows took is read on: one of an unknown recorder
+    // is refused for that, whatever its data.
+    if (!pCandidate->Check_FirstRecord())
+    {
+        forgetUnreadable();
+        return;
+    }
     m_pReader = std::move(pCandidate);
     // Under the turn lock: a ReadFile thread that was left parked by a
     // refused open is gone (Destroy_Thread above), but the lock keeps the

@@ -42,6 +42,14 @@ constexpr RECT SPEED_TEXT_RECT {50, 630, 80, 650};
 constexpr RECT STATE_AREA_RECT {30, 600, 140, 660};
 
 constexpr int STATE_FONT_HEIGHT = 15;
+// Below this a state text would no longer be read at a glance.
+constexpr int STATE_FONT_MIN_HEIGHT = 9;
+
+void CreateStateFont(CFont& font, int nHeight)
+{
+    font.CreateFont(nHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Verdana");
+}
 
 const wchar_t* const kLayoutTips[PANEL_LAYOUT_BUTTONS] = {L"Layout 1", L"Layout 4", L"Layout 9", L"Layout 16"};
 
@@ -414,15 +422,29 @@ void CButtonDlg::OnPaint()
     }
 
     CFont font;
-    font.CreateFont(STATE_FONT_HEIGHT, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Verdana");
+    CreateStateFont(font, STATE_FONT_HEIGHT);
     CFont* pOldFont = memDC.SelectObject(&font);
     memDC.SetTextColor(RGB(255, 255, 255));
     memDC.SetBkMode(TRANSPARENT);
-    RECT stateRect = STATE_TEXT_RECT;
-    memDC.DrawText(m_szState, -1, &stateRect, DT_SINGLELINE | DT_VCENTER);
     RECT speedRect = SPEED_TEXT_RECT;
     memDC.DrawText(m_szSpeed, -1, &speedRect, DT_SINGLELINE | DT_VCENTER);
+
+    // The box is sized for the recorders' own font; where the platform gives
+    // a wider one ("Backward Play" came out as "Backward Pla"), the state
+    // text gets a smaller height of the same face until it fits whole.
+    const int nBoxWidth = STATE_TEXT_RECT.right - STATE_TEXT_RECT.left;
+    const int nLength = static_cast<int>(std::wcslen(m_szState));
+    CFont smaller;
+    for (int nHeight = STATE_FONT_HEIGHT - 1;
+         nHeight >= STATE_FONT_MIN_HEIGHT && memDC.GetTextExtent(m_szState, nLength).cx > nBoxWidth; --nHeight)
+    {
+        memDC.SelectObject(pOldFont);
+        smaller.DeleteObject();
+        CreateStateFont(smaller, nHeight);
+        memDC.SelectObject(&smaller);
+    }
+    RECT stateRect = STATE_TEXT_RECT;
+    memDC.DrawText(m_szState, -1, &stateRect, DT_SINGLELINE | DT_VCENTER);
     memDC.SelectObject(pOldFont);
 }
 

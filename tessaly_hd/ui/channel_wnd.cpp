@@ -1,5 +1,6 @@
 #include "tessaly_hd/ui/channel_wnd.h"
 
+#include "afx/afx_output.h"
 #include "shared/core/backup_format.h"
 #include "shared/window/child_presents.h"
 #include "tessaly_hd/core/present_rules.h"
@@ -22,6 +23,10 @@ constexpr int CHANNEL_NAME_BYTES = 32;
 
 // The hover time of the leave notification a drag asks for.
 constexpr DWORD LEAVE_HOVER_MS = 10;
+
+// Posted to the tile by a draw whose Direct3D presenter is lost for good:
+// the presenter is changed on the window's thread only.
+constexpr UINT WM_PRESENTER_LOST = WM_APP + 1;
 
 // A paint that found the picture lock held is tried again this much later.
 constexpr UINT_PTR TIMER_REPAINT_RETRY = 1;
@@ -69,20 +74,28 @@ ON_WM_MOUSELEAVE()
 ON_WM_TIMER()
 ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
 ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
+ON_MESSAGE(WM_PRESENTER_LOST, &CChannelWnd::OnPresenterLost)
 END_MESSAGE_MAP()
 
-CChannelWnd::CChannelWnd()
+CChannelWnd::CChannelWnd() : m_pGdiRender(std::make_unique<CGdiVideoRender>())
 {
     if (ChildWindowPresentsShow())
-        m_pRender = std::make_unique<CD3DVideoRender>();
+    {
+        m_pD3DRender = std::make_unique<CD3DVideoRender>();
+        m_pRender = m_pD3DRender.get();
+    }
     else
-        m_pRender = std::make_unique<CGdiVideoRender>();
+    {
+        m_pRender = m_pGdiRender.get();
+    }
 }
 
 CChannelWnd::~CChannelWnd()
 {
-    // The presenter goes before the window it draws into.
-    m_pRender->Destroy();
+    // The presenters go before the window they draw into.
+    if (m_pD3DRender)
+        m_pD3DRender->Destroy();
+    m_pGdiRender->Destroy();
     DestroyWindow();
 }
 
@@ -100,15 +113,91 @@ BOOL CChannelWnd::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwSt
 
 BOOL CChannelWnd::InitRender()
 {
-    if (m_pRender->HasDevice())
+    CTilePresenter& render = Render();
+    if (render.HasDevice())
         return TRUE;
-    return m_pRender->Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
+    const HWND hWnd = GetSafeHwnd();
+    if (render.Create(hWnd, m_nLastWidth, m_nLastHeight))
+    {
+        if (!m_bChoiceLogged)
+            AfxTrace(L"Tile %d draws through %ls\n", m_nChannel + 1,
+                     &render == m_pD3DRender.get() ? L"Direct3D" : L"GDI");
+        m_bChoiceLogged = true;
+        return TRUE;
+    }
+    // No Direct3D, no device or no way to convert the picture: as on a
+    // plain machine without them, GDI draws the tile.
+    if (&render != m_pD3DRender.get() || !::IsWindow(hWnd))
+        return FALSE;
+    return FallBackToGdi(L"the Direct3D presenter cannot be made");
+}
+
+void CChannelWnd::ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRender)
+{
+    if (!m_pD3DRender || m_pRender.load() != m_pD3DRender.get() || !pRender)
+        return;
+    m_pD3DRender = std::move(pRender);
+    m_pRender = m_pD3DRender.get();
+}
+
+BOOL CChannelWnd::FallBackToGdi(LPCWSTR pszWhy)
+{
+    // The selection and the zoom permission carry over; the view itself
+    // starts again from the whole picture, as after a new device.
+    UINT nFlags = 0;
+    int bZoomEnabled = 0;
+    {
+        CSingleLock lock(m_pD3DRender->Lock());
+        nFlags = m_pD3DRender->m_nFlags;
+        bZoomEnabled = m_pD3DRender->m_bZoomEnabled;
+        m_pD3DRender->GiveUp();
+    }
+    const BOOL bMade = m_pGdiRender->Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
+    {
+        CSingleLock lock(m_pGdiRender->Lock());
+        m_pGdiRender->m_nFlags = nFlags;
+        m_pGdiRender->m_bZoomEnabled = bZoomEnabled;
+    }
+    m_pRender = m_pGdiRender.get();
+    AfxTrace(L"Tile %d draws through GDI: %ls\n", m_nChannel + 1, pszWhy);
+    m_bChoiceLogged = true;
+    return bMade;
+}
+
+LRESULT CChannelWnd::OnPresenterLost(WPARAM, LPARAM)
+{
+    // Several draws may report the same loss; the first report changes it.
+    if (m_pD3DRender && m_pRender.load() == m_pD3DRender.get() && m_pD3DRender->LostForGood())
+    {
+        FallBackToGdi(L"the Direct3D device is lost for good");
+        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+    }
+    return 0;
+}
+
+BOOL CChannelWnd::DrawThrough(CTilePresenter& render, int nWidth, int nHeight, const BYTE* pData, UINT nSize)
+{
+    if (render.DrawFrame(nWidth, nHeight, pData, nSize, FRAME_COLOUR))
+        return TRUE;
+    if (render.LostForGood())
+        ::PostMessageW(GetSafeHwnd(), WM_PRESENTER_LOST, 0, 0);
+    return FALSE;
 }
 
 BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 {
+    RECT rcOld {};
+    ::GetClientRect(GetSafeHwnd(), &rcOld);
     m_rcTile = rect;
     MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bRepaint);
+    RECT rcNew {};
+    ::GetClientRect(GetSafeHwnd(), &rcNew);
+    // A window that shrinks keeps the pixels of its old top-left corner and
+    // gets no paint for them: a paused channel would go on showing that
+    // corner, enlarged, until its next picture. Any change of size redraws
+    // the kept picture whole at the new size.
+    if (bRepaint && (rcOld.right != rcNew.right || rcOld.bottom != rcNew.bottom))
+        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
 }
 
@@ -116,18 +205,18 @@ BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
 {
     {
         // Decode threads read the flags while they draw.
-        CSingleLock viewLock(m_pRender->Lock());
+        CSingleLock viewLock(Render().Lock());
         if (bOn == 1)
         {
-            if (m_pRender->m_nFlags & nBits)
+            if (Render().m_nFlags & nBits)
                 return TRUE;
-            m_pRender->m_nFlags |= nBits;
+            Render().m_nFlags |= nBits;
         }
         else
         {
-            if (!(m_pRender->m_nFlags & nBits))
+            if (!(Render().m_nFlags & nBits))
                 return TRUE;
-            m_pRender->m_nFlags &= ~nBits;
+            Render().m_nFlags &= ~nBits;
         }
     }
     ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
@@ -140,10 +229,10 @@ void CChannelWnd::EnableZoom(int bEnable)
         return;
     m_bZoomEnabled = bEnable;
     // A draw on a decode thread reads and rewrites the view: never half of it.
-    CSingleLock viewLock(m_pRender->Lock());
-    m_pRender->m_bZoomActive = 0;
-    m_pRender->m_bZoomEnabled = bEnable;
-    m_pRender->m_rcSource = RECT {-1, -1, -1, -1};
+    CSingleLock viewLock(Render().Lock());
+    Render().m_bZoomActive = 0;
+    Render().m_bZoomEnabled = bEnable;
+    Render().m_rcSource = RECT {-1, -1, -1, -1};
 }
 
 void CChannelWnd::SetChannelName(int nStringFormat, const char* pEntry)
@@ -190,8 +279,9 @@ BOOL CChannelWnd::DrawIdle(int bWithCaption)
     wchar_t szCaption[16] = L"";
     if (bWithCaption == 1)
         std::swprintf(szCaption, std::size(szCaption), L"%dCH ", m_nChannel + 1);
-    m_pRender->SetCaption(szCaption, CAPTION_COLOUR);
-    m_pRender->DrawFrame(IDLE_WIDTH, IDLE_HEIGHT, nullptr, 0, FRAME_COLOUR);
+    CTilePresenter& render = Render();
+    render.SetCaption(szCaption, CAPTION_COLOUR);
+    DrawThrough(render, IDLE_WIDTH, IDLE_HEIGHT, nullptr, 0);
     return TRUE;
 }
 
@@ -200,6 +290,14 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
     pTile->m_pLastPicture = pPicture;
     if (!pPicture)
     {
+        // Idle is a new start (another backup, or the channel restarted): the
+        // last picture's caption and time belong to what was shown before and
+        // must not outlive it, not even as the window's text.
+        {
+            CSingleLock captionLock(pTile->m_CaptionLock);
+            pTile->m_szCaption[0] = L'\0';
+        }
+        pTile->m_Time = RECORDER_TIME {};
         pTile->DrawIdle(1);
         return 1;
     }
@@ -220,9 +318,9 @@ int CChannelWnd::DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* p
     }
     if (!pTile->m_bVisible)
         return 1;
-    pTile->m_pRender->SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
-    if (!pTile->m_pRender->DrawFrame(pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength,
-                                     FRAME_COLOUR))
+    CTilePresenter& render = pTile->Render();
+    render.SetCaption(pTile->m_szCaption, CAPTION_COLOUR);
+    if (!pTile->DrawThrough(render, pPicture->Width, pPicture->Height, pPicture->pPixels, pPicture->DataLength))
     {
         if (pStatus)
             *pStatus = -2;
@@ -279,9 +377,10 @@ void CChannelWnd::OnPaint()
             SetTimer(TIMER_REPAINT_RETRY, REPAINT_RETRY_MS);
         else if (m_pLastPicture && m_bVisible)
         {
-            m_pRender->SetCaption(m_szCaption, CAPTION_COLOUR);
-            m_pRender->DrawFrame(m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
-                                 m_pLastPicture->DataLength, FRAME_COLOUR);
+            CTilePresenter& render = Render();
+            render.SetCaption(m_szCaption, CAPTION_COLOUR);
+            DrawThrough(render, m_pLastPicture->Width, m_pLastPicture->Height, m_pLastPicture->pPixels,
+                        m_pLastPicture->DataLength);
         }
         else
         {
@@ -349,10 +448,9 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
         const int dy = m_ptAnchor.y - point.y;
         m_ptAnchor = POINT {point.x, point.y};
         {
-            CSingleLock viewLock(m_pRender->Lock());
-            m_pRender->m_bZoomActive = 1;
-            m_pRender->m_rcSource =
-                ToRect(PanRect(ToTile(m_pRender->m_rcSource), dx, dy, ToTile(m_pRender->m_rcPicture)));
+            CSingleLock viewLock(Render().Lock());
+            Render().m_bZoomActive = 1;
+            Render().m_rcSource = ToRect(PanRect(ToTile(Render().m_rcSource), dx, dy, ToTile(Render().m_rcPicture)));
         }
         ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
@@ -370,14 +468,14 @@ BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
         ScreenToClient(&client);
         bool bZoomed = false;
         {
-            CSingleLock viewLock(m_pRender->Lock());
-            m_pRender->m_bZoomActive = 1;
-            const TILE_RECT zoomed = ZoomRect(ToTile(m_pRender->m_rcSource), zDelta, client.x, client.y,
+            CSingleLock viewLock(Render().Lock());
+            Render().m_bZoomActive = 1;
+            const TILE_RECT zoomed = ZoomRect(ToTile(Render().m_rcSource), zDelta, client.x, client.y,
                                               m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
-            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_pRender->m_rcPicture));
+            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(Render().m_rcPicture));
             if (!IsRectEmpty(clipped))
             {
-                m_pRender->m_rcSource = ToRect(clipped);
+                Render().m_rcSource = ToRect(clipped);
                 bZoomed = true;
             }
         }

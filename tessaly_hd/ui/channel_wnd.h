@@ -1,6 +1,8 @@
 // One channel tile of the high-definition viewer: a child window that shows
 // its channel's pictures through its own presenter (Direct3D, or GDI where
-// child windows do not show presents; chosen once, when the tile is made),
+// child windows do not show presents or Direct3D cannot be had; chosen once,
+// when the tile first makes its presenter, and changed only from a Direct3D
+// device lost for good to GDI, on the window's thread),
 // with the channel number, date and time and name as caption. A click selects the
 // channel, a double click toggles the single-channel view, and when the tile
 // is shown alone the wheel zooms and a drag pans the picture.
@@ -22,7 +24,11 @@
 #include "tessaly_hd/core/picture_desc.h"
 #include "tessaly_hd/ui/tile_presenter.h"
 
+#include <atomic>
 #include <memory>
+
+class CD3DVideoRender;
+class CGdiVideoRender;
 
 class CChannelWnd : public CWnd
 {
@@ -51,7 +57,15 @@ public:
     // text asked meanwhile must not wait for it.
     CString GetCaption() const;
 
-    CTilePresenter& Render() { return *m_pRender; }
+    // The presenter in use. A decode thread reads it once per draw; the old
+    // one lives on with the tile, so a draw that began before a change ends
+    // safely on it.
+    CTilePresenter& Render() { return *m_pRender.load(); }
+
+    // Puts another Direct3D presenter in place of the tile's own, before the
+    // first InitRender of a tile that draws through Direct3D: for tests that
+    // stand in for a device the platform would never lose.
+    void ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRender);
 
     static int DrawCallback(CChannelWnd* pTile, PICTURE_DESC* pPicture, int* pStatus);
     static PFN_DRAW_FRAME GetDrawCallback();
@@ -64,7 +78,7 @@ public:
     int m_nLastWidth = 0;
     int m_nLastHeight = 0;
     PICTURE_DESC* m_pLastPicture = nullptr;
-    std::unique_ptr<CTilePresenter> m_pRender;
+    std::atomic<CTilePresenter*> m_pRender {nullptr};
     POINT m_ptAnchor {-1, -1};
     RECORDER_TIME m_Time {};
     wchar_t m_szCaption[126] {};
@@ -82,10 +96,19 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetTextLength(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPresenterLost(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     static int DrawFrameCallback(void* pWindow, PICTURE_DESC* pPicture, int* pStatus);
+    // Draws through the presenter in use; a presenter lost for good is
+    // reported to the window's thread, which changes it.
+    BOOL DrawThrough(CTilePresenter& render, int nWidth, int nHeight, const BYTE* pData, UINT nSize);
+    BOOL FallBackToGdi(LPCWSTR pszWhy);
+
+    std::unique_ptr<CD3DVideoRender> m_pD3DRender;
+    std::unique_ptr<CGdiVideoRender> m_pGdiRender;
+    bool m_bChoiceLogged = false;
 
     CCriticalSection* m_pPictureLock = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "tessaly_hd/ui/d3d_video_render.h"
 
+#include "afx/afx_output.h"
 #include "tessaly_hd/core/present_rules.h"
+#include "tessaly_hd/ui/d3d_libraries.h"
 
 #include <mmsystem.h>
 
@@ -11,9 +13,14 @@
 namespace
 {
 
-// A device that was lost, or could not be made, is tried again after this
-// pause, so that a display change in progress can settle.
-constexpr DWORD RECREATE_PAUSE_MS = 500;
+// A device that was lost is made again by a later draw, not before this
+// interval has passed since the loss or the last failed attempt, so that a
+// display change in progress can settle. Nothing waits for it: draws that
+// come sooner return at once.
+constexpr DWORD RECREATE_INTERVAL_MS = 500;
+// Failed attempts in a row after which the device counts as lost for good
+// and the tile draws through GDI instead.
+constexpr int RECREATE_ATTEMPTS = 5;
 // The sample times the processor sees: one frame period of 33 ms.
 constexpr LONGLONG FRAME_PERIOD_100NS = 330000;
 constexpr DWORD FRAME_NUMBER_MS = 30450;
@@ -68,6 +75,8 @@ CD3DVideoRender::CD3DVideoRender() = default;
 CD3DVideoRender::~CD3DVideoRender()
 {
     Destroy();
+    if (m_hCaptionFont)
+        ::DeleteObject(m_hCaptionFont);
 }
 
 BOOL CD3DVideoRender::Create(HWND hWnd, int nWidth, int nHeight)
@@ -79,9 +88,12 @@ BOOL CD3DVideoRender::Create(HWND hWnd, int nWidth, int nHeight)
     m_hWnd = hWnd;
     m_nSurfaceWidth = UploadSurfaceSide(nWidth, MAX_PICTURE_WIDTH);
     m_nSurfaceHeight = UploadSurfaceSide(nHeight, MAX_PICTURE_HEIGHT);
-    if (!InitD3D())
+    if (!InitD3D() || !InitDXVA2())
         return FALSE;
-    return InitDXVA2();
+    m_nRecreateFailures = 0;
+    m_bAttemptScheduled = false;
+    m_bLostForGood = false;
+    return TRUE;
 }
 
 void CD3DVideoRender::Destroy()
@@ -96,7 +108,10 @@ void CD3DVideoRender::Destroy()
 
 BOOL CD3DVideoRender::InitD3D()
 {
-    m_pD3D = ::Direct3DCreate9(D3D_SDK_VERSION);
+    const CD3DLibraries& libraries = CD3DLibraries::Get();
+    if (!libraries.pfnDirect3DCreate9)
+        return FALSE;
+    m_pD3D = libraries.pfnDirect3DCreate9(D3D_SDK_VERSION);
     if (!m_pD3D)
         return FALSE;
     if (FAILED(m_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &m_DisplayMode)))
@@ -147,8 +162,10 @@ BOOL CD3DVideoRender::InitDXVA2()
     CreateCaptionFont(); // without it the tile only lacks its caption
     if (FAILED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pBackBuffer)))
         return FALSE;
-    if (FAILED(::DXVA2CreateVideoService(m_pDevice, __uuidof(IDirectXVideoProcessorService),
-                                         reinterpret_cast<void**>(&m_pVideoService))))
+    const CD3DLibraries::PFN_DXVA2_CREATE_VIDEO_SERVICE pfnCreateService =
+        CD3DLibraries::Get().pfnDXVA2CreateVideoService;
+    if (!pfnCreateService || FAILED(pfnCreateService(m_pDevice, __uuidof(IDirectXVideoProcessorService),
+                                                     reinterpret_cast<void**>(&m_pVideoService))))
         return FALSE;
 
     m_VideoDesc = DXVA2_VideoDesc {};
@@ -272,6 +289,9 @@ BOOL CD3DVideoRender::CreateCaptionFont()
     if (!m_pDevice)
         return FALSE;
     ReleaseObject(m_pFont);
+    const CD3DLibraries::PFN_D3DX_CREATE_FONT pfnCreateFont = CD3DLibraries::Get().pfnD3DXCreateFontW;
+    if (!pfnCreateFont)
+        return FALSE;
     if (m_FontDesc.FaceName[0] == L'\0')
     {
         const LOGFONTW font = CaptionFont();
@@ -285,9 +305,9 @@ BOOL CD3DVideoRender::CreateCaptionFont()
         m_FontDesc.PitchAndFamily = font.lfPitchAndFamily;
         ::lstrcpynW(m_FontDesc.FaceName, font.lfFaceName, LF_FACESIZE);
     }
-    return SUCCEEDED(::D3DXCreateFontW(m_pDevice, m_FontDesc.Height, m_FontDesc.Width, m_FontDesc.Weight, 0,
-                                       m_FontDesc.Italic, m_FontDesc.CharSet, m_FontDesc.OutputPrecision,
-                                       m_FontDesc.Quality, m_FontDesc.PitchAndFamily, m_FontDesc.FaceName, &m_pFont));
+    return SUCCEEDED(pfnCreateFont(m_pDevice, m_FontDesc.Height, m_FontDesc.Width, m_FontDesc.Weight, 0,
+                                   m_FontDesc.Italic, m_FontDesc.CharSet, m_FontDesc.OutputPrecision,
+                                   m_FontDesc.Quality, m_FontDesc.PitchAndFamily, m_FontDesc.FaceName, &m_pFont));
 }
 
 BOOL CD3DVideoRender::FillBackground(D3DCOLOR colour)
@@ -337,27 +357,81 @@ UINT CD3DVideoRender::GetFrameNumber()
     return ::timeGetTime() / FRAME_NUMBER_MS;
 }
 
-BOOL CD3DVideoRender::Recreate()
+DWORD CD3DVideoRender::NowMs()
 {
-    ::Sleep(RECREATE_PAUSE_MS);
+    return ::GetTickCount();
+}
+
+HRESULT CD3DVideoRender::DeviceState()
+{
+    return m_pDevice->TestCooperativeLevel();
+}
+
+bool CD3DVideoRender::TryRecreate()
+{
+    if (m_bLostForGood)
+        return false;
+    const DWORD nNow = NowMs();
+    // Signed, so that the tick count's wrap-around after 49 days does not
+    // put the attempt off for good.
+    if (m_bAttemptScheduled && static_cast<LONG>(nNow - m_nNextAttemptMs) < 0)
+        return false;
     if (Create(m_hWnd, m_nSurfaceWidth, m_nSurfaceHeight))
-        return TRUE;
+    {
+        AfxOutputDebugString(L"CD3DVideoRender: device made again\n");
+        return true;
+    }
     Destroy();
-    return FALSE;
+    if (++m_nRecreateFailures >= RECREATE_ATTEMPTS)
+    {
+        m_bLostForGood = true;
+        AfxOutputDebugString(L"CD3DVideoRender: device lost for good\n");
+        return false;
+    }
+    m_bAttemptScheduled = true;
+    m_nNextAttemptMs = nNow + RECREATE_INTERVAL_MS;
+    return false;
+}
+
+void CD3DVideoRender::OnDeviceLost()
+{
+    // A lost device draws nothing until it is made again; letting it go at
+    // once and leaving the next attempt to a later draw keeps the lock free
+    // for the window thread meanwhile.
+    AfxOutputDebugString(L"CD3DVideoRender: device lost\n");
+    Destroy();
+    m_bAttemptScheduled = true;
+    m_nNextAttemptMs = NowMs() + RECREATE_INTERVAL_MS;
+}
+
+void CD3DVideoRender::GiveUp()
+{
+    CSingleLock lock(m_Lock);
+    Destroy();
+    m_bLostForGood = true;
+}
+
+bool CD3DVideoRender::LostForGood()
+{
+    CSingleLock lock(m_Lock);
+    return m_bLostForGood;
 }
 
 BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT nSize, D3DCOLOR background)
 {
-    if (!HasDevice() && !Recreate())
-        return FALSE;
-    if (!::IsWindow(m_hWnd) || !HasVideoProcessor())
-        return FALSE;
-
+    // Nothing below waits: a device that is missing or lost is made again
+    // by a later draw (TryRecreate), so the window thread's paints and the
+    // other threads' view changes never queue behind a pause.
     CSingleLock lock(m_Lock);
-    if (!m_pDevice || (!m_pVideoProcessor && !m_bStretchOnly))
+    if (!m_pDevice && !TryRecreate())
         return FALSE;
-    if (m_pDevice->TestCooperativeLevel() != D3D_OK && !Recreate())
+    if (!::IsWindow(m_hWnd) || (!m_pVideoProcessor && !m_bStretchOnly))
         return FALSE;
+    if (DeviceState() != D3D_OK)
+    {
+        OnDeviceLost();
+        return FALSE;
+    }
 
     if (pData && nSize > 0)
     {
@@ -448,15 +522,42 @@ void CD3DVideoRender::DrawCaptions(const RECT& target)
 {
     if (!m_pDevice)
         return;
+    RECT rect {target.left + CAPTION_INSET, target.top + CAPTION_INSET, target.right - target.left,
+               target.top + CAPTION_LINE_HEIGHT};
+    if (!m_pFont)
+    {
+        // No Direct3D font (its library is missing): GDI writes the caption
+        // into the back buffer with the same font, place and colour.
+        DrawCaptionsWithGdi(rect);
+        return;
+    }
     if (FAILED(m_pDevice->BeginScene()))
         return;
-    if (m_szCaption[0] != L'\0' && m_pFont)
-    {
-        RECT rect {target.left + CAPTION_INSET, target.top + CAPTION_INSET, target.right - target.left,
-                   target.top + CAPTION_LINE_HEIGHT};
+    if (m_szCaption[0] != L'\0')
         m_pFont->DrawTextW(nullptr, m_szCaption, -1, &rect, DT_NOCLIP, m_CaptionColour);
-    }
     m_pDevice->EndScene();
+}
+
+void CD3DVideoRender::DrawCaptionsWithGdi(RECT rect)
+{
+    if (m_szCaption[0] == L'\0' || !m_pBackBuffer)
+        return;
+    if (!m_hCaptionFont)
+    {
+        const LOGFONTW font = CaptionFont();
+        m_hCaptionFont = ::CreateFontIndirectW(&font);
+        if (!m_hCaptionFont)
+            return;
+    }
+    HDC hDC = nullptr;
+    if (FAILED(m_pBackBuffer->GetDC(&hDC)))
+        return;
+    const HGDIOBJ hOldFont = ::SelectObject(hDC, m_hCaptionFont);
+    ::SetBkMode(hDC, TRANSPARENT);
+    ::SetTextColor(hDC, RGB((m_CaptionColour >> 16) & 0xff, (m_CaptionColour >> 8) & 0xff, m_CaptionColour & 0xff));
+    ::DrawTextW(hDC, m_szCaption, -1, &rect, DT_NOCLIP);
+    ::SelectObject(hDC, hOldFont);
+    m_pBackBuffer->ReleaseDC(hDC);
 }
 
 bool CD3DVideoRender::HasDevice()

@@ -14,9 +14,7 @@
 
 #include "tessaly_hd/ui/tile_presenter.h"
 
-#include <d3d9.h>
-#include <d3dx9core.h>
-#include <dxva2api.h>
+#include "tessaly_hd/ui/d3d_libraries.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +36,11 @@ public:
 
     // Whether the presenter has a device (it may still lack a processor).
     bool HasDevice() override;
+    // After a device loss every re-creation attempt failed: nothing is drawn
+    // any more, and the tile draws through GDI instead.
+    bool LostForGood() override;
+    // Releases everything and never makes a device again.
+    void GiveUp();
     // Whether frames can be drawn: through the DXVA2 video processor, or
     // through StretchRect where no processor qualified.
     bool HasVideoProcessor();
@@ -46,6 +49,12 @@ public:
     // before Present: a discarded back buffer holds nothing after it.
     void GetBackBufferSize(int& nWidth, int& nHeight);
     void GetSurfaceSize(int& nWidth, int& nHeight);
+
+protected:
+    // The clock of the re-creation attempts and the device's state: a test
+    // stands in for them to lose a device the platform would keep.
+    virtual DWORD NowMs();
+    virtual HRESULT DeviceState();
 
 private:
     BOOL InitD3D();
@@ -57,9 +66,12 @@ private:
     BOOL Upload(int nWidth, int nHeight, const BYTE* pData, UINT nSize);
     void DrawCaptions(const RECT& target);
     static UINT GetFrameNumber();
-    // Rebuilds everything after a lost or missing device; FALSE with
-    // everything released when that fails.
-    BOOL Recreate();
+    // Rebuilds everything after a lost or missing device once the interval
+    // since the loss or the last failed attempt has passed; false, with
+    // everything released, when it is not yet due or fails. Under the lock.
+    bool TryRecreate();
+    void OnDeviceLost();
+    void DrawCaptionsWithGdi(RECT rect);
 
     HWND m_hWnd = nullptr;
     int m_nSurfaceWidth = 0;
@@ -90,4 +102,13 @@ private:
 
     // No processor qualified: the device's StretchRect converts and scales.
     bool m_bStretchOnly = false;
+
+    // Re-creation after a loss: failed attempts in a row, when the next one
+    // is due, and whether it was given up.
+    int m_nRecreateFailures = 0;
+    bool m_bAttemptScheduled = false;
+    DWORD m_nNextAttemptMs = 0;
+    bool m_bLostForGood = false;
+    // The caption's font for GDI, where the Direct3D font cannot be made.
+    HFONT m_hCaptionFont = nullptr;
 };

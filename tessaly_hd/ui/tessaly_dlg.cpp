@@ -174,7 +174,27 @@ BOOL CTessalyDlg::DestroyWindow()
 
 void CTessalyDlg::OnCancel()
 {
+    // Esc never comes here (see PreTranslateMessage): this is Exit, or the
+    // window closed from outside.
+    m_bEnding = true;
+    EndModalDialogs();
     CDialog::OnCancel();
+}
+
+void CTessalyDlg::EndModalDialogs()
+{
+    // This window's own modal loop runs under theirs, so it ends only once
+    // they have ended.
+    if (m_pConversion && m_pConversion->GetSafeHwnd())
+        m_pConversion->SendMessage(WM_COMMAND, MAKEWPARAM(m_nConversionExit, BN_CLICKED), 0);
+    if (m_PassWord.GetSafeHwnd())
+        m_PassWord.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void CTessalyDlg::SetConversionDialog(CDialog* pDialog, UINT nExitCommand)
+{
+    m_pConversion = pDialog;
+    m_nConversionExit = nExitCommand;
 }
 
 BOOL CTessalyDlg::PreTranslateMessage(MSG* pMsg)

@@ -50,9 +50,14 @@ public:
     // writing into pszFolder. The conversion sits in the layer above the
     // windows, so the program installs it; without one AVI BACKUP only
     // checks the backup and the folder.
-    using PFN_RUN_CONVERSION = void (*)(CWnd* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode,
+    using PFN_RUN_CONVERSION = void (*)(CTessalyDlg* pOwner, LPCWSTR pszSource, LPCWSTR pszFolder, int nDeviceCode,
                                         int nChannelCount);
     static PFN_RUN_CONVERSION SetConversionRunner(PFN_RUN_CONVERSION pfn);
+    // The conversion dialog while it runs over this window (NULL after),
+    // and the command of its own button that ends it: Exit and closing this
+    // window end it that way first, so that an export stops as that button
+    // stops it.
+    void SetConversionDialog(CDialog* pDialog, UINT nExitCommand);
 
     // The engine's callbacks (context: the main window).
     static int OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo);
@@ -147,6 +152,9 @@ private:
     // own file at start-up only where the reader itself reports it.
     void TellHeaderFailure();
     void InitRenders();
+    // Exit and close while a modal dialog of this window runs: each is ended
+    // as its own button ends it, or the process would wait for it.
+    void EndModalDialogs();
 
     // The tiles go last: the engine, declared after them, goes first, and its
     // threads no longer draw into them by then.
@@ -184,6 +192,11 @@ private:
     CImgButton m_btnQuit;
     CImgButton m_btnFullScreen;
     CImgButton m_btnPlayList;
+    CDialog* m_pConversion = nullptr;
+    UINT m_nConversionExit = 0;
+    // Exit or close was asked: no further open (a queued hand-over) may
+    // raise a dialog that the process would wait for.
+    bool m_bEnding = false;
     PassWord m_PassWord;
     CBackupInfoCheck m_InfoCheck {m_PassWord};
     HICON m_hIcon = nullptr;

@@ -14,6 +14,10 @@ int CTessalyDlg::OnBackupInfo(void* pContext, BK_FILE_INFO* pInfo)
     CTessalyDlg* pDlg = static_cast<CTessalyDlg*>(pContext);
     if (!pDlg)
         return 0;
+    // The window is ending: an open queued behind the one that was cancelled
+    // shows nothing and asks for nothing.
+    if (pDlg->m_bEnding)
+        return 0;
     if (!pInfo)
     {
         pDlg->ResetView();
@@ -157,6 +161,8 @@ LRESULT CTessalyDlg::OnAviBackup(WPARAM, LPARAM)
         PostMessage(WM_SHOW_MESSAGE, MSG_NOT_FILE_OPEN, 0);
         return 1;
     }
+    if (m_bEnding)
+        return 1;
     wchar_t szFolder[HD_MAX_PATH_CHARS] = {};
     if (!MakeDocumentsFolder(szFolder, static_cast<int>(std::size(szFolder)), L"CMS|Mpg"))
     {

@@ -2,8 +2,9 @@
 // the tile less a one-pixel frame (red for the selected tile), with the
 // caption over it. Two ways to do it: a Direct3D device presenting into the
 // tile, where the platform shows what is presented into a child window, and
-// GDI, where it does not (Wine). The tile chooses one when it is made and
-// keeps it; everything above the drawing itself is shared here.
+// GDI, where it does not (Wine) or where Direct3D cannot be had. The tile
+// chooses once and keeps its choice, unless the Direct3D device is lost for
+// good; everything above the drawing itself is shared here.
 //
 // Threads: the channel's decode thread (through the tile's draw callback)
 // and the user-interface thread (paint, idle picture, zoom, pan, selection).
@@ -42,6 +43,9 @@ public:
     virtual BOOL DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT nSize, PRESENT_COLOUR background) = 0;
     // Whether Create succeeded and nothing has been destroyed since.
     virtual bool HasDevice() = 0;
+    // Whether the presenter can no longer draw at all, so that the tile
+    // has to draw another way.
+    virtual bool LostForGood() { return false; }
 
     bool SetCaption(const wchar_t* pszText, PRESENT_COLOUR colour);
 

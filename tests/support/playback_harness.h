@@ -13,7 +13,10 @@
 #include "orvend_viewer/engine/h264_decoder.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_end_message.h"
+#include "tests/support/callback_hold.h"
 #include "tests/support/fixture_path.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -81,7 +84,8 @@ public:
             m_nLastDrawnPos = pPicture->nPosition;
         m_changed.notify_all();
         // A closed gate holds the drawing thread, as a display stuck in a draw would.
-        m_changed.wait(lock, [this] { return m_bGateOpen; });
+        if (!m_changed.wait_for(lock, kCallbackHoldLimit, [this] { return m_bGateOpen; }))
+            ADD_FAILURE() << "the drawing thread was held at a gate that never opened";
         return 1;
     }
     int IsSingleView() const override { return m_bSingle; }

@@ -1,6 +1,7 @@
 """The sound tests' judge of a recording (tests/tools_win/check_tone.py) on made-up recordings: the
-dropouts a busy machine's sound server puts in are reported and pass; a wrong pitch, a wrong
-level, foreign bytes inside the tone and more tone than was played fail."""
+dropouts a busy machine's sound server puts in are reported and pass, also where they took the place
+of tone; a wrong pitch, a wrong level, foreign bytes inside the tone, more tone than was played and
+less than was played that no dropout accounts for fail."""
 
 import array
 import io
@@ -16,17 +17,28 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import check_tone as ct  # noqa: E402
 
 
+def smeared_silence(count):
+    """Silence as it comes back through the sound server's resampler: never quite zero."""
+    return [(-1) ** k * (1 + k % 40) for k in range(count)]
+
+
 def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUDE, dropouts=(), jumps=(),
-              noise_at=None):
+              noise_at=None, lost=(), fill=None):
     """Half a second of silence, the tone with the dropouts (start s, length ms) put in as the
-    sound server does (its samples come later) and 3 samples lost at each jump (s), half a second
-    of silence."""
+    sound server does (its samples come later), the lost stretches (start s, length ms) put in
+    where the silence takes the tone's place, 3 samples lost at each jump (s), half a second of
+    silence. fill(count) gives the dropouts' samples (exact zeros without it)."""
     tone = [int(amplitude * math.sin(2 * math.pi * hz * n / ct.RATE)) for n in range(int(seconds * ct.RATE))]
     for at in sorted(jumps, reverse=True):
         del tone[int(at * ct.RATE):int(at * ct.RATE) + 3]
     for start, length_ms in sorted(dropouts, reverse=True):
         at = int(start * ct.RATE)
-        tone[at:at] = [0] * int(length_ms * ct.RATE / 1000)
+        count = int(length_ms * ct.RATE / 1000)
+        tone[at:at] = fill(count) if fill else [0] * count
+    for start, length_ms in lost:
+        at = int(start * ct.RATE)
+        count = int(length_ms * ct.RATE / 1000)
+        tone[at:at + count] = [0] * count
     if noise_at is not None:
         rng = random.Random(1)
         at = int(noise_at * ct.RATE)
@@ -55,12 +67,28 @@ class CheckToneTest(unittest.TestCase):
         self.assertIn("NOTE 11 dropouts", out)
         self.assertIn("NOTE 2 places where the sine's phase jumps", out)
 
+    def test_many_short_dropouts_smeared_by_the_servers_resampler_are_dropouts_not_tone(self):
+        # 20 of 6 ms: counted as tone they would make 2.12 s of the 2 s played.
+        gaps = [(0.15 + 0.085 * k, 6) for k in range(20)]
+        found, out = problems(recording(dropouts=gaps, fill=smeared_silence))
+        self.assertEqual(found, [])
+        self.assertIn("NOTE 20 dropouts", out)
+
+    def test_a_short_tone_passes_only_when_its_dropouts_account_for_it(self):
+        # Half a second of the tone's middle lost in dropouts that took the tone's place.
+        found, out = problems(recording(lost=[(0.3 + 0.2 * k, 100) for k in range(5)]))
+        self.assertEqual(found, [])
+        self.assertIn("the dropouts account for the rest", out)
+
     def test_what_the_program_got_wrong_fails(self):
         cases = {
             "pitch": (recording(hz=1100.0), "dominant frequency"),
             "level": (recording(amplitude=2000.0), "tone level"),
             "foreign bytes": (recording(noise_at=1.0), "foreign bytes"),
             "more than played": (recording(seconds=2.5), "more than the"),
+            "cut at half": (recording(seconds=ct.TONE_SECONDS / 2), "its dropouts account for 0.000 s"),
+            # The dropouts cover a tenth of a second of the 0.6 s missing.
+            "cut short, a few dropouts": (recording(seconds=1.4, lost=[(0.5, 50), (0.9, 50)]), "tone arrived"),
             "nothing": (array.array("h", [0] * ct.RATE * 3), "no tone"),
         }
         for what, (samples, text) in cases.items():

@@ -1,10 +1,12 @@
 """Records what a listener would hear while play_tone.exe plays its tone
 through CAudio, and judges the samples that arrived: one tone at 1000 Hz, at a
 plausible level, every intact piece of it a clean sine (no foreign bytes), and
-no more of it than the 2 seconds played. Dropouts, the silence the sound
-server puts in when the player's stream runs dry on a busy machine, are the
-machine's, not the program's: they are measured and reported, and the pieces
-they cut are left out of the judgement, but they fail nothing.
+no more and no less of it than the 2 seconds played. Dropouts, the silence the
+sound server puts in when the player's stream runs dry on a busy machine, are
+the machine's, not the program's: they are measured and reported, and the
+pieces they cut are left out of the judgement. A tone that arrives short fails
+unless its dropouts account for the missing time: a player that stops halfway
+leaves silence after the tone, not inside it.
 
 The sound goes to the test command's PulseAudio null sink (PULSE_SERVER in the
 environment) and is recorded from its monitor with parec."""
@@ -37,7 +39,14 @@ FOREIGN_WINDOW = RATE // 100
 MIN_WINDOW_CORRELATION = 0.8
 WINDOW = RATE // 50  # 20 ms, for finding the tone
 PIECE = RATE // 20  # 50 ms, for the correlation
-MIN_DROPOUT = RATE // 1000  # 1 ms of exact zeros
+MIN_DROPOUT = RATE // 1000  # 1 ms of silence
+# What counts as silence. The sound server's fill comes through its resampler
+# (the stream's 8 kHz to the sink's rate, and back for the monitor), which
+# smears the tone's edges into it: a fill of a few milliseconds then holds no
+# run of exact zeros, and counted as tone it makes more tone arrive than was
+# played. A 1 kHz sine at 8 kHz and this level never stays this near zero
+# for a millisecond.
+SILENCE_LEVEL = 256
 # Samples this close to a dropout are left out: the sound server's fill may
 # start or end inside a cycle.
 DROPOUT_MARGIN = RATE // 500  # 2 ms
@@ -139,12 +148,12 @@ def sine_correlation(samples, frequency):
 
 
 def dropouts(samples):
-    """Runs of exact zeros: silence the sound server put in when the player's
-    stream ran dry. A sine at 1 kHz never holds zero for a millisecond."""
+    """Runs of silence: what the sound server put in when the player's stream
+    ran dry. A sine at 1 kHz never stays near zero for a millisecond."""
     runs = []
     start = None
     for index, value in enumerate(samples):
-        if value == 0:
+        if -SILENCE_LEVEL <= value <= SILENCE_LEVEL:
             start = index if start is None else start
             continue
         if start is not None and index - start >= MIN_DROPOUT:
@@ -213,11 +222,17 @@ def check(samples):
               f"the pieces they cut are not judged")
     if abs(frequency - TONE_HZ) > FREQUENCY_TOLERANCE * TONE_HZ:
         yield f"dominant frequency {frequency:.2f} Hz, expected {TONE_HZ:.0f} Hz within 2 %"
-    # More than was played is foreign; less is what the dropouts took, noted above.
+    # More than was played is foreign. Less passes only as far as the dropouts
+    # inside the tone took it: the tone's span, dropouts included, still has to
+    # cover what was played.
+    missing = TONE_SECONDS - duration
     if duration > TONE_SECONDS + DURATION_TOLERANCE:
         yield f"{duration:.3f} s of tone arrived, more than the {TONE_SECONDS} s played"
-    elif duration < TONE_SECONDS - DURATION_TOLERANCE:
-        print(f"NOTE {duration:.3f} s of the {TONE_SECONDS} s tone arrived")
+    elif missing > DURATION_TOLERANCE + gap_samples / RATE:
+        yield (f"{duration:.3f} s of the {TONE_SECONDS} s tone arrived; its dropouts account for "
+               f"{gap_samples / RATE:.3f} s of the {missing:.3f} s missing")
+    elif missing > DURATION_TOLERANCE:
+        print(f"NOTE {duration:.3f} s of the {TONE_SECONDS} s tone arrived; the dropouts account for the rest")
     expected_rms = TONE_AMPLITUDE / math.sqrt(2)
     if not 0.5 * expected_rms <= rms <= 1.5 * expected_rms:
         yield f"tone level {rms:.0f} rms, expected about {expected_rms:.0f}"

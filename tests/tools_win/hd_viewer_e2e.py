@@ -9,7 +9,8 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py single_instance --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR
                                      --work DIR --documents DIR
     hd_viewer_e2e.py protected       (the same options)
-    hd_viewer_e2e.py refused_files   (the same options)
+    hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
+                                     exit_modal, panel_and_full)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -36,10 +37,30 @@ paused, an X screenshot of every tile, and the program's own still capture, matc
 that tile's channel at the position its caption shows (PSNR, caption rows left out), and match it
 better than any other channel's pictures.
 
+pictures_no_d3d: the same, run as on a Windows without Direct3D 9 and its font library: presents
+into child windows taken as shown (the Windows answer) and d3d9.dll and d3dx9_43.dll disabled. The
+program must start, say for every tile that it draws through GDI, and show the same pictures.
+
 refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
 file that ends before the header search's first block, the format box for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
 that no longer exists; the plain program's start-up look at its own file says nothing.
+
+shrunk_tiles: a 4-channel backup, paused; a double click on tile 1 twice, Layout 1 then Layout 4, a
+channel alone then Layout 4, full screen then Escape: after each, every tile on the screen matches
+its own channel's decode (PSNR) at its size of then, the tiles that shrank included.
+
+start_together: two self-playing backups started 0, 0.05 and 0.1 s apart, in both orders: one
+process ends (exit code 0), exactly one viewer remains, and it shows the backup of the one that
+ended.
+
+exit_modal: Exit, and closing the main window, while the password dialog is up and while the
+conversion dialog exports four channels: the process ends with exit code 0, and an export's files
+are closed whole as STOP closes them.
+
+panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
+one reaching below the line, is there and nothing runs into the box's edge); in full screen the
+title buttons are hidden, the Full Screen command given again changes nothing, and Escape returns.
 
 stress [--seed N] [--actions N]: (defaults: HD_STRESS_SEED or 27, HD_STRESS_ACTIONS or 300) seeded
 random actions (play modes, seeks, layouts and their pages,
@@ -67,10 +88,12 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "fixtures"))
 sys.path.insert(0, str(ROOT / "tests" / "tools_win"))
 
+import hd_conversion_e2e  # noqa: E402
 import hd_fixtures  # noqa: E402
 import make_fixtures as mf  # noqa: E402
 import streams  # noqa: E402
 import viewer_e2e  # noqa: E402
+import viewer_export_e2e  # noqa: E402
 from viewer_e2e import IDOK, wait_for  # noqa: E402
 
 TITLE = "TessalyHD"
@@ -91,6 +114,8 @@ WM_SET_LAYOUT = 2024
 WM_PLAY_MODE = 2025
 PLAYMODE_PAUSE = 3
 PLAYMODE_PLAY = 4
+PLAYMODE_PLAYR = 2
+PLAYMODE_END_POS = 8
 WM_SINGLE_CHANNEL = 2027
 WM_CAPTURE_SCREEN = 2028
 WM_TOGGLE_SINGLE = 2029
@@ -325,6 +350,10 @@ def single_instance(args):
         rc, _ = viewer.driver.run("copydata", viewer.main, COPYDATA_OPEN_PATH, 2 * MAX_PATH_CHARS, path)
         assert rc == 0
         viewer.wait_channels([0], [0], "the 1-channel backup under the long path")
+        # The tiles the 8 channels drew on are idle now: their captions went with their pictures,
+        # from their window texts too.
+        stale = {i: t[2] for i, t in viewer.tiles().items() if i > 0 and t[2]}
+        assert not stale, f"idle tiles keep the previous backup's captions: {stale}"
         full = viewer.tiles()[0][1]
         assert (full[2] - full[0], full[3] - full[1]) == PICTURE_AREA, full
         # Layouts and channels outside what is served change nothing.
@@ -589,23 +618,25 @@ def caption_second(caption):
     return int(m.group(1)) * 60 + int(m.group(2))
 
 
-def check_tiles(image, origin, tiles, sources, what):
+def check_tiles(image, origin, tiles, sources, what, against_others=True):
     """Each tile's picture area in image (origin: the image's top-left on the screen) against the
-    channels' decodes."""
+    channels' decodes (against_others False: against its own channel's only)."""
     for channel, (visible, rect, caption) in sorted(tiles.items()):
         # The tile's border, then the one-pixel frame its presenter draws.
         x, y = rect[0] + 2 - origin[0], rect[1] + 2 - origin[1]
         width, height = rect[2] - rect[0] - 4, rect[3] - rect[1] - 4
         best = {}
         for source_channel, stream in sources.items():
-            best[source_channel] = max(psnr_by_frame(stream, image, x, y, width, height), key=lambda f: f[1])
+            if against_others or source_channel == channel:
+                best[source_channel] = max(psnr_by_frame(stream, image, x, y, width, height), key=lambda f: f[1])
         own_index, own_db = best[channel]
-        other_db = max(db for c, (_, db) in best.items() if c != channel)
+        other_db = max((db for c, (_, db) in best.items() if c != channel), default=0.0)
         second = caption_second(caption)
         print(f"ok   {what} tile {channel}: {own_db:.1f} dB at picture {own_index} (caption second {second}), "
               f"best other channel {other_db:.1f} dB")
         assert own_db >= MIN_TILE_PSNR, f"{what}: tile {channel} shows {own_db:.1f} dB of its channel"
-        assert own_db >= other_db + MIN_PSNR_MARGIN, f"{what}: tile {channel} looks like another channel"
+        if against_others:
+            assert own_db >= other_db + MIN_PSNR_MARGIN, f"{what}: tile {channel} looks like another channel"
         assert abs(own_index // FPS - second) <= 1, \
             f"{what}: tile {channel} shows picture {own_index}, its caption says second {second}"
 
@@ -631,7 +662,16 @@ def new_capture(viewer, documents, since):
     return wait_for(found, "the capture file")
 
 
-def pictures(args):
+# What a tile says when it falls back from Direct3D to GDI (a debug line, which Wine's "warn+seh"
+# channel shows).
+GDI_FALLBACK = re.compile(r"Tile (\d+) draws through GDI: the Direct3D presenter cannot be made")
+
+
+def pictures_no_d3d(args):
+    pictures(args, without_direct3d=True)
+
+
+def pictures(args, without_direct3d=False):
     work, ctx, _ = prepare(args)
     backup = work / "hd_4ch.exe"
     seconds = 8
@@ -641,11 +681,19 @@ def pictures(args):
                for ch in range(4)}
     display = os.environ["VIEWER_TEST_DISPLAY"]
     env = dict(os.environ)
-    # The drawing path a user gets: nothing forced.
-    env.pop("VIEWER_CHILD_PRESENTS", None)
     # Wine's X driver traced: it reports every X protocol error there, also those it goes on
     # from without a word (a present into a child window: BadDrawable on CopyArea).
     env["VIEWER_WINEDEBUG"] = "-all,trace+x11drv"
+    if without_direct3d:
+        # Windows' drawing path, made to fail: the program statically importing either library
+        # would not even start.
+        env["VIEWER_CHILD_PRESENTS"] = "1"
+        env["VIEWER_WINE_DLL_OVERRIDES"] = "d3d9,d3dx9_43=d"
+        env["VIEWER_WINEDEBUG"] += ",warn+seh"
+    else:
+        # The drawing path a user gets: nothing forced.
+        env.pop("VIEWER_CHILD_PRESENTS", None)
+        env.pop("VIEWER_WINE_DLL_OVERRIDES", None)
     log = work / "wine_stderr.log"
     with open(log, "wb") as stderr:
         viewer = HdViewer(args, str(backup), stderr=stderr, env=env)
@@ -692,6 +740,313 @@ def pictures(args):
     # Any device context of a child window (buttons, slider, tiles alike) has no X drawable in this
     # Wine, and its X driver trips over its graphics context now and then: counted, not judged.
     print(f"ok   no failed copy to the screen while playing ({len(errors)} other X errors Wine ignored)")
+    if without_direct3d:
+        text = log.read_bytes().decode(errors="replace")
+        fallen = sorted({int(m.group(1)) for m in GDI_FALLBACK.finditer(text)})
+        assert set(range(1, 5)) <= set(fallen), f"tiles that said they fell back to GDI: {fallen}"
+        assert "draws through Direct3D" not in text, "a tile claims to draw through Direct3D"
+        print(f"ok   tiles {fallen} fell back to GDI")
+
+
+def wait_still(display, area, what):
+    """Waits until the screen area is the same at two looks in a row."""
+    last = [None]
+
+    def still():
+        now = screen_area(display, area)
+        same = now == last[0]
+        last[0] = now
+        return same
+    wait_for(still, what)
+
+
+def shrunk_tiles(args):
+    """Paused, every tile whose size changes shows its own picture whole at its new size."""
+    work, ctx, _ = prepare(args)
+    backup = work / "hd_4ch.exe"
+    seconds = 8
+    hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=seconds)
+    sources = {ch: streams.h264(args.streams, ch, hd_fixtures.SUB[0], hd_fixtures.SUB[1], seconds)
+               for ch in range(4)}
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    env = dict(os.environ)
+    env.pop("VIEWER_CHILD_PRESENTS", None)
+    viewer = HdViewer(args, str(backup), env=env)
+    try:
+        viewer.wait_channels(range(4), range(4), "the 4 channels in the 2 x 2 grid")
+        start = caption_second(viewer.tiles()[0][2])
+        wait_for(lambda: caption_second(viewer.tiles()[0][2]) >= start + 1, "a second of play")
+        viewer.post(WM_PLAY_MODE, PLAYMODE_PAUSE)
+        assert viewer.answers()
+        grid = [0, 1, 2, 3]
+
+        def toggle_twice():
+            viewer.post(WM_TOGGLE_SINGLE, 0)
+            viewer.wait_visible([0], "tile 1 alone")
+            wait_still(display, screen_of(viewer), "tile 1 alone to stay")
+            viewer.post(WM_TOGGLE_SINGLE, 0)
+
+        def layout_1_then_4():
+            viewer.post(WM_SET_LAYOUT, 1)
+            viewer.wait_visible([0], "layout 1")
+            wait_still(display, screen_of(viewer), "layout 1 to stay")
+            viewer.post(WM_SET_LAYOUT, 4)
+
+        def channel_button_then_4():
+            viewer.post(WM_SINGLE_CHANNEL, 2)
+            viewer.wait_visible([2], "channel 3 alone")
+            wait_still(display, screen_of(viewer), "channel 3 alone to stay")
+            viewer.post(WM_SET_LAYOUT, 4)
+
+        def full_screen_then_escape():
+            normal = viewer_e2e.rect_of(viewer.driver, viewer.main)
+            viewer.post(WM_WINDOW_MODE, WINDOW_MODE_FULLSCREEN)
+            wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main)[2] > normal[2], "the full screen")
+            wait_still(display, screen_of(viewer), "the full screen to stay")
+            viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+            wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == normal, "the normal window again")
+
+        cases = [("double click twice", toggle_twice), ("layout 1 then layout 4", layout_1_then_4),
+                 ("channel button then layout 4", channel_button_then_4),
+                 ("full screen then escape", full_screen_then_escape)]
+        failed = []
+        for name, action in cases:
+            action()
+            viewer.wait_visible(grid, f"{name}: the 2 x 2 grid again")
+            assert viewer.answers()
+            wait_still(display, screen_of(viewer), f"{name}: the pictures to stay")
+            shot = work / ("shrunk_%s.png" % name.replace(" ", "_"))
+            subprocess.run(["import", "-display", display, "-window", "root", str(shot)], check=True)
+            tiles = {c: t for c, t in viewer.tiles().items() if c < 4}
+            # Every case is looked at, so that a failure tells which of them show the fault.
+            try:
+                check_tiles(shot, (0, 0), tiles, sources, name, against_others=False)
+            except AssertionError as e:
+                print(f"FAIL {e}")
+                failed.append(str(e))
+        assert not failed, failed
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
+def screen_of(viewer):
+    """Where the visible tiles lie on the screen (what the caption rows and the picture show)."""
+    rects = [t[1] for t in viewer.tiles().values() if t[0]]
+    return (min(r[0] for r in rects), min(r[1] for r in rects), max(r[2] for r in rects), max(r[3] for r in rects))
+
+
+def attach(args, process):
+    """An HdViewer for a process started elsewhere, once its main window shows."""
+    viewer = HdViewer.__new__(HdViewer)
+    viewer.driver = viewer_e2e.Driver(args.wine, args.driver)
+    viewer.boxes = []
+    viewer.process = process
+    viewer.main = wait_for(lambda: viewer.find_main(set()), "the main window")
+    return viewer
+
+
+def start_together(args):
+    """Two copies started together end as one viewer, which shows the backup of the copy that ended."""
+    work, ctx, _ = prepare(args)
+    one = work / "hd_1ch.exe"
+    four = work / "hd_4ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(one), 1, 999, seconds=20)
+    hd_fixtures.hd_self_playing(ctx, str(four), 4, 120, seconds=20)
+    # What each backup shows: its visible tiles.
+    shows = {str(one): [0], str(four): [0, 1, 2, 3]}
+    driver = viewer_e2e.Driver(args.wine, args.driver)
+    for gap in (0.0, 0.05, 0.1):
+        for first, second in ((one, four), (four, one)):
+            processes = {}
+            try:
+                # The gap between the two starts is what is tested, so it is a fixed one.
+                processes[str(first)] = subprocess.Popen([args.wine, "--display", str(first)],
+                                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(gap)
+                processes[str(second)] = subprocess.Popen([args.wine, "--display", str(second)],
+                                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                what = f"{first.name} and {second.name} {gap} s apart"
+                ended = wait_for(lambda: [p for p, pr in processes.items() if pr.poll() is not None],
+                                 f"{what}: one of the two to end")
+                survivor = [p for p in processes if p not in ended]
+                assert len(survivor) == 1, f"{what}: both ended"
+                assert processes[ended[0]].returncode == 0, f"{what}: exit code {processes[ended[0]].returncode}"
+                viewer = attach(args, processes[survivor[0]])
+                viewer.wait_channels(shows[ended[0]], shows[ended[0]],
+                                     f"{what}: the viewer left showing {pathlib.Path(ended[0]).name}")
+                mains = [w for w in driver.top_windows() if w[4] == TITLE and w[2]]
+                assert len(mains) == 1, f"{what}: viewers {mains}"
+                viewer.assert_no_boxes(what)
+                print(f"ok   {what}: one viewer, showing {pathlib.Path(ended[0]).name}")
+                viewer.quit()
+            finally:
+                for process in processes.values():
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+
+
+WM_CLOSE = 0x0010
+WM_AVI_BACKUP = 2033
+IDC_LIST_PROGRESS = 1068
+IDC_BTN_EXPORT_STOP, IDC_BTN_EXPORT_START = 1, 4
+IDC_CHK_CHANNEL_FIRST = 1034
+BM_SETCHECK, BST_CHECKED = 0x00F1, 1
+EXPORT_START_LINE = "--------- START PROGRESS --------"
+# Exit with a modal dialog up ends the process within this bound, a busy machine included.
+EXIT_BOUND_S = 30.0
+
+
+def conversion_dialog(viewer):
+    for hwnd, pid, visible, _, _ in viewer.driver.top_windows():
+        if pid == viewer.driver.pid and visible and hwnd != viewer.main and \
+                any(c[1] == IDC_LIST_PROGRESS for c in viewer.driver.children(hwnd)):
+            return hwnd
+    return None
+
+
+def start_export(viewer, channels):
+    """Opens the conversion dialog over the backup shown and starts an export of the channels; True
+    when the export still ran once it had begun."""
+    viewer.post(WM_AVI_BACKUP, 0)
+    dialog = wait_for(lambda: conversion_dialog(viewer), "the conversion dialog")
+    kids = {c[1]: c[0] for c in viewer.driver.children(dialog)}
+    for channel in channels:
+        rc, _ = viewer.driver.run("send", kids[IDC_CHK_CHANNEL_FIRST + channel], BM_SETCHECK, BST_CHECKED, 0)
+        assert rc == 0, f"could not tick channel {channel + 1}"
+    viewer.driver.command(dialog, IDC_BTN_EXPORT_START)
+    wait_for(lambda: EXPORT_START_LINE in (viewer_export_e2e.lines(viewer.driver, dialog) or []), "the export to start")
+    rc, out = viewer.driver.run("visible", dialog, IDC_BTN_EXPORT_STOP)
+    return rc == 0 and out.strip() == "1"
+
+
+def exit_modal(args):
+    """Exit and closing the main window end a modal dialog the way its own button would, and the
+    process with exit code 0."""
+    work, ctx, _ = prepare(args)
+    locked = work / "hd_protected.exe"
+    hd_fixtures.hd_self_playing(ctx, str(locked), 4, 120, password=PASSWORD, seconds=8)
+    long = work / "hd_4ch_long.exe"
+    hd_fixtures.hd_self_playing(ctx, str(long), 4, 120, seconds=60)
+    folders = [pathlib.Path(args.documents) / "CMS" / "Mpg", pathlib.Path(args.documents) / "Documents" / "CMS" / "Mpg"]
+
+    def avi_files():
+        return {f for d in folders if d.is_dir() for f in d.glob("*.avi")}
+
+    ends = {"Exit": lambda v: v.driver.command(v.main, IDC_BTN_QUIT), "close": lambda v: v.post(WM_CLOSE, 0)}
+    failed = []
+    for dialog, how in (("password", "Exit"), ("password", "close"), ("export", "Exit"), ("export", "close")):
+        what = f"{how} over the {dialog} dialog"
+        before = avi_files()
+        viewer = HdViewer(args, str(locked if dialog == "password" else long))
+        try:
+            running = None
+            if dialog == "password":
+                wait_for(lambda: any(d[1] == "password" for d in viewer.dialogs()), "the password dialog")
+            else:
+                viewer.wait_channels(range(4), range(4), "the 4 channels")
+                running = start_export(viewer, range(4))
+            ends[how](viewer)
+            code = wait_for(lambda: viewer.process.poll() is not None and ("exit", viewer.process.returncode),
+                            f"{what}: the program to end", EXIT_BOUND_S)
+            assert code[1] == 0, f"{what}: exit code {code[1]}"
+            if dialog == "export":
+                # Stopped as STOP stops it: every file begun is closed as a whole AVI file.
+                files = sorted(avi_files() - before)
+                assert len(files) == 4, f"{what}: files {[f.name for f in files]}"
+                for path in files:
+                    pictures = hd_conversion_e2e.check_valid(path)
+                    print(f"ok   {what}: {path.name} closed whole with {pictures} pictures")
+            print(f"ok   {what}: the program ended with exit code 0"
+                  + ("" if running is None else f" (the export {'was running' if running else 'had ended'})"))
+        except AssertionError as e:
+            # Every case is tried, so that a failure tells which of them show the fault.
+            print(f"FAIL {what}: {e}")
+            failed.append(f"{what}: {e}")
+        finally:
+            viewer.kill()
+            for f in avi_files() - before:
+                f.unlink()
+    assert not failed, failed
+
+
+WM_COMMAND = 0x0111
+IDC_BTN_FULLSCREEN = 1011
+# The left panel's play-state text box, in the panel (which sits at the main window's (0, 30)).
+STATE_TEXT_BOX = (35, 605, 135, 620)
+PANEL_TOP = 30
+# White text on the dark box.
+INK_LEVEL = 160
+
+
+def state_text_ink(display, main):
+    """The ink of the play-state text on the screen: {(x, y)} in the box, from its top-left."""
+    left, top, right, bottom = STATE_TEXT_BOX
+    rect = (main[0] + left, main[1] + PANEL_TOP + top, main[0] + right, main[1] + PANEL_TOP + bottom)
+    geometry = f"{rect[2] - rect[0]}x{rect[3] - rect[1]}+{rect[0]}+{rect[1]}"
+    raw = subprocess.run(["import", "-display", display, "-window", "root", "-crop", geometry, "-depth", "8", "rgb:-"],
+                         stdout=subprocess.PIPE, check=True).stdout
+    width = right - left
+    ink = set()
+    for i in range(0, len(raw) - 2, 3):
+        if min(raw[i], raw[i + 1], raw[i + 2]) >= INK_LEVEL:
+            ink.add(((i // 3) % width, (i // 3) // width))
+    return ink
+
+
+def whole_backward_play(ink):
+    """'Backward Play' drawn whole: its last letter, the only one that reaches below the line, is
+    there, and nothing runs into the box's right edge."""
+    if not ink:
+        return False
+    right = max(x for x, _ in ink)
+    line = max(y for x, y in ink if x < right * 3 // 4)
+    below = [x for x, y in ink if y > line]
+    width = STATE_TEXT_BOX[2] - STATE_TEXT_BOX[0]
+    return bool(below) and min(below) > right * 3 // 4 and right < width - 1
+
+
+def panel_and_full(args):
+    """The play-state box shows "Backward Play" whole; the Full Screen button does what its Part says."""
+    work, ctx, _ = prepare(args)
+    backup = work / "hd_4ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=20)
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer = HdViewer(args, str(backup))
+    try:
+        viewer.wait_channels(range(4), range(4), "the 4 channels")
+        main = viewer_e2e.rect_of(viewer.driver, viewer.main)
+        # Backward from the end: the box says "Backward Play" for the whole backup's length. The
+        # go-to-end has ended (and said so in the box) once the tiles show the last seconds.
+        first = caption_second(viewer.tiles()[0][2])
+        viewer.send(WM_PLAY_MODE, PLAYMODE_END_POS)
+        wait_for(lambda: caption_second(viewer.tiles()[0][2]) >= first + 15, "the end of the backup")
+        viewer.send(WM_PLAY_MODE, PLAYMODE_PLAYR)
+        wait_for(lambda: whole_backward_play(state_text_ink(display, main)),
+                 lambda: f"'Backward Play' whole in its box; ink columns up to "
+                         f"{max((x for x, _ in state_text_ink(display, main)), default=None)}", 20.0)
+        print("ok   'Backward Play' fits its box")
+        viewer.send(WM_PLAY_MODE, PLAYMODE_PAUSE)
+
+        # Full Screen: the title buttons go with the title bar, so the button cannot be pressed
+        # again there; its command, sent all the same, asks for the mode the window is in, which
+        # changes nothing. Escape is the way back.
+        viewer.driver.command(viewer.main, IDC_BTN_FULLSCREEN)
+        screen = wait_for(lambda: (lambda r: r[0] == 0 and r[1] == 0 and r[2] > main[2] and r)(
+            viewer_e2e.rect_of(viewer.driver, viewer.main)), "the full screen")
+        for button in TITLE_BUTTONS + (1029,):
+            rc, out = viewer.driver.run("visible", viewer.main, button)
+            assert rc == 0 and out.strip() == "0", f"title button {button} shows in full screen"
+        viewer.driver.command(viewer.main, IDC_BTN_FULLSCREEN)
+        assert viewer.answers()
+        assert viewer_e2e.rect_of(viewer.driver, viewer.main) == screen
+        viewer.post(WM_KEYDOWN, VK_ESCAPE, 1)
+        wait_for(lambda: viewer_e2e.rect_of(viewer.driver, viewer.main) == main, "the normal window again")
+        print("ok   Full Screen hides its button; Escape leaves")
+        viewer.quit()
+    finally:
+        viewer.kill()
 
 
 def refused_files(args):
@@ -752,7 +1107,8 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
-                                         "refused_files", "stress", "size"])
+                                         "pictures_no_d3d", "refused_files", "stress", "size", "shrunk_tiles",
+                                         "start_together", "exit_modal", "panel_and_full"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -762,8 +1118,9 @@ def main():
     ap.add_argument("--display", default=os.environ.get("VIEWER_TEST_DISPLAY", ""))
     args = ap.parse_args()
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
-     "pictures": pictures, "refused_files": refused_files, "stress": stress,
-     "size": size}[args.scenario](args)
+     "pictures": pictures, "pictures_no_d3d": pictures_no_d3d, "refused_files": refused_files, "stress": stress,
+     "size": size, "shrunk_tiles": shrunk_tiles, "start_together": start_together, "exit_modal": exit_modal,
+     "panel_and_full": panel_and_full}[args.scenario](args)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the viewer puts on the X screen, as users run it: no draw-path override.
 
-    viewer_screen_e2e.py pictures|wheel_zoom|paused_single --viewer EXE --driver EXE --wine RUN
-                                  --salt HEX --streams DIR --work DIR --documents DIR
+    viewer_screen_e2e.py pictures|pictures_no_ddraw|wheel_zoom|paused_single --viewer EXE
+                                  --driver EXE --wine RUN --salt HEX --streams DIR --work DIR
+                                  --documents DIR
 
 A self-playing 4-channel backup, whose channels show different test patterns,
 plays to its end and pauses on each channel's last picture. Then an X
@@ -14,6 +15,10 @@ other channels', and the caption's red text must be there. The whole run goes
 with Wine's X driver tracing the X errors it handles: no request that puts
 pixels on the screen may fail (every present into a child window does), and
 no X error may go unhandled.
+
+pictures_no_ddraw: the same, run as on a Windows whose DirectDraw cannot be set up: presents into
+child windows taken as shown (the Windows answer) and ddraw.dll disabled. The display control must
+say it draws through GDI and show the same pictures.
 
 wheel_zoom: channel 1 shown alone and paused, ten wheel notches over it: the
 window shows the host decode of the zoom source stretched to it.
@@ -62,11 +67,16 @@ X_DRAWING_REQUESTS = {62, 63, 70, 72, 74, 75, 76, 77}
 class LoggedViewer(ve.Viewer):
     """The viewer as users get it, with its Wine error reports kept."""
 
-    def __init__(self, args, command_line, log_path):
+    def __init__(self, args, command_line, log_path, without_ddraw=False):
         env = dict(os.environ)
         env.pop("VIEWER_CHILD_PRESENTS", None)
         env.pop("VIEWER_WINE_DLL_OVERRIDES", None)
         env["VIEWER_WINEDEBUG"] = WINEDEBUG_CHANNELS
+        if without_ddraw:
+            # Windows' drawing path, made to fail; "warn+seh" shows the control's debug line.
+            env["VIEWER_CHILD_PRESENTS"] = "1"
+            env["VIEWER_WINE_DLL_OVERRIDES"] = "ddraw=d"
+            env["VIEWER_WINEDEBUG"] += ",warn+seh"
         self.driver = ve.Driver(args.wine, args.driver)
         self.boxes = []
         old_pids = self.driver.viewer_pids()
@@ -181,7 +191,11 @@ def compare(what, rows, offset, cells, refs):
     print(f"{what}: " + "; ".join(report))
 
 
-def pictures(args):
+def pictures_no_ddraw(args):
+    pictures(args, without_ddraw=True)
+
+
+def pictures(args, without_ddraw=False):
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     program = pathlib.Path(args.viewer).read_bytes()
@@ -189,7 +203,7 @@ def pictures(args):
     _, sources = ve.write_backup(args, backup, 3, program)
     log_path = work / "wine_stderr.log"
     display = os.environ["VIEWER_TEST_DISPLAY"]
-    viewer = LoggedViewer(args, [backup], log_path)
+    viewer = LoggedViewer(args, [backup], log_path, without_ddraw)
     try:
         viewer.enter_password(ve.PASSWORD)
         viewer.wait_status("PLAY >")
@@ -247,6 +261,11 @@ def pictures(args):
     print(f"X errors Wine handled, by (error, request): {dict(sorted(ignored.items()))}")
     assert not fatal, f"{len(fatal)} X protocol errors, first: {fatal[:3]}"
     assert not drawing, f"X errors on requests that draw, by (error, request): {drawing}"
+    if without_ddraw:
+        text = "\n".join(lines)
+        assert "Create DRAW_GDI" in text and "Create DRAW_DDRAW" not in text, \
+            "the display control did not say it fell back to GDI"
+        print("the display control fell back to GDI")
 
 
 WM_LBUTTONDBLCLK = 0x0203
@@ -418,11 +437,13 @@ def paused_single(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["pictures", "wheel_zoom", "paused_single"])
+    scenarios = {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw, "wheel_zoom": wheel_zoom,
+                 "paused_single": paused_single}
+    ap.add_argument("scenario", choices=sorted(scenarios))
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
     args = ap.parse_args()
-    {"pictures": pictures, "wheel_zoom": wheel_zoom, "paused_single": paused_single}[args.scenario](args)
+    scenarios[args.scenario](args)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,19 @@
 // which pictures are drawn, in which order and with which content, for each
 // way of playing; the sound of the channel shown alone; the end of the data;
 // and ring resets against the running threads.
+#include "media/sock_delay.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -357,11 +363,90 @@ double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
     return 0.0;
 }
 
+// What the machine delivers to a player's thread while the playback runs
+// beside it: a thread that does a fixed piece of work, rests a little, and
+// does it again, as the display thread draws and waits. Its fastest piece is
+// what the work costs on an idle core; its average, what this machine gave
+// meanwhile. The display thread's pace follows the same share: it sets its
+// delay from the time its passes took, so every pass that takes longer on a
+// busy machine slows the pictures through no fault of the playback's.
+class CReferencePlayer
+{
+public:
+    CReferencePlayer()
+    {
+        m_thread = std::thread(
+            [this]
+            {
+                CSockDelay rest;
+                while (!m_bStop)
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    Work();
+                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                    m_fFastest = std::min(m_fFastest, took.count());
+                    m_fTotal += took.count();
+                    ++m_nPieces;
+                    rest.Delay(kRestUs);
+                }
+            });
+    }
+    ~CReferencePlayer() { Stop(); }
+
+    // The idle cost of the pieces over their time: about 1 on a quiet
+    // machine, the share of a core the machine gave on a busy one.
+    double Stop()
+    {
+        if (m_thread.joinable())
+        {
+            m_bStop = true;
+            m_thread.join();
+        }
+        return m_fTotal > 0.0 ? m_fFastest * static_cast<double>(m_nPieces) / m_fTotal : 0.0;
+    }
+
+private:
+    // About a millisecond of arithmetic on this machine, like a picture's drawing.
+    static constexpr int kWorkSteps = 300000;
+    static constexpr uint32_t kRestUs = 1000;
+
+    static void Work()
+    {
+        volatile double fValue = 1.0;
+        for (int i = 0; i < kWorkSteps; ++i)
+            fValue = fValue * 1.0000001 + 1e-9;
+    }
+
+    std::atomic<bool> m_bStop {false};
+    // Written by the thread, read after the join.
+    double m_fFastest = 1e9;
+    double m_fTotal = 0.0;
+    long m_nPieces = 0;
+    std::thread m_thread;
+};
+
+void PrintLoad()
+{
+    if (FILE* pFile = std::fopen("Z:\\proc\\loadavg", "r"))
+    {
+        char szLine[128] = {};
+        if (std::fgets(szLine, sizeof(szLine), pFile))
+            std::printf("load %s", szLine);
+        std::fclose(pFile);
+    }
+}
+
 struct PaceCase
 {
     const char* pszName;
     bool bSeek; // after a seek to the start of the second recorder second, or from the open
 };
+
+// The pace a playback must at least keep: four fifths of real time, or of
+// what the machine delivered to a player's thread in the same run when that
+// was less. Too fast is never the machine's doing.
+constexpr double kMinPaceShare = 0.8;
+constexpr double kMaxPace = 1.2;
 
 TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
 {
@@ -373,6 +458,7 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         SCOPED_TRACE(c.pszName);
         CRingSession session(kSixSeconds);
         ASSERT_TRUE(session.Open());
+        CReferencePlayer reference;
         int nFirst = nStart;
         if (c.bSeek)
         {
@@ -400,8 +486,12 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
-        EXPECT_GE(fPace, 0.8);
-        EXPECT_LE(fPace, 1.2);
+        const double fDelivered = reference.Stop();
+        std::printf("%s: recorder pace %.3f; the machine delivered %.3f of what a player's thread asked\n", c.pszName,
+                    fPace, fDelivered);
+        PrintLoad();
+        EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << "the machine delivered " << fDelivered;
+        EXPECT_LE(fPace, kMaxPace);
         EXPECT_EQ(0, session.m_ring.StopPlayThreads());
     }
 }

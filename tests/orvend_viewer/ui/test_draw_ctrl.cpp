@@ -8,6 +8,7 @@
 #include "orvend_viewer/ui/wheel_zoom.h"
 #include "shared/window/child_presents.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/callback_hold.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/playback_session.h"
 #include "tests/support/window_wait.h"
@@ -238,7 +239,8 @@ public:
             if (m_hold && m_hold(*pPicture))
             {
                 m_bHolding = true;
-                m_released.wait(lock, [this] { return !m_hold; });
+                if (!m_released.wait_for(lock, kCallbackHoldLimit, [this] { return !m_hold; }))
+                    ADD_FAILURE() << "a held draw was never released";
                 m_bHolding = false;
             }
             if (pPicture->pPixels && pPicture->nChannel >= 0 && pPicture->nChannel < MAX_CHANNELS)

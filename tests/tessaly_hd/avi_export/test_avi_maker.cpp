@@ -204,6 +204,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, AviMakerAudioTest, ::testing::ValuesIn(kAudioCas
                          [](const ::testing::TestParamInfo<AUDIO_CASE>& caseInfo)
                          { return std::string(caseInfo.param.pszName); });
 
+// With "In Audio" ticked a file gets its audio stream with its first audio
+// frame: a channel without sound has no track, neither an empty one nor one
+// of the silence that stood for a cut pause.
+struct SOUNDLESS_CASE
+{
+    const char* pszName;
+    std::vector<AUDIO_FRAME> frames;
+    std::vector<std::string> kinds;
+    int64_t nAudioBytes; // -1: no audio stream
+};
+
+const SOUNDLESS_CASE kSoundlessCases[] = {
+    {"pictures_only", {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}}, {"video"}, -1},
+    // Two seconds of pictures, a pause of ten cut out, two more seconds.
+    {"pictures_with_a_cut_pause", {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 12, 0}, {1, 13, 0}}, {"video"}, -1},
+    // Sound that comes only after a cut pause has its stream, padded from
+    // the start: the picture of second 12 stands at 3 s (the cut took 9 whole
+    // seconds out), its sound of second 13 at 4 s.
+    {"sound_only_after_a_cut_pause",
+     {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 12, 0}, {2, 13, kSecondOfPcm}},
+     {"video", "audio"},
+     5 * kSecondOfPcm},
+};
+
+void PrintTo(const SOUNDLESS_CASE& soundless, std::ostream* pStream)
+{
+    *pStream << soundless.pszName;
+}
+
+class AviMakerSoundlessTest : public AviMakerTest, public ::testing::WithParamInterface<SOUNDLESS_CASE>
+{
+};
+
+TEST_P(AviMakerSoundlessTest, TheAudioStreamComesWithTheFirstAudioFrame)
+{
+    const SOUNDLESS_CASE& soundless = GetParam();
+    const std::string name = std::string("soundless_") + soundless.pszName + ".avi";
+    std::vector<uint8_t> sound(kSecondOfPcm, 0x22);
+    {
+        CAVIMaker maker;
+        ASSERT_EQ(0, maker.Create(FreshPath(name).c_str(), Settings(30, AVI_FLAG_VIDEO | AVI_FLAG_AUDIO)));
+        for (const AUDIO_FRAME& frame : soundless.frames)
+        {
+            if (frame.nKind == 1)
+                maker.WriteFrame(1, kBase + frame.nSecond, static_cast<int>(m_picture.size()), m_picture.data());
+            else
+                maker.WriteFrame(2, kBase + frame.nSecond, frame.nBytes, sound.data());
+        }
+        maker.Close();
+    }
+    EXPECT_EQ(soundless.kinds, StreamKinds(name));
+    EXPECT_EQ(soundless.nAudioBytes, AudioBytes(name));
+    // The pictures are all there, whatever became of the audio stream.
+    EXPECT_EQ(static_cast<int64_t>(std::count_if(soundless.frames.begin(), soundless.frames.end(),
+                                                 [](const AUDIO_FRAME& f) { return f.nKind == 1; })),
+              static_cast<int64_t>(VideoPlaces(name).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AviMakerSoundlessTest, ::testing::ValuesIn(kSoundlessCases),
+                         [](const ::testing::TestParamInfo<SOUNDLESS_CASE>& caseInfo)
+                         { return std::string(caseInfo.param.pszName); });
+
 TEST_F(AviMakerTest, WithoutTheAudioFlagSoundIsDroppedAndNoStreamMade)
 {
     const std::string name = "audio_off.avi";

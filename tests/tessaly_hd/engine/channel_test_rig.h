@@ -9,6 +9,7 @@
 #include "tessaly_hd/engine/file_ctrl.h"
 #include "tessaly_hd/engine/h264_decoder.h"
 #include "tests/media/scripted_wave_device.h"
+#include "tests/support/callback_hold.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/video_refs.h"
@@ -144,7 +145,8 @@ private:
     {
         DrawRecorder* pSelf = static_cast<DrawRecorder*>(pWindow);
         ++pSelf->m_nInside;
-        ::WaitForSingleObject(pSelf->m_hRelease, INFINITE);
+        if (::WaitForSingleObject(pSelf->m_hRelease, kCallbackHoldLimitMs) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "a held draw was never released";
         DRAWN d;
         d.bIdle = pPicture == nullptr;
         d.dwThread = ::GetCurrentThreadId();

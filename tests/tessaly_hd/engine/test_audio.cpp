@@ -63,6 +63,21 @@ struct AudioRig
         return audio.Write(frame.data(), static_cast<int>(frame.size()), 0);
     }
 
+    // The device plays from one position to another with no frame coming,
+    // in steps of a quarter of the ring, each seen by the output's sweeper as
+    // it looks on its own. False when a step is not seen in time.
+    bool PlayOn(DWORD dwFrom, DWORD dwTo)
+    {
+        for (DWORD dwAt = dwFrom; dwAt < dwTo + RING / 4; dwAt += RING / 4)
+        {
+            device.SetPosition(std::min(dwAt, dwTo));
+            const int nReads = device.PositionReads();
+            if (!WaitFor([&] { return device.PositionReads() > nReads; }))
+                return false;
+        }
+        return true;
+    }
+
     // Offsets of the ring that hold something other than silence, as runs.
     std::vector<std::pair<int, int>> SoundRuns() const
     {
@@ -89,8 +104,9 @@ struct AudioRig
 };
 
 // Where a frame lands, by the play position at the writes before it and at
-// its own write: 4096 ahead at first, then kept between one frame (2000
-// bytes) and ten frames (20000 bytes) ahead of the play position.
+// its own write: 4096 ahead at first and whenever the sound ran dry, then
+// kept between one frame (2000 bytes) and ten frames (20000 bytes) ahead of
+// the play position.
 TEST(HdAudio, FramesLandBetweenOneAndTenFramesAheadOfThePlayPosition)
 {
     struct Case
@@ -107,11 +123,12 @@ TEST(HdAudio, FramesLandBetweenOneAndTenFramesAheadOfThePlayPosition)
         {"an odd position is taken down to a sample", 0, 0, 10001, 14096},
         {"the position is taken modulo the ring", 0, 0, 3 * RING + 10000, 14096},
         {"steady lead unchanged", 0, 1, 2000, 4096 + ADPCM_FRAME_OUTPUT},
-        {"fallen behind: one frame ahead", 0, 1, 4000, 6000},
+        // The sound ran dry: it starts afresh with the first frame's lead.
+        {"fallen behind: started afresh", 0, 1, 4000, 8096},
         {"24 frames ahead stay", 0, 24, 0, 4096 + 24 * ADPCM_FRAME_OUTPUT},
         {"25 frames ahead: pulled back to ten frames", 0, 25, 0, 20000},
         {"ahead across the end of a play position near it", RING - 3000, 1, RING - 2000, 1736},
-        {"behind a play position that wrapped", RING - 5000, 1, RING + 100, 2100},
+        {"behind a play position that wrapped", RING - 5000, 1, RING + 100, 4196},
     };
     for (const Case& c : cases)
     {
@@ -126,6 +143,78 @@ TEST(HdAudio, FramesLandBetweenOneAndTenFramesAheadOfThePlayPosition)
     }
 }
 
+// A play that starts after a break begins 4096 bytes ahead of the play
+// position, however long the break and whatever the write position was: the
+// sound then stays that close to its pictures for the whole play. A write
+// position left from before was once taken within the ring, so a break of
+// half a ring or more (16.4 s) read it as far ahead and the whole play lagged
+// its pictures by the ten-frame bound, 1.25 s.
+TEST(HdAudio, APlayAfterABreakStartsTheFirstLeadAhead)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        int nWritesBefore; // at position 0
+        bool bClear;       // a change of mode between the plays
+        DWORD dwPosition;  // at the first write of the new play
+    };
+    const Case cases[] = {
+        {"5 s later", 1, false, 5 * 16000},
+        {"20 s later", 1, false, 20 * 16000},
+        {"30 s later", 1, false, 30 * 16000},
+        {"a minute later", 1, false, 60 * 16000},
+        {"cleared at once with a lead of 15 frames", 15, true, 1000},
+        {"cleared after 20 s", 3, true, 20 * 16000},
+    };
+    for (const Case& c : cases)
+    {
+        AudioRig rig;
+        ASSERT_EQ(rig.nOpened, 1);
+        for (int i = 0; i < c.nWritesBefore; ++i)
+            ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1) << c.pszWhat;
+        if (c.bClear)
+            rig.audio.Clear();
+        ASSERT_TRUE(rig.PlayOn(0, c.dwPosition)) << c.pszWhat;
+        ASSERT_EQ(rig.Write(c.dwPosition, AdpcmFrame()), 1) << c.pszWhat;
+        const int nLanding = static_cast<int>((c.dwPosition + HD_AUDIO_FIRST_LEAD) % RING);
+        EXPECT_EQ(rig.audio.GetWritePosition(), (nLanding + ADPCM_FRAME_OUTPUT) % RING) << c.pszWhat;
+        EXPECT_EQ(rig.SampleAt(nLanding), MARK_SAMPLE) << c.pszWhat;
+    }
+}
+
+// Frames that come in real time, some of them up to 110 ms late (the device
+// position only ever moves on), follow one
+// another without a hole from the start of a play on: the first frame's lead
+// leaves room for them. Started one frame ahead, each late frame fell behind
+// and was moved on, a hole of silence every time. And however many frames
+// come at once, the lead never passes the ten-frame bound.
+TEST(HdAudio, FramesOfAPlayFollowOneAnotherWithinTheBound)
+{
+    AudioRig rig;
+    ASSERT_EQ(rig.Write(0, AdpcmFrame()), 1);
+    // A play 10 s later, its frames 640 bytes (40 ms) of sound apart.
+    const DWORD dwStart = 10 * 16000;
+    ASSERT_TRUE(rig.PlayOn(0, dwStart));
+    ASSERT_EQ(rig.Write(dwStart, AdpcmFrame()), 1);
+    const int nLate[] = {0, 600, 1200, 1760, 1200, 600, 0, 300};
+    for (int k = 1; k < 80; ++k)
+    {
+        const int nBefore = rig.audio.GetWritePosition();
+        const DWORD dwAt = dwStart + static_cast<DWORD>(k * ADPCM_FRAME_OUTPUT + nLate[k % 8]);
+        ASSERT_EQ(rig.Write(dwAt, AdpcmFrame()), 1);
+        EXPECT_EQ(rig.audio.GetWritePosition(), (nBefore + ADPCM_FRAME_OUTPUT) % RING)
+            << "frame " << k << " did not follow the one before";
+    }
+    // A burst: the lead is pulled back to the bound and never passes it.
+    const DWORD dwBurst = dwStart + 80 * ADPCM_FRAME_OUTPUT;
+    for (int k = 0; k < 60; ++k)
+    {
+        ASSERT_EQ(rig.Write(dwBurst, AdpcmFrame()), 1);
+        const int nLead = (rig.audio.GetWritePosition() - static_cast<int>(dwBurst % RING) + RING) % RING;
+        EXPECT_LE(nLead, HD_AUDIO_FAR_LEAD + ADPCM_FRAME_OUTPUT) << "burst frame " << k;
+    }
+}
+
 TEST(HdAudio, PlayedSoundIsSilencedByTheNextWrite)
 {
     AudioRig rig;
@@ -134,7 +223,7 @@ TEST(HdAudio, PlayedSoundIsSilencedByTheNextWrite)
     EXPECT_EQ(rig.SoundRuns(), first);
     // The device played past the first frame: the next write silences it.
     ASSERT_EQ(rig.Write(4096 + ADPCM_FRAME_OUTPUT + 100, AdpcmFrame()), 1);
-    const int nLanding = 4096 + ADPCM_FRAME_OUTPUT + 100 + HD_AUDIO_FRAME_BYTES;
+    const int nLanding = 4096 + ADPCM_FRAME_OUTPUT + 100 + HD_AUDIO_FIRST_LEAD;
     const std::vector<std::pair<int, int>> second = {{nLanding, nLanding + ADPCM_FRAME_OUTPUT}};
     EXPECT_EQ(rig.SoundRuns(), second);
 }

@@ -3,6 +3,7 @@
 // record, forward and backward, and the key times its search must find.
 #include "shared/core/sha256.h"
 #include "tessaly_hd/engine/file_ctrl.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/test_data.h"
@@ -380,6 +381,76 @@ INSTANTIATE_TEST_SUITE_P(
             name += static_cast<char>(*p);
         return name;
     });
+
+// After a header that was taken, the first record tells whether the data can
+// be read at all: data that holds not one whole record (a file cut inside its
+// first record) is a failed read, told as "File Read Fail"; a backup without
+// data is none. The file is left at DataStart either way.
+TEST(HdReaderHeader, DataWithoutAWholeFirstRecordIsAFailedRead)
+{
+    constexpr uint32_t kPadded = 128;
+    std::vector<uint8_t> record(FILE_HEADER_SIZE + kPadded, 0x5A);
+    std::memcpy(record.data(), "NDAp", 4);
+    record[8] = 0x10; // a key frame of channel 1
+    record[12] = kPadded / 64;
+    record[13] = 0;
+    const uint32_t nInUse = 100;
+    std::memcpy(record.data() + 16, &nInUse, 4);
+
+    struct CASE
+    {
+        const char* pszWhat;
+        size_t nDataBytes; // of the record, after the header
+        bool bReadable;
+    };
+    const CASE cases[] = {
+        {"no data", 0, true},
+        {"10 bytes", 10, false},
+        {"a record header only", FILE_HEADER_SIZE, false},
+        {"cut inside the payload", FILE_HEADER_SIZE + 100, false},
+        {"one whole record", FILE_HEADER_SIZE + kPadded, true},
+    };
+    for (const CASE& c : cases)
+    {
+        BK_INFO_V2 info;
+        InitBkInfoV2(info);
+        info.ID = BK_INFO_V2_MAGIC;
+        info.DeviceCode = 120;
+        info.DataStart = sizeof(info);
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&info),
+                                   reinterpret_cast<const uint8_t*>(&info) + sizeof(info));
+        bytes.insert(bytes.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(c.nDataBytes));
+        const std::wstring path = test_bmp::TempPath(L"hd_first_record.rmv");
+        {
+            FILE* pFile = _wfopen(path.c_str(), L"wb");
+            ASSERT_NE(pFile, nullptr);
+            fwrite(bytes.data(), 1, bytes.size(), pFile);
+            fclose(pFile);
+        }
+        COutputCapture output;
+        CFileCtrl reader;
+        ASSERT_TRUE(reader.Open_File(path.c_str())) << c.pszWhat;
+        ASSERT_EQ(reader.Read_Header(), 1) << c.pszWhat;
+        EXPECT_EQ(reader.Check_FirstRecord(), c.bReadable) << c.pszWhat;
+        EXPECT_EQ(reader.Get_HeaderResult(), c.bReadable ? HD_HEADER_READ : HD_HEADER_RECORD_CUT) << c.pszWhat;
+        EXPECT_EQ(GetHeaderFailureNotice(reader.Get_HeaderResult(), false),
+                  c.bReadable ? HD_NOTICE_NONE : HD_NOTICE_READ_FAIL)
+            << c.pszWhat;
+        EXPECT_EQ(reader.Get_Position(), sizeof(info)) << c.pszWhat;
+        if (c.nDataBytes == record.size())
+        {
+            // The check read nothing away: the first read still hands out the record.
+            std::vector<uint8_t> buffer(MAX_FRAME_SIZE);
+            FRAME_DESC frame = {};
+            frame.pData = buffer.data();
+            EXPECT_EQ(reader.Read_Frame(frame), FILE_READ_OK);
+            EXPECT_EQ(frame.HeaderOffset, static_cast<int32_t>(sizeof(info)));
+            EXPECT_EQ(frame.DataLength, nInUse);
+        }
+        reader.Close_File();
+        ::DeleteFileW(path.c_str());
+    }
+}
 
 TEST(HdReaderHeader, PathTitleAndCloseAndReopen)
 {

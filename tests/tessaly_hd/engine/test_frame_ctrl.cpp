@@ -5,6 +5,7 @@
 #include "tessaly_hd/core/main_window_rules.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 #include "tests/media/scripted_wave_device.h"
+#include "tests/support/callback_hold.h"
 #include "tests/support/fixture_path.h"
 #include "tests/support/output_capture.h"
 #include "tests/support/window_wait.h"
@@ -445,7 +446,8 @@ int OnDrawHeld(void* pWindow, PICTURE_DESC* pPicture, int* pStatus)
     if (pPicture && pWindow == nullptr && g_pHeld && g_pHeld->bHold.exchange(false))
     {
         ::SetEvent(g_pHeld->hEntered);
-        ::WaitForSingleObject(g_pHeld->hRelease, INFINITE);
+        if (::WaitForSingleObject(g_pHeld->hRelease, kCallbackHoldLimitMs) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "a held draw was never released";
     }
     return OnDraw(pWindow, pPicture, pStatus);
 }
@@ -643,7 +645,9 @@ TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
                                         if (p->bHold.exchange(false))
                                         {
                                             ::SetEvent(p->hEntered);
-                                            ::WaitForSingleObject(p->hRelease, INFINITE);
+                                            if (::WaitForSingleObject(p->hRelease, kCallbackHoldLimitMs) !=
+                                                WAIT_OBJECT_0)
+                                                ADD_FAILURE() << "a held position report was never released";
                                         }
                                     });
     held.bHold = true;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -148,6 +149,17 @@ TEST_F(TileTest, CaptionComesFromThePictureTimeAndTheChannelName)
     picture.Time = 0;
     EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     EXPECT_STREQ(L"CH3  2020/01/03 03:04:05\nGate ", m_Tile.m_szCaption);
+
+    // Idle again (another backup opened): the old caption goes with the
+    // picture, from the window's text too, and a picture without a time
+    // then shows no caption of the backup before.
+    wchar_t szText[64] = L"?";
+    ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, nullptr, &status));
+    EXPECT_EQ(0, ::GetWindowTextLengthW(m_Tile.GetSafeHwnd()));
+    EXPECT_EQ(0, ::GetWindowTextW(m_Tile.GetSafeHwnd(), szText, 64));
+    EXPECT_STREQ(L"", szText);
+    EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
+    EXPECT_STREQ(L"", m_Tile.m_szCaption);
 }
 
 TEST_F(TileTest, PictureOutsideTheLayoutIsKeptAndShownByTheNextPaint)
@@ -228,26 +240,39 @@ TEST_F(TileTest, PaintNeverWaitsForThePictureLockAndRepaintsOnceItIsFree)
 }
 
 // Holds the presenter's lock, as a decode thread does through a draw, until
-// the window thread's write has returned or a while has passed; notes
-// whether the write got through meanwhile.
+// the window thread's write either queues for the lock or returns without it;
+// notes which, and whether the write got through meanwhile.
 struct ViewHold
 {
     CCriticalSection* lock;
     std::function<bool()> written;
     HANDLE held;
     HANDLE writeReturned;
+    bool writerQueued;
     bool writtenWhileHeld;
 };
 
-// Long enough for a write that does not wait for the lock to get through.
-constexpr DWORD kHoldMs = 500;
+// A thread that starts waiting for a critical section changes its LockCount:
+// Wine counts the waiters up from 0, Windows counts them down in steps of 4.
+// Either way the value the holder saw alone moves.
+LONG LockCountOf(CCriticalSection& lock)
+{
+    static_assert(std::is_standard_layout<CCriticalSection>::value &&
+                      sizeof(CCriticalSection) == sizeof(CRITICAL_SECTION),
+                  "CCriticalSection is one CRITICAL_SECTION");
+    return static_cast<volatile LONG&>(reinterpret_cast<CRITICAL_SECTION*>(&lock)->LockCount);
+}
 
 DWORD WINAPI HoldViewLock(LPVOID pParam)
 {
     ViewHold* h = static_cast<ViewHold*>(pParam);
     h->lock->Lock();
+    const LONG nAlone = LockCountOf(*h->lock);
     ::SetEvent(h->held);
-    ::WaitForSingleObject(h->writeReturned, kHoldMs);
+    const ULONGLONG nDeadline = ::GetTickCount64() + window_wait::kWaitLimitMs;
+    while (!h->writerQueued && ::WaitForSingleObject(h->writeReturned, 1) == WAIT_TIMEOUT &&
+           ::GetTickCount64() < nDeadline)
+        h->writerQueued = LockCountOf(*h->lock) != nAlone;
     h->writtenWhileHeld = h->written();
     h->lock->Unlock();
     return 0;
@@ -299,17 +324,23 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
     {
         c.prepare();
         ASSERT_FALSE(c.written()) << c.name;
-        ViewHold hold {&render.Lock(), c.written, ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                       ::CreateEventW(nullptr, TRUE, FALSE, nullptr), false};
+        ViewHold hold {&render.Lock(),
+                       c.written,
+                       ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                       ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                       false,
+                       false};
         HANDLE hThread = ::CreateThread(nullptr, 0, HoldViewLock, &hold, 0, nullptr);
         ASSERT_NE(nullptr, hThread);
         ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hold.held, window_wait::kWaitLimitMs));
         c.write();
         ::SetEvent(hold.writeReturned);
-        ::WaitForSingleObject(hThread, INFINITE);
+        // The holder lets go by itself within its bound.
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hThread, static_cast<DWORD>(2 * window_wait::kWaitLimitMs)));
         ::CloseHandle(hThread);
         ::CloseHandle(hold.held);
         ::CloseHandle(hold.writeReturned);
+        EXPECT_TRUE(hold.writerQueued) << c.name << ": the write did not wait for the lock";
         EXPECT_FALSE(hold.writtenWhileHeld) << c.name << ": written while a draw held the lock";
         EXPECT_TRUE(c.written()) << c.name;
     }

@@ -4,9 +4,11 @@
 #include "tessaly_hd/ui/d3d_video_render.h"
 
 #include "tests/support/window_wait.h"
+#include "tests/tessaly_hd/ui/losable_render.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -41,6 +43,22 @@ struct DrawOnThread
     CD3DVideoRender* render;
     BOOL result;
 };
+
+struct ManyDraws
+{
+    CD3DVideoRender* render;
+    const std::vector<BYTE>* picture;
+    int drawn;
+};
+
+// 50 draws of a 64 x 32 picture, counting those that succeeded.
+DWORD WINAPI ManyDrawsThread(LPVOID pParam)
+{
+    ManyDraws* d = static_cast<ManyDraws*>(pParam);
+    for (int i = 0; i < 50; ++i)
+        d->drawn += d->render->DrawFrame(64, 32, d->picture->data(), static_cast<UINT>(d->picture->size()), 0xff101010);
+    return 0;
+}
 
 DWORD WINAPI DrawIdleThread(LPVOID pParam)
 {
@@ -84,7 +102,7 @@ protected:
 
     HWND m_hParent = nullptr;
     HWND m_hTile = nullptr;
-    CD3DVideoRender m_Render;
+    CLosableRender m_Render;
 };
 
 TEST_F(PresenterTest, CreatesItsDeviceWithALargeEnoughSurfaceAndBackBuffer)
@@ -156,25 +174,131 @@ TEST_F(PresenterTest, Yuy2PictureIsConvertedAndStretchedIntoTheTarget)
     EXPECT_EQ(kDarkGrey, Pixel(0, 90));
 }
 
+// Run twice: with the Direct3D font, and with its library disabled, where
+// GDI writes the caption. Both must put it in the same place, in the same
+// colour and size: inside the frame, from 5 pixels in, 9-point text.
 TEST_F(PresenterTest, CaptionIsWrittenOverTheTopLeftOfThePicture)
 {
-    auto captionPixels = [&]()
+    struct Box
+    {
+        int n = 0;
+        int left = 1000, top = 1000, right = -1, bottom = -1;
+        uint32_t brightest = 0;
+    };
+    auto captionBox = [&]()
     {
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(m_Render.ReadBackBuffer(120, 40, pixels));
-        int n = 0;
+        Box box;
         for (int y = 1; y < 40; ++y)
             for (int x = 1; x < 120; ++x)
-                n += Luma(pixels[static_cast<size_t>(y) * 120 + static_cast<size_t>(x)]) > 120;
-        return n;
+            {
+                const uint32_t rgb = pixels[static_cast<size_t>(y) * 120 + static_cast<size_t>(x)] & 0xffffff;
+                if (Luma(rgb) <= 120)
+                    continue;
+                ++box.n;
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+                if (Luma(rgb) > Luma(box.brightest))
+                    box.brightest = rgb;
+            }
+        return box;
     };
     m_Render.SetCaption(L"1CH ", 0xffebebeb);
     ASSERT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-    EXPECT_GT(captionPixels(), 10);
+    const Box box = captionBox();
+    EXPECT_GT(box.n, 10);
+    // The target starts inside the one-pixel frame; the text 5 pixels in.
+    EXPECT_GE(box.left, 6);
+    EXPECT_LE(box.left, 9);
+    EXPECT_GE(box.top, 6);
+    EXPECT_LE(box.top, 10);
+    // "1CH": three capitals of a 9-point font at the screen's resolution.
+    EXPECT_GE(box.bottom - box.top + 1, 7);
+    EXPECT_LE(box.bottom - box.top + 1, 13);
+    EXPECT_GE(box.right - box.left + 1, 18);
+    EXPECT_LE(box.right - box.left + 1, 40);
+    for (int shift : {0, 8, 16})
+    {
+        const int channel = static_cast<int>((box.brightest >> shift) & 0xff);
+        EXPECT_GE(channel, 0xeb - 0x18) << std::hex << box.brightest;
+        EXPECT_LE(channel, 0xeb + 0x10) << std::hex << box.brightest;
+    }
 
     m_Render.SetCaption(nullptr, 0xffebebeb);
     ASSERT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-    EXPECT_EQ(0, captionPixels());
+    EXPECT_EQ(0, captionBox().n);
+}
+
+// A lost device is let go at once and made again by a later draw once the
+// interval has passed: the draw that finds it lost, and every draw before
+// the next attempt is due, returns without waiting, so the lock they hold is
+// free again at once for the window thread's paints.
+TEST_F(PresenterTest, LostDeviceIsMadeAgainByALaterDrawWithoutWaiting)
+{
+    const std::vector<BYTE> picture = Quadrants(64, 32);
+    const UINT size = static_cast<UINT>(picture.size());
+    m_Render.m_bClockSet = true;
+    m_Render.m_nNow = 100000;
+    m_Render.m_bLost = true;
+    EXPECT_FALSE(m_Render.DrawFrame(64, 32, picture.data(), size, 0xff101010));
+    EXPECT_FALSE(m_Render.HasDevice()) << "the lost device was kept or made again at once";
+    m_Render.m_bLost = false;
+
+    // Many draws before the next attempt is due, on a decode thread, while
+    // the window thread takes the lock as paints and view changes do: none
+    // may wait (a pause of any length would add up far beyond the bound).
+    ManyDraws draws {&m_Render, &picture, 0};
+    HANDLE hThread = ::CreateThread(nullptr, 0, ManyDrawsThread, &draws, 0, nullptr);
+    ASSERT_NE(nullptr, hThread);
+    const bool finished = window_wait::WaitFor(
+        [&]
+        {
+            m_Render.SetCaption(L"1CH ", 0xffebebeb);
+            return ::WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
+        });
+    EXPECT_TRUE(finished) << "draws of a lost device waited";
+    if (!finished)
+        ::TerminateThread(hThread, 1);
+    ::CloseHandle(hThread);
+    EXPECT_EQ(0, draws.drawn);
+    EXPECT_FALSE(m_Render.HasDevice()) << "made again before the interval passed";
+    EXPECT_FALSE(m_Render.LostForGood());
+
+    m_Render.m_nNow += 500;
+    ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), size, 0xff101010));
+    EXPECT_TRUE(m_Render.HasDevice());
+    EXPECT_GT(Luma(Pixel(10, 10)), 200);
+}
+
+// A device that cannot be made again is given up after a bounded number of
+// attempts, each one interval after the last, and then never tried again:
+// the tile draws through GDI from then on.
+TEST_F(PresenterTest, DeviceThatCannotBeMadeAgainIsLostForGoodAfterFiveAttempts)
+{
+    m_Render.m_bClockSet = true;
+    m_Render.m_nNow = 0xfffffe00; // the tick count wraps around meanwhile
+    m_Render.m_bLost = true;
+    EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
+    m_Render.m_bLost = false;
+    // The window is gone: no attempt can succeed.
+    ::DestroyWindow(m_hTile);
+    m_hTile = nullptr;
+    for (int attempt = 1; attempt <= 5; ++attempt)
+    {
+        EXPECT_FALSE(m_Render.LostForGood()) << "before attempt " << attempt;
+        m_Render.m_nNow += 499;
+        EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
+        m_Render.m_nNow += 1;
+        EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
+    }
+    EXPECT_TRUE(m_Render.LostForGood());
+    m_Render.m_nNow += 100000;
+    EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
+    EXPECT_TRUE(m_Render.LostForGood());
+    EXPECT_FALSE(m_Render.HasDevice());
 }
 
 TEST_F(PresenterTest, EmptyTargetDrawsAndPresentsNothing)
