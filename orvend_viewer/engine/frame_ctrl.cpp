@@ -86,10 +86,16 @@ READER_OPEN_RESULT CFrameCtrl::Open()
     BK_HEADER_LOCATION location;
     LocateBackupHeader(source, location);
     m_bSelfPlaying = location.bSelfPlaying;
-    if (location.nResult == HEADER_LOCATE_READ_FAILED)
+    // A plain backup's header is read whole from offset 0; a file that ends
+    // inside it leaves the rest zero, which would pass for a header of no
+    // known device.
+    const bool bPlainHeaderCut =
+        !location.bSelfPlaying && (location.nResult == HEADER_LOCATE_V2 || location.nResult == HEADER_LOCATE_V1) &&
+        location.nPositionAfter < (location.nResult == HEADER_LOCATE_V2 ? sizeof(BK_INFO_V2) : sizeof(BK_INFO_V1));
+    if (location.nResult == HEADER_LOCATE_READ_FAILED || bPlainHeaderCut)
     {
         AfxOutputDebugString(L"File Read Fail");
-        return {READER_REFUSED};
+        return {READER_READ_SHORT};
     }
     if (location.nResult == HEADER_LOCATE_NOT_FOUND)
     {
@@ -118,7 +124,7 @@ READER_OPEN_RESULT CFrameCtrl::Open()
         if (!match.bMatched)
         {
             AfxOutputDebugString(L"Can Not Find Device\n");
-            return {READER_REFUSED};
+            return {READER_FORMAT_MISMATCH};
         }
         if (match.bByCode)
         {
@@ -130,12 +136,11 @@ READER_OPEN_RESULT CFrameCtrl::Open()
     {
         if (!match.bMatched)
         {
+            // A V1 header of no known device; without "BKST" the first bytes
+            // were taken as a V2 header and are no backup's header at all.
             if (!m_bHeaderV2)
-            {
                 AfxOutputDebugString(L"Can Not Find Bkinfo\n");
-                return {READER_FORMAT_MISMATCH};
-            }
-            return {READER_REFUSED};
+            return {READER_FORMAT_MISMATCH};
         }
         logIdentity();
     }

@@ -49,8 +49,9 @@ enum READER_OPEN
 {
     READER_OPENED,
     READER_FILE_NOT_OPENED, // the file itself cannot be opened
-    READER_FORMAT_MISMATCH, // no header, or a V1 header of no known device
-    READER_REFUSED,         // anything else: a short read, an unknown self-playing device
+    READER_FORMAT_MISMATCH, // no header, or a header of no known device
+    READER_READ_SHORT,      // the file ends inside the header or its search
+    READER_REFUSED,         // anything else: the reader cannot move past the header
 };
 
 // Open's result; true when the backup can be read.

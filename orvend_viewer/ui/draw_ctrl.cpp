@@ -99,6 +99,7 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
         if (!wnd.Create(pszClassName, pszWindowName, dwStyle & ~WS_BORDER, rcChannel, this, 0, nullptr))
             return FALSE;
     SetDivision(MAX_DIVISION);
+    MakeCaptionFonts();
 
     // Where what DirectDraw presents into a child window never reaches the
     // screen, DirectDraw is not even set up: GDI draws, as it does where
@@ -116,6 +117,18 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
     CSingleLock lock(m_Lock);
     m_rcPicture = RECT {0, 0, BLANK_PICTURE_WIDTH, BLANK_PICTURE_HEIGHT};
     return TRUE;
+}
+
+void CDrawCtrl::MakeCaptionFonts()
+{
+    // Both draw modes caption with them: under Wine GDI is the whole
+    // display, not a fallback that may look plainer.
+    if (!HasCaptionFonts(m_nDeviceType) || m_Font[0].GetSafeHandle())
+        return;
+    const int kHeights[2] = {12, 15};
+    for (int i = 0; i < 2; ++i)
+        m_Font[i].CreateFont(kHeights[i], 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"MS Sans Serif");
 }
 
 int CDrawCtrl::Draw(PICTURE_INFO* pPicture)
@@ -150,10 +163,11 @@ int CDrawCtrl::Redraw(PICTURE_INFO* pPicture, int bRememberPos)
     // leaves the window as it is.
     if (pPicture->pPixels)
     {
+        const UI_RECT rcSource = ShownSource(*pPicture);
         CSingleLock lock(m_Canvas[pPicture->nChannel].lock);
         KeepPicture(*pPicture);
         bool bShown = false;
-        DrawGdi(pPicture->nChannel, &bShown);
+        DrawGdi(pPicture->nChannel, rcSource, &bShown);
         if (bShown)
             NoteShown();
     }
@@ -188,6 +202,19 @@ void CDrawCtrl::KeepPicture(const PICTURE_INFO& picture)
     kept.pPixels = Reserve(canvas.pPixels, canvas.nCapacity, nBytes) ? canvas.pPixels.get() : nullptr;
     if (kept.pPixels)
         std::memcpy(kept.pPixels, picture.pPixels, nBytes);
+}
+
+PICTURE_INFO CDrawCtrl::GetKeptPicture(int nChannel)
+{
+    PICTURE_INFO kept;
+    InitPictureInfo(kept);
+    kept.pPixels = nullptr;
+    if (nChannel < 0 || nChannel >= MAX_CHANNELS)
+        return kept;
+    CSingleLock lock(m_Canvas[nChannel].lock);
+    kept = m_KeptPicture[nChannel];
+    kept.pPixels = nullptr;
+    return kept;
 }
 
 bool CDrawCtrl::IsChannelHidden(int nChannel)
@@ -277,7 +304,26 @@ const PICTURE_INFO& CDrawCtrl::KeptOrBlank(int nChannel, const BLANK_PICTURE& bl
     return kept;
 }
 
-BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
+UI_RECT CDrawCtrl::ShownSource(const PICTURE_INFO& picture)
+{
+    const UI_RECT rcWhole {0, 0, picture.nWidth, picture.nHeight};
+    CSingleLock lock(m_Lock);
+    if (!m_bSingle || picture.nChannel != m_nSingleChannel)
+        return rcWhole;
+    if (picture.bShownSize)
+    {
+        // Made at a grid cell's size before the single view began: the zoom,
+        // kept in whole-picture pixels, is carried over onto it.
+        if (!m_bZoom)
+            return rcWhole;
+        return ClampZoomRect(ScaleRect(ToUiRect(m_rcZoom), ToUiRect(m_rcPicture), rcWhole), rcWhole);
+    }
+    m_rcPicture = ToRect(rcWhole);
+    m_rcZoom = ToRect(ClampZoomRect(m_bZoom ? ToUiRect(m_rcZoom) : rcWhole, rcWhole));
+    return ToUiRect(m_rcZoom);
+}
+
+BOOL CDrawCtrl::DrawGdi(int nChannel, const UI_RECT& rcSource, bool* pbShown)
 {
     CChannelWnd& wnd = m_ChannelWnd[nChannel];
     const PICTURE_INFO& picture = m_KeptPicture[nChannel];
@@ -306,15 +352,20 @@ BOOL CDrawCtrl::DrawGdi(int nChannel, bool* pbShown)
     ::GdiFlush();
     const size_t nDstStride = size_t(nDstWidth) * 4;
     const bool bBottomUp = IsBottomUpType(m_nDeviceType) && !picture.bShownSize;
-    if (!bBottomUp && picture.nWidth == nDstWidth && picture.nHeight == nDstHeight)
+    // The source was chosen for the picture of that moment; the kept picture
+    // may have changed size since.
+    const UI_RECT rcWhole {0, 0, picture.nWidth, picture.nHeight};
+    const UI_RECT rcCut = ClampZoomRect(rcSource, rcWhole);
+    const bool bWhole =
+        rcCut.left == 0 && rcCut.top == 0 && rcCut.right == picture.nWidth && rcCut.bottom == picture.nHeight;
+    if (!bBottomUp && bWhole && picture.nWidth == nDstWidth && picture.nHeight == nDstHeight)
     {
         std::memcpy(canvas.compose.GetBits(), picture.pPixels, nDstStride * size_t(nDstHeight));
     }
     else
     {
-        const ptrdiff_t nSrcStride = ptrdiff_t(picture.nWidth) * 4;
-        const uint8_t* pSrc = bBottomUp ? picture.pPixels + (picture.nHeight - 1) * nSrcStride : picture.pPixels;
-        if (!canvas.scaler.Scale(pSrc, picture.nWidth, picture.nHeight, bBottomUp ? -nSrcStride : nSrcStride,
+        const SOURCE_CUT cut = PlanSourceCut(picture.nWidth, picture.nHeight, bBottomUp, rcCut);
+        if (!canvas.scaler.Scale(picture.pPixels + cut.nFirstByte, cut.nWidth, cut.nHeight, cut.nStride,
                                  canvas.compose.GetBits(), nDstWidth, nDstHeight, ptrdiff_t(nDstStride)))
             return 1;
     }
@@ -339,8 +390,8 @@ void CDrawCtrl::DrawCaptions(HDC hDC, const PICTURE_INFO& picture, int nWidth, i
     CDC dc;
     dc.Attach(hDC);
     CFont& font = m_Font[CaptionFontIndex(nWidth)];
-    // Without the fonts (GDI mode, or a type drawn in the default font) the
-    // context's own font stays.
+    // Without the fonts (a type drawn in the default font) the context's
+    // own font stays.
     CFont* pOldFont = font.GetSafeHandle() ? dc.SelectObject(&font) : nullptr;
     dc.SetBkMode(TRANSPARENT);
 
@@ -407,7 +458,12 @@ LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
         {
             CSingleLock keep(m_Canvas[nChannel].lock);
             picture = KeptOrBlank(nChannel, blank);
-            DrawGdi(nChannel);
+        }
+        // The zoom is read under m_Lock, which a channel's lock never waits for.
+        const UI_RECT rcSource = ShownSource(picture);
+        {
+            CSingleLock keep(m_Canvas[nChannel].lock);
+            DrawGdi(nChannel, rcSource);
         }
         NoteDrawn(picture, FALSE);
     }

@@ -81,6 +81,10 @@ public:
     // whole pictures itself.
     bool GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const override;
 
+    // The record of the channel's kept picture, without its pixels (the
+    // channel may replace them at any time).
+    PICTURE_INFO GetKeptPicture(int nChannel);
+
     // Writes the control's area of the screen, whatever covers it, as a 24-bit
     // BMP file. 0 when the image, the file or a write fails (a file begun is
     // removed).
@@ -142,7 +146,7 @@ public:
     IDirectDrawSurface7* m_pPictureSurface = nullptr; // the picture, row by row
     IDirectDrawSurface7* m_pComposeSurface = nullptr; // scaled to the window, with captions
     CCriticalSection m_Lock;
-    CFont m_Font[2]; // captions, 12 and 15 pixels; made once by the DirectDraw set-up
+    CFont m_Font[2]; // captions, 12 and 15 pixels; made by Create in both draw modes
     int m_nDivision = 0;
     // The zoom source in picture pixels, and the last picture drawn cut to
     // the surface; the control changes them under m_Lock.
@@ -182,10 +186,17 @@ private:
     // The channel's kept picture, or the blank picture where none is kept;
     // with the channel's lock held.
     const PICTURE_INFO& KeptOrBlank(int nChannel, const BLANK_PICTURE& blank);
-    // The GDI path: the channel's kept picture scaled to its window and its
-    // captions; with the channel's lock held.
+    // The part of a picture its window shows: for the channel shown alone
+    // the zoom source (which it keeps, with m_rcPicture, as DirectDraw
+    // does), else the whole picture. Takes m_Lock: never with a channel's
+    // lock held.
+    UI_RECT ShownSource(const PICTURE_INFO& picture);
+    // The GDI path: rcSource of the channel's kept picture scaled to its
+    // window, and its captions; with the channel's lock held.
     // *pbShown tells whether it reached the screen.
-    BOOL DrawGdi(int nChannel, bool* pbShown = nullptr);
+    BOOL DrawGdi(int nChannel, const UI_RECT& rcSource, bool* pbShown = nullptr);
+    // The two caption fonts, where the device type has them.
+    void MakeCaptionFonts();
     // The DirectDraw path, with m_Lock held; a picture shown is kept unless
     // it is the kept picture itself.
     // *pbShown tells whether it reached the screen.

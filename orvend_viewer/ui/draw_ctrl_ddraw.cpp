@@ -112,14 +112,6 @@ BOOL CDrawCtrl::InitDirectDraw(HWND hWnd)
         return FALSE;
     }
 
-    // Made once: a recovery from a lost surface keeps them.
-    if (HasCaptionFonts(m_nDeviceType) && !m_Font[0].GetSafeHandle())
-    {
-        const int kHeights[2] = {12, 15};
-        for (int i = 0; i < 2; ++i)
-            m_Font[i].CreateFont(kHeights[i], 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"MS Sans Serif");
-    }
     return TRUE;
 }
 

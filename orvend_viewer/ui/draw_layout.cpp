@@ -127,6 +127,26 @@ UI_RECT ClampZoomRect(const UI_RECT& rcZoom, const UI_RECT& rcPicture)
     return rc;
 }
 
+UI_RECT ScaleRect(const UI_RECT& rc, const UI_RECT& rcFrom, const UI_RECT& rcTo)
+{
+    const int64_t nFromWidth = rcFrom.right;
+    const int64_t nFromHeight = rcFrom.bottom;
+    if (nFromWidth <= 0 || nFromHeight <= 0)
+        return rcTo;
+    return UI_RECT {
+        int32_t(rc.left * int64_t(rcTo.right) / nFromWidth), int32_t(rc.top * int64_t(rcTo.bottom) / nFromHeight),
+        int32_t(rc.right * int64_t(rcTo.right) / nFromWidth), int32_t(rc.bottom * int64_t(rcTo.bottom) / nFromHeight)};
+}
+
+SOURCE_CUT PlanSourceCut(int32_t nWidth, int32_t nHeight, bool bBottomUp, const UI_RECT& rcShown)
+{
+    const ptrdiff_t nStride = ptrdiff_t(nWidth) * 4;
+    // Shown row r is stored row r, or row height - 1 - r bottom-up.
+    const ptrdiff_t nFirstRow = bBottomUp ? ptrdiff_t(nHeight) - 1 - rcShown.top : rcShown.top;
+    return SOURCE_CUT {nFirstRow * nStride + ptrdiff_t(rcShown.left) * 4, rcShown.right - rcShown.left,
+                       rcShown.bottom - rcShown.top, bBottomUp ? -nStride : nStride};
+}
+
 ROW_COPY PlanRowCopy(int32_t nWidth, int32_t nHeight, bool bBottomUp, PICTURE_SIZE surface)
 {
     ROW_COPY copy {0, 0, 0, bBottomUp, 0};

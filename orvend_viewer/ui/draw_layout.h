@@ -61,6 +61,23 @@ UI_RECT ClampPictureRect(int32_t nWidth, int32_t nHeight, PICTURE_SIZE surface);
 // never set, or set for a larger picture) shows the whole picture instead.
 UI_RECT ClampZoomRect(const UI_RECT& rcZoom, const UI_RECT& rcPicture);
 
+// A rectangle given in rcFrom's pixels, in rcTo's (both starting at 0, 0):
+// the zoom source carried onto a picture of another size.
+UI_RECT ScaleRect(const UI_RECT& rc, const UI_RECT& rcFrom, const UI_RECT& rcTo);
+
+// A part of a picture as the scaler reads it: the byte offset of its first
+// row as shown, its size, and the distance between its rows (negative for a
+// picture stored bottom-up, read from its last row up). rcShown is in shown
+// coordinates and must lie inside the picture.
+struct SOURCE_CUT
+{
+    ptrdiff_t nFirstByte;
+    int32_t nWidth;
+    int32_t nHeight;
+    ptrdiff_t nStride;
+};
+SOURCE_CUT PlanSourceCut(int32_t nWidth, int32_t nHeight, bool bBottomUp, const UI_RECT& rcShown);
+
 // Where the rows of a picture go in a surface: nRows rows of nRowBytes each;
 // destination row j takes source row SourceRow(j). A picture larger than the
 // surface is cut at the right and at the bottom of the image as shown, so a

@@ -8,6 +8,7 @@
 #include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/engine/audio.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/engine/picture_redecode.h"
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/control_layout.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
@@ -380,10 +381,24 @@ void COrvendViewerDlg::OnSingleViewMessage(int32_t nChannel)
         m_btnChannel[nChannel].SetCheck(BST_CHECKED);
         m_btnChannel[nChannel].EnableWindow(FALSE);
         m_state.m_bSingleView = 1;
+        ShowWholePicture(nChannel);
         break;
     case SINGLE_VIEW_NONE:
         break;
     }
+}
+
+void COrvendViewerDlg::ShowWholePicture(int nChannel)
+{
+    // Playing, the next picture comes whole by itself.
+    if (g_PlayState != PLAYSTATE_PAUSE || !m_pDraw || !m_pFrameCtrl)
+        return;
+    const PICTURE_INFO kept = m_pDraw->GetKeptPicture(nChannel);
+    if (!kept.bShownSize)
+        return;
+    REDECODED_PICTURE whole;
+    if (RedecodePicture(m_pFrameCtrl->GetPath(), nChannel, kept.nPosition, whole))
+        m_pDraw->Redraw(&whole.info, FALSE);
 }
 
 LRESULT COrvendViewerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

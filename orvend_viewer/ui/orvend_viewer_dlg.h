@@ -135,6 +135,9 @@ private:
     LRESULT OnPlayEndMessage();
     afx_msg LRESULT OnExportEnded(WPARAM wParam, LPARAM lParam);
     void OnSingleViewMessage(int32_t nChannel);
+    // Paused, the channel now shown alone may have kept only a picture made
+    // at its grid cell's size: its picture is made again whole and shown.
+    void ShowWholePicture(int nChannel);
     // An open that the operator or the play list asked for: close, open,
     // and on failure the version title and the idle display.
     bool CloseAndOpen(const CString& strPath);

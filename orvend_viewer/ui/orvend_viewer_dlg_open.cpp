@@ -197,6 +197,7 @@ int COrvendViewerDlg::BkOpen(CString strPath)
 
     if (!SetDataRange())
     {
+        AfxMessageBox(BACKUP_DATA_DAMAGED_TEXT);
         ReleaseBackup();
         return 0;
     }

@@ -178,6 +178,9 @@ def own_file_unreadable(args):
 
         # A failed open puts the idle display in the same place.
         open_with_dialog(viewer, pathlib.Path(args.fixtures) / "fault_trailer_magic.exe")
+        box = viewer.wait_dialog("box", "the damaged backup's message")
+        assert ve.DATA_DAMAGED in box[2], box
+        viewer.driver.command(box[0], ve.IDOK)
         wait_for(lambda: "DefaultScreen" in viewer.debug_lines(), "the idle display after the failed open")
         wait_for(lambda: (viewer.title() or "").startswith("Ver") and "fault" not in viewer.title(),
                  "the version title after the failed open")

@@ -33,9 +33,12 @@ open_division: plain, V1, self-playing and clamped-trailer backups, each the
 only entry of its play list, open with their file name in the title, play,
 and start in the grid their device code calls for.
 
-open_failures: backups whose trailer is damaged or points below their data
-fail to open without a message; a password dialog cancelled after a wrong
-entry fails the open with no second "Invalid Password" box; in between and
+open_failures: damaged backups fail to open, each with the message that says
+why: self-playing ones cut in their header ("File Read Fail"), cut in their
+data, with their trailer zeroed, damaged or pointing below their data (the
+data message); plain ones cut at 57 bytes ("File Read Fail") or with their
+header zeroed (the format message). A password dialog cancelled after a wrong
+entry fails the open with no second "Invalid Password" box. In between and
 afterwards a sound entry of the same list still opens.
 
 ddraw_resize: in the DirectDraw mode, the main window is resized back and forth
@@ -436,7 +439,7 @@ def cms_open(args):
     # The first runs long enough to be seen playing before its end moves on.
     for name, seconds in (("a_first.exe", 8), ("b_second.exe", 2)):
         write_backup(args, str(folder / name), seconds, None)
-    # The last entry's trailer is damaged: it must fail to open, silently,
+    # The last entry's trailer is damaged: it must fail to open, say why,
     # and leave the idle display.
     bad = folder / "c_bad_trailer.exe"
     write_backup(args, str(bad), 2, None)
@@ -480,9 +483,12 @@ def cms_open(args):
         viewer.enter_password(PASSWORD)
         wait_for(lambda: (viewer.title() or "").endswith("b_second.exe"), "the second backup")
         # The end of the second tries the damaged one: it asks for its password
-        # (the header is whole), then fails on the trailer with no message,
+        # (the header is whole), then fails on the trailer with its message,
         # leaving the version title and the idle display.
         viewer.enter_password(PASSWORD)
+        box = viewer.wait_dialog("box", "the damaged backup's message")
+        assert DATA_DAMAGED in box[2], box
+        viewer.driver.command(box[0], IDOK)
         wait_for(lambda: viewer.title() == "Ver 6.2.1.2", "the failed open of the damaged backup")
         assert not viewer.driver.dialogs(), viewer.driver.dialogs()
         viewer.quit()
@@ -634,15 +640,46 @@ def open_division(args):
                 viewer.process.kill()
 
 
+FORMAT_MISMATCH = "File format does not fit or does not support the version of the backup files."
+READ_FAIL = "File Read Fail"
+DATA_DAMAGED = "The backup data is incomplete or damaged."
+
+
+def damaged_copy(args, folder, fixture, name, keep=None, zero=None):
+    """A fixture written into the folder cut to its first keep bytes (negative: without its last
+    -keep), and with the slice zero = (start, end) zeroed (as Python slices it)."""
+    data = bytearray((pathlib.Path(args.fixtures) / fixture).read_bytes())
+    if zero is not None:
+        start, end, _ = slice(*zero).indices(len(data))
+        data[start:end] = bytes(end - start)
+    if keep is not None:
+        data = data[:keep]
+    (folder / name).write_bytes(bytes(data))
+
+
+# (entry, fixture, keep, zero, password, the message): sorted by name in the list.
+DAMAGED = [
+    ("a_trailer_magic.exe", "fault_trailer_magic.exe", None, None, None, DATA_DAMAGED),
+    ("b_trailer_below_start.exe", "fault_trailer_below_start.exe", None, None, None, DATA_DAMAGED),
+    ("d_exe_cut_in_header.exe", "fault_truncated_header.exe", None, None, None, READ_FAIL),
+    ("e_exe_cut_in_data.exe", "main_exe.exe", -4000, None, PASSWORD, DATA_DAMAGED),
+    ("f_exe_trailer_zeroed.exe", "main_exe.exe", None, (-8, None), PASSWORD, DATA_DAMAGED),
+    ("g_plain_cut_at_57.exe", "main_plain.rmv", 57, None, None, READ_FAIL),
+    ("h_plain_header_zeroed.exe", "main_plain.rmv", None, (0, 768), None, FORMAT_MISMATCH),
+]
+
+
 def open_failures(args):
     folder = pathlib.Path(args.work) / "failures"
     folder.mkdir(parents=True, exist_ok=True)
+    for name, fixture, keep, zero, _, _ in DAMAGED:
+        damaged_copy(args, folder, fixture, name, keep, zero)
     # Sorted by name in the list; the sound entry is last, so the end of its
     # data never moves on to another entry.
-    entries = ["a_trailer_magic.exe", "b_trailer_below_start.exe", "c_protected.exe", "d_plain.exe"]
-    for fixture, name in zip(["fault_trailer_magic.exe", "fault_trailer_below_start.exe", "main_exe.exe",
-                              "main_plain.rmv"], entries):
-        copy_as_exe(args, folder, fixture, name)
+    entries = [d[0] for d in DAMAGED] + ["c_protected.exe", "z_plain.exe"]
+    copy_as_exe(args, folder, "main_exe.exe", "c_protected.exe")
+    copy_as_exe(args, folder, "main_plain.rmv", "z_plain.exe")
+    entries.sort()
     good = len(entries) - 1
     viewer = start_cms(args, folder)
     try:
@@ -661,21 +698,27 @@ def open_failures(args):
             wait_for(lambda: viewer.title() == VERSION_TITLE, f"the failed open of {what}")
             assert not viewer.driver.dialogs(), (what, viewer.driver.dialogs())
 
-        for index in (0, 1):
+        for name, _, _, _, password, message in DAMAGED:
             open_good()
-            double_click_entry(viewer, index)
-            failed(entries[index])
+            double_click_entry(viewer, entries.index(name))
+            if password:
+                viewer.enter_password(password)
+            box = viewer.wait_dialog("box", f"the message of {name}")
+            assert message in box[2], (name, box)
+            viewer.driver.command(box[0], IDOK)
+            failed(name)
+            print(f"ok   {name}: {message!r}")
 
         # A wrong password, its one box, then Cancel: no second box.
         open_good()
-        double_click_entry(viewer, 2)
+        double_click_entry(viewer, entries.index("c_protected.exe"))
         viewer.enter_password(WRONG_PASSWORD)
         box = viewer.wait_dialog("box", "the Invalid Password box")
         assert "Invalid Password" in box[2], box
         viewer.driver.command(box[0], IDOK)
         hwnd = viewer.wait_dialog("password", "the password dialog again")[0]
         viewer.driver.command(hwnd, IDCANCEL)
-        failed(entries[2])
+        failed("c_protected.exe")
 
         # The viewer is still whole: the sound entry opens and plays.
         open_good()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the viewer puts on the X screen, as users run it: no draw-path override.
 
-    viewer_screen_e2e.py pictures|pictures_no_ddraw --viewer EXE --driver EXE --wine RUN --salt HEX
-                                  --streams DIR --work DIR --documents DIR
+    viewer_screen_e2e.py pictures|pictures_no_ddraw|wheel_zoom|paused_single --viewer EXE
+                                  --driver EXE --wine RUN --salt HEX --streams DIR --work DIR
+                                  --documents DIR
 
 A self-playing 4-channel backup, whose channels show different test patterns,
 plays to its end and pauses on each channel's last picture. Then an X
@@ -18,6 +19,12 @@ no X error may go unhandled.
 pictures_no_ddraw: the same, run as on a Windows whose DirectDraw cannot be set up: presents into
 child windows taken as shown (the Windows answer) and ddraw.dll disabled. The display control must
 say it draws through GDI and show the same pictures.
+
+wheel_zoom: channel 1 shown alone and paused, ten wheel notches over it: the
+window shows the host decode of the zoom source stretched to it.
+
+paused_single: paused in the grid, then channel 1 shown alone: the window is
+at once as close to the host decode as after playing alone.
 """
 
 import argparse
@@ -40,6 +47,8 @@ STEP = 3
 # stays far below.
 MIN_PSNR_DB = 22.0
 MARGIN_DB = 6.0
+# The pictures of the backups these scenarios write.
+MAIN_SIZE = (704, 576)
 # Wine's X driver handles every X error itself: one it does not expect ends
 # the program ("X protocol error", or Xlib's own report), the rest it traces as
 # "got ignored error E req R". Presents into a child window, whose drawable is
@@ -259,13 +268,182 @@ def pictures(args, without_ddraw=False):
         print("the display control fell back to GDI")
 
 
+WM_LBUTTONDBLCLK = 0x0203
+WM_MOUSEWHEEL = 0x020A
+WHEEL_DELTA = 120
+# The main window's zoom: level L shows (ZOOM_STEPS - L) / ZOOM_STEPS of the picture each way.
+ZOOM_STEPS = 30
+# Notches turned forward over the channel shown alone, and where (fractions
+# of its window).
+WHEEL_NOTCHES = 10
+WHEEL_AT = (0.3, 0.35)
+
+
+def wheel_zoom_source(picture, window, point, notches):
+    """The zoom source after notches forward at point (screen pixels) over window, as the main
+    window works it out notch by notch from the whole picture: (left, top, right, bottom)."""
+    width, height = picture
+    zoom = (0, 0, width, height)
+    wx, wy = window[2] - window[0], window[3] - window[1]
+    for level in range(1, notches + 1):
+        px = min(max(point[0] - window[0], 0), wx)
+        py = min(max(point[1] - window[1], 0), wy)
+        cx = min(max(zoom[2] * px // wx, 0), width)
+        cy = min(max(zoom[3] * py // wy, 0), height)
+        hx = (ZOOM_STEPS - level) * width // ZOOM_STEPS // 2 + 1
+        hy = (ZOOM_STEPS - level) * height // ZOOM_STEPS // 2 + 1
+        zoom = (max(cx - hx, 0), max(cy - hy, 0), min(cx + hx, width), min(cy + hy, height))
+    return zoom
+
+
+def cropped_frames(stream, crop, size):
+    """The host decode of a part of the stream's pictures, stretched to size: rgb24 frames."""
+    x0, y0, x1, y1 = crop
+    w, h = size
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
+                          f"crop={x1 - x0}:{y1 - y0}:{x0}:{y0},scale={w}:{h}:flags=bilinear",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    n = w * h * 3
+    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+
+
+def best_psnr(display, cell, frames):
+    size = (cell[2] - cell[0], cell[3] - cell[1])
+    shown = cell_samples(screen_rows(screenshot(display)), (cell[0], cell[1]), size)
+    return max(psnr(shown, frame_samples(f, size)) for f in frames)
+
+
+IDC_BTN_DIV16 = 1016
+
+
+def open_single_channel(args, seconds, division=None):
+    """A 4-channel backup played to its end in its grid (or in the division button's, pressed
+    as it starts), then channel 1 shown alone by a double click: (viewer, sources, the window
+    alone, channel 1's grid cell), screen rectangles."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    backup = str(work / "screen_single.exe")
+    _, sources = ve.write_backup(args, backup, seconds, program)
+    viewer = ve.Viewer(args, [backup])
+    viewer.enter_password(ve.PASSWORD)
+    viewer.wait_status("PLAY >")
+    if division:
+        viewer.press(division)
+    viewer.wait_status("PAUSE")
+    _, cells = channel_windows(viewer)
+    assert len(cells) == (16 if division == IDC_BTN_DIV16 else 4), cells
+    draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
+               key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))
+    first = next(c[0] for c in viewer.driver.children(draw[0]) if ve.rect_of(viewer.driver, c[0]) == cells[0])
+    viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+    ve.wait_for(lambda: len(channel_windows(viewer)[1]) == 1, "channel 1 shown alone")
+    return viewer, sources, channel_windows(viewer)[1][0], cells[0]
+
+
+def wheel_zoom(args):
+    """The wheel over the channel shown alone zooms what the screen shows: after ten notches
+    the window shows the host decode of the zoom source stretched to it, far closer than the
+    whole picture."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer, sources, cell, _ = open_single_channel(args, 3)
+    try:
+        # Played again alone to its end: whole pictures, paused on the last.
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        viewer.wait_status("PAUSE")
+        stream = sources["video"][0][1]
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+        seen = []
+
+        def shows(frames, floor):
+            seen.append(best_psnr(display, cell, frames))
+            return seen[-1] >= floor
+        ve.wait_for(lambda: shows(whole, MIN_PSNR_DB), lambda: f"the whole picture alone: {seen[-3:]} dB")
+        unzoomed = seen[-1]
+
+        point = (cell[0] + int(size[0] * WHEEL_AT[0]), cell[1] + int(size[1] * WHEEL_AT[1]))
+        wheel = [viewer.main, WM_MOUSEWHEEL, WHEEL_DELTA << 16, (point[1] << 16) | point[0]]
+        viewer.driver.run("post", *(wheel * WHEEL_NOTCHES))
+        source = wheel_zoom_source(MAIN_SIZE, cell, point, WHEEL_NOTCHES)
+        zoomed = cropped_frames(stream, source, size)
+        seen.clear()
+        ve.wait_for(lambda: shows(zoomed, MIN_PSNR_DB), lambda: f"the zoom source {source}: {seen[-3:]} dB")
+        against_whole = best_psnr(display, cell, whole)
+        print(f"whole picture alone {unzoomed:.1f} dB; after {WHEEL_NOTCHES} notches the source {source}: "
+              f"{seen[-1]:.1f} dB, the whole picture {against_whole:.1f} dB")
+        assert seen[-1] >= against_whole + MARGIN_DB, (seen[-1], against_whole)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def grid_frames(stream, grid, size):
+    """The host decode scaled to a grid cell, then stretched to size: what the cell's picture
+    looks like enlarged. rgb24 frames."""
+    gw, gh = grid[2] - grid[0], grid[3] - grid[1]
+    w, h = size
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
+                          f"scale={gw}:{gh}:flags=area,scale={w}:{h}:flags=bilinear",
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    n = w * h * 3
+    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+
+
+# A picture shown whole must be this much closer to the host decode of whole
+# pictures than to that of the grid cell's picture enlarged, and the other
+# way round.
+SHARPNESS_MARGIN_DB = 1.0
+
+
+def paused_single(args):
+    """Paused in the grid, then one channel shown alone: at once its window shows the whole
+    picture, as after playing alone, not the grid cell's picture enlarged."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    # Cells this small get pictures made at their size straight from the
+    # decoder (a deinterlaced picture only from half its height down).
+    viewer, sources, cell, grid = open_single_channel(args, 4, IDC_BTN_DIV16)
+    try:
+        stream = sources["video"][0][1]
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+        enlarged = grid_frames(stream, grid, size)
+        seen = []
+
+        def settled():
+            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
+            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
+        ve.wait_for(settled, lambda: f"the paused picture alone: {seen[-3:]} dB")
+        paused = seen[-1]
+
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        viewer.wait_status("PAUSE")
+        seen.clear()
+        ve.wait_for(settled, lambda: f"the played picture alone: {seen[-3:]} dB")
+        played = seen[-1]
+        print(f"channel 1 alone against whole pictures / the {grid[2] - grid[0]}x{grid[3] - grid[1]} grid cell's "
+              f"enlarged: paused from the grid {paused[0]:.2f} / {paused[1]:.2f} dB, "
+              f"after playing alone {played[0]:.2f} / {played[1]:.2f} dB")
+        assert played[0] >= played[1] + SHARPNESS_MARGIN_DB, ("the measure cannot tell them apart", played)
+        assert paused[0] >= paused[1] + SHARPNESS_MARGIN_DB, ("paused: the grid cell's picture enlarged", paused)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["pictures", "pictures_no_ddraw"])
+    scenarios = {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw, "wheel_zoom": wheel_zoom,
+                 "paused_single": paused_single}
+    ap.add_argument("scenario", choices=sorted(scenarios))
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
     args = ap.parse_args()
-    {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw}[args.scenario](args)
+    scenarios[args.scenario](args)
 
 
 if __name__ == "__main__":

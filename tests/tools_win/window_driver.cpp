@@ -15,6 +15,7 @@
 //   window_driver rect HWND               window rectangle in screen pixels
 //   window_driver rects HWND              direct child windows: hwnd left top right bottom
 //   window_driver send HWND MSG WP LP     SendMessage with numeric arguments, prints the result
+//   window_driver timesend HWND MSG WP LP As send; prints the milliseconds the window took instead
 //   window_driver fit HWND ID             how wide a dialog item's light text on a dark ground shows
 //                                         when the item has room, then the item's client width
 //   window_driver place HWND              window rectangle in the parent's client pixels
@@ -145,9 +146,10 @@ int PrintListLines(HWND hList)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: window_driver "
-                         "list|children|text|lines|visible|settext|command|post|rect|rects|send|fit|place|thumb|watch|"
-                         "move|memory ...\n");
+    std::fprintf(stderr,
+                 "usage: window_driver "
+                 "list|children|text|lines|visible|settext|command|post|rect|rects|send|timesend|fit|place|thumb|watch|"
+                 "move|memory ...\n");
     return 2;
 }
 
@@ -440,6 +442,22 @@ int wmain(int argc, wchar_t** argv)
         return FindThumb(hWnd);
     if (command == L"watch" && argc >= 8)
         return PostAndWatch(argc, argv);
+    if (command == L"timesend" && argc >= 6)
+    {
+        // As send, then the milliseconds the window took to answer.
+        const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));
+        const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[4], nullptr, 0));
+        const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[5], nullptr, 0));
+        DWORD_PTR nResult = 0;
+        LARGE_INTEGER f {}, t0 {}, t1 {};
+        ::QueryPerformanceFrequency(&f);
+        ::QueryPerformanceCounter(&t0);
+        if (!::SendMessageTimeoutW(hWnd, nMessage, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &nResult))
+            return 1;
+        ::QueryPerformanceCounter(&t1);
+        std::printf("%.1f\n", double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart));
+        return 0;
+    }
     if (command == L"send" && argc >= 6)
     {
         const UINT nMessage = static_cast<UINT>(wcstoul(argv[3], nullptr, 0));

@@ -111,10 +111,61 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase {L"main_ndap.rmv", READER_OPENED, {}, L"String Format : FMT_UTF8\n", DEVTYPE_CHANNEL_ADPCM, 4},
         OpenCase {L"dev_133_v1.exe", READER_OPENED, {}, L"FW : [10203]\n", DEVTYPE_CHANNEL_ADPCM_7600, 8},
         OpenCase {L"fault_exe_at_300000.exe", READER_FORMAT_MISMATCH, {kFormatMismatch}, nullptr, 0, 8},
-        OpenCase {L"dev_unknown_exe.exe", READER_REFUSED, {}, L"Can Not Find Device\n", 0, 8},
+        OpenCase {L"dev_unknown_exe.exe", READER_FORMAT_MISMATCH, {kFormatMismatch}, L"Can Not Find Device\n", 0, 8},
         OpenCase {L"dev_a9_v1.rmv", READER_FORMAT_MISMATCH, {kFormatMismatch}, L"Can Not Find Bkinfo\n", 0, 8},
-        OpenCase {L"dev_gx.rmv", READER_REFUSED, {}, nullptr, 0, 8},
-        OpenCase {L"fault_truncated_header.exe", READER_REFUSED, {}, L"File Read Fail", 0, 8}));
+        OpenCase {L"dev_gx.rmv", READER_FORMAT_MISMATCH, {kFormatMismatch}, nullptr, 0, 8},
+        OpenCase {L"fault_truncated_header.exe", READER_READ_SHORT, {L"File Read Fail"}, L"File Read Fail", 0, 8}));
+
+// A plain backup damaged at its start: the file as written, then changed.
+struct DamageCase
+{
+    const char* pszWhat;
+    size_t nKeep;      // bytes kept from the start; 0: all
+    size_t nZeroBytes; // bytes zeroed from the start
+    READER_OPEN nResult;
+    const wchar_t* pszBox;
+};
+
+TEST(FrameCtrlDamagedOpenTest, APlainBackupCutOrZeroedInItsHeaderSaysWhy)
+{
+    const DamageCase cases[] = {
+        {"cut at 57 bytes", 57, 0, READER_READ_SHORT, L"File Read Fail"},
+        {"cut at 767 bytes", 767, 0, READER_READ_SHORT, L"File Read Fail"},
+        {"header zeroed", 0, 768, READER_FORMAT_MISMATCH, kFormatMismatch.c_str()},
+    };
+    std::vector<uint8_t> whole;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(FixturePath(L"main_plain.rmv"), CFile::modeRead | CFile::shareDenyNone));
+        whole.resize(static_cast<size_t>(file.GetLength()));
+        ASSERT_EQ(whole.size(), file.Read(whole.data(), static_cast<UINT>(whole.size())));
+    }
+    for (const DamageCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<uint8_t> damaged(whole.begin(), c.nKeep ? whole.begin() + c.nKeep : whole.end());
+        std::fill(damaged.begin(), damaged.begin() + c.nZeroBytes, 0);
+        wchar_t szFolder[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, szFolder);
+        const std::wstring strPath = std::wstring(szFolder) + L"damaged_plain.rmv";
+        {
+            CFile file;
+            ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+            file.Write(damaged.data(), static_cast<UINT>(damaged.size()));
+        }
+        COutputCapture capture;
+        READER_OPEN_RESULT opened {};
+        {
+            CFrameCtrl reader(strPath.c_str());
+            opened = reader.Open();
+        }
+        ::DeleteFileW(strPath.c_str());
+        EXPECT_EQ(c.nResult, opened.nResult);
+        const LPCWSTR pszText = ReaderRefusalText(opened.nResult);
+        EXPECT_EQ(std::wstring(c.pszBox), pszText ? std::wstring(pszText) : std::wstring(L"(none)"));
+        EXPECT_TRUE(capture.Boxes().empty()) << "the reader shows nothing itself";
+    }
+}
 
 // The header's secret in the forms a debug line could carry it: the digest
 // as hex either case, and the V1 text as stored.

@@ -5,6 +5,7 @@
 #include "afx/cwnd.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
 #include "orvend_viewer/ui/viewer_messages.h"
+#include "orvend_viewer/ui/wheel_zoom.h"
 #include "shared/window/child_presents.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/callback_hold.h"
@@ -15,6 +16,7 @@
 #include <ddraw.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -509,8 +511,6 @@ TEST_F(DrawCtrlTest, CreateChoosesTheDrawModeAndStartsWithTheWholeGrid)
         EXPECT_EQ(DRAW_GDI, draw.m_nDrawMode);
         EXPECT_TRUE(capture.HasDebugLine(L"Create DRAW_GDI"));
         EXPECT_EQ(nullptr, draw.m_pDD);
-        // The fonts come with the DirectDraw set-up only.
-        EXPECT_EQ(nullptr, draw.m_Font[0].GetSafeHandle());
     }
     else
     {
@@ -1270,6 +1270,281 @@ TEST_F(DrawCtrlTest, ADragPansTheZoomedPictureOnlyWhileZoomed)
     const RECT rcAfter = draw.m_rcZoom;
     wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300));
     EXPECT_EQ(Describe(rcAfter), Describe(draw.m_rcZoom)) << "no drag without the button";
+}
+
+// ---------------------------------------------------------------------------
+// Zoom and captions as users see them in either draw mode
+
+// A picture whose red is its column and whose green its row as shown, scaled
+// to 0..255: a shown pixel's colour tells which point of the picture it came
+// from, to within a pixel or two.
+TestPicture PointPicture(int nChannel, int nWidth, int nHeight, bool bBottomUp)
+{
+    return TestPicture(nChannel, nWidth, nHeight,
+                       [=](int x, int nRow)
+                       {
+                           const int nShownRow = bBottomUp ? nHeight - 1 - nRow : nRow;
+                           return RGB(x * 255 / (nWidth - 1), nShownRow * 255 / (nHeight - 1), 0);
+                       });
+}
+
+// Window pixels whose colour is not the point of rcSource (in the picture's
+// pixels) that the window stretched over it shows there, off the captions;
+// the first few are described.
+size_t SourceMismatches(const std::vector<COLORREF>& shown, int nWindowWidth, int nWindowHeight, const RECT& rcSource,
+                        int nPictureWidth, int nPictureHeight, std::string& strFirst)
+{
+    constexpr int kTolerance = 3;
+    size_t nBad = 0;
+    for (int y = nWindowHeight / 8; y < nWindowHeight * 7 / 8; y += nWindowHeight / 24)
+    {
+        for (int x = nWindowWidth / 20; x < nWindowWidth * 9 / 10; x += nWindowWidth / 30)
+        {
+            const double fx = rcSource.left + (x + 0.5) * (rcSource.right - rcSource.left) / nWindowWidth - 0.5;
+            const double fy = rcSource.top + (y + 0.5) * (rcSource.bottom - rcSource.top) / nWindowHeight - 0.5;
+            const int nRed = int(std::max(0.0, std::min(fx, nPictureWidth - 1.0)) * 255 / (nPictureWidth - 1) + 0.5);
+            const int nGreen =
+                int(std::max(0.0, std::min(fy, nPictureHeight - 1.0)) * 255 / (nPictureHeight - 1) + 0.5);
+            const COLORREF clr = shown[size_t(y) * nWindowWidth + x];
+            if (std::abs(GetRValue(clr) - nRed) <= kTolerance && std::abs(GetGValue(clr) - nGreen) <= kTolerance)
+                continue;
+            if (++nBad <= 3)
+                strFirst += " at (" + std::to_string(x) + ", " + std::to_string(y) + ") " + DescribeColour(clr) +
+                            " for red " + std::to_string(nRed) + " green " + std::to_string(nGreen) + ";";
+        }
+    }
+    return nBad;
+}
+
+struct ZoomCase
+{
+    const char* pszWhat;
+    int nDeviceType;
+    bool bBottomUp;
+    int nNotches; // wheel notches forward at the point, as the main window turns them
+    POINT ptWheel;
+    POINT ptDrag; // then a drag by this much over the window; (0, 0): none
+};
+
+TEST_F(DrawCtrlTest, TheChannelShownAloneShowsTheZoomSourceStretchedToItsWindow)
+{
+    const ZoomCase cases[] = {
+        {"level 0: the whole picture", 3, false, 0, {500, 300}, {0, 0}},
+        {"level 10 around the middle", 3, false, 10, {500, 300}, {0, 0}},
+        {"level 29 at the top left: cut at the edges", 3, false, 29, {40, 30}, {0, 0}},
+        {"level 20 bottom-up, near the bottom right", 1, true, 20, {950, 560}, {0, 0}},
+        {"level 15, then dragged left and up", 3, false, 15, {300, 200}, {-240, -90}},
+        {"level 8, dragged far past the corner", 1, true, 8, {500, 300}, {4000, 4000}},
+    };
+    constexpr int kWidth = 256;
+    constexpr int kHeight = 200;
+    for (const ZoomCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CDrawCtrl& draw = MakeControl(c.nDeviceType);
+        DoubleClick(0);
+        const HWND hWnd = Channel(0);
+        CChannelWnd& wnd = draw.m_ChannelWnd[0];
+        TestPicture picture = PointPicture(0, kWidth, kHeight, c.bBottomUp);
+        draw.Draw(&picture.info);
+        EXPECT_EQ(Describe(RECT {0, 0, kWidth, kHeight}), Describe(draw.m_rcPicture)) << "the last picture's size";
+
+        // The main window's wheel, notch by notch.
+        const RECT rcClient = ClientRectOf(hWnd);
+        for (int i = 0; i < c.nNotches; ++i)
+        {
+            WHEEL_ZOOM_INPUT input {};
+            input.nLevel = draw.m_nZoomLevel;
+            input.nDelta = WHEEL_DELTA;
+            input.rcZoom = ToUiRect(draw.m_rcZoom);
+            input.rcPicture = ToUiRect(draw.m_rcPicture);
+            input.rcWindow = ToUiRect(rcClient);
+            input.x = c.ptWheel.x;
+            input.y = c.ptWheel.y;
+            const WHEEL_ZOOM_RESULT result = WheelZoom(input);
+            ASSERT_TRUE(result.bChanged);
+            CSingleLock lock(draw.m_Lock);
+            draw.m_bZoom = 1;
+            draw.m_nZoomLevel = result.nLevel;
+            draw.m_rcZoom = ToRect(result.rcZoom);
+        }
+        if (c.ptDrag.x != 0 || c.ptDrag.y != 0)
+        {
+            const RECT rcBefore = draw.m_rcZoom;
+            wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));
+            wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500 + c.ptDrag.x / 2, 300 + c.ptDrag.y / 2));
+            wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500 + c.ptDrag.x, 300 + c.ptDrag.y));
+            wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(500 + c.ptDrag.x, 300 + c.ptDrag.y));
+            const RECT rcAfter = draw.m_rcZoom;
+            EXPECT_EQ(rcBefore.right - rcBefore.left, rcAfter.right - rcAfter.left) << "a pan keeps the size";
+            EXPECT_EQ(c.ptDrag.x<0, rcAfter.left> rcBefore.left) << "dragged left: content further right";
+            EXPECT_TRUE(rcAfter.left >= 0 && rcAfter.top >= 0 && rcAfter.right <= kWidth && rcAfter.bottom <= kHeight)
+                << Describe(rcAfter);
+        }
+        const RECT rcSource = draw.m_rcZoom;
+        if (c.nNotches == 0)
+            EXPECT_EQ(Describe(RECT {0, 0, kWidth, kHeight}), Describe(rcSource));
+        else
+            EXPECT_LT(rcSource.right - rcSource.left, kWidth);
+
+        // Paused: the window repaints its kept picture from the new source.
+        wnd.InvalidateRect(nullptr, FALSE);
+        std::string strFirst;
+        size_t nBad = 0;
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                strFirst.clear();
+                nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, rcSource, kWidth,
+                                        kHeight, strFirst);
+                return nBad == 0;
+            }))
+            << "repainted: " << nBad << " points off " << Describe(rcSource) << ":" << strFirst;
+
+        // Playing: the next picture comes out zoomed alike.
+        PaintOver(hWnd, kBlack);
+        draw.Draw(&picture.info);
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                strFirst.clear();
+                nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, rcSource, kWidth,
+                                        kHeight, strFirst);
+                return nBad == 0;
+            }))
+            << "drawn: " << nBad << " points off " << Describe(rcSource) << ":" << strFirst;
+    }
+}
+
+TEST_F(DrawCtrlTest, APictureMadeAtTheGridsSizeIsShownWithTheZoomOfTheWholePicture)
+{
+    // The last picture before the single view began was made at a grid
+    // cell's size; the zoom set on whole pictures applies to it in proportion.
+    if (!ExpectGdi())
+        GTEST_SKIP() << "DirectDraw is handed whole pictures only";
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(0);
+    TestPicture whole = PointPicture(0, 512, 400, false);
+    draw.Draw(&whole.info);
+    {
+        CSingleLock lock(draw.m_Lock);
+        draw.m_bZoom = 1;
+        draw.m_nZoomLevel = 15;
+        draw.m_rcZoom = RECT {128, 100, 384, 300};
+    }
+    TestPicture small = PointPicture(0, 256, 200, false);
+    small.info.bShownSize = 1;
+    draw.Draw(&small.info);
+    const HWND hWnd = Channel(0);
+    const RECT rcClient = ClientRectOf(hWnd);
+    std::string strFirst;
+    size_t nBad = 0;
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            strFirst.clear();
+            nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, RECT {64, 50, 192, 150},
+                                    256, 200, strFirst);
+            return nBad == 0;
+        }))
+        << nBad << " points off:" << strFirst;
+    EXPECT_EQ(Describe(RECT {128, 100, 384, 300}), Describe(draw.m_rcZoom)) << "the zoom stays in whole pixels";
+    EXPECT_EQ(Describe(RECT {0, 0, 512, 400}), Describe(draw.m_rcPicture));
+}
+
+// The columns of a caption row band that hold the caption's red text.
+int RedTextWidth(const std::vector<COLORREF>& band, int nWidth)
+{
+    int nFirst = -1;
+    int nLast = -1;
+    for (size_t i = 0; i < band.size(); ++i)
+    {
+        if (band[i] != kRed)
+            continue;
+        const int x = int(i % size_t(nWidth));
+        nFirst = nFirst < 0 ? x : std::min(nFirst, x);
+        nLast = std::max(nLast, x);
+    }
+    return nFirst < 0 ? 0 : nLast - nFirst + 1;
+}
+
+// How wide a text's red ink comes out in a font (null: a context's default
+// font), drawn on its own.
+int InkWidth(HFONT hFont, const wchar_t* pszText)
+{
+    constexpr int kWidth = 200;
+    constexpr int kHeight = 24;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hDC = ::CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = ::CreateCompatibleBitmap(hScreen, kWidth, kHeight);
+    HGDIOBJ hOldBitmap = ::SelectObject(hDC, hBitmap);
+    const RECT rc {0, 0, kWidth, kHeight};
+    ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    HGDIOBJ hOldFont = hFont ? ::SelectObject(hDC, hFont) : nullptr;
+    ::SetBkMode(hDC, TRANSPARENT);
+    ::SetTextColor(hDC, kRed);
+    ::TextOutW(hDC, 5, 5, pszText, int(wcslen(pszText)));
+    if (hOldFont)
+        ::SelectObject(hDC, hOldFont);
+    const int nInk = RedTextWidth(AreaOf(hDC, 0, 0, kWidth, kHeight), kWidth);
+    ::SelectObject(hDC, hOldBitmap);
+    ::DeleteObject(hBitmap);
+    ::DeleteDC(hDC);
+    ::ReleaseDC(nullptr, hScreen);
+    return nInk;
+}
+
+TEST_F(DrawCtrlTest, CaptionsAreDrawnInTheCaptionFontsOfTheWindowsWidth)
+{
+    // A wide window takes the 15-pixel font, a small one the 12-pixel font;
+    // device type 22 keeps a context's default font. The caption's width on
+    // the screen tells the fonts apart.
+    struct FontCase
+    {
+        int nDeviceType;
+        bool bSingle;
+        int nFont; // 0, 1, or -1 for the default font
+    };
+    const FontCase cases[] = {{3, true, 1}, {3, false, 0}, {22, true, -1}};
+    for (const FontCase& c : cases)
+    {
+        SCOPED_TRACE("device type " + std::to_string(c.nDeviceType) + (c.bSingle ? " alone" : " in the grid"));
+        CDrawCtrl& draw = MakeControl(c.nDeviceType);
+        if (c.bSingle && !IsIpCameraType(c.nDeviceType))
+            DoubleClick(0);
+        ASSERT_EQ(c.nFont >= 0, draw.m_Font[0].GetSafeHandle() != nullptr);
+        ASSERT_EQ(c.nFont >= 0, draw.m_Font[1].GetSafeHandle() != nullptr);
+        TestPicture picture(0, 704, 576, false, kGreen, kGreen);
+        picture.info.nTime = 0; // "CH1 ": the caption's width is the font's alone
+        draw.Draw(&picture.info);
+        const HWND hWnd = Channel(0);
+        const RECT rc = ClientRectOf(hWnd);
+        // The font the caption must be in, and one it would come out in
+        // otherwise: the default font, or for type 22 the wide window's font.
+        CFont wide;
+        wide.CreateFont(15, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"MS Sans Serif");
+        const HFONT hExpected = c.nFont >= 0 ? static_cast<HFONT>(draw.m_Font[c.nFont].GetSafeHandle()) : nullptr;
+        const HFONT hOther = c.nFont >= 0 ? nullptr : static_cast<HFONT>(wide.GetSafeHandle());
+        const int nExpected = InkWidth(hExpected, L"CH1");
+        const int nOther = InkWidth(hOther, L"CH1");
+        ASSERT_GT(std::abs(nExpected - nOther), 1) << "the fonts must differ to be told apart";
+        // DirectDraw composes at most at its surface's size and stretches
+        // that to a larger window.
+        const int nComposed = draw.m_nDrawMode == DRAW_DDRAW
+                                  ? std::min<int>(rc.right, GetPictureSurfaceSize(c.nDeviceType).nWidth)
+                                  : rc.right;
+        const int nStretched = (nExpected * rc.right + nComposed / 2) / nComposed;
+        const int nTolerance = nComposed < rc.right ? 1 : 0;
+        int nShown = 0;
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                nShown = RedTextWidth(ShownArea(hWnd, RECT {0, 0, rc.right, 24 * rc.right / nComposed}), rc.right);
+                return std::abs(nShown - nStretched) <= nTolerance;
+            }))
+            << "red caption " << nShown << " pixels wide, in the font " << nStretched << ", in the other " << nOther;
+    }
 }
 
 // ---------------------------------------------------------------------------
