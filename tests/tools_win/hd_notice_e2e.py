@@ -159,7 +159,10 @@ def not_backups(args):
                     sender.kill()
             wait_for(lambda: not viewer.dialogs(), f"no dialog left after {path.name}")
             if keeps:
-                viewer.wait_channels(range(4), range(4), f"the backup before still shown after {path.name}")
+                # A refused open leaves the backup before paused behind idle tiles (their captions
+                # cleared with the pictures): Play goes on with it.
+                viewer.post(hd.WM_PLAY_MODE, hd.PLAYMODE_PLAY)
+                viewer.wait_channels(range(4), range(4), f"the backup before played on after {path.name}")
         viewer.quit()
     finally:
         viewer.kill()
