@@ -57,7 +57,7 @@ struct RING_STATS
     std::atomic<uint32_t> nGroupFullWaits {0}; // waits for room while publishing a backward group
     std::atomic<uint32_t> nDisplayPasses {0};
     std::atomic<uint32_t> nDisplayIdlePasses {0};
-    std::atomic<uint32_t> nTerminated {0}; // threads a stop had to terminate
+    std::atomic<uint32_t> nLeft {0}; // threads a stop had to leave running
 };
 
 class CRingPlayback
@@ -90,8 +90,8 @@ public:
     // three run; otherwise the started ones are stopped again and 0 returned.
     int StartPlayThreads();
     // Clears m_bRun, sets every event and joins the three threads. A thread
-    // still running after PLAYBACK_JOIN_BOUND_MS is terminated and counted.
-    // Returns the number terminated. Safe when nothing runs. The system
+    // still running after PLAYBACK_JOIN_BOUND_MS is left running, kept and counted.
+    // Returns the number left. Safe when nothing runs. The system
     // timer, fine while the threads run, is given back.
     int StopPlayThreads();
 

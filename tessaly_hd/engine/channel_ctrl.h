@@ -163,8 +163,6 @@ private:
     // A sleep that a stop cuts short.
     void Pause(uint32_t nMilliseconds);
     bool StartThread();
-    // False when the thread did not end within dwBound (it is reported).
-    bool StopThread(DWORD dwBound);
     bool Allocate(PFN_CHANNEL_ALLOC pfnAlloc);
 
     IChannelOwner* const m_pOwner;

@@ -23,13 +23,30 @@ constexpr DWORD DATA_END_REST_MS = 10;
 // seek sets it a moment before its step) rests this long instead of turning
 // again at once.
 constexpr DWORD PAUSE_TURN_REST_MS = 20;
-// A pause lets the decode threads finish the picture they are working on.
-constexpr DWORD PAUSE_SETTLE_MS = 100;
-// How long a stop waits before saying the ReadFile thread is late. It goes on
-// waiting: a second ReadFile thread must never run beside the first.
-constexpr DWORD READFILE_STOP_REPORT_MS = 2000;
-// At shutdown it is waited for this long in all: the program must end.
+// A pause lets the decode threads finish the picture they are working on:
+// each then waits for an event. One that is still busy after this (paced
+// through what the rings hold at the end of the data) goes on by itself.
+constexpr DWORD PAUSE_SETTLE_BOUND_MS = 100;
+// At shutdown the ReadFile thread is waited for this long: the program must end.
 constexpr DWORD READFILE_SHUTDOWN_BOUND_MS = 3000;
+// A user-interface thread waiting for the turn lock, or for the decode
+// threads to settle, looks at its sent messages this often.
+constexpr DWORD UI_WAIT_SLICE_MS = 5;
+
+// Handles what other threads and processes send to this thread's windows:
+// the waits of the user-interface thread must keep the window answering.
+void ServeSentMessages()
+{
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+// Waits up to nMs for a sent message (or nothing), then handles what came.
+void WaitServingSentMessages(DWORD nMs)
+{
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, nMs, QS_SENDMESSAGE);
+    ServeSentMessages();
+}
 
 DWORD RemainingUntil(ULONGLONG nDeadline)
 {
@@ -38,6 +55,28 @@ DWORD RemainingUntil(ULONGLONG nDeadline)
 }
 
 } // namespace
+
+// The turn lock taken by the user-interface thread (a seek, a turn): the
+// ReadFile thread is asked to leave it at its next window of a scan, and the
+// messages sent meanwhile are handled, so that the window answers while the
+// thread finishes what it reads.
+class CFrameCtrl::CTurnPark
+{
+public:
+    explicit CTurnPark(CFrameCtrl& engine) : m_engine(engine)
+    {
+        ++m_engine.m_nParkRequests;
+        while (!m_engine.m_turnLock.TryLock())
+            WaitServingSentMessages(UI_WAIT_SLICE_MS);
+        --m_engine.m_nParkRequests;
+    }
+    ~CTurnPark() { m_engine.m_turnLock.Unlock(); }
+    CTurnPark(const CTurnPark&) = delete;
+    CTurnPark& operator=(const CTurnPark&) = delete;
+
+private:
+    CFrameCtrl& m_engine;
+};
 
 class CFrameCtrl::COperation
 {
@@ -51,10 +90,30 @@ private:
     CFrameCtrl& m_engine;
 };
 
-CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
+CFrameCtrl::CReadLink::CReadLink()
+    : hStopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      hRunEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
-    m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_hRunEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+CFrameCtrl::CReadLink::~CReadLink()
+{
+    for (HANDLE hEvent : {hStopEvent, hRunEvent})
+        if (hEvent)
+            ::CloseHandle(hEvent);
+}
+
+// What a new ReadFile thread is handed; it owns this.
+struct CFrameCtrl::READFILE_START
+{
+    CFrameCtrl* pEngine;
+    std::shared_ptr<CReadLink> pLink;
+};
+
+CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
+    : m_pLink(std::make_shared<CReadLink>()), m_hStopEvent(m_pLink->hStopEvent), m_hRunEvent(m_pLink->hRunEvent),
+      m_turnLock(m_pLink->turnLock)
+{
     if (!m_hStopEvent || !m_hRunEvent)
         AfxTrace(L"[ERROR] CFrameCtrl::Create_Event() ");
 
@@ -74,17 +133,10 @@ CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
 CFrameCtrl::~CFrameCtrl()
 {
     Shutdown();
-    if (m_pThread)
-    {
-        // The ReadFile thread outlived its bound: what it reads and waits on
-        // stays for it (the window ends the process at once).
-        static_cast<void>(m_pReader.release());
-        return;
-    }
-    if (m_hStopEvent)
-        ::CloseHandle(m_hStopEvent);
-    if (m_hRunEvent)
-        ::CloseHandle(m_hRunEvent);
+    // A ReadFile thread left running by the shutdown keeps what it still
+    // uses (its link, its reference to the reader, this thread object, which
+    // its end reads) and ends at its next look at the stop event.
+    m_pThread = nullptr;
     m_pReader.reset();
     if (m_pAudio)
         m_pAudio->Close();
@@ -100,16 +152,24 @@ void CFrameCtrl::Shutdown()
     if (m_bTornDown || m_nOperations > 0)
         return;
     m_bTornDown = true;
+    bool bTurnHeld = false;
     if (!Destroy_Thread(READFILE_SHUTDOWN_BOUND_MS))
     {
-        // It may still hand frames to the channels: they stay with it.
         m_bLeftThreads = true;
-        for (auto& pChannel : m_pChannels)
-            if (pChannel)
-                pChannel->Ask_Stop();
-        for (auto& pChannel : m_pChannels)
-            static_cast<void>(pChannel.release());
-        return;
+        // Outside the turn lock (held in a callback, say) the thread looks at
+        // its stop before it touches the engine again: the channels can go.
+        // Inside it (a read that does not return) it may still hand a frame
+        // on: they stay with it.
+        bTurnHeld = m_turnLock.TryLock() != FALSE;
+        if (!bTurnHeld)
+        {
+            for (auto& pChannel : m_pChannels)
+                if (pChannel)
+                    pChannel->Ask_Stop();
+            for (auto& pChannel : m_pChannels)
+                static_cast<void>(pChannel.release());
+            return;
+        }
     }
     // Each channel's teardown stops its decode thread: after this no callback
     // of the engine runs any more. A thread that does not end in its bound
@@ -129,6 +189,8 @@ void CFrameCtrl::Shutdown()
         }
         pChannel.reset();
     }
+    if (bTurnHeld)
+        m_turnLock.Unlock();
 }
 
 // ---- callbacks ----
@@ -294,20 +356,27 @@ int CFrameCtrl::Audio_Control(int nCommand, int nValue)
 
 int CFrameCtrl::Set_PlayMode(int nMode, int* pSpeed, int nKind)
 {
-    if (IsBackwardMode(nMode) || IsForwardMode(nMode))
-        Turn_AtScreen(nMode);
-    return Change_Mode(nMode, pSpeed, nKind, -1);
+    if (!IsBackwardMode(nMode) && !IsForwardMode(nMode))
+        return Change_Mode(nMode, pSpeed, nKind, -1, true);
+    // A turn and the mode it turns for are one operation: an open asked
+    // while the turn waits is carried out after both, never between them or
+    // under the turn lock.
+    COperation operation(*this);
+    Turn_AtScreen(nMode);
+    return Change_Mode(nMode, pSpeed, nKind, -1, true);
 }
 
 void CFrameCtrl::Turn_AtScreen(int nMode)
 {
     const int nLastRead = m_nLastReadMode.exchange(nMode);
-    if (!m_pReader || m_bShutDown || !TurnsDirection(nLastRead, nMode))
+    // Asked from a message handled inside a seek's key-frame search, which
+    // holds the reader mid-scan: the seek's own reading follows the new mode.
+    if (!m_pReader || m_bShutDown || m_bKeySearch || !TurnsDirection(nLastRead, nMode))
         return;
     const bool bBackward = IsBackwardMode(nMode);
     ::ResetEvent(m_hRunEvent);
     {
-        CSingleLock park(m_turnLock);
+        CTurnPark park(*this);
         m_nSeekCount.fetch_add(1);
         m_bReadNext = true;
         // The pictures on the screen, read back near the reader, which stands
@@ -347,7 +416,7 @@ void CFrameCtrl::Turn_AtScreen(int nMode)
     // The new mode sets the run event again.
 }
 
-int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
+int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom, bool bSettle)
 {
     if (!IsEngineMode(nMode))
         return 0;
@@ -392,12 +461,29 @@ int CFrameCtrl::Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom)
         }
         Apply_AudioRule();
     }
-    if (nMode == PLAYMODE_PAUSE)
-        ::Sleep(PAUSE_SETTLE_MS);
+    if (nMode == PLAYMODE_PAUSE && bSettle)
+        Wait_PauseSettled();
     if (pSpeed)
         *pSpeed = nSpeed;
     Report_State(nMode, nKind);
     return 1;
+}
+
+void CFrameCtrl::Wait_PauseSettled()
+{
+    // Its sent messages are handled meanwhile: an open asked there follows.
+    COperation operation(*this);
+    const ULONGLONG nDeadline = ::GetTickCount64() + PAUSE_SETTLE_BOUND_MS;
+    for (;;)
+    {
+        bool bSettled = true;
+        for (int i = 0; i < m_nChannelCount.load() && bSettled; ++i)
+            if (CChannelCtrl* pChannel = Get_Channel(i))
+                bSettled = !pChannel->Is_Usable() || pChannel->Is_ThreadLate() || pChannel->Is_Waiting();
+        if (bSettled || ::GetTickCount64() >= nDeadline)
+            return;
+        WaitServingSentMessages(1);
+    }
 }
 
 const BK_FILE_INFO* CFrameCtrl::Get_FileInfo() const
@@ -423,7 +509,7 @@ int CFrameCtrl::Seek_Position(LONGLONG nPosition, int nKind)
         // Taking the turn lock waits until the ReadFile thread has left its
         // read and hand-over; it then stays out of the reader and the rings
         // until the lock is left.
-        CSingleLock park(m_turnLock);
+        CTurnPark park(*this);
         m_nSeekCount.fetch_add(1);
         // A frame read before the seek and still waiting for a slot belongs
         // to the old position.
@@ -435,7 +521,11 @@ int CFrameCtrl::Seek_Position(LONGLONG nPosition, int nKind)
         m_nLastReadMode.store(nMode == PLAYMODE_PAUSE ? PLAYMODE_STEPF : nMode);
         for (bool& bSkipping : m_bSkipping)
             bSkipping = false;
+        // The search may cross a hole of gigabytes: the reader's scan hook
+        // handles the messages sent meanwhile (OnScanWindow).
+        m_bKeySearch = true;
         m_pReader->Seek_KeyFrame(nTarget, m_nMode.load() >= PLAYMODE_PAUSE ? SEEK_KEY_BACKWARD : SEEK_KEY_FORWARD);
+        m_bKeySearch = false;
     }
     ::SetEvent(m_hRunEvent);
 
@@ -507,7 +597,14 @@ void CFrameCtrl::Pause_Unplayed()
 
 void CFrameCtrl::Open_Now(const std::wstring& path)
 {
-    Destroy_Thread();
+    if (!Destroy_Thread())
+    {
+        // Held in a callback past its bound, the thread still reads the
+        // backup and feeds the channels: nothing of theirs may be replaced.
+        // The open is given up; a later one finds the thread ended.
+        Set_PlayMode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE);
+        return;
+    }
     Restart_Channels(TRUE);
 
     // The candidate is read beside the accepted backup, which stays as it is
@@ -546,6 +643,7 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
     }
 
     m_pReader = std::move(pCandidate);
+    m_pReader->Set_ScanHook(OnScanWindow, this);
     // Under the turn lock: a ReadFile thread that was left parked by a
     // refused open is gone (Destroy_Thread above), but the lock keeps the
     // rule of who writes these.
@@ -583,14 +681,29 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
 
 BOOL CFrameCtrl::Create_Thread()
 {
-    Destroy_Thread();
-    if (!m_pReader || !m_hStopEvent || !m_hRunEvent)
+    // A second ReadFile thread must never run beside the first.
+    if (!Destroy_Thread() || !m_pReader || !m_hStopEvent || !m_hRunEvent)
         return FALSE;
     ::ResetEvent(m_hStopEvent);
     // A frame the thread before held for a full ring went with its buffer.
     m_bReadNext = true;
-    m_pThread = AfxBeginJoinableThread(ReadFile_ThreadProc, this);
+    auto* pStart = new READFILE_START {this, m_pLink};
+    m_pThread = AfxBeginJoinableThread(ReadFile_ThreadProc, pStart);
+    if (!m_pThread)
+        delete pStart;
+    m_dwReadThreadId.store(m_pThread ? m_pThread->m_nThreadID : 0);
     return m_pThread ? TRUE : FALSE;
+}
+
+bool CFrameCtrl::OnScanWindow(void* pContext)
+{
+    auto* pEngine = static_cast<CFrameCtrl*>(pContext);
+    if (::GetCurrentThreadId() == pEngine->m_dwReadThreadId.load())
+        // The ReadFile thread leaves a scan for a stop, and for the user-
+        // interface thread waiting to take the turn lock.
+        return pEngine->m_nParkRequests.load() == 0 && ::WaitForSingleObject(pEngine->m_hStopEvent, 0) != WAIT_OBJECT_0;
+    ServeSentMessages();
+    return true;
 }
 
 bool CFrameCtrl::Destroy_Thread(DWORD dwBound)
@@ -599,81 +712,62 @@ bool CFrameCtrl::Destroy_Thread(DWORD dwBound)
         return true;
     COperation operation(*this);
     ::SetEvent(m_hStopEvent);
-    HANDLE hThread = m_pThread->m_hThread;
-    const ULONGLONG nStart = ::GetTickCount64();
-    const ULONGLONG nReportAt = nStart + READFILE_STOP_REPORT_MS;
-    bool bReported = false;
-    for (;;)
+    // The thread's pause at the end of the data is sent to the windows of
+    // this thread: the join handles it, or both would wait for ever.
+    if (!AfxEndJoinableThread(m_pThread, dwBound, L"CFrameCtrl ReadFile thread"))
     {
-        DWORD dwWait = INFINITE;
-        if (!bReported)
-            dwWait = RemainingUntil(nReportAt);
-        else if (dwBound != INFINITE)
-            dwWait = RemainingUntil(nStart + dwBound);
-        if (bReported && dwBound != INFINITE && dwWait == 0 && ::WaitForSingleObject(hThread, 0) != WAIT_OBJECT_0)
-            return false;
-        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
-        if (dwResult == WAIT_OBJECT_0 + 1)
-        {
-            // The thread's pause at the end of the data is sent to the
-            // windows of this thread: handle it, or both wait for ever.
-            MSG msg;
-            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            continue;
-        }
-        if (dwResult == WAIT_TIMEOUT)
-        {
-            if (!bReported)
-                AfxTrace(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  ");
-            bReported = true;
-            continue;
-        }
-        break;
+        AfxTrace(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  ");
+        return false;
     }
-    delete m_pThread;
-    m_pThread = nullptr;
+    m_dwReadThreadId.store(0);
     return true;
 }
 
 UINT __cdecl CFrameCtrl::ReadFile_ThreadProc(LPVOID pParam)
 {
-    static_cast<CFrameCtrl*>(pParam)->ReadFile_Thread();
-    return 0;
-}
-
-void CFrameCtrl::ReadFile_Thread()
-{
+    const std::unique_ptr<READFILE_START> pStart(static_cast<READFILE_START*>(pParam));
+    const std::shared_ptr<CReadLink> pLink = pStart->pLink;
     std::unique_ptr<uint8_t[]> pBuffer(new (std::nothrow) uint8_t[MAX_FRAME_SIZE]);
     if (!pBuffer)
     {
         AfxTrace(L"[ERROR] CFrameCtrl::ReadFile_Thread()  no frame buffer\n");
-        return;
+        return 0;
     }
     FRAME_DESC frame = {};
     frame.pData = pBuffer.get();
-    while (ReadFile_Turn(frame))
+    // The stop comes first: the engine is touched only after a run event
+    // seen without it.
+    const HANDLE events[2] = {pLink->hStopEvent, pLink->hRunEvent};
+    while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1 &&
+           pStart->pEngine->ReadFile_Turn(frame, *pLink))
     {
     }
+    return 0;
 }
 
-bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
+bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame, const CReadLink& link)
 {
-    const HANDLE events[2] = {m_hStopEvent, m_hRunEvent};
-    if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
-        return false;
-
-    const int nMode = m_nMode.load();
-    const int nSpeed = m_nSpeed.load();
-    const uint32_t nSeekCount = m_nSeekCount.load();
     uint64_t nPosition = 0;
     bool bReport = false;
     bool bEnd = false;
     bool bWaiting = false;
+    int nMode = PLAYMODE_PAUSE;
+    PFN_PLAY_POSITION pfnPosition = nullptr;
+    void* pPositionContext = nullptr;
+    POSITION_SCALE scale;
     {
         CSingleLock turn(m_turnLock);
+        if (link.Is_Stopped())
+            return false;
+        nMode = m_nMode.load();
+        const int nSpeed = m_nSpeed.load();
+        const uint32_t nSeekCount = m_nSeekCount.load();
+        // Its own reference: a read that does not return keeps the reader
+        // even past the engine.
+        const std::shared_ptr<CFileCtrl> pReader = m_pReader;
         if (nMode == PLAYMODE_PAUSE || !IsEngineMode(nMode))
         {
-            nPosition = m_pReader->Get_Position();
+            nPosition = pReader->Get_Position();
             bReport = true;
         }
         else
@@ -681,9 +775,14 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
             if (m_bReadNext)
             {
                 const bool bBackward = IsBackwardMode(nMode);
-                const int nResult = bBackward ? m_pReader->Read_Prev(frame) : m_pReader->Read_Frame(frame);
-                // Any failed read ends the reading: a reader that cannot read
-                // on would otherwise be asked again at once, for ever.
+                const int nResult = bBackward ? pReader->Read_Prev(frame) : pReader->Read_Frame(frame);
+                if (link.Is_Stopped())
+                    return false;
+                // A scan left for a stop or a park goes on at the next turn.
+                if (nResult == FILE_READ_INTERRUPTED)
+                    return true;
+                // Any other failed read ends the reading: a reader that cannot
+                // read on would otherwise be asked again at once, for ever.
                 if (nResult != FILE_READ_OK)
                     bEnd = true;
                 else if (!IsFrameHandedOn(nMode, nSpeed, frame.FrameType) || Is_SkippedAfterTurn(frame, bBackward))
@@ -691,7 +790,7 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
                 else
                 {
                     m_bEnd.store(false);
-                    nPosition = m_pReader->Get_Position();
+                    nPosition = pReader->Get_Position();
                     bReport = true;
                     m_bReadNext = false;
                 }
@@ -704,26 +803,33 @@ bool CFrameCtrl::ReadFile_Turn(FRAME_DESC& frame)
                     bWaiting = true;
             }
         }
+        // A position read before a seek is not reported after it.
+        bReport = bReport && nSeekCount == m_nSeekCount.load();
+        pfnPosition = m_pfnPosition.load();
+        pPositionContext = m_pPositionContext.load();
+        scale = m_scale;
     }
 
     // Callbacks and waits happen outside the turn lock: a callback may send
     // a message to the user-interface thread, which may be waiting for the
-    // lock in a seek.
-    const PFN_PLAY_POSITION pfnPosition = m_pfnPosition.load();
-    if (bReport && pfnPosition && nSeekCount == m_nSeekCount.load())
+    // lock in a seek. After each, the engine is touched again only when no
+    // stop has come meanwhile.
+    if (bReport && pfnPosition)
     {
-        const uint64_t nShown = ScalePositionDown(nPosition, m_scale);
-        pfnPosition(m_pPositionContext.load(), static_cast<unsigned>(nShown), static_cast<unsigned>(nShown >> 32));
+        const uint64_t nShown = ScalePositionDown(nPosition, scale);
+        pfnPosition(pPositionContext, static_cast<unsigned>(nShown), static_cast<unsigned>(nShown >> 32));
     }
+    if (link.Is_Stopped())
+        return false;
     if (bEnd)
     {
         On_DataEnd(nMode);
-        return ::WaitForSingleObject(m_hStopEvent, DATA_END_REST_MS) != WAIT_OBJECT_0;
+        return ::WaitForSingleObject(link.hStopEvent, DATA_END_REST_MS) != WAIT_OBJECT_0;
     }
     if (bWaiting)
-        return ::WaitForSingleObject(m_hStopEvent, RING_FULL_RETRY_MS) != WAIT_OBJECT_0;
+        return ::WaitForSingleObject(link.hStopEvent, RING_FULL_RETRY_MS) != WAIT_OBJECT_0;
     if (nMode == PLAYMODE_PAUSE)
-        return ::WaitForSingleObject(m_hStopEvent, PAUSE_TURN_REST_MS) != WAIT_OBJECT_0;
+        return ::WaitForSingleObject(link.hStopEvent, PAUSE_TURN_REST_MS) != WAIT_OBJECT_0;
     return true;
 }
 
@@ -757,6 +863,6 @@ void CFrameCtrl::On_DataEnd(int nModeRead)
     // once must not end paused: an end found under a mode the user has left
     // meanwhile is not reported.
     m_bEnd.store(true);
-    if (!Change_Mode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE, nModeRead))
+    if (!Change_Mode(PLAYMODE_PAUSE, nullptr, PLAY_STATE_CHANGE, nModeRead, false))
         m_bEnd.store(false);
 }
