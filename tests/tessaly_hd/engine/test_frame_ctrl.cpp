@@ -985,9 +985,12 @@ TEST_F(HdEngine, TheWindowAnswersThroughoutSeeksIntoALargeHole)
     const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
     ASSERT_NE(nullptr, pInfo);
     const POSITION_SCALE scale = m_pEngine->Get_PositionScale();
-    const uint64_t nNearHole = ScalePositionDown(m_nPlainSize * 9 / 10, scale);
-    // From the start of the data, until the thread has read nearly all the
-    // records: it is then about to scan the hole for seconds.
+    // The records end where the copied backup ended: a position within the
+    // last few kilobytes means the thread is at the last records, and a turn
+    // later inside the scan.
+    const uint64_t nNearHole = ScalePositionDown(m_nPlainSize - 0x1000, scale);
+    // From the start of the data, until the thread has read the records: it
+    // then scans the hole for seconds.
     auto PlayIntoTheHole = [&]
     {
         m_pEngine->Set_PlayMode(PLAYMODE_PLAY, nullptr, PLAY_STATE_CHANGE);
