@@ -208,12 +208,6 @@ int CChannelCtrl::Check_Skip(const FRAME_DESC& frame, int& nFill) const
                      frame.FrameRate, m_nSpeed.load(), nFill);
 }
 
-int CChannelCtrl::Check_Refill(uint32_t nDeviceCode, int nFrameType, int nMode, int nSpeed, int nWidth, int nHeight,
-                               int nFramesPerSecond)
-{
-    return CheckRefill(nDeviceCode, nFrameType, nMode, nSpeed, nWidth, nHeight, nFramesPerSecond);
-}
-
 void CChannelCtrl::Wait_FrameTime(uint64_t nTimeMs)
 {
     const uint64_t nSleep = m_Pacer.Next(nTimeMs, ::GetTickCount64(), m_nSpeed.load());
@@ -425,9 +419,9 @@ CChannelCtrl::DECODED CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int
             bPicture = decoder.Decode(g_FillSlice, FILL_SLICE_LENGTH);
             nFill = 0;
         }
-        else if (Check_Refill(m_pOwner ? m_pOwner->Get_DeviceCode() : 0, frame.FrameType, m_nMode.load(),
-                              m_nSpeed.load(), decoder.m_nSourceWidth, decoder.m_nSourceHeight,
-                              static_cast<int>(frame.FrameRate)))
+        else if (CheckRefill(m_pOwner ? m_pOwner->Get_DeviceCode() : 0, frame.FrameType, m_nMode.load(),
+                             m_nSpeed.load(), decoder.m_nSourceWidth, decoder.m_nSourceHeight,
+                             static_cast<int>(frame.FrameRate)))
         {
             bPicture = decoder.Decode(g_FillSlice, FILL_SLICE_LENGTH);
         }

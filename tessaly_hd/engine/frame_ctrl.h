@@ -188,7 +188,7 @@ private:
     // handling sent messages meanwhile.
     void Wait_PauseSettled();
     // The reader's scan hook (PFN_SCAN_HOOK).
-    static bool OnScanWindow(void* pContext);
+    static bool On_ScanWindow(void* pContext);
     // Before a mode that reads the other way than the one that read last:
     // the rings hold pictures from the wrong side of the screen, so they are
     // emptied and the reader goes back to the pictures on the screen.

@@ -114,23 +114,17 @@ BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 
 BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
 {
-    {
-        // Decode threads read the flags while they draw.
-        CSingleLock viewLock(m_pRender->Lock());
-        if (bOn == 1)
+    // Decode threads read the flags while they draw.
+    const bool bChanged = m_pRender->ChangeView(
+        [&](TILE_VIEW& view)
         {
-            if (m_pRender->m_nFlags & nBits)
-                return TRUE;
-            m_pRender->m_nFlags |= nBits;
-        }
-        else
-        {
-            if (!(m_pRender->m_nFlags & nBits))
-                return TRUE;
-            m_pRender->m_nFlags &= ~nBits;
-        }
-    }
-    ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+            const UINT nFlags = bOn == 1 ? view.nFlags | nBits : view.nFlags & ~nBits;
+            const bool bNew = nFlags != view.nFlags;
+            view.nFlags = nFlags;
+            return bNew;
+        });
+    if (bChanged)
+        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
 }
 
@@ -139,11 +133,13 @@ void CChannelWnd::EnableZoom(int bEnable)
     if (bEnable == m_bZoomEnabled)
         return;
     m_bZoomEnabled = bEnable;
-    // A draw on a decode thread reads and rewrites the view: never half of it.
-    CSingleLock viewLock(m_pRender->Lock());
-    m_pRender->m_bZoomActive = 0;
-    m_pRender->m_bZoomEnabled = bEnable;
-    m_pRender->m_rcSource = RECT {-1, -1, -1, -1};
+    m_pRender->ChangeView(
+        [&](TILE_VIEW& view)
+        {
+            view.bZoomActive = 0;
+            view.bZoomEnabled = bEnable;
+            view.rcSource = RECT {-1, -1, -1, -1};
+        });
 }
 
 void CChannelWnd::SetChannelName(int nStringFormat, const char* pEntry)
@@ -348,12 +344,12 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
         const int dx = m_ptAnchor.x - point.x;
         const int dy = m_ptAnchor.y - point.y;
         m_ptAnchor = POINT {point.x, point.y};
-        {
-            CSingleLock viewLock(m_pRender->Lock());
-            m_pRender->m_bZoomActive = 1;
-            m_pRender->m_rcSource =
-                ToRect(PanRect(ToTile(m_pRender->m_rcSource), dx, dy, ToTile(m_pRender->m_rcPicture)));
-        }
+        m_pRender->ChangeView(
+            [&](TILE_VIEW& view)
+            {
+                view.bZoomActive = 1;
+                view.rcSource = ToRect(PanRect(ToTile(view.rcSource), dx, dy, ToTile(view.rcPicture)));
+            });
         ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     Default();
@@ -368,19 +364,18 @@ BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
     {
         POINT client = screen;
         ScreenToClient(&client);
-        bool bZoomed = false;
-        {
-            CSingleLock viewLock(m_pRender->Lock());
-            m_pRender->m_bZoomActive = 1;
-            const TILE_RECT zoomed = ZoomRect(ToTile(m_pRender->m_rcSource), zDelta, client.x, client.y,
-                                              m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
-            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(m_pRender->m_rcPicture));
-            if (!IsRectEmpty(clipped))
+        const bool bZoomed = m_pRender->ChangeView(
+            [&](TILE_VIEW& view)
             {
-                m_pRender->m_rcSource = ToRect(clipped);
-                bZoomed = true;
-            }
-        }
+                view.bZoomActive = 1;
+                const TILE_RECT zoomed = ZoomRect(ToTile(view.rcSource), zDelta, client.x, client.y,
+                                                  m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
+                const TILE_RECT clipped = IntersectRect(zoomed, ToTile(view.rcPicture));
+                if (IsRectEmpty(clipped))
+                    return false;
+                view.rcSource = ToRect(clipped);
+                return true;
+            });
         if (bZoomed)
             ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }

@@ -22,6 +22,7 @@
 #include "tessaly_hd/core/picture_desc.h"
 #include "tessaly_hd/ui/tile_presenter.h"
 
+#include <atomic>
 #include <memory>
 
 class CChannelWnd : public CWnd
@@ -58,7 +59,7 @@ public:
 
     RECT m_rcTile {0, 0, 0, 0};
     CWnd* m_pParent = nullptr;
-    int m_bVisible = 0;
+    std::atomic<int> m_bVisible {0}; // read by the decode thread's draw
     int m_nChannel = 0;
     CString m_strName;
     int m_nLastWidth = 0;
