@@ -13,9 +13,17 @@
 // - the decode threads (one per channel): see CChannelCtrl.
 // The reader and the rings are shared between the first two only under
 // m_turnLock: the ReadFile thread holds it while it reads and hands a frame
-// on, never while it calls back or waits, and a seek takes it to park the
-// thread between two turns. Mode changes from the two threads go through
-// m_modeLock, which is never held across a callback.
+// on, never while it calls back or waits, and a seek or a turn takes it to
+// park the thread between two turns; a scan through non-record data leaves it
+// at its next window when they ask (or a stop comes), and they wait for it
+// handling sent messages, so the window answers throughout. Mode changes from
+// the two threads go through m_modeLock, which is never held across a
+// callback.
+//
+// Sources: frame_ctrl.cpp (construction, teardown, channels, sound),
+// frame_ctrl_callbacks.cpp, frame_ctrl_modes.cpp (modes, turns, seeks),
+// frame_ctrl_opens.cpp (opens and their queue), frame_ctrl_reading.cpp (the
+// ReadFile thread).
 #pragma once
 
 #include "afx/afx_windows.h"
