@@ -2,8 +2,6 @@
 // one of its own operations.
 #include "tessaly_hd/engine/frame_ctrl.h"
 
-#include "tessaly_hd/engine/frame_ctrl_waits.h"
-
 int CFrameCtrl::Open_File(LPCWSTR pszPath)
 {
     if (m_bShutDown)
