@@ -2,6 +2,28 @@
 
 #include "afx/afx_output.h"
 
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+// Handles of their own to the threads left running, so that the owners may
+// close theirs: the process asks at its end which of them still run.
+std::mutex g_leftLock;
+std::vector<HANDLE> g_leftThreads;
+
+void RememberLeft(HANDLE hThread)
+{
+    HANDLE hOwn = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), hThread, ::GetCurrentProcess(), &hOwn, SYNCHRONIZE, FALSE, 0))
+        hOwn = nullptr;
+    std::lock_guard<std::mutex> lock(g_leftLock);
+    g_leftThreads.push_back(hOwn);
+}
+
+} // namespace
+
 CWinThread* AfxBeginJoinableThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
 {
     CWinThread* pThread = AfxBeginThread(pfnThreadProc, pParam, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
@@ -12,29 +34,68 @@ CWinThread* AfxBeginJoinableThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
     return pThread;
 }
 
-bool AfxJoinThread(HANDLE hThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnForced)
+bool AfxWaitForThreadEnd(HANDLE hThread, DWORD dwBound)
 {
-    if (!hThread || ::WaitForSingleObject(hThread, dwBound) == WAIT_OBJECT_0)
+    if (!hThread)
         return true;
-    DWORD dwExitCode = 0;
-    if (::GetExitCodeThread(hThread, &dwExitCode) && dwExitCode != STILL_ACTIVE)
+    const ULONGLONG nDeadline = ::GetTickCount64() + dwBound;
+    for (;;)
+    {
+        DWORD dwWait = INFINITE;
+        if (dwBound != INFINITE)
+        {
+            const ULONGLONG nNow = ::GetTickCount64();
+            dwWait = nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
+        }
+        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
+        if (dwResult == WAIT_OBJECT_0)
+            return true;
+        if (dwResult != WAIT_OBJECT_0 + 1)
+            return ::WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
+        // Handling the sent messages is what keeps a thread that is inside
+        // SendMessage to this thread's windows from waiting for its stopper.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+bool AfxJoinThread(HANDLE hThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnLeft)
+{
+    if (AfxWaitForThreadEnd(hThread, dwBound))
         return true;
-    // Whatever the thread held stays held: this is only for a thread that
-    // would otherwise keep its owner waiting for ever.
-    AfxTrace(L"%s did not end within %lu ms: terminated\n", pszName, dwBound);
-    ::TerminateThread(hThread, 0);
-    ::WaitForSingleObject(hThread, dwBound);
-    if (pnForced)
-        ++*pnForced;
+    AfxTrace(L"%s did not end within %lu ms: left running\n", pszName, dwBound);
+    RememberLeft(hThread);
+    if (pnLeft)
+        ++*pnLeft;
     return false;
 }
 
-bool AfxEndJoinableThread(CWinThread*& pThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnForced)
+bool AfxEndJoinableThread(CWinThread*& pThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnLeft)
 {
     if (!pThread)
         return true;
-    const bool bEnded = AfxJoinThread(pThread->m_hThread, dwBound, pszName, pnForced);
+    if (!AfxJoinThread(pThread->m_hThread, dwBound, pszName, pnLeft))
+        return false;
     delete pThread;
     pThread = nullptr;
-    return bEnded;
+    return true;
+}
+
+uint32_t AfxGetLeftThreadCount()
+{
+    std::lock_guard<std::mutex> lock(g_leftLock);
+    uint32_t nRunning = 0;
+    for (HANDLE hThread : g_leftThreads)
+        // A handle that could not be had counts as running: nothing is known.
+        if (!hThread || ::WaitForSingleObject(hThread, 0) != WAIT_OBJECT_0)
+            ++nRunning;
+    return nRunning;
+}
+
+void AfxEndProcessIfThreadsLeft(LPCWSTR pszWho)
+{
+    if (AfxGetLeftThreadCount() == 0)
+        return;
+    AfxTrace(L"[ERROR] %s  threads left running: the program ends now\n", pszWho);
+    ::TerminateProcess(::GetCurrentProcess(), AFX_THREADS_LEFT_EXIT_CODE);
 }

@@ -96,7 +96,10 @@ int CChannelPlayback::StartPlayThreads()
     if (!m_pFrameCtrl || !m_pDraw || !m_ReadFrame.pBuffer || !m_state.m_hStopEvent || !m_state.m_hStepEvent ||
         !m_state.m_hReadEvent)
         return 0;
-    StopPlayThreads();
+    // A thread of the run before that was left running would share the rings
+    // with the new ones.
+    if (StopPlayThreads() > 0)
+        return 0;
 
     m_timerResolution.emplace();
     g_PlayState = PLAYSTATE_PLAY;
@@ -135,7 +138,10 @@ int CChannelPlayback::WaitThreadEnd(HANDLE* phThread)
 {
     if (!phThread || !*phThread)
         return 0;
-    AfxJoinThread(*phThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback channel thread", &m_Stats.nTerminated);
+    // A thread left running keeps its handle: the next stop joins it again,
+    // and no run starts beside it.
+    if (!AfxJoinThread(*phThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback channel thread", &m_Stats.nLeft))
+        return 0;
     const int nResult = ::CloseHandle(*phThread) ? 1 : 0;
     *phThread = nullptr;
     return nResult;
@@ -152,17 +158,16 @@ int CChannelPlayback::StopPlayThreads()
         return 0;
     }
 
-    const uint32_t nTerminatedBefore = m_Stats.nTerminated;
+    const uint32_t nLeftBefore = m_Stats.nLeft;
     m_state.m_bRun = 0;
     m_state.SignalAll();
-    AfxEndJoinableThread(m_pQueueReadThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback reader thread",
-                         &m_Stats.nTerminated);
+    AfxEndJoinableThread(m_pQueueReadThread, PLAYBACK_JOIN_BOUND_MS, L"CChannelPlayback reader thread", &m_Stats.nLeft);
     for (HANDLE& hThread : m_hChannelThread)
         WaitThreadEnd(&hThread);
     for (CChannelQueue& queue : m_ChannelQueue)
         queue.Clear();
     m_timerResolution.reset();
-    return static_cast<int>(m_Stats.nTerminated - nTerminatedBefore);
+    return static_cast<int>(m_Stats.nLeft - nLeftBefore);
 }
 
 void CChannelPlayback::ResetChannelSync()

@@ -50,7 +50,7 @@ struct CHANNEL_STATS
     std::atomic<uint32_t> nFlowWaits {0};        // waits of the reader for the queues to drain
     std::atomic<uint32_t> nStepWaits {0};        // step waits the channel threads entered
     std::atomic<int32_t> nFramesInHand {0};      // frames the channel threads took and have not freed yet
-    std::atomic<uint32_t> nTerminated {0};       // threads a stop had to terminate
+    std::atomic<uint32_t> nLeft {0};             // threads a stop had to leave running
 };
 
 class CChannelPlayback
@@ -79,8 +79,8 @@ public:
     // all run; otherwise the started ones are stopped again and 0 returned.
     int StartPlayThreads();
     // Clears m_bRun, sets every event, joins the reader and the channel
-    // threads (each terminated and counted only after PLAYBACK_JOIN_BOUND_MS)
-    // and empties the queues. Returns the number terminated. The system
+    // threads (one still running after PLAYBACK_JOIN_BOUND_MS is left running,
+    // kept and counted) and empties the queues. Returns the number left. The system
     // timer, fine while the threads run, is given back.
     int StopPlayThreads();
     // Ends one channel thread within the bound, closes its handle and clears

@@ -69,8 +69,8 @@ void CDecodeWorkers::FreeJobs()
 
 int CDecodeWorkers::Start(int nWorkers, DECODE_FN decode)
 {
-    Stop();
-    if (m_jobs.empty() || nWorkers <= 0)
+    // A worker left running by a stop still owns its job: none starts beside it.
+    if (Stop() > 0 || m_jobs.empty() || nWorkers <= 0)
         return 0;
     m_decode = std::move(decode);
     {
@@ -89,19 +89,26 @@ int CDecodeWorkers::Start(int nWorkers, DECODE_FN decode)
     return GetWorkerCount();
 }
 
-void CDecodeWorkers::Stop()
+int CDecodeWorkers::Stop(std::atomic<uint32_t>* pnLeft)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bAbort = true;
     }
     m_workReady.notify_all();
+    int nLeft = 0;
     for (CWinThread*& pThread : m_workers)
-        AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, L"CDecodeWorkers worker thread");
+        if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, L"CDecodeWorkers worker thread", pnLeft))
+            ++nLeft;
+    // A worker left running keeps its place, to be joined again by the next
+    // stop, and the jobs it may still touch stay as they are.
+    if (nLeft > 0)
+        return nLeft;
     m_workers.clear();
     std::lock_guard<std::mutex> lock(m_lock);
     m_nHead = m_nCount = 0;
     m_nInFlight = 0;
+    return 0;
 }
 
 DECODE_JOB* CDecodeWorkers::FreeJob()

@@ -71,8 +71,10 @@ public:
     // number started; when none could be, nothing runs.
     int Start(int nWorkers, DECODE_FN decode);
     // Abort, wake every worker, join them (bounded, as the playback threads
-    // are), and forget every job in flight. Safe when nothing runs.
-    void Stop();
+    // are), and forget every job in flight. Safe when nothing runs. Returns
+    // how many workers had to be left running (counted in *pnLeft too); they
+    // stay, with every job, until a later stop sees them end.
+    int Stop(std::atomic<uint32_t>* pnLeft = nullptr);
     int GetWorkerCount() const { return static_cast<int>(m_workers.size()); }
 
     // Dispatcher: the next slot to fill, or null while every slot is in flight.

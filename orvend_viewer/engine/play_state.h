@@ -31,7 +31,7 @@ bool PauseFrom(int32_t nState);
 // How long a stop waits for a playback thread that was told to stop (run
 // flag cleared, every event set): far more than any pass takes (one read, one
 // decode, one draw or a 20 ms slice of a wait). Only a thread stuck where no
-// stop reaches it is still running then; it is terminated and counted.
+// stop reaches it is still running then; it is left running and counted.
 constexpr DWORD PLAYBACK_JOIN_BOUND_MS = 10000;
 
 class CPlaybackState

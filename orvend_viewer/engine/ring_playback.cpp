@@ -159,7 +159,10 @@ int CRingPlayback::StartPlayThreads()
 {
     if (!m_pFrameCtrl || !m_pDraw || !m_pFrameDecode || !m_FrameRing[0].pBuffer || !m_PictureRing[0].pPixels)
         return 0;
-    StopPlayThreads();
+    // A thread of the run before that was left running would share the rings
+    // with the new ones.
+    if (StopPlayThreads() > 0)
+        return 0;
 
     m_bSingleChannelBackup = m_pFrameCtrl->m_bHeaderV2 && m_pFrameCtrl->m_BkInfoV2.BKTYPE == BK_SINGLE_CHANNEL;
     m_timerResolution.emplace();
@@ -191,24 +194,24 @@ int CRingPlayback::StartPlayThreads()
 
 int CRingPlayback::StopPlayThreads()
 {
-    int nTerminated = 0;
+    int nLeft = 0;
     if (m_pRingReadThread || m_pRingDecodeThread || m_pDisplayThread)
     {
         m_state.m_bRun = 0;
         m_state.SignalAll();
         const auto join = [&](CWinThread*& pThread, LPCWSTR pszName)
         {
-            if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, pszName, &m_Stats.nTerminated))
-                ++nTerminated;
+            if (!AfxEndJoinableThread(pThread, PLAYBACK_JOIN_BOUND_MS, pszName, &m_Stats.nLeft))
+                ++nLeft;
         };
         join(m_pDisplayThread, L"CRingPlayback display thread");
         join(m_pRingDecodeThread, L"CRingPlayback decode thread");
         join(m_pRingReadThread, L"CRingPlayback read thread");
     }
     // After the decode thread, which hands them their work.
-    m_decodeWorkers.Stop();
+    nLeft += m_decodeWorkers.Stop(&m_Stats.nLeft);
     m_timerResolution.reset();
-    return nTerminated;
+    return nLeft;
 }
 
 void CRingPlayback::ClearRingIndices()

@@ -67,7 +67,7 @@ struct RING_STATS
     std::atomic<uint32_t> nGroupFullWaits {0}; // waits for room while publishing a backward group
     std::atomic<uint32_t> nDisplayPasses {0};
     std::atomic<uint32_t> nDisplayIdlePasses {0};
-    std::atomic<uint32_t> nTerminated {0};    // threads a stop had to terminate
+    std::atomic<uint32_t> nLeft {0};          // threads a stop had to leave running
     std::atomic<uint32_t> nInlineDecodes {0}; // lone frames the decode thread decoded beside its workers
     std::atomic<uint32_t> nWorkerJobs {0};    // video frames handed to the decode workers
     std::atomic<uint64_t> nWorkerBusyUs {0};  // time the decode workers spent decoding, all together
@@ -112,8 +112,8 @@ public:
     // three run; otherwise the started ones are stopped again and 0 returned.
     int StartPlayThreads();
     // Clears m_bRun, sets every event and joins the three threads. A thread
-    // still running after PLAYBACK_JOIN_BOUND_MS is terminated and counted.
-    // Returns the number terminated. Safe when nothing runs. The system
+    // still running after PLAYBACK_JOIN_BOUND_MS is left running, kept and counted.
+    // Returns the number left. Safe when nothing runs. The system
     // timer, fine while the threads run, is given back.
     int StopPlayThreads();
 

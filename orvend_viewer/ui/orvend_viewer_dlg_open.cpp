@@ -4,6 +4,7 @@
 // running thread behind.
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/core/device_types.h"
@@ -328,9 +329,13 @@ int COrvendViewerDlg::WaitThreadEnd(HANDLE* phThread)
 void COrvendViewerDlg::ReleaseBackup()
 {
     // Threads first: nothing below may go while one of them still runs.
-    const int nTerminated = m_ring.StopPlayThreads() + m_channels.StopPlayThreads();
-    if (nTerminated > 0)
-        Log(L"CloseBackup: a playback thread had to be terminated\n");
+    // A thread left running still uses the reader and the rings freed below:
+    // the program ends rather than free them under it.
+    if (m_ring.StopPlayThreads() + m_channels.StopPlayThreads() > 0)
+    {
+        Log(L"CloseBackup: a playback thread had to be left running\n");
+        AfxEndProcessIfThreadsLeft(L"COrvendViewerDlg::ReleaseBackup()");
+    }
     // The threads are gone, so every WM_PLAY_END still queued belongs to the
     // backup being closed; left there it would move the next backup on.
     MSG msg;

@@ -3,6 +3,7 @@
 // answer; none waits for a playback thread.
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "orvend_viewer/avi_export/incoding.h"
 #include "orvend_viewer/engine/audio.h"
@@ -378,7 +379,10 @@ void COrvendViewerDlg::HoldPlaybackForExport()
         // opens the backup again; the display and the audio output stay
         // until then, and BkOpen releases them first.
         if (m_ring.StopPlayThreads() > 0)
-            AfxOutputDebugString(L"Make AVI: a playback thread had to be terminated\n");
+        {
+            AfxOutputDebugString(L"Make AVI: a playback thread had to be left running\n");
+            AfxEndProcessIfThreadsLeft(L"COrvendViewerDlg::HoldPlaybackForExport()");
+        }
         m_state.m_bRun = 0;
         m_ring.Attach(nullptr, m_pDraw.get(), m_pAudio.get(), GetSafeHwnd(), m_nOpenSerial);
         m_pFrameCtrl.reset();

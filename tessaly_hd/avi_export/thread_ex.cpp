@@ -1,6 +1,6 @@
 #include "tessaly_hd/avi_export/thread_ex.h"
 
-#include "afx/afx_output.h"
+#include "afx/afx_joinable_thread.h"
 
 #include <process.h>
 
@@ -12,37 +12,15 @@ namespace NS_THREAD
 namespace
 {
 
-// The bounded waits before the unbounded one: Stop's single 500 ms, and
-// StopWait's 20 rounds of 100 ms.
-constexpr DWORD kStopWaitMs = 500;
-constexpr int kStopWaitRounds = 20;
-constexpr DWORD kStopWaitRoundMs = 100;
+// A worker finishing a large file (its index written under the AVI lock) may
+// take seconds to see its stop; one that takes longer than this will not end.
+constexpr DWORD kStopBoundMs = 30000;
 
 void CloseHandleOnce(HANDLE& hHandle)
 {
     if (hHandle && hHandle != INVALID_HANDLE_VALUE)
         ::CloseHandle(hHandle);
     hHandle = nullptr;
-}
-
-// Waits for hThread up to nMs, serving the messages other threads send to
-// this thread's windows meanwhile (posted ones stay queued). True when the
-// thread has ended.
-bool WaitServingSentMessages(HANDLE hThread, DWORD nMs)
-{
-    const ULONGLONG nDeadline = ::GetTickCount64() + nMs;
-    for (;;)
-    {
-        const ULONGLONG nNow = ::GetTickCount64();
-        const DWORD nLeft = nMs == INFINITE ? INFINITE : (nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow));
-        const DWORD nResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, nLeft, QS_SENDMESSAGE);
-        if (nResult == WAIT_OBJECT_0)
-            return true;
-        if (nResult != WAIT_OBJECT_0 + 1)
-            return ::WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
 }
 
 } // namespace
@@ -86,16 +64,14 @@ unsigned __stdcall CThreadEx::ThreadProc(void* pParam)
     return static_cast<unsigned>(static_cast<CThreadEx*>(pParam)->Run());
 }
 
-void CThreadEx::WaitForEnd(int nRounds, DWORD nRoundMs)
+void CThreadEx::WaitForEnd()
 {
-    for (int i = 0; i < nRounds; ++i)
-        if (WaitServingSentMessages(m_hThread, nRoundMs))
-            return;
-    // Still running: most likely a worker finishing a large file. Ending it
-    // by force would leave its file unfinished and might leave the AVI lock
-    // held, so the wait goes on until the thread has ended by itself.
-    AfxOutputDebugString(L"CThreadEx::Stop: the thread is still running, waiting for it to end\n");
-    WaitServingSentMessages(m_hThread, INFINITE);
+    if (AfxJoinThread(m_hThread, kStopBoundMs, L"CThreadEx thread"))
+        return;
+    // Its object, its events and its file go with the owner right after this:
+    // ending it by force would leave the file unfinished and the AVI lock
+    // held, so the program ends instead.
+    AfxEndProcessIfThreadsLeft(L"CThreadEx::Stop()");
 }
 
 int CThreadEx::Stop()
@@ -106,7 +82,7 @@ int CThreadEx::Stop()
     if (m_hThread && ::GetCurrentThreadId() == m_nThreadId)
         return 0;
     if (m_hThread && m_hThread != INVALID_HANDLE_VALUE)
-        WaitForEnd(1, kStopWaitMs);
+        WaitForEnd();
     CloseHandles();
     return 0;
 }
@@ -119,7 +95,7 @@ int CThreadEx::StopWait()
         return -1;
     if (::GetCurrentThreadId() == m_nThreadId)
         return 0;
-    WaitForEnd(kStopWaitRounds, kStopWaitRoundMs);
+    WaitForEnd();
     CloseHandles();
     return 0;
 }

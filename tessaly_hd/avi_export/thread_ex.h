@@ -2,13 +2,12 @@
 // and every channel worker): a stop event, a data event and one thread whose
 // body is the derived class's Run.
 //
-// A thread is never terminated: stopping sets the stop event, waits the
-// bounded time, and when the thread is still running (a worker closing a
-// large file under the AVI lock) logs it and waits on until it has ended.
-// Only then are its handles closed, so nothing a running thread uses is
-// closed under it. While it waits, the stopping thread serves the messages
-// other threads send to its windows, so a thread that is being stopped can
-// never be kept waiting on its stopper's window.
+// A thread is never terminated: stopping sets the stop event and joins the
+// thread as every thread of the programs is joined (AfxJoinThread), serving
+// the messages other threads send to the stopper's windows meanwhile. Only
+// then are its handles closed, so nothing a running thread uses is closed
+// under it; a thread that does not end in the bound is left running and the
+// program ends (AfxEndProcessIfThreadsLeft), for its owner goes next.
 #pragma once
 
 #include "afx/afx_windows.h"
@@ -31,11 +30,9 @@ public:
     // Fresh events and a new thread running Run; 0, or -1 when the thread
     // cannot be created (the events are closed again).
     int Start();
-    // Sets the stop event and waits 500 ms (then on, logged) for the thread;
-    // closes every handle. 0.
+    // Sets the stop event and joins the thread; closes every handle. 0.
     int Stop();
-    // As Stop with 20 waits of 100 ms before the unbounded one; -1 (the
-    // events left open) when there is no thread.
+    // As Stop; -1 (the events left open) when there is no thread.
     int StopWait();
     // Sets / resets the data event: the Win32 result, -1 without an event.
     int Signal();
@@ -56,9 +53,8 @@ protected:
     unsigned m_nThreadId = 0;
 
 private:
-    // Waits for the thread in nRounds waits of nRoundMs, then without limit
-    // (logged); serves sent messages meanwhile.
-    void WaitForEnd(int nRounds, DWORD nRoundMs);
+    // Joins the thread (see above).
+    void WaitForEnd();
     void CloseHandles();
 };
 

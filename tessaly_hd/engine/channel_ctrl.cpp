@@ -29,35 +29,6 @@ void* ZeroedAlloc(size_t nSize)
     return std::calloc(1, nSize);
 }
 
-// Waits for a thread, handling the messages other threads send to this one
-// meanwhile: a tile drawing on the decode thread may be waiting for this
-// thread's window.
-bool WaitForThreadEnd(HANDLE hThread, DWORD dwBound)
-{
-    const ULONGLONG nDeadline = ::GetTickCount64() + dwBound;
-    for (;;)
-    {
-        DWORD dwWait = INFINITE;
-        if (dwBound != INFINITE)
-        {
-            const ULONGLONG nNow = ::GetTickCount64();
-            dwWait = nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
-        }
-        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
-        if (dwResult == WAIT_OBJECT_0)
-            return true;
-        if (dwResult == WAIT_OBJECT_0 + 1)
-        {
-            MSG msg;
-            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            continue;
-        }
-        if (dwResult == WAIT_TIMEOUT)
-            return false;
-        return ::WaitForSingleObject(hThread, dwWait) == WAIT_OBJECT_0;
-    }
-}
-
 } // namespace
 
 CChannelCtrl::CChannelCtrl(IChannelOwner* pOwner, PFN_CHANNEL_ALLOC pfnAlloc) : m_pOwner(pOwner)
@@ -78,8 +49,8 @@ CChannelCtrl::~CChannelCtrl()
 {
     // Owners that cannot wait call Stop_Thread first and keep a channel whose
     // thread is late; here the thread must have ended before anything goes.
-    if (!StopThread(CHANNEL_STOP_REPORT_MS))
-        StopThread(INFINITE);
+    if (!Stop_Thread(CHANNEL_STOP_REPORT_MS))
+        Stop_Thread(INFINITE);
     for (HANDLE* phEvent : {&m_hStopEvent, &m_hFrameEvent, &m_hStepEvent})
     {
         if (*phEvent)
@@ -155,26 +126,21 @@ void CChannelCtrl::Ask_Stop()
     ::SetEvent(m_hStopEvent);
 }
 
-bool CChannelCtrl::StopThread(DWORD dwBound)
+bool CChannelCtrl::Stop_Thread(DWORD dwBound)
 {
     if (!m_pThread)
         return true;
     Ask_Stop();
-    if (!WaitForThreadEnd(m_pThread->m_hThread, dwBound))
+    // A tile drawing on the decode thread may be waiting for this thread's
+    // window: the join handles what it sends meanwhile.
+    if (!AfxEndJoinableThread(m_pThread, dwBound, L"CChannelCtrl decode thread"))
     {
         // Held in a draw (a tile waiting on the window system, say): it ends
         // at its next look at the stop event, which stays set.
         AfxOutputDebugString(L"[ERROR] CFrameCtrl::Destroy_Thread()  Frame Division Close  ");
         return false;
     }
-    delete m_pThread;
-    m_pThread = nullptr;
     return true;
-}
-
-bool CChannelCtrl::Stop_Thread(DWORD dwBound)
-{
-    return StopThread(dwBound);
 }
 
 int CChannelCtrl::Restart_Thread(int bShowIdle, DWORD dwStopBound)
@@ -183,7 +149,7 @@ int CChannelCtrl::Restart_Thread(int bShowIdle, DWORD dwStopBound)
         return 1;
     // The ring, the decoder and the picture stay the late thread's until it
     // has ended; the caller goes on without this channel meanwhile.
-    if (!StopThread(dwStopBound))
+    if (!Stop_Thread(dwStopBound))
         return 1;
     if (bShowIdle == 1)
     {
@@ -240,12 +206,6 @@ int CChannelCtrl::Check_Skip(const FRAME_DESC& frame, int& nFill) const
         return 0;
     return CheckSkip(m_pOwner->Get_DeviceCode(), m_pOwner->Get_LowSpec(), m_bVisible.load(), frame.FrameType,
                      frame.FrameRate, m_nSpeed.load(), nFill);
-}
-
-int CChannelCtrl::Check_Refill(uint32_t nDeviceCode, int nFrameType, int nMode, int nSpeed, int nWidth, int nHeight,
-                               int nFramesPerSecond)
-{
-    return CheckRefill(nDeviceCode, nFrameType, nMode, nSpeed, nWidth, nHeight, nFramesPerSecond);
 }
 
 void CChannelCtrl::Wait_FrameTime(uint64_t nTimeMs)
@@ -459,9 +419,9 @@ CChannelCtrl::DECODED CChannelCtrl::DecodeToPicture(const FRAME_DESC& frame, int
             bPicture = decoder.Decode(g_FillSlice, FILL_SLICE_LENGTH);
             nFill = 0;
         }
-        else if (Check_Refill(m_pOwner ? m_pOwner->Get_DeviceCode() : 0, frame.FrameType, m_nMode.load(),
-                              m_nSpeed.load(), decoder.m_nSourceWidth, decoder.m_nSourceHeight,
-                              static_cast<int>(frame.FrameRate)))
+        else if (CheckRefill(m_pOwner ? m_pOwner->Get_DeviceCode() : 0, frame.FrameType, m_nMode.load(),
+                             m_nSpeed.load(), decoder.m_nSourceWidth, decoder.m_nSourceHeight,
+                             static_cast<int>(frame.FrameRate)))
         {
             bPicture = decoder.Decode(g_FillSlice, FILL_SLICE_LENGTH);
         }

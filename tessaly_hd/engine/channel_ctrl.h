@@ -88,8 +88,6 @@ public:
     void Set_FullSize(int bFullSize);
 
     int Check_Skip(const FRAME_DESC& frame, int& nFill) const;
-    static int Check_Refill(uint32_t nDeviceCode, int nFrameType, int nMode, int nSpeed, int nWidth, int nHeight,
-                            int nFramesPerSecond);
     // Sleeps until a picture stamped nTimeMs is due (CFramePacer).
     void Wait_FrameTime(uint64_t nTimeMs);
     static UINT __cdecl Decode_ThreadProc(LPVOID pParam);
@@ -163,8 +161,6 @@ private:
     // A sleep that a stop cuts short.
     void Pause(uint32_t nMilliseconds);
     bool StartThread();
-    // False when the thread did not end within dwBound (it is reported).
-    bool StopThread(DWORD dwBound);
     bool Allocate(PFN_CHANNEL_ALLOC pfnAlloc);
 
     IChannelOwner* const m_pOwner;

@@ -457,7 +457,8 @@ int CFileCtrl::Read_Next(FRAME_DESC& frame)
         // the search goes on with the very next block.
         if (!ParseReadable(frame.pData, nHeaderOffset, parsed, nPadded))
         {
-            ScanForward(nHeaderOffset + FILE_HEADER_SIZE);
+            if (!ScanForward(nHeaderOffset + FILE_HEADER_SIZE))
+                return FILE_READ_INTERRUPTED;
             continue;
         }
         if (Read_Data(frame.pData, nPadded) != nPadded)
@@ -473,14 +474,19 @@ int CFileCtrl::Read_Next(FRAME_DESC& frame)
     }
 }
 
-void CFileCtrl::ScanForward(ULONGLONG nFrom)
+bool CFileCtrl::ScanForward(ULONGLONG nFrom)
 {
     uint8_t* const pWindow = ScanWindow();
     if (!pWindow)
-        return;
+        return true;
     ULONGLONG nLow = nFrom;
     for (;;)
     {
+        if (!ScanGoesOn())
+        {
+            MoveTo(nLow);
+            return false;
+        }
         const DWORD nGot = ReadAt(nLow, pWindow, SCAN_WINDOW_SIZE);
         DWORD nAt = 0;
         for (; nAt + FILE_HEADER_SIZE <= nGot; nAt += FILE_HEADER_SIZE)
@@ -496,7 +502,7 @@ void CFileCtrl::ScanForward(ULONGLONG nFrom)
         if (nAt + FILE_HEADER_SIZE <= nGot || nGot < SCAN_WINDOW_SIZE)
         {
             MoveTo(nLow + nAt);
-            return;
+            return true;
         }
         nLow += nGot;
     }
@@ -540,8 +546,9 @@ bool CFileCtrl::TryPrevByLength(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPa
 }
 
 bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
-                             uint8_t* pScratch)
+                             uint8_t* pScratch, bool& bInterrupted)
 {
+    bInterrupted = false;
     const ULONGLONG nFileSize = Get_FileSize();
     ULONGLONG nEnd = nStart; // blocks starting below this one are still to be examined
     // The record before is nearly always within the first chunk; a scan that
@@ -550,6 +557,13 @@ bool CFileCtrl::ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadde
     DWORD nChunk = BACKWARD_SCAN_CHUNK;
     while (nEnd >= m_nDataStart && nEnd - m_nDataStart >= FILE_HEADER_SIZE)
     {
+        // Only the scan past the first chunk is over non-record data.
+        if (pChunk != pScratch && !ScanGoesOn())
+        {
+            nHeaderOffset = nEnd;
+            bInterrupted = true;
+            return false;
+        }
         const ULONGLONG nBlocks =
             std::min<ULONGLONG>((nEnd - m_nDataStart) / FILE_HEADER_SIZE, nChunk / FILE_HEADER_SIZE);
         const ULONGLONG nLow = nEnd - nBlocks * FILE_HEADER_SIZE;
@@ -593,8 +607,16 @@ int CFileCtrl::Read_Prev(FRAME_DESC& frame)
     bool bPayloadRead = false;
     const bool bByLength = TryPrevByLength(nStart, parsed, nPadded, nHeaderOffset, frame.pData, bPayloadRead);
     m_bPrevLengthKnown = false;
-    if (!bByLength && !ScanBackward(nStart, parsed, nPadded, nHeaderOffset, frame.pData))
+    bool bInterrupted = false;
+    if (!bByLength && !ScanBackward(nStart, parsed, nPadded, nHeaderOffset, frame.pData, bInterrupted))
     {
+        if (bInterrupted)
+        {
+            // Nothing lies between here and where the scan began: the next
+            // read goes on from here.
+            MoveTo(nHeaderOffset);
+            return FILE_READ_INTERRUPTED;
+        }
         // The start of the data: nothing lies before it for this reader.
         MoveTo(m_nDataStart);
         return FILE_READ_END;

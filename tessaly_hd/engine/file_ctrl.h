@@ -21,6 +21,15 @@
 constexpr int FILE_READ_OK = 0;
 constexpr int FILE_READ_SHORT_HEADER = -1; // forward: no whole 32-byte block left
 constexpr int FILE_READ_END = -3;          // a payload came up short, or the start of the data
+// The scan hook asked the scan over non-record data to stop: the reader
+// stands where the scan got to, and the next read goes on from there.
+constexpr int FILE_READ_INTERRUPTED = -4;
+
+// Called by the scans over non-record data before each window they read:
+// false stops the scan (FILE_READ_INTERRUPTED). A scan through a hole of
+// gigabytes lasts seconds; this is how its thread hears a stop, or how a
+// thread that must stay responsive does its other work meanwhile.
+using PFN_SCAN_HOOK = bool (*)(void* pContext);
 
 // Seek_KeyFrame directions.
 constexpr int SEEK_KEY_FORWARD = 0;
@@ -127,6 +136,12 @@ public:
     // Also the source of the scan window (SCAN_WINDOW_SIZE bytes), taken on
     // the first non-record data met; without it the scans read block by block.
     void Set_FrameBufferAllocator(PFN_ALLOC_FRAME_BUFFER pfnAlloc, PFN_FREE_FRAME_BUFFER pfnFree);
+    // The hook the scans call (see PFN_SCAN_HOOK); null: none.
+    void Set_ScanHook(PFN_SCAN_HOOK pfnHook, void* pContext)
+    {
+        m_pfnScanHook = pfnHook;
+        m_pScanHookContext = pContext;
+    }
     // Reads asked of the system so far: what a scan over non-record data costs.
     uint64_t Get_SystemReads() const { return m_nSystemReads; }
 
@@ -149,12 +164,17 @@ private:
     // bPayloadRead: the payload already lies at the buffer's start.
     bool TryPrevByLength(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
                          uint8_t* pScratch, bool& bPayloadRead);
-    bool ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset,
-                      uint8_t* pScratch);
+    // bInterrupted: the hook stopped it with nothing found above nEnd, the
+    // lowest block examined (nEnd goes to nHeaderOffset).
+    bool ScanBackward(ULONGLONG nStart, FRAME_DESC& parsed, DWORD& nPadded, ULONGLONG& nHeaderOffset, uint8_t* pScratch,
+                      bool& bInterrupted);
     // Read_Next met non-record data at nFrom: moves to the next block that is
     // a readable header, or to the block where the file ends (or a read
-    // failed), reading a window at a time.
-    void ScanForward(ULONGLONG nFrom);
+    // failed), reading a window at a time. False when the hook stopped it;
+    // the reader then stands on the first block not yet examined.
+    bool ScanForward(ULONGLONG nFrom);
+    // Whether the hook lets a scan read its next window.
+    bool ScanGoesOn() { return !m_pfnScanHook || m_pfnScanHook(m_pScanHookContext); }
     // The scan window, taken when first needed; null when it cannot be had.
     uint8_t* ScanWindow();
     void FreeScanWindow();
@@ -187,6 +207,8 @@ private:
     uint8_t* m_pScanWindow = nullptr;
     PFN_FREE_FRAME_BUFFER m_pfnFreeScanWindow = nullptr;
     uint64_t m_nSystemReads = 0;
+    PFN_SCAN_HOOK m_pfnScanHook = nullptr;
+    void* m_pScanHookContext = nullptr;
 
     // The reader's file position, and where the system's file pointer stands:
     // a move is no system call until a read needs it.

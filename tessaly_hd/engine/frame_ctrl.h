@@ -13,9 +13,17 @@
 // - the decode threads (one per channel): see CChannelCtrl.
 // The reader and the rings are shared between the first two only under
 // m_turnLock: the ReadFile thread holds it while it reads and hands a frame
-// on, never while it calls back or waits, and a seek takes it to park the
-// thread between two turns. Mode changes from the two threads go through
-// m_modeLock, which is never held across a callback.
+// on, never while it calls back or waits, and a seek or a turn takes it to
+// park the thread between two turns; a scan through non-record data leaves it
+// at its next window when they ask (or a stop comes), and they wait for it
+// handling sent messages, so the window answers throughout. Mode changes from
+// the two threads go through m_modeLock, which is never held across a
+// callback.
+//
+// Sources: frame_ctrl.cpp (construction, teardown, channels, sound),
+// frame_ctrl_callbacks.cpp, frame_ctrl_modes.cpp (modes, turns, seeks),
+// frame_ctrl_opens.cpp (opens and their queue), frame_ctrl_reading.cpp (the
+// ReadFile thread).
 #pragma once
 
 #include "afx/afx_windows.h"
@@ -55,6 +63,11 @@ constexpr int AUDIO_VOLUME_STEPS = 10;
 // The box shown when the sound device cannot play the engine's ring; the
 // backups then play silent.
 constexpr wchar_t HD_SOUND_DEVICE_ERROR_TEXT[] = L"Sound Device Error\n";
+
+// How long a stop waits for the ReadFile thread, which looks for its stop at
+// every turn and every window of a scan: only a callback that does not return
+// holds it longer.
+constexpr DWORD READFILE_STOP_BOUND_MS = 2000;
 
 // The channels an engine serves until a backup says otherwise.
 constexpr int HD_DEFAULT_CHANNEL_COUNT = 4;
@@ -105,9 +118,10 @@ public:
     BOOL Create_Thread();
     // Stops the ReadFile thread and waits until it has ended, handling the
     // messages other threads send this one meanwhile: the thread's pause at
-    // the end of the data reaches the windows by SendMessage. With a bound,
-    // false when the thread is still running after it (it is left as it is).
-    bool Destroy_Thread(DWORD dwBound = INFINITE);
+    // the end of the data reaches the windows by SendMessage. False when the
+    // thread is still running after dwBound: it is left running, with the
+    // reader and the channels it uses, and no other starts beside it.
+    bool Destroy_Thread(DWORD dwBound = READFILE_STOP_BOUND_MS);
     // Stops every engine thread for good: the window calls it before it
     // destroys the tiles and panels the threads call back. Idempotent; the
     // destructor calls it too. Asked from inside another operation, it is
@@ -141,10 +155,28 @@ public:
     CChannelCtrl* Get_Channel(int nIndex);
 
 private:
+    // What the ReadFile thread shares with the engine and keeps for itself:
+    // a thread that had to be left running past the engine's end still has
+    // its events and the turn lock, and looks at its stop event through them
+    // before it touches the engine again.
+    struct CReadLink
+    {
+        CReadLink();
+        ~CReadLink();
+        CReadLink(const CReadLink&) = delete;
+        CReadLink& operator=(const CReadLink&) = delete;
+        bool Is_Stopped() const { return ::WaitForSingleObject(hStopEvent, 0) == WAIT_OBJECT_0; }
+
+        HANDLE hStopEvent = nullptr; // manual reset: ends the thread
+        HANDLE hRunEvent = nullptr;  // manual reset: lets it read
+        CCriticalSection turnLock;
+    };
+    struct READFILE_START;
+
     static UINT __cdecl ReadFile_ThreadProc(LPVOID pParam);
-    void ReadFile_Thread();
-    // One turn of the ReadFile thread: false when the stop event ended it.
-    bool ReadFile_Turn(FRAME_DESC& frame);
+    // One turn of the ReadFile thread after its run event: false when it
+    // found its stop.
+    bool ReadFile_Turn(FRAME_DESC& frame, const CReadLink& link);
     // Hands the frame to its channel's ring, or drops it; false when the ring
     // is full and the frame must wait for the next turn.
     bool Hand_On(const FRAME_DESC& frame);
@@ -157,7 +189,14 @@ private:
     void On_DataEnd(int nModeRead);
     // Set_PlayMode, done only while the mode is still nOnlyFrom (any mode
     // when it is -1); 0 when it was not done.
-    int Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom);
+    // bSettle: a pause waits for the decode threads (Wait_PauseSettled); the
+    // ReadFile thread's own pause at the end of the data does not.
+    int Change_Mode(int nMode, int* pSpeed, int nKind, int nOnlyFrom, bool bSettle);
+    // Until every served decode thread waits for an event, within a bound,
+    // handling sent messages meanwhile.
+    void Wait_PauseSettled();
+    // The reader's scan hook (PFN_SCAN_HOOK).
+    static bool On_ScanWindow(void* pContext);
     // Before a mode that reads the other way than the one that read last:
     // the rings hold pictures from the wrong side of the screen, so they are
     // emptied and the reader goes back to the pictures on the screen.
@@ -170,6 +209,7 @@ private:
     // for its lifetime; the outermost one, when it ends, carries out the
     // opens (and the shutdown) asked meanwhile.
     class COperation;
+    class CTurnPark;
     void End_Operation();
     void Run_QueuedOpens();
 
@@ -185,12 +225,14 @@ private:
     void Report_State(int nMode, int nKind);
     bool Is_Served(int nIndex) const { return nIndex >= 0 && nIndex < m_nChannelCount.load(); }
 
+    const std::shared_ptr<CReadLink> m_pLink;
     std::unique_ptr<CAudio> m_pAudio;
     std::unique_ptr<CChannelCtrl> m_pChannels[HD_MAX_CHANNELS];
 
     // The accepted backup's reader; null before one was accepted and after a
-    // file whose header could not be read.
-    std::unique_ptr<CFileCtrl> m_pReader;
+    // file whose header could not be read. The ReadFile thread holds it too
+    // while it reads.
+    std::shared_ptr<CFileCtrl> m_pReader;
     POSITION_SCALE m_scale; // of the accepted backup
     std::atomic<uint32_t> m_nDeviceCode {0};
     std::atomic<uint64_t> m_nDataStart {0};
@@ -206,11 +248,10 @@ private:
     std::atomic<int> m_nAudioChannel {0};
     std::atomic<int> m_nFullChannel {-1};
 
-    // The ReadFile thread and its events (manual reset): stop ends it, run
-    // lets it read.
+    // The ReadFile thread and its link's events.
     CWinThread* m_pThread = nullptr;
-    HANDLE m_hStopEvent = nullptr;
-    HANDLE m_hRunEvent = nullptr;
+    const HANDLE m_hStopEvent;
+    const HANDLE m_hRunEvent;
     // 1 = the next turn reads a new frame; 0 = the frame read waits for a free
     // slot. Under m_turnLock.
     bool m_bReadNext = true;
@@ -224,7 +265,13 @@ private:
     // Counts seeks, so that a position read before a seek is not reported
     // after it.
     std::atomic<uint32_t> m_nSeekCount {0};
-    CCriticalSection m_turnLock;
+    CCriticalSection& m_turnLock; // the link's
+    // User-interface waits for the turn lock: the ReadFile thread leaves a
+    // scan when one is asked.
+    std::atomic<int> m_nParkRequests {0};
+    std::atomic<DWORD> m_dwReadThreadId {0};
+    // The user-interface thread is inside a seek's key-frame search.
+    bool m_bKeySearch = false;
     CCriticalSection m_modeLock;
 
     // The user-interface thread's own: how deep it is in the engine's

@@ -144,20 +144,19 @@ BOOL CChannelWnd::FallBackToGdi(LPCWSTR pszWhy)
 {
     // The selection and the zoom permission carry over; the view itself
     // starts again from the whole picture, as after a new device.
-    UINT nFlags = 0;
-    int bZoomEnabled = 0;
+    TILE_VIEW kept;
     {
         CSingleLock lock(m_pD3DRender->Lock());
-        nFlags = m_pD3DRender->m_nFlags;
-        bZoomEnabled = m_pD3DRender->m_bZoomEnabled;
+        kept = m_pD3DRender->GetView();
         m_pD3DRender->GiveUp();
     }
     const BOOL bMade = m_pGdiRender->Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
-    {
-        CSingleLock lock(m_pGdiRender->Lock());
-        m_pGdiRender->m_nFlags = nFlags;
-        m_pGdiRender->m_bZoomEnabled = bZoomEnabled;
-    }
+    m_pGdiRender->ChangeView(
+        [&](TILE_VIEW& view)
+        {
+            view.nFlags = kept.nFlags;
+            view.bZoomEnabled = kept.bZoomEnabled;
+        });
     m_pRender = m_pGdiRender.get();
     AfxTrace(L"Tile %d draws through GDI: %ls\n", m_nChannel + 1, pszWhy);
     m_bChoiceLogged = true;
@@ -203,23 +202,17 @@ BOOL CChannelWnd::MoveTile(const RECT& rect, BOOL bRepaint)
 
 BOOL CChannelWnd::SetFrameFlag(int bOn, UINT nBits)
 {
-    {
-        // Decode threads read the flags while they draw.
-        CSingleLock viewLock(Render().Lock());
-        if (bOn == 1)
+    // Decode threads read the flags while they draw.
+    const bool bChanged = Render().ChangeView(
+        [&](TILE_VIEW& view)
         {
-            if (Render().m_nFlags & nBits)
-                return TRUE;
-            Render().m_nFlags |= nBits;
-        }
-        else
-        {
-            if (!(Render().m_nFlags & nBits))
-                return TRUE;
-            Render().m_nFlags &= ~nBits;
-        }
-    }
-    ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+            const UINT nFlags = bOn == 1 ? view.nFlags | nBits : view.nFlags & ~nBits;
+            const bool bNew = nFlags != view.nFlags;
+            view.nFlags = nFlags;
+            return bNew;
+        });
+    if (bChanged)
+        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return TRUE;
 }
 
@@ -228,11 +221,13 @@ void CChannelWnd::EnableZoom(int bEnable)
     if (bEnable == m_bZoomEnabled)
         return;
     m_bZoomEnabled = bEnable;
-    // A draw on a decode thread reads and rewrites the view: never half of it.
-    CSingleLock viewLock(Render().Lock());
-    Render().m_bZoomActive = 0;
-    Render().m_bZoomEnabled = bEnable;
-    Render().m_rcSource = RECT {-1, -1, -1, -1};
+    Render().ChangeView(
+        [&](TILE_VIEW& view)
+        {
+            view.bZoomActive = 0;
+            view.bZoomEnabled = bEnable;
+            view.rcSource = RECT {-1, -1, -1, -1};
+        });
 }
 
 void CChannelWnd::SetChannelName(int nStringFormat, const char* pEntry)
@@ -447,11 +442,12 @@ void CChannelWnd::OnMouseMove(UINT, CPoint point)
         const int dx = m_ptAnchor.x - point.x;
         const int dy = m_ptAnchor.y - point.y;
         m_ptAnchor = POINT {point.x, point.y};
-        {
-            CSingleLock viewLock(Render().Lock());
-            Render().m_bZoomActive = 1;
-            Render().m_rcSource = ToRect(PanRect(ToTile(Render().m_rcSource), dx, dy, ToTile(Render().m_rcPicture)));
-        }
+        Render().ChangeView(
+            [&](TILE_VIEW& view)
+            {
+                view.bZoomActive = 1;
+                view.rcSource = ToRect(PanRect(ToTile(view.rcSource), dx, dy, ToTile(view.rcPicture)));
+            });
         ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }
     Default();
@@ -466,19 +462,18 @@ BOOL CChannelWnd::OnMouseWheel(UINT, short zDelta, CPoint point)
     {
         POINT client = screen;
         ScreenToClient(&client);
-        bool bZoomed = false;
-        {
-            CSingleLock viewLock(Render().Lock());
-            Render().m_bZoomActive = 1;
-            const TILE_RECT zoomed = ZoomRect(ToTile(Render().m_rcSource), zDelta, client.x, client.y,
-                                              m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
-            const TILE_RECT clipped = IntersectRect(zoomed, ToTile(Render().m_rcPicture));
-            if (!IsRectEmpty(clipped))
+        const bool bZoomed = Render().ChangeView(
+            [&](TILE_VIEW& view)
             {
-                Render().m_rcSource = ToRect(clipped);
-                bZoomed = true;
-            }
-        }
+                view.bZoomActive = 1;
+                const TILE_RECT zoomed = ZoomRect(ToTile(view.rcSource), zDelta, client.x, client.y,
+                                                  m_rcTile.right - m_rcTile.left, m_rcTile.bottom - m_rcTile.top);
+                const TILE_RECT clipped = IntersectRect(zoomed, ToTile(view.rcPicture));
+                if (IsRectEmpty(clipped))
+                    return false;
+                view.rcSource = ToRect(clipped);
+                return true;
+            });
         if (bZoomed)
             ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     }

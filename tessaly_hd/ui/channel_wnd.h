@@ -72,7 +72,7 @@ public:
 
     RECT m_rcTile {0, 0, 0, 0};
     CWnd* m_pParent = nullptr;
-    int m_bVisible = 0;
+    std::atomic<int> m_bVisible {0}; // read by the decode thread's draw
     int m_nChannel = 0;
     CString m_strName;
     int m_nLastWidth = 0;

@@ -103,7 +103,7 @@ void CD3DVideoRender::Destroy()
     ReleaseObject(m_pDevice);
     ReleaseObject(m_pD3D);
     m_bStretchOnly = false;
-    m_rcSource = RECT {-1, -1, -1, -1};
+    ForgetSource();
 }
 
 BOOL CD3DVideoRender::InitD3D()
@@ -454,9 +454,9 @@ BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT
     if (IsRectEmpty(ToTile(target)))
         return TRUE;
 
-    ChooseSourceRect(nWidth, nHeight, m_nSurfaceWidth, m_nSurfaceHeight);
+    const RECT source = ChooseSourceRect(nWidth, nHeight, m_nSurfaceWidth, m_nSurfaceHeight);
     // The view never reads outside the upload surface.
-    RECT srcRect = ToRect(IntersectRect(ToTile(m_rcSource), TILE_RECT {0, 0, m_nSurfaceWidth, m_nSurfaceHeight}));
+    RECT srcRect = ToRect(IntersectRect(ToTile(source), TILE_RECT {0, 0, m_nSurfaceWidth, m_nSurfaceHeight}));
 
     const D3DCOLOR frame = FrameColour();
     const bool bFilled = SUCCEEDED(m_pDevice->SetRenderTarget(0, m_pBackBuffer)) &&

@@ -70,7 +70,7 @@ void CGdiVideoRender::Destroy()
     sws_freeContext(m_pScaler);
     m_pScaler = nullptr;
     m_hWnd = nullptr;
-    m_rcSource = RECT {-1, -1, -1, -1};
+    ForgetSource();
 }
 
 bool CGdiVideoRender::HasDevice()

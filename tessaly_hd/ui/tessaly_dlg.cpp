@@ -1,5 +1,6 @@
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "afx/cdc.h"
 #include "afx/cpaintdc.h"
@@ -155,7 +156,7 @@ BOOL CTessalyDlg::DestroyWindow()
         // be torn down, and waiting for it could last for ever. The program
         // ends here, as Exit asked.
         AfxOutputDebugString(L"[ERROR] CTessalyDlg::DestroyWindow()  threads left running: the program ends now\n");
-        ::TerminateProcess(::GetCurrentProcess(), 0);
+        ::TerminateProcess(::GetCurrentProcess(), AFX_THREADS_LEFT_EXIT_CODE);
     }
     if (m_pButtonDlg)
     {
@@ -493,8 +494,8 @@ void CTessalyDlg::OnMinimize()
 
 void CTessalyDlg::OnExit()
 {
+    // The pause returns once the decode threads have settled.
     m_FrameCtrl.Set_PlayMode(PLAYMODE_PAUSE, nullptr, 0);
-    ::Sleep(100);
     OnCancel();
 }
 

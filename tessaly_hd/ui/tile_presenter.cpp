@@ -25,26 +25,38 @@ bool CTilePresenter::SetCaption(const wchar_t* pszText, PRESENT_COLOUR colour)
     return true;
 }
 
+TILE_VIEW CTilePresenter::GetView()
+{
+    CSingleLock lock(m_Lock);
+    return m_View;
+}
+
+void CTilePresenter::SetView(const TILE_VIEW& view)
+{
+    CSingleLock lock(m_Lock);
+    m_View = view;
+}
+
 RECT CTilePresenter::ChooseSourceRect(int nWidth, int nHeight, int nFullWidth, int nFullHeight)
 {
-    if (!m_bZoomEnabled || !m_bZoomActive)
+    if (!m_View.bZoomEnabled || !m_View.bZoomActive)
     {
-        m_rcPicture = RECT {0, 0, nWidth, nHeight};
-        m_rcSource = m_rcPicture;
+        m_View.rcPicture = RECT {0, 0, nWidth, nHeight};
+        m_View.rcSource = m_View.rcPicture;
     }
-    const RECT source = m_rcSource;
+    const RECT source = m_View.rcSource;
     if (IsRectEmpty(ToTile(source)) || source.right - source.left < 1 || source.bottom - source.top < 1)
     {
         const bool bSized = nWidth != 0 && nHeight != 0;
-        m_rcPicture = RECT {0, 0, bSized ? nWidth : nFullWidth, bSized ? nHeight : nFullHeight};
-        m_rcSource = m_rcPicture;
+        m_View.rcPicture = RECT {0, 0, bSized ? nWidth : nFullWidth, bSized ? nHeight : nFullHeight};
+        m_View.rcSource = m_View.rcPicture;
     }
-    return m_rcSource;
+    return m_View.rcSource;
 }
 
 PRESENT_COLOUR CTilePresenter::FrameColour() const
 {
-    return (m_nFlags & RENDER_FLAG_SELECTED) ? SELECTED_FRAME_COLOUR : FRAME_COLOUR;
+    return (m_View.nFlags & RENDER_FLAG_SELECTED) ? SELECTED_FRAME_COLOUR : FRAME_COLOUR;
 }
 
 LOGFONTW CTilePresenter::CaptionFont()

@@ -22,6 +22,17 @@
 // flags: draw the one-pixel frame around the picture in red.
 constexpr UINT RENDER_FLAG_SELECTED = 0x20;
 
+// What part of the picture a tile shows, and how: written by the tile on the
+// user-interface thread, read and rewritten by every draw.
+struct TILE_VIEW
+{
+    UINT nFlags = 0;
+    RECT rcSource {-1, -1, -1, -1}; // part of the picture shown; -1s = not set
+    RECT rcPicture {0, 0, 0, 0};    // (0, 0, width, height) of the picture last drawn
+    int bZoomEnabled = 0;
+    int bZoomActive = 0;
+};
+
 // An opaque 0xAARRGGBB colour, as Direct3D takes it.
 typedef DWORD PRESENT_COLOUR;
 
@@ -57,16 +68,20 @@ public:
     // row; false when no copy that large exists.
     bool ReadBackBuffer(int nWidth, int nHeight, std::vector<uint32_t>& pixels);
 
-    // The lock the view below is read and written under.
+    // The lock every draw and every look at the view below holds.
     CCriticalSection& Lock() { return m_Lock; }
 
-    // The view: written by the tile on the user-interface thread, read and
-    // rewritten by every draw. Under Lock() on both sides.
-    UINT m_nFlags = 0;
-    RECT m_rcSource {-1, -1, -1, -1}; // part of the picture shown; -1s = not set
-    RECT m_rcPicture {0, 0, 0, 0};    // (0, 0, width, height) of the picture last drawn
-    int m_bZoomEnabled = 0;
-    int m_bZoomActive = 0;
+    // The view, read and written only under the presenter's lock: a draw
+    // on a decode thread never sees half of a change.
+    TILE_VIEW GetView();
+    void SetView(const TILE_VIEW& view);
+    // Runs change(view) under the lock and returns what it returns: a change
+    // that depends on the view as it stands.
+    template <typename Change> auto ChangeView(Change change)
+    {
+        CSingleLock lock(m_Lock);
+        return change(m_View);
+    }
 
 protected:
     // The part of a width x height picture the next frame shows; a picture
@@ -74,8 +89,10 @@ protected:
     // Rewrites the view when zoom is off or the source rectangle unusable.
     // Under the lock.
     RECT ChooseSourceRect(int nWidth, int nHeight, int nFullWidth, int nFullHeight);
-    // The colour of the one-pixel frame for the current flags.
+    // The colour of the one-pixel frame for the current flags. Under the lock.
     PRESENT_COLOUR FrameColour() const;
+    // The source rectangle is chosen afresh by the next draw. Under the lock.
+    void ForgetSource() { m_View.rcSource = RECT {-1, -1, -1, -1}; }
     // The caption's font: 9 points at the screen's resolution, bold Arial
     // with the Hangul character set, antialiased. Both ways draw with it.
     static LOGFONTW CaptionFont();
@@ -88,6 +105,7 @@ protected:
     bool m_bKeepFrames = false;
 
 private:
+    TILE_VIEW m_View;
     std::vector<uint32_t> m_FrameCopy;
     int m_nCopyWidth = 0;
     int m_nCopyHeight = 0;

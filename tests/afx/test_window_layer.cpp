@@ -690,33 +690,81 @@ UINT __cdecl WaitForEvent(LPVOID pParam)
 }
 
 // A joinable thread is waited for through its handle; one that a stop cannot
-// reach is ended after the bound, named in the debug output and counted.
-TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsForcedAndCounted)
+// reach is left running after the bound (never terminated: it still ends by
+// itself), named in the debug output and counted, and stays its owner's.
+TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsLeftAndCounted)
 {
     COutputCapture capture;
-    std::atomic<uint32_t> nForced {0};
+    std::atomic<uint32_t> nLeft {0};
     const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(nullptr, hRelease);
 
     CWinThread* pThread = AfxBeginJoinableThread(WaitForEvent, hRelease);
     ASSERT_NE(nullptr, pThread);
     ::SetEvent(hRelease);
-    EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"released thread", &nForced));
+    EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"released thread", &nLeft));
     EXPECT_EQ(nullptr, pThread);
-    EXPECT_EQ(0u, nForced.load());
+    EXPECT_EQ(0u, nLeft.load());
+    EXPECT_EQ(0u, AfxGetLeftThreadCount());
 
     ::ResetEvent(hRelease);
     pThread = AfxBeginJoinableThread(WaitForEvent, hRelease);
     ASSERT_NE(nullptr, pThread);
-    EXPECT_FALSE(AfxEndJoinableThread(pThread, 50, L"stuck thread", &nForced));
+    EXPECT_FALSE(AfxEndJoinableThread(pThread, 50, L"stuck thread", &nLeft));
+    ASSERT_NE(nullptr, pThread);
+    EXPECT_EQ(1u, nLeft.load());
+    EXPECT_EQ(1u, AfxGetLeftThreadCount());
+    EXPECT_TRUE(capture.HasDebugLine(L"stuck thread did not end within 50 ms: left running\n"));
+    // Not terminated: released, it ends by itself, and the owner's next join
+    // takes it.
+    ::SetEvent(hRelease);
+    EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"stuck thread", &nLeft));
     EXPECT_EQ(nullptr, pThread);
-    EXPECT_EQ(1u, nForced.load());
-    EXPECT_TRUE(capture.HasDebugLine(L"stuck thread did not end within 50 ms: terminated\n"));
+    EXPECT_EQ(0u, AfxGetLeftThreadCount());
 
     CWinThread* pNone = nullptr;
-    EXPECT_TRUE(AfxEndJoinableThread(pNone, 50, L"no thread", &nForced));
-    EXPECT_EQ(1u, nForced.load());
+    EXPECT_TRUE(AfxEndJoinableThread(pNone, 50, L"no thread", &nLeft));
+    EXPECT_EQ(1u, nLeft.load());
     ::CloseHandle(hRelease);
+}
+
+// The wait handles what other threads send to this one's windows meanwhile:
+// a thread that stops only after its SendMessage was answered ends in time.
+namespace
+{
+constexpr UINT WM_TEST_SENT = WM_APP + 41;
+struct SENDER
+{
+    HWND hWnd;
+    std::atomic<int> nAnswered {0};
+};
+UINT __cdecl SendThenEnd(LPVOID pParam)
+{
+    auto* pSender = static_cast<SENDER*>(pParam);
+    pSender->nAnswered += static_cast<int>(::SendMessageW(pSender->hWnd, WM_TEST_SENT, 0, 0));
+    return 0;
+}
+LRESULT CALLBACK AnswerSent(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return uMsg == WM_TEST_SENT ? 1 : ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+} // namespace
+
+TEST(WindowLayerThreadTest, JoinHandlesMessagesTheThreadSendsMeanwhile)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = AnswerSent;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"AfxJoinSentWindow";
+    ::RegisterClassW(&wc);
+    SENDER sender;
+    sender.hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, sender.hWnd);
+    CWinThread* pThread = AfxBeginJoinableThread(SendThenEnd, &sender);
+    ASSERT_NE(nullptr, pThread);
+    EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"sending thread"));
+    EXPECT_EQ(1, sender.nAnswered.load());
+    ::DestroyWindow(sender.hWnd);
 }
 
 TEST(WindowLayerThreadTest, AnExceptionEndsOnlyTheThread)

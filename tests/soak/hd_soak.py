@@ -63,13 +63,8 @@ def main():
         ap.add_argument("--" + name, required=True)
     args = ap.parse_args()
 
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    program = pathlib.Path(args.viewer).read_bytes()
-    alone = work / "TessalyHD.exe"
-    alone.write_bytes(program)
+    work, ctx, alone = hd.prepare(args)
     backup = work / "hd_soak_16ch.exe"
-    ctx = hd.context(args, work, program)
     hd.hd_fixtures.hd_self_playing(ctx, str(backup), CHANNELS, 122, seconds=args.backup_seconds, audio=(0,))
 
     viewer = hd.HdViewer(args, str(alone))

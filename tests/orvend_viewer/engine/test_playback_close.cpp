@@ -49,7 +49,7 @@ TEST(playback_close, RingModelFromEveryState)
         ASSERT_TRUE(session.Start());
         ASSERT_TRUE(c.reach(session));
         EXPECT_EQ(0, session.m_ring.StopPlayThreads());
-        EXPECT_EQ(0u, session.m_ring.m_Stats.nTerminated.load());
+        EXPECT_EQ(0u, session.m_ring.m_Stats.nLeft.load());
         EXPECT_EQ(nullptr, session.m_ring.GetReadThreadHandle());
         EXPECT_EQ(nullptr, session.m_ring.GetDisplayThreadHandle());
     }
@@ -140,7 +140,7 @@ TEST(playback_close, ChannelModelFromEveryState)
         ASSERT_TRUE(session.Start());
         ASSERT_TRUE(c.reach(session));
         EXPECT_EQ(0, session.m_model.StopPlayThreads());
-        EXPECT_EQ(0u, session.m_model.m_Stats.nTerminated.load());
+        EXPECT_EQ(0u, session.m_model.m_Stats.nLeft.load());
         EXPECT_EQ(nullptr, session.m_model.GetQueueReadThreadHandle());
         for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
             EXPECT_EQ(nullptr, session.m_model.GetChannelThreadHandle(nChannel)) << nChannel;

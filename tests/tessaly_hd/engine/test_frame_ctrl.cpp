@@ -428,10 +428,11 @@ TEST_F(HdEngine, AStopHandlesThePlayStateTheReadFileThreadSendsMeanwhile)
     ::CloseHandle(g_hStateEntered);
 }
 
-// A second instance's hand-over arrives while the engine is inside a seek:
-// the seek holds the turn lock (the ReadFile thread waits for it) and its
-// stop of a channel whose decode thread is held in a draw handles the sent
-// messages meanwhile. The open must not run there.
+// A second instance's hand-over arrives while the engine is inside a seek or
+// a turn of the reading direction: each holds the turn lock (the ReadFile
+// thread waits for it) and its stop of a channel whose decode thread is held
+// in a draw handles the sent messages meanwhile. The open must not run there:
+// it follows the whole operation, the turn's new mode included.
 struct HELD_DRAW
 {
     HANDLE hEntered = nullptr;
@@ -492,7 +493,7 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(HdEngine, AHandOverDuringASeekIsOpenedAfterTheSeek)
+TEST_F(HdEngine, AHandOverDuringASeekOrATurnIsOpenedAfterIt)
 {
     struct Case
     {
@@ -523,62 +524,66 @@ TEST_F(HdEngine, AHandOverDuringASeekIsOpenedAfterTheSeek)
     // Channel 0's tile is the window null.
     m_pEngine->Set_DrawCallback(0, nullptr, OnDrawHeld);
 
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.pszWhat);
-        CDeadlockWatch watch(c.pszWhat);
-        m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
-        ASSERT_TRUE(WaitForPictures(2, 1));
-        ::ResetEvent(held.hEntered);
-        ::ResetEvent(held.hRelease);
-        held.bHold = true;
-        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
+    for (const bool bTurn : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(bTurn ? "turn, " : "seek, ") + c.pszWhat);
+            CDeadlockWatch watch(c.pszWhat);
+            m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
+            ASSERT_TRUE(WaitForPictures(2, 1));
+            ::ResetEvent(held.hEntered);
+            ::ResetEvent(held.hRelease);
+            held.bHold = true;
+            ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
 
-        if (c.bAsksPassword)
-            m_recorder.onInfo = []
+            if (c.bAsksPassword)
+                m_recorder.onInfo = []
+                {
+                    // A dialog's message loop, as the password dialog runs one.
+                    ::PostThreadMessageW(::GetCurrentThreadId(), WM_APP + 7, 0, 0);
+                    MSG msg;
+                    while (::GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP + 7)
+                        ::DispatchMessageW(&msg);
+                };
+            const std::wstring path = HdFixture(c.pszName);
+            const HANDLE hSeeking = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            std::thread sender(
+                [&]
+                {
+                    ::WaitForSingleObject(hSeeking, INFINITE);
+                    COPYDATASTRUCT data = {};
+                    data.dwData = 1;
+                    data.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
+                    data.lpData = const_cast<wchar_t*>(path.c_str());
+                    ::SendMessageW(hWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+                    ::SetEvent(held.hRelease);
+                });
+            const size_t nInfosBefore = m_recorder.infoDeviceCodes.size();
+            ::SetEvent(hSeeking);
+            if (bTurn)
+                EXPECT_EQ(1, m_pEngine->Set_PlayMode(PLAYMODE_PLAYR, nullptr, PLAY_STATE_CHANGE));
+            else
+                EXPECT_EQ(1, m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE));
+            sender.join();
+            ::CloseHandle(hSeeking);
+            // The hand-over was opened once, after the operation.
+            ASSERT_EQ(nInfosBefore + 1, m_recorder.infoDeviceCodes.size());
+            EXPECT_EQ(c.nInfoCode, m_recorder.infoDeviceCodes.back());
+            if (c.nInfoCode)
             {
-                // A dialog's message loop, as the password dialog runs one.
-                ::PostThreadMessageW(::GetCurrentThreadId(), WM_APP + 7, 0, 0);
-                MSG msg;
-                while (::GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP + 7)
-                    ::DispatchMessageW(&msg);
-            };
-        const std::wstring path = HdFixture(c.pszName);
-        const HANDLE hSeeking = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        std::thread sender(
-            [&]
+                EXPECT_EQ(c.nInfoCode, m_pEngine->Get_DeviceCode());
+                ASSERT_NE(nullptr, m_pEngine->Get_FileInfo());
+                EXPECT_NE(std::wstring::npos, std::wstring(m_pEngine->Get_FileInfo()->FilePath).find(c.pszName));
+                EXPECT_EQ(PLAYMODE_PLAY, m_pEngine->Get_Mode());
+                m_recorder.ClearPictures();
+                EXPECT_TRUE(WaitForPictures(c.nChannels, 2));
+            }
+            else
             {
-                ::WaitForSingleObject(hSeeking, INFINITE);
-                COPYDATASTRUCT data = {};
-                data.dwData = 1;
-                data.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
-                data.lpData = const_cast<wchar_t*>(path.c_str());
-                ::SendMessageW(hWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-                ::SetEvent(held.hRelease);
-            });
-        const size_t nInfosBefore = m_recorder.infoDeviceCodes.size();
-        ::SetEvent(hSeeking);
-        EXPECT_EQ(1, m_pEngine->Seek_Position(m_pEngine->Get_FileInfo()->DataStart, PLAY_STATE_CHANGE));
-        sender.join();
-        ::CloseHandle(hSeeking);
-        // The hand-over was opened once, after the seek.
-        ASSERT_EQ(nInfosBefore + 1, m_recorder.infoDeviceCodes.size());
-        EXPECT_EQ(c.nInfoCode, m_recorder.infoDeviceCodes.back());
-        if (c.nInfoCode)
-        {
-            EXPECT_EQ(c.nInfoCode, m_pEngine->Get_DeviceCode());
-            ASSERT_NE(nullptr, m_pEngine->Get_FileInfo());
-            EXPECT_NE(std::wstring::npos, std::wstring(m_pEngine->Get_FileInfo()->FilePath).find(c.pszName));
-            EXPECT_EQ(PLAYMODE_PLAY, m_pEngine->Get_Mode());
-            m_recorder.ClearPictures();
-            EXPECT_TRUE(WaitForPictures(c.nChannels, 2));
+                EXPECT_EQ(nullptr, m_pEngine->Get_FileInfo());
+                EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
+            }
         }
-        else
-        {
-            EXPECT_EQ(nullptr, m_pEngine->Get_FileInfo());
-            EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
-        }
-    }
     m_pEngine->Shutdown();
     g_pHeld = nullptr;
     g_pHandOverEngine = nullptr;
@@ -627,14 +632,18 @@ TEST_F(HdEngine, ADrawThatDoesNotReturnHoldsNeitherAnOpenNorTheShutdown)
 }
 
 // The ReadFile thread held in a callback (the play bar's window not
-// answering): the shutdown ends after its bound and leaves the engine to it.
-TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
+// answering): the shutdown ends after its bound and leaves the thread
+// running, and the engine's destructor is safe on its own: the thread, let go
+// after the engine is gone (its memory overwritten), ends by itself without
+// touching it.
+TEST_F(HdEngine, AReadFileThreadHeldInACallbackHoldsNeitherTheShutdownNorTheEnginesEnd)
 {
     struct HELD_POSITION
     {
         HANDLE hEntered;
         HANDLE hRelease;
         std::atomic<bool> bHold {false};
+        std::atomic<DWORD> dwThread {0};
     } held {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
     ASSERT_TRUE(WaitForPictures(2, 1));
@@ -644,6 +653,7 @@ TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
                                         auto* p = static_cast<HELD_POSITION*>(pContext);
                                         if (p->bHold.exchange(false))
                                         {
+                                            p->dwThread = ::GetCurrentThreadId();
                                             ::SetEvent(p->hEntered);
                                             if (::WaitForSingleObject(p->hRelease, kCallbackHoldLimitMs) !=
                                                 WAIT_OBJECT_0)
@@ -652,19 +662,26 @@ TEST_F(HdEngine, AReadFileThreadHeldInACallbackDoesNotHoldTheShutdown)
                                     });
     held.bHold = true;
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
-    CFrameCtrl* pEngine = m_pEngine.get();
+    const HANDLE hThread = ::OpenThread(SYNCHRONIZE, FALSE, held.dwThread.load());
+    ASSERT_NE(nullptr, hThread);
+    CFrameCtrl* pEngine = m_pEngine.release();
     {
         CDeadlockWatch watch("a ReadFile thread held in a callback");
         COutputCapture output;
         pEngine->Shutdown();
         EXPECT_TRUE(pEngine->Has_LeftThreads());
         EXPECT_TRUE(output.HasDebugLine(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  "));
+        pEngine->~CFrameCtrl();
     }
-    // What the thread uses stays: the engine is not destroyed under it.
-    static_cast<void>(m_pEngine.release());
-    m_pEngine = std::make_unique<CFrameCtrl>(&m_device);
-    // Released, it sees its stop at once and ends.
+    // Whatever the thread would still read of the engine is garbage now.
+    std::memset(static_cast<void*>(pEngine), 0xFF, sizeof(CFrameCtrl));
     ::SetEvent(held.hRelease);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hThread, window_wait::kWaitLimitMs));
+    ::operator delete(static_cast<void*>(pEngine));
+    ::CloseHandle(hThread);
+    ::CloseHandle(held.hEntered);
+    ::CloseHandle(held.hRelease);
+    m_pEngine = std::make_unique<CFrameCtrl>(&m_device);
 }
 
 TEST_F(HdEngine, ASeekWhilePausedShowsOnePicturePerChannelAndReportsItsKind)
@@ -860,6 +877,221 @@ TEST_F(HdEngine, EndPosOnALargeBackupShowsItsLastPictures)
     }
     m_pEngine->Shutdown();
     ::DeleteFileW(path.c_str());
+}
+
+// ---- waits into a large hole ----
+
+// The prober's messages are answered on the test's thread; their times show
+// how long the window went without answering.
+constexpr UINT WM_TEST_PROBE = WM_APP + 9;
+std::vector<ULONGLONG>* g_pProbeAnswers = nullptr;
+
+LRESULT CALLBACK ProbeWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_TEST_PROBE)
+    {
+        if (g_pProbeAnswers)
+            g_pProbeAnswers->push_back(::GetTickCount64());
+        return 1;
+    }
+    return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// Another thread sends the test's window one message after another, as a
+// second instance or a tile would, for as long as it lives.
+class CProber
+{
+public:
+    CProber()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ProbeWindowProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HdEngineProbeWindow";
+        ::RegisterClassW(&wc);
+        m_hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        g_pProbeAnswers = &m_answers;
+        m_thread = std::thread(
+            [this]
+            {
+                while (!m_bStop.load())
+                    ::SendMessageW(m_hWnd, WM_TEST_PROBE, 0, 0);
+                m_bEnded = true;
+            });
+    }
+    ~CProber()
+    {
+        m_bStop = true;
+        window_wait::WaitFor([this] { return m_bEnded.load(); });
+        m_thread.join();
+        g_pProbeAnswers = nullptr;
+        ::DestroyWindow(m_hWnd);
+    }
+    // Runs an operation of the engine and returns the longest time within it
+    // that the window answered nothing; its whole length goes to *pnLength.
+    ULONGLONG LongestSilence(const std::function<void()>& operation, ULONGLONG* pnLength)
+    {
+        m_answers.clear();
+        const ULONGLONG nStart = ::GetTickCount64();
+        operation();
+        const ULONGLONG nEnd = ::GetTickCount64();
+        ULONGLONG nLast = nStart;
+        ULONGLONG nLongest = 0;
+        for (ULONGLONG nAt : m_answers)
+        {
+            nLongest = std::max(nLongest, nAt - nLast);
+            nLast = nAt;
+        }
+        *pnLength = nEnd - nStart;
+        return std::max(nLongest, nEnd - nLast);
+    }
+
+private:
+    HWND m_hWnd = nullptr;
+    std::vector<ULONGLONG> m_answers;
+    std::atomic<bool> m_bStop {false};
+    std::atomic<bool> m_bEnded {false};
+    std::thread m_thread;
+};
+
+std::string LoadAverage()
+{
+    std::string text;
+    if (FILE* pFile = std::fopen("Z:\\proc\\loadavg", "r"))
+    {
+        char szLine[128] = {};
+        if (std::fgets(szLine, sizeof(szLine), pFile))
+            text = szLine;
+        std::fclose(pFile);
+    }
+    return text.empty() ? "unknown\n" : text;
+}
+
+// A backup followed by a hole of 2.5 GiB: the ReadFile thread scans it
+// forward under the turn lock, a seek near its end searches back through it
+// for a key frame, and all the while the window goes on answering what other
+// threads send it. The bound is the half second, or a quarter of the
+// operation when a loaded machine makes the whole slower: before, the window
+// answered nothing for the whole scan.
+TEST_F(HdEngine, TheWindowAnswersThroughoutSeeksIntoALargeHole)
+{
+    const std::wstring path = TempFile(L"hd_engine_hole.rmv");
+    const uint64_t nHole = UINT64_C(5) << 29;
+    WIN32_FILE_ATTRIBUTE_DATA plain = {};
+    ASSERT_TRUE(::GetFileAttributesExW(HdFixture(L"hd_plain.rmv").c_str(), GetFileExInfoStandard, &plain));
+    ASSERT_TRUE(MakeSparseCopy(HdFixture(L"hd_plain.rmv"), path, plain.nFileSizeLow + nHole, false, &m_nPlainSize));
+    // No channel served: the ReadFile thread reads through the records at
+    // once and goes on into the hole.
+    m_pEngine->Set_ChannelCount(0);
+    CDeadlockWatch watch("seeks into a large hole");
+    CProber prober;
+    m_pEngine->Open_File(path.c_str());
+    const BK_FILE_INFO* pInfo = m_pEngine->Get_FileInfo();
+    ASSERT_NE(nullptr, pInfo);
+    const POSITION_SCALE scale = m_pEngine->Get_PositionScale();
+    // The records end where the copied backup ended: a position within the
+    // last few kilobytes means the thread is at the last records, and a turn
+    // later inside the scan.
+    const uint64_t nNearHole = ScalePositionDown(m_nPlainSize - 0x1000, scale);
+    // From the start of the data, until the thread has read the records: it
+    // then scans the hole for seconds.
+    auto PlayIntoTheHole = [&]
+    {
+        m_pEngine->Set_PlayMode(PLAYMODE_PLAY, nullptr, PLAY_STATE_CHANGE);
+        EXPECT_EQ(1, m_pEngine->Seek_Position(pInfo->DataStart, PLAY_STATE_CHANGE));
+        {
+            std::lock_guard<std::mutex> lock(m_recorder.mutex);
+            m_recorder.positions.clear();
+        }
+        return window_wait::WaitFor(
+            [&]
+            {
+                std::lock_guard<std::mutex> lock(m_recorder.mutex);
+                return !m_recorder.positions.empty() && m_recorder.positions.back() >= nNearHole;
+            });
+    };
+
+    struct Step
+    {
+        const char* pszWhat;
+        std::function<void()> operation;
+    };
+    const Step steps[] = {
+        {"seek while the ReadFile thread scans the hole",
+         [&] { EXPECT_EQ(1, m_pEngine->Seek_Position(pInfo->DataStart, PLAY_STATE_CHANGE)); }},
+        {"seek to the end of the hole (the key-frame search crosses it)",
+         [&]
+         {
+             const uint64_t nShown = ScalePositionDown(pInfo->FileSize - 0x100000, scale);
+             EXPECT_EQ(1, m_pEngine->Seek_Position(static_cast<LONGLONG>(nShown), PLAY_STATE_CHANGE));
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.pszWhat);
+        ASSERT_TRUE(PlayIntoTheHole());
+        ULONGLONG nLength = 0;
+        const ULONGLONG nSilence = prober.LongestSilence(step.operation, &nLength);
+        std::printf("[ figure ] %s: longest silence %llu ms in %llu ms; load %s", step.pszWhat, nSilence, nLength,
+                    LoadAverage().c_str());
+        EXPECT_LT(nSilence, std::max<ULONGLONG>(500, nLength / 4));
+    }
+
+    // A stop reaches the thread inside its scan of the hole at the next
+    // window it reads.
+    ASSERT_TRUE(PlayIntoTheHole());
+    const ULONGLONG nStopAsked = ::GetTickCount64();
+    EXPECT_TRUE(m_pEngine->Destroy_Thread(500));
+    std::printf("[ figure ] stop inside the scan: %llu ms; load %s", ::GetTickCount64() - nStopAsked,
+                LoadAverage().c_str());
+    m_pEngine->Shutdown();
+    ::DeleteFileW(path.c_str());
+}
+
+// The open's wait for a ReadFile thread held in a callback (the play bar not
+// answering) is bounded like the shutdown's: the open is given up, the
+// backup in play stays the thread's, and an open after the thread has ended
+// goes through.
+TEST_F(HdEngine, AnOpenWhileTheReadFileThreadIsHeldGivesUpAfterItsBound)
+{
+    struct HELD_POSITION
+    {
+        HANDLE hEntered;
+        HANDLE hRelease;
+        std::atomic<bool> bHold {false};
+    } held {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    m_pEngine->Open_File(HdFixture(L"hd_long.rmv").c_str());
+    ASSERT_TRUE(WaitForPictures(2, 1));
+    const uint32_t nPlaying = m_pEngine->Get_DeviceCode();
+    m_pEngine->Set_PositionCallback(&held,
+                                    [](void* pContext, unsigned, unsigned)
+                                    {
+                                        auto* p = static_cast<HELD_POSITION*>(pContext);
+                                        if (p->bHold.exchange(false))
+                                        {
+                                            ::SetEvent(p->hEntered);
+                                            ::WaitForSingleObject(p->hRelease, INFINITE);
+                                        }
+                                    });
+    held.bHold = true;
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held.hEntered, window_wait::kWaitLimitMs));
+    {
+        CDeadlockWatch watch("an open while the ReadFile thread is held");
+        COutputCapture output;
+        m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str());
+        EXPECT_TRUE(output.HasDebugLine(L"[ERROR] CFrameCtrl::Destroy_Thread()  ReadFile Thread Close  "));
+        EXPECT_TRUE(m_pEngine->Is_ThreadRunning());
+        EXPECT_EQ(nPlaying, m_pEngine->Get_DeviceCode());
+        EXPECT_EQ(PLAYMODE_PAUSE, m_pEngine->Get_Mode());
+    }
+    ::SetEvent(held.hRelease);
+    m_recorder.ClearPictures();
+    m_pEngine->Open_File(HdFixture(L"hd_exe.exe").c_str());
+    EXPECT_EQ(3004u, m_pEngine->Get_DeviceCode());
+    EXPECT_EQ(PLAYMODE_PLAY, m_pEngine->Get_Mode());
+    EXPECT_TRUE(WaitForPictures(2, 1));
+    ::CloseHandle(held.hEntered);
+    ::CloseHandle(held.hRelease);
 }
 
 // ---- steps, pauses and the ends of the data ----

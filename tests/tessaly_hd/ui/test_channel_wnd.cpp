@@ -290,7 +290,11 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
     const HWND hTile = m_Tile.GetSafeHwnd();
     CTilePresenter& render = m_Tile.Render();
     RECT before {};
-    auto sourceMoved = [&] { return !::EqualRect(&before, &render.m_rcSource); };
+    auto sourceMoved = [&]
+    {
+        const RECT now = render.GetView().rcSource;
+        return !::EqualRect(&before, &now);
+    };
 
     struct Case
     {
@@ -301,14 +305,14 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
     };
     const Case cases[] = {
         {"selection", [] {}, [&] { m_Tile.SetFrameFlag(1, RENDER_FLAG_SELECTED); },
-         [&] { return (render.m_nFlags & RENDER_FLAG_SELECTED) != 0; }},
-        {"zoom permission", [] {}, [&] { m_Tile.EnableZoom(1); }, [&] { return render.m_bZoomEnabled == 1; }},
+         [&] { return (render.GetView().nFlags & RENDER_FLAG_SELECTED) != 0; }},
+        {"zoom permission", [] {}, [&] { m_Tile.EnableZoom(1); }, [&] { return render.GetView().bZoomEnabled == 1; }},
         {"wheel",
          [&]
          {
              int status = 0;
              CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status);
-             before = render.m_rcSource;
+             before = render.GetView().rcSource;
          },
          [&] { ::SendMessageW(hTile, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(middle.x, middle.y)); },
          sourceMoved},
@@ -316,7 +320,7 @@ TEST_F(TileTest, ViewChangesWaitForThePresentersLock)
          [&]
          {
              ::SendMessageW(hTile, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 50));
-             before = render.m_rcSource;
+             before = render.GetView().rcSource;
          },
          [&] { ::SendMessageW(hTile, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 45)); }, sourceMoved},
     };
@@ -374,30 +378,30 @@ TEST_F(TileTest, WheelZoomsOnlyWhenPermittedAndOnceAPictureWasDrawn)
     // Nothing drawn yet with zoom permitted: no source rectangle to zoom.
     m_Tile.EnableZoom(1);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().GetView().rcSource.left);
 
     std::vector<uint8_t> pixels(1920 * 2 * 1080, 128);
     PICTURE_DESC picture = PictureOf(pixels, 1920, 1080);
     int status = 0;
     ASSERT_EQ(1, CChannelWnd::GetDrawCallback()(&m_Tile, &picture, &status));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    const RECT zoomed = m_Tile.Render().m_rcSource;
+    const RECT zoomed = m_Tile.Render().GetView().rcSource;
     EXPECT_GT(zoomed.left, 0);
     EXPECT_LT(zoomed.right, 1920);
-    EXPECT_EQ(1, m_Tile.Render().m_bZoomActive);
+    EXPECT_EQ(1, m_Tile.Render().GetView().bZoomActive);
 
     // A drag past the left edge stops the view there.
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 10));
-    EXPECT_EQ(0, m_Tile.Render().m_rcSource.left);
-    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.Render().m_rcSource.right);
+    EXPECT_EQ(0, m_Tile.Render().GetView().rcSource.left);
+    EXPECT_EQ(zoomed.right - zoomed.left, m_Tile.Render().GetView().rcSource.right);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(300, 10));
     Posted();
 
     // Withdrawn permission: the whole picture again, and the wheel does nothing.
     m_Tile.EnableZoom(0);
     ::SendMessageW(m_Tile.GetSafeHwnd(), WM_MOUSEWHEEL, forward, at);
-    EXPECT_EQ(-1, m_Tile.Render().m_rcSource.left);
+    EXPECT_EQ(-1, m_Tile.Render().GetView().rcSource.left);
 }
 
 } // namespace

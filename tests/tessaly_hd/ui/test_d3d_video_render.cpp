@@ -140,7 +140,7 @@ TEST_F(PresenterTest, FrameIsRedOnlyForTheSelectedTile)
     const Case cases[] = {{0, kDarkGrey}, {RENDER_FLAG_SELECTED, kRed}, {0, kDarkGrey}};
     for (const Case& c : cases)
     {
-        m_Render.m_nFlags = c.flags;
+        m_Render.ChangeView([&](TILE_VIEW& view) { view.nFlags = c.flags; });
         ASSERT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
         EXPECT_EQ(c.frame, Pixel(0, 0)) << "flags " << c.flags;
         EXPECT_EQ(c.frame, Pixel(321, 181)) << "flags " << c.flags;
@@ -306,7 +306,7 @@ TEST_F(PresenterTest, EmptyTargetDrawsAndPresentsNothing)
     ASSERT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
     ASSERT_EQ(kDarkGrey, Pixel(0, 0));
     Resize(2, 2);
-    m_Render.m_nFlags = RENDER_FLAG_SELECTED;
+    m_Render.ChangeView([](TILE_VIEW& view) { view.nFlags = RENDER_FLAG_SELECTED; });
     EXPECT_TRUE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
     EXPECT_EQ(kDarkGrey, Pixel(0, 0));
 }
@@ -325,21 +325,23 @@ TEST_F(PresenterTest, TileLargerThanTheBackBufferIsClippedToIt)
 TEST_F(PresenterTest, ZoomedViewShowsOnlyTheSourceRectangle)
 {
     const std::vector<BYTE> picture = Quadrants(64, 32);
-    m_Render.m_bZoomEnabled = 1;
-    m_Render.m_bZoomActive = 1;
-    m_Render.m_rcPicture = RECT {0, 0, 64, 32};
-    m_Render.m_rcSource = RECT {0, 0, 32, 32}; // the left half: bright over dark
+    TILE_VIEW zoomed;
+    zoomed.bZoomEnabled = 1;
+    zoomed.bZoomActive = 1;
+    zoomed.rcPicture = RECT {0, 0, 64, 32};
+    zoomed.rcSource = RECT {0, 0, 32, 32}; // the left half: bright over dark
+    m_Render.SetView(zoomed);
     ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), static_cast<UINT>(picture.size()), 0xff101010));
     EXPECT_GT(Luma(Pixel(280, 30)), 200);
     EXPECT_LT(Luma(Pixel(280, 150)), 40);
-    EXPECT_EQ(0, m_Render.m_rcSource.left);
-    EXPECT_EQ(32, m_Render.m_rcSource.right);
+    EXPECT_EQ(0, m_Render.GetView().rcSource.left);
+    EXPECT_EQ(32, m_Render.GetView().rcSource.right);
 
     // Without zoom the whole picture again.
-    m_Render.m_bZoomActive = 0;
+    m_Render.ChangeView([](TILE_VIEW& view) { view.bZoomActive = 0; });
     ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), static_cast<UINT>(picture.size()), 0xff101010));
     EXPECT_LT(Luma(Pixel(280, 30)), 40);
-    EXPECT_EQ(64, m_Render.m_rcSource.right);
+    EXPECT_EQ(64, m_Render.GetView().rcSource.right);
 }
 
 TEST_F(PresenterTest, RefusesPicturesOutsideTheSurfaceOrShortOfTheirRows)

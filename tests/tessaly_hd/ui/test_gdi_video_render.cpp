@@ -101,14 +101,13 @@ protected:
                const std::vector<BYTE>& picture, const View& view)
     {
         ::SetWindowPos(hTile, nullptr, 0, 0, tileWidth, tileHeight, SWP_NOMOVE | SWP_NOZORDER);
-        {
-            CSingleLock lock(render.Lock());
-            render.m_nFlags = view.flags;
-            render.m_bZoomEnabled = view.zoomed;
-            render.m_bZoomActive = view.zoomed;
-            render.m_rcPicture = RECT {0, 0, pictureWidth, pictureHeight};
-            render.m_rcSource = view.source;
-        }
+        TILE_VIEW tileView;
+        tileView.nFlags = view.flags;
+        tileView.bZoomEnabled = view.zoomed;
+        tileView.bZoomActive = view.zoomed;
+        tileView.rcPicture = RECT {0, 0, pictureWidth, pictureHeight};
+        tileView.rcSource = view.source;
+        render.SetView(tileView);
         render.SetCaption(view.caption, 0xffebebeb);
         const BOOL bDrawn = picture.empty() ? render.DrawFrame(pictureWidth, pictureHeight, nullptr, 0, 0xff101010)
                                             : render.DrawFrame(pictureWidth, pictureHeight, picture.data(),
