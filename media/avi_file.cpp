@@ -254,78 +254,71 @@ bool WriteAt(HANDLE hFile, size_t nAt, const void* pBytes, DWORD nCount)
            ::WriteFile(hFile, pBytes, nCount, &nWritten, nullptr) && nWritten == nCount;
 }
 
+bool WriteLittle32At(HANDLE hFile, size_t nAt, uint32_t nValue)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(nValue), static_cast<uint8_t>(nValue >> 8),
+                              static_cast<uint8_t>(nValue >> 16), static_cast<uint8_t>(nValue >> 24)};
+    return WriteAt(hFile, nAt, bytes, sizeof(bytes));
+}
+
+// Opens the AVI file at pszPath for writing in place and hands its first
+// nRead bytes (its headers) to mend(hFile, pData, nRead); false when the
+// file does not open, is no RIFF AVI, or mend says so.
+template <typename Mend> bool MendAviHeaders(const wchar_t* pszPath, Mend mend)
+{
+    const HANDLE hFile =
+        ::CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<uint8_t> data(kHeaderReadBytes);
+    DWORD nRead = 0;
+    const bool bMended = ::ReadFile(hFile, data.data(), kHeaderReadBytes, &nRead, nullptr) && nRead >= 12 &&
+                         IsFourcc(data.data(), "RIFF") && IsFourcc(data.data() + 8, "AVI ") &&
+                         mend(hFile, data.data(), nRead);
+    ::CloseHandle(hFile);
+    return bMended;
+}
+
 } // namespace
 
 bool AviDropEmptyAudioStream(const wchar_t* pszPath)
 {
-    const HANDLE hFile =
-        ::CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<uint8_t> data(kHeaderReadBytes);
-    DWORD nRead = 0;
-    bool bDropped = false;
-    if (::ReadFile(hFile, data.data(), kHeaderReadBytes, &nRead, nullptr) && nRead >= 12 &&
-        IsFourcc(data.data(), "RIFF") && IsFourcc(data.data() + 8, "AVI "))
-    {
-        AVI_STREAM_LISTS found;
-        FindStreamLists(data.data(), 12, nRead, found, false);
-        const size_t nStreams = found.lists.size();
-        // Only the last stream can go: the chunks of the others are named by
-        // their place among the streams.
-        if (found.nMainHeaderSize >= kMainHeaderStreamsOffset + 4 && nStreams >= 2)
-        {
-            const size_t nList = found.lists.back().first;
-            const size_t nHeader = found.lists.back().second;
-            const size_t nCountAt = found.nMainHeaderAt + kMainHeaderStreamsOffset;
-            if (nHeader != 0 && IsFourcc(data.data() + nHeader, "auds") &&
-                ReadLittle32(data.data() + nHeader + kStreamLengthOffset) == 0 &&
-                ReadLittle32(data.data() + nCountAt) == nStreams)
-            {
-                const uint32_t nLeft = static_cast<uint32_t>(nStreams - 1);
-                const uint8_t count[4] = {static_cast<uint8_t>(nLeft), static_cast<uint8_t>(nLeft >> 8),
-                                          static_cast<uint8_t>(nLeft >> 16), static_cast<uint8_t>(nLeft >> 24)};
-                bDropped = WriteAt(hFile, nList, "JUNK", 4) && WriteAt(hFile, nCountAt, count, sizeof(count));
-            }
-        }
-    }
-    ::CloseHandle(hFile);
-    return bDropped;
+    return MendAviHeaders(pszPath,
+                          [](HANDLE hFile, const uint8_t* pData, DWORD nRead)
+                          {
+                              AVI_STREAM_LISTS found;
+                              FindStreamLists(pData, 12, nRead, found, false);
+                              const size_t nStreams = found.lists.size();
+                              // Only the last stream can go: the chunks of the others are named by
+                              // their place among the streams.
+                              if (found.nMainHeaderSize < kMainHeaderStreamsOffset + 4 || nStreams < 2)
+                                  return false;
+                              const size_t nList = found.lists.back().first;
+                              const size_t nHeader = found.lists.back().second;
+                              const size_t nCountAt = found.nMainHeaderAt + kMainHeaderStreamsOffset;
+                              return nHeader != 0 && IsFourcc(pData + nHeader, "auds") &&
+                                     ReadLittle32(pData + nHeader + kStreamLengthOffset) == 0 &&
+                                     ReadLittle32(pData + nCountAt) == nStreams && WriteAt(hFile, nList, "JUNK", 4) &&
+                                     WriteLittle32At(hFile, nCountAt, static_cast<uint32_t>(nStreams - 1));
+                          });
 }
 
 bool AviFixMainHeaderFrameTime(const wchar_t* pszPath)
 {
-    const HANDLE hFile =
-        ::CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    std::vector<uint8_t> data(kHeaderReadBytes);
-    DWORD nRead = 0;
-    bool bRight = false;
-    if (::ReadFile(hFile, data.data(), kHeaderReadBytes, &nRead, nullptr) && nRead >= 12 &&
-        IsFourcc(data.data(), "RIFF") && IsFourcc(data.data() + 8, "AVI "))
-    {
-        AVI_HEADERS headers;
-        FindHeaders(data.data(), 12, nRead, headers);
-        if (headers.nMainHeaderAt != 0 && headers.nRate != 0 && headers.nScale != 0)
-        {
-            const uint64_t nWanted = (UINT64_C(1000000) * headers.nScale + headers.nRate / 2) / headers.nRate;
-            const uint32_t nFrameTime = nWanted > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(nWanted);
-            bRight = ReadLittle32(data.data() + headers.nMainHeaderAt) == nFrameTime;
-            if (!bRight)
-            {
-                const uint8_t bytes[4] = {static_cast<uint8_t>(nFrameTime), static_cast<uint8_t>(nFrameTime >> 8),
-                                          static_cast<uint8_t>(nFrameTime >> 16),
-                                          static_cast<uint8_t>(nFrameTime >> 24)};
-                DWORD nWritten = 0;
-                bRight = ::SetFilePointer(hFile, static_cast<LONG>(headers.nMainHeaderAt), nullptr, FILE_BEGIN) !=
-                             INVALID_SET_FILE_POINTER &&
-                         ::WriteFile(hFile, bytes, sizeof(bytes), &nWritten, nullptr) && nWritten == sizeof(bytes);
-            }
-        }
-    }
-    ::CloseHandle(hFile);
-    return bRight;
+    return MendAviHeaders(pszPath,
+                          [](HANDLE hFile, const uint8_t* pData, DWORD nRead)
+                          {
+                              AVI_HEADERS headers;
+                              FindHeaders(pData, 12, nRead, headers);
+                              if (headers.nMainHeaderAt == 0 || headers.nRate == 0 || headers.nScale == 0)
+                                  return false;
+                              const uint64_t nWanted =
+                                  (UINT64_C(1000000) * headers.nScale + headers.nRate / 2) / headers.nRate;
+                              const uint32_t nFrameTime =
+                                  nWanted > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(nWanted);
+                              return ReadLittle32(pData + headers.nMainHeaderAt) == nFrameTime ||
+                                     WriteLittle32At(hFile, headers.nMainHeaderAt, nFrameTime);
+                          });
 }
 
 bool AviReadBitmapPixels(HDC hDC, HBITMAP hBitmap, const BITMAPINFOHEADER& format, void* pPixels)

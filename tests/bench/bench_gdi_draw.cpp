@@ -9,6 +9,7 @@
 // Usage: bench_gdi_draw [REPEAT]   (default 40 pictures a figure the new way,
 // a tenth of that the old way)
 #include "orvend_viewer/core/picture_scaler.h"
+#include "tests/bench/bench_clock.h"
 #include "tests/bench/bench_picture.h"
 
 #include <windows.h>
@@ -40,19 +41,6 @@ const TARGET kTargets[] = {
     {"cell of 4", 500, 300},
     {"single view", 1001, 601},
 };
-
-double NowMs()
-{
-    static const double fPerMs = []
-    {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return double(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / fPerMs;
-}
 
 BITMAPINFO Header(int nWidth, int nHeight)
 {

@@ -13,6 +13,7 @@
 #include "orvend_viewer/engine/frame_ctrl.h"
 #include "orvend_viewer/engine/picture_redecode.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
+#include "tests/bench/bench_clock.h"
 #include "tests/bench/bench_picture.h"
 
 #include <windows.h>
@@ -30,19 +31,6 @@ namespace
 constexpr double kTargetMs = 300.0;
 constexpr SIZE kLarge {1580, 1100};
 constexpr SIZE kSmall {870, 675};
-
-double NowMs()
-{
-    static const double fPerMs = []
-    {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return double(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / fPerMs;
-}
 
 // Every message of this thread, paints last, until none is left.
 void Settle()

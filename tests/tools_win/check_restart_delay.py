@@ -8,10 +8,7 @@ write position kept from before the change of mode delays it by up to the ten-fr
 The sound goes to the test command's PulseAudio null sink and is recorded from its monitor with
 parec (check_tone.py's recorder). Prints the machine's load."""
 
-import argparse
-import array
 import os
-import pathlib
 import re
 import sys
 
@@ -47,21 +44,10 @@ def tones(samples):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    if not os.environ.get("PULSE_SERVER"):
-        print("PULSE_SERVER is not set: run under scripts/run_tests.sh, which starts the null sink")
+    played = check_tone.play_recorded("restart.s16le")
+    if not played:
         return 1
-    work = pathlib.Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
-    recording = work / "restart.s16le"
-    done = check_tone.record_while([args.wine, args.tool], recording)
-    out = done.stdout.decode("utf-8", "replace")
-    sys.stdout.write(out)
-    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    done, out, samples = played
     with open("/proc/loadavg") as f:
         print(f"load: {f.read().strip()}")
     match = re.search(r"restart: ([0-9.]+)", out)
@@ -69,10 +55,6 @@ def main():
         print(f"restart_tone_hd ended with {done.returncode}")
         return 1
     restart = float(match.group(1))
-    samples = array.array("h")
-    samples.frombytes(recording.read_bytes()[:recording.stat().st_size // 2 * 2])
-    if sys.byteorder != "little":
-        samples.byteswap()
     found = tones(samples)
     print("sound at " + ", ".join(f"{a / RATE:.3f}-{b / RATE:.3f} s" for a, b in found))
     if not found:

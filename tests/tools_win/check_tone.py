@@ -246,29 +246,40 @@ def check(samples):
                f"expected a median of at least {MIN_CORRELATION} and {MIN_CLEAN_SHARE:.0%} clean")
 
 
-def main():
+def play_recorded(recording_name):
+    """Runs the tool given by --tool under --wine while recording the sound into recording_name
+    in the --work folder, and echoes its output. Returns (its completed process, its standard
+    output, the recorded samples), or None when there is no sound server to record from."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--wine", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-
     if not os.environ.get("PULSE_SERVER"):
         print("PULSE_SERVER is not set: run under scripts/run_tests.sh, which starts the null sink")
-        return 1
+        return None
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
-    recording = work / "tone.s16le"
+    recording = work / recording_name
     done = record_while([args.wine, args.tool], recording)
-    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    out = done.stdout.decode("utf-8", "replace")
+    sys.stdout.write(out)
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
-    if done.returncode != 0:
-        print(f"play_tone ended with {done.returncode}")
-        return 1
     samples = array.array("h")
     samples.frombytes(recording.read_bytes()[:recording.stat().st_size // 2 * 2])
     if sys.byteorder != "little":
         samples.byteswap()
+    return done, out, samples
+
+
+def main():
+    played = play_recorded("tone.s16le")
+    if not played:
+        return 1
+    done, _, samples = played
+    if done.returncode != 0:
+        print(f"play_tone ended with {done.returncode}")
+        return 1
     problems = list(check(samples))
     for problem in problems:
         print("FAIL", problem)

@@ -711,14 +711,7 @@ def pictures(args, without_direct3d=False):
             # Paused: the picture area no longer changes between two looks.
             main = viewer_e2e.rect_of(viewer.driver, viewer.main)
             area = (main[0] + 200, main[1] + 30, main[0] + 200 + PICTURE_AREA[0], main[1] + 30 + PICTURE_AREA[1])
-            last = [None]
-
-            def still():
-                now = screen_area(display, area)
-                same = now == last[0]
-                last[0] = now
-                return same
-            wait_for(still, "the paused pictures to stay")
+            wait_still(display, area, "the paused pictures to stay")
             shot = work / "screen.png"
             subprocess.run(["import", "-display", display, "-window", "root", str(shot)], check=True)
             tiles = {c: t for c, t in viewer.tiles().items() if c < 4}

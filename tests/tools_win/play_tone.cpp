@@ -5,6 +5,7 @@
 #include "afx/afx_output.h"
 #include "orvend_viewer/engine/audio.h"
 #include "tests/tools_win/ima_tone.h"
+#include "tests/tools_win/tone_device.h"
 
 #include <cstdio>
 #include <vector>
@@ -24,22 +25,12 @@ constexpr long TAIL_BYTES = BYTES_PER_SECOND / 5;
 constexpr ULONGLONG DEADLINE_MS = 15000;
 constexpr DWORD POLL_MS = 10;
 
-DWORD Position(IWaveDevice& device)
-{
-    DWORD dwBytes = 0;
-    device.GetPosition(dwBytes);
-    return dwBytes;
-}
-
 } // namespace
 
 int main()
 {
-    if (::waveOutGetNumDevs() == 0)
-    {
-        std::fprintf(stderr, "no waveform output device\n");
+    if (!HasWaveOutput())
         return 1;
-    }
     CWinmmWaveDevice device;
     CAudio audio(DEVTYPE_H264_ADPCM, &device);
     const ULONGLONG nOpened = ::GetTickCount64();
@@ -52,14 +43,14 @@ int main()
 
     CImaToneEncoder encoder(TONE_HZ, TONE_AMPLITUDE, RATE);
     std::vector<uint8_t> record(RECORD_HEADER + IMA_TONE_BLOCK_SIZE, 0);
-    const DWORD dwStart = Position(device);
+    const DWORD dwStart = PlayedBytes(device);
     long nWritten = 0;
     int nBlocks = 0;
     ULONGLONG nFirstAdvance = 0;
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
     for (;;)
     {
-        const long nPlayed = static_cast<long>(Position(device) - dwStart);
+        const long nPlayed = static_cast<long>(PlayedBytes(device) - dwStart);
         if (nPlayed > 0 && nFirstAdvance == 0)
             nFirstAdvance = ::GetTickCount64();
         while (nBlocks < TONE_BLOCKS && nWritten < nPlayed + AHEAD_BYTES)

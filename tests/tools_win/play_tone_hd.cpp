@@ -3,8 +3,9 @@
 // code 204 backup, fed at the pace of the device's play position.
 // check_tone.py records what a listener hears and checks it. Exit code 0 when
 // the whole tone was played.
-#include "tessaly_hd/engine/audio.h"
+#include "tests/tools_win/hd_tone_output.h"
 #include "tests/tools_win/ima_tone.h"
+#include "tests/tools_win/tone_device.h"
 
 #include <cstdio>
 #include <vector>
@@ -12,8 +13,6 @@
 namespace
 {
 
-constexpr int DEVICE_TYPE = 20;
-constexpr int DEVICE_CODE = 204;
 constexpr int RATE = 8000;
 constexpr int BYTES_PER_SECOND = 2 * RATE;
 constexpr double TONE_HZ = 1000.0;
@@ -26,41 +25,26 @@ constexpr long TAIL_BYTES = BYTES_PER_SECOND / 5;
 constexpr ULONGLONG DEADLINE_MS = 15000;
 constexpr DWORD POLL_MS = 10;
 
-DWORD Position(IWaveDevice& device)
-{
-    DWORD dwBytes = 0;
-    device.GetPosition(dwBytes);
-    return dwBytes;
-}
-
 } // namespace
 
 int main()
 {
-    if (::waveOutGetNumDevs() == 0)
-    {
-        std::fprintf(stderr, "no waveform output device\n");
+    if (!HasWaveOutput())
         return 1;
-    }
     CWinmmWaveDevice device;
     CAudio audio(&device);
-    audio.Init(DEVICE_TYPE, DEVICE_CODE);
-    if (audio.Open() != 1)
-    {
-        std::fprintf(stderr, "the looping output did not open\n");
+    if (!OpenHdToneOutput(audio))
         return 1;
-    }
-    audio.SetDevice(DEVICE_CODE);
 
     CImaToneEncoder encoder(TONE_HZ, TONE_AMPLITUDE, RATE);
     std::vector<uint8_t> frame(IMA_TONE_BLOCK_SIZE, 0);
-    const DWORD dwStart = Position(device);
+    const DWORD dwStart = PlayedBytes(device);
     long nWritten = 0;
     int nBlocks = 0;
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
     for (;;)
     {
-        const long nPlayed = static_cast<long>(Position(device) - dwStart);
+        const long nPlayed = static_cast<long>(PlayedBytes(device) - dwStart);
         while (nBlocks < TONE_BLOCKS && nWritten < nPlayed + AHEAD_BYTES)
         {
             encoder.NextBlock(frame.data());

@@ -7,8 +7,9 @@
 // first writes ("restart: <seconds>"); check_restart_delay.py records what a
 // listener hears and compares it with the distance of the two tones: the
 // second play's sound must follow its first write as closely as the first's.
-#include "tessaly_hd/engine/audio.h"
+#include "tests/tools_win/hd_tone_output.h"
 #include "tests/tools_win/ima_tone.h"
+#include "tests/tools_win/tone_device.h"
 
 #include <cstdio>
 #include <vector>
@@ -16,8 +17,6 @@
 namespace
 {
 
-constexpr int DEVICE_TYPE = 20;
-constexpr int DEVICE_CODE = 204;
 constexpr int RATE = 8000;
 constexpr int BYTES_PER_SECOND = 2 * RATE;
 constexpr double TONE_HZ = 1000.0;
@@ -33,13 +32,6 @@ constexpr long TAIL_BYTES = 2 * BYTES_PER_SECOND;
 constexpr ULONGLONG DEADLINE_MS = 20000;
 constexpr DWORD POLL_MS = 5;
 
-DWORD Position(IWaveDevice& device)
-{
-    DWORD dwBytes = 0;
-    device.GetPosition(dwBytes);
-    return dwBytes;
-}
-
 double Seconds()
 {
     LARGE_INTEGER now, frequency;
@@ -53,11 +45,11 @@ double Seconds()
 bool PlayInRealTime(CAudio& audio, IWaveDevice& device, CImaToneEncoder& encoder, int nBlocks)
 {
     std::vector<uint8_t> frame(IMA_TONE_BLOCK_SIZE, 0);
-    const DWORD dwStart = Position(device);
+    const DWORD dwStart = PlayedBytes(device);
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
     for (int k = 0; k < nBlocks;)
     {
-        if (static_cast<long>(Position(device) - dwStart) >= static_cast<long>(k) * BLOCK_BYTES)
+        if (static_cast<long>(PlayedBytes(device) - dwStart) >= static_cast<long>(k) * BLOCK_BYTES)
         {
             encoder.NextBlock(frame.data());
             audio.Write(frame.data(), IMA_TONE_BLOCK_SIZE, 0);
@@ -75,20 +67,12 @@ bool PlayInRealTime(CAudio& audio, IWaveDevice& device, CImaToneEncoder& encoder
 
 int main()
 {
-    if (::waveOutGetNumDevs() == 0)
-    {
-        std::fprintf(stderr, "no waveform output device\n");
+    if (!HasWaveOutput())
         return 1;
-    }
     CWinmmWaveDevice device;
     CAudio audio(&device);
-    audio.Init(DEVICE_TYPE, DEVICE_CODE);
-    if (audio.Open() != 1)
-    {
-        std::fprintf(stderr, "the looping output did not open\n");
+    if (!OpenHdToneOutput(audio))
         return 1;
-    }
-    audio.SetDevice(DEVICE_CODE);
     CImaToneEncoder tone(TONE_HZ, TONE_AMPLITUDE, RATE);
 
     const double fFirst = Seconds();
@@ -107,9 +91,9 @@ int main()
     const double fSecond = Seconds();
     if (!PlayInRealTime(audio, device, tone, SECOND_PLAY_BLOCKS))
         return 1;
-    const DWORD dwEnd = Position(device) + static_cast<DWORD>(BYTES_PER_SECOND + TAIL_BYTES);
+    const DWORD dwEnd = PlayedBytes(device) + static_cast<DWORD>(BYTES_PER_SECOND + TAIL_BYTES);
     const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
-    while (static_cast<long>(Position(device) - dwEnd) < 0 && ::GetTickCount64() < nDeadline)
+    while (static_cast<long>(PlayedBytes(device) - dwEnd) < 0 && ::GetTickCount64() < nDeadline)
         ::Sleep(POLL_MS);
     std::printf("restart: %.4f\n", fSecond - fFirst);
     audio.Close();

@@ -113,12 +113,19 @@ def bmp_rows_rgb(path):
     return width, height, out
 
 
+def host_frames(stream, filters, size):
+    """The host decode of the stream's pictures through the ffmpeg filters, which leave them at
+    size: rgb24 frames."""
+    w, h = size
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf", filters,
+                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
+    n = w * h * 3
+    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+
+
 def reference_frames(stream, width, height):
     """The host ffmpeg's decode of the stream scaled to width x height, rgb24 frames."""
-    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf", f"scale={width}:{height}:flags=area",
-                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
-    size = width * height * 3
-    return [out[i:i + size] for i in range(0, len(out) - size + 1, size)]
+    return host_frames(stream, f"scale={width}:{height}:flags=area", (width, height))
 
 
 def cell_samples(rows, origin, size):
@@ -300,11 +307,7 @@ def cropped_frames(stream, crop, size):
     """The host decode of a part of the stream's pictures, stretched to size: rgb24 frames."""
     x0, y0, x1, y1 = crop
     w, h = size
-    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
-                          f"crop={x1 - x0}:{y1 - y0}:{x0}:{y0},scale={w}:{h}:flags=bilinear",
-                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
-    n = w * h * 3
-    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+    return host_frames(stream, f"crop={x1 - x0}:{y1 - y0}:{x0}:{y0},scale={w}:{h}:flags=bilinear", size)
 
 
 def best_psnr(display, cell, frames):
@@ -385,11 +388,7 @@ def grid_frames(stream, grid, size):
     looks like enlarged. rgb24 frames."""
     gw, gh = grid[2] - grid[0], grid[3] - grid[1]
     w, h = size
-    out = subprocess.run(["ffmpeg", "-v", "error", "-i", stream, "-vf",
-                          f"scale={gw}:{gh}:flags=area,scale={w}:{h}:flags=bilinear",
-                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"], stdout=subprocess.PIPE, check=True).stdout
-    n = w * h * 3
-    return [out[i:i + n] for i in range(0, len(out) - n + 1, n)]
+    return host_frames(stream, f"scale={gw}:{gh}:flags=area,scale={w}:{h}:flags=bilinear", size)
 
 
 # A picture shown whole must be this much closer to the host decode of whole

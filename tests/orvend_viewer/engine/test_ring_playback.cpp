@@ -87,17 +87,13 @@ std::vector<BACKUP_RECORD> BackPlayFrom(const BACKUP_REFERENCE& ref, size_t nEnd
     return shown;
 }
 
-class playback_ring : public ::testing::Test
+// A ring session on a fixture backup, restarted between plays. The derived
+// fixture loads m_ref and starts the session.
+class RingSessionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_ref = LoadBackupReference(kFixture);
-        ASSERT_EQ(DEVTYPE_H264_ADPCM, m_ref.nDeviceType);
-        ASSERT_EQ(100u, m_ref.Video().size());
-        ASSERT_TRUE(m_session.Open());
-        ASSERT_TRUE(m_session.Start());
-    }
+    explicit RingSessionTest(const wchar_t* pszFixture) : m_session {pszFixture} {}
+
     void TearDown() override { EXPECT_EQ(0, m_session.m_ring.StopPlayThreads()); }
 
     // Paused with everything drawn so far forgotten, the reader at nPosition.
@@ -109,9 +105,65 @@ protected:
         m_nEnds = m_session.m_window.Count();
     }
 
+    // From the data start, nSteps presses of Step, then nBack of Step back:
+    // each press shows one picture, the next in file order forward, backward
+    // the one before decoded from its key frame, and nothing more until the
+    // next press. The first press back goes back to the last picture drawn.
+    void ExpectStepsForwardThenBack(size_t nSteps, size_t nBack)
+    {
+        const std::vector<BACKUP_RECORD> video = m_ref.Video();
+        ASSERT_LE(nSteps, video.size());
+        RestartAt(m_ref.nDataStart);
+        // Already at the data start: the first press is taken as a repeat.
+        m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
+        for (size_t i = 1; i <= nSteps; ++i)
+        {
+            m_session.PressStep(PLAYSTATE_STEP);
+            ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
+            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
+            ASSERT_TRUE(m_session.LetDisplayRun(2));
+            ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
+        }
+        std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+        EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + nSteps)), Positions(drawn));
+        ExpectReferenceContent(m_ref, drawn, true);
+
+        size_t nLast = 0;
+        while (m_ref.records[nLast].nPosition != video[nSteps - 1].nPosition)
+            ++nLast;
+        const std::vector<BACKUP_RECORD> back = BackPlayFrom(m_ref, nLast, nBack);
+        ASSERT_EQ(nBack, back.size());
+        for (size_t i = 1; i <= back.size(); ++i)
+        {
+            m_session.PressStep(PLAYSTATE_STEPBACK);
+            ASSERT_TRUE(m_session.m_target.WaitForCount(nSteps + i)) << "step back " << i;
+            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
+            ASSERT_TRUE(m_session.LetDisplayRun(2));
+            ASSERT_EQ(nSteps + i, m_session.m_target.Count()) << "step back " << i;
+        }
+        drawn = From(m_session.m_target.Drawn(), nSteps);
+        EXPECT_EQ(Positions(back), Positions(drawn));
+        ExpectReferenceContent(m_ref, drawn, true);
+    }
+
     BACKUP_REFERENCE m_ref;
     int m_nEnds = 0; // WM_PLAY_END taken before the restart
-    CRingSession m_session {kFixture};
+    CRingSession m_session;
+};
+
+class playback_ring : public RingSessionTest
+{
+protected:
+    playback_ring() : RingSessionTest(kFixture) {}
+
+    void SetUp() override
+    {
+        m_ref = LoadBackupReference(kFixture);
+        ASSERT_EQ(DEVTYPE_H264_ADPCM, m_ref.nDeviceType);
+        ASSERT_EQ(100u, m_ref.Video().size());
+        ASSERT_TRUE(m_session.Open());
+        ASSERT_TRUE(m_session.Start());
+    }
 };
 
 TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart)
@@ -180,41 +232,7 @@ TEST_F(playback_ring, BackPlayShowsEachPictureBackwardDecodedFromItsKeyFrame)
 
 TEST_F(playback_ring, EachStepShowsOnePictureForwardThenBackward)
 {
-    const std::vector<BACKUP_RECORD> video = m_ref.Video();
-    RestartAt(m_ref.nDataStart);
-    // Already at the data start: the first press is taken as a repeat.
-    m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
-    constexpr size_t kSteps = 8;
-    for (size_t i = 1; i <= kSteps; ++i)
-    {
-        m_session.PressStep(PLAYSTATE_STEP);
-        ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
-        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
-        // Nothing more until the next press.
-        ASSERT_TRUE(m_session.LetDisplayRun(2));
-        ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
-    }
-    std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
-    EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + kSteps)), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn, true);
-
-    // Step back: the first press goes back to the last picture drawn.
-    size_t nLast = 0;
-    while (m_ref.records[nLast].nPosition != video[kSteps - 1].nPosition)
-        ++nLast;
-    const std::vector<BACKUP_RECORD> back = BackPlayFrom(m_ref, nLast, 3);
-    ASSERT_EQ(3u, back.size());
-    for (size_t i = 1; i <= back.size(); ++i)
-    {
-        m_session.PressStep(PLAYSTATE_STEPBACK);
-        ASSERT_TRUE(m_session.m_target.WaitForCount(kSteps + i)) << "step back " << i;
-        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
-        ASSERT_TRUE(m_session.LetDisplayRun(2));
-        ASSERT_EQ(kSteps + i, m_session.m_target.Count()) << "step back " << i;
-    }
-    drawn = From(m_session.m_target.Drawn(), kSteps);
-    EXPECT_EQ(Positions(back), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn, true);
+    ExpectStepsForwardThenBack(8, 3);
 }
 
 struct StepAfterPlayCase
@@ -607,10 +625,13 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
 // Four channels whose pictures take very different times to decode (704x576,
 // 176x144, 352x288, 704x576), decoded by four workers at once: a picture that
 // is ready early still waits for the ones read before it.
-class playback_ring_parallel : public ::testing::Test
+class playback_ring_parallel : public RingSessionTest
 {
 protected:
     static constexpr int kWorkers = 4;
+    static constexpr const wchar_t* kMixed = L"playback_nda_mixed.rmv";
+
+    playback_ring_parallel() : RingSessionTest(kMixed) {}
 
     void SetUp() override
     {
@@ -622,20 +643,6 @@ protected:
         ASSERT_TRUE(m_session.Start());
         ASSERT_EQ(kWorkers, m_session.m_ring.GetDecodeWorkerCount());
     }
-    void TearDown() override { EXPECT_EQ(0, m_session.m_ring.StopPlayThreads()); }
-
-    void RestartAt(uint64_t nPosition)
-    {
-        ASSERT_TRUE(m_session.Settle());
-        m_session.Rewind(nPosition);
-        m_session.m_target.Reset();
-        m_nEnds = m_session.m_window.Count();
-    }
-
-    static constexpr const wchar_t* kMixed = L"playback_nda_mixed.rmv";
-    BACKUP_REFERENCE m_ref;
-    int m_nEnds = 0;
-    CRingSession m_session {kMixed};
 };
 
 TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
@@ -666,40 +673,9 @@ TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
 
 TEST_F(playback_ring_parallel, EachStepShowsOnePictureForwardThenBackward)
 {
-    const std::vector<BACKUP_RECORD> video = m_ref.Video();
-    RestartAt(m_ref.nDataStart);
-    m_session.m_state.m_nLastCommand = PLAYSTATE_STEP;
     // Past the first key frame of every channel, and into the pictures that
     // are decoded on references.
-    constexpr size_t kSteps = 10;
-    for (size_t i = 1; i <= kSteps; ++i)
-    {
-        m_session.PressStep(PLAYSTATE_STEP);
-        ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
-        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
-        ASSERT_TRUE(m_session.LetDisplayRun(2));
-        ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
-    }
-    std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
-    EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(video.begin(), video.begin() + kSteps)), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn, true);
-
-    size_t nLast = 0;
-    while (m_ref.records[nLast].nPosition != video[kSteps - 1].nPosition)
-        ++nLast;
-    const std::vector<BACKUP_RECORD> back = BackPlayFrom(m_ref, nLast, 5);
-    ASSERT_EQ(5u, back.size());
-    for (size_t i = 1; i <= back.size(); ++i)
-    {
-        m_session.PressStep(PLAYSTATE_STEPBACK);
-        ASSERT_TRUE(m_session.m_target.WaitForCount(kSteps + i)) << "step back " << i;
-        ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
-        ASSERT_TRUE(m_session.LetDisplayRun(2));
-        ASSERT_EQ(kSteps + i, m_session.m_target.Count()) << "step back " << i;
-    }
-    drawn = From(m_session.m_target.Drawn(), kSteps);
-    EXPECT_EQ(Positions(back), Positions(drawn));
-    ExpectReferenceContent(m_ref, drawn, true);
+    ExpectStepsForwardThenBack(10, 5);
 }
 
 TEST_F(playback_ring_parallel, RingResetsWhileWorkersDecodeLeaveWholePictures)

@@ -1387,32 +1387,29 @@ TEST_F(DrawCtrlTest, TheChannelShownAloneShowsTheZoomSourceStretchedToItsWindow)
         else
             EXPECT_LT(rcSource.right - rcSource.left, kWidth);
 
+        const auto ExpectShowsSource = [&](const char* pszWhen)
+        {
+            std::string strFirst;
+            size_t nBad = 0;
+            EXPECT_TRUE(WaitFor(
+                [&]
+                {
+                    strFirst.clear();
+                    nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, rcSource,
+                                            kWidth, kHeight, strFirst);
+                    return nBad == 0;
+                }))
+                << pszWhen << ": " << nBad << " points off " << Describe(rcSource) << ":" << strFirst;
+        };
+
         // Paused: the window repaints its kept picture from the new source.
         wnd.InvalidateRect(nullptr, FALSE);
-        std::string strFirst;
-        size_t nBad = 0;
-        EXPECT_TRUE(WaitFor(
-            [&]
-            {
-                strFirst.clear();
-                nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, rcSource, kWidth,
-                                        kHeight, strFirst);
-                return nBad == 0;
-            }))
-            << "repainted: " << nBad << " points off " << Describe(rcSource) << ":" << strFirst;
+        ExpectShowsSource("repainted");
 
         // Playing: the next picture comes out zoomed alike.
         PaintOver(hWnd, kBlack);
         draw.Draw(&picture.info);
-        EXPECT_TRUE(WaitFor(
-            [&]
-            {
-                strFirst.clear();
-                nBad = SourceMismatches(ShownArea(hWnd, rcClient), rcClient.right, rcClient.bottom, rcSource, kWidth,
-                                        kHeight, strFirst);
-                return nBad == 0;
-            }))
-            << "drawn: " << nBad << " points off " << Describe(rcSource) << ":" << strFirst;
+        ExpectShowsSource("drawn");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shared/core/backup_format.h"
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tests/support/window_wait.h"
+#include "tests/tessaly_hd/ui/tile_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,6 @@
 
 namespace
 {
-
-constexpr DWORD kTileStyle = 0x50800008; // child, visible, thin border
-
-// A bright 64 x 32 YUYV picture, and a picture description of YUYV pixels
-// (of that size unless told).
-std::vector<uint8_t> BrightPixels()
-{
-    std::vector<uint8_t> pixels(64 * 2 * 32);
-    for (size_t i = 0; i < pixels.size(); i += 2)
-    {
-        pixels[i] = 235;
-        pixels[i + 1] = 128;
-    }
-    return pixels;
-}
-
-PICTURE_DESC PictureOf(std::vector<uint8_t>& pixels, int nWidth = 64, int nHeight = 32)
-{
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = nWidth;
-    picture.Height = nHeight;
-    return picture;
-}
 
 class TileTest : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "tests/support/output_capture.h"
 #include "tests/support/window_wait.h"
 #include "tests/tessaly_hd/ui/losable_render.h"
+#include "tests/tessaly_hd/ui/tile_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,6 @@
 
 namespace
 {
-
-constexpr DWORD kTileStyle = 0x50800008; // child, visible, thin border
-
-std::vector<uint8_t> BrightPixels()
-{
-    std::vector<uint8_t> pixels(64 * 2 * 32);
-    for (size_t i = 0; i < pixels.size(); i += 2)
-    {
-        pixels[i] = 235;
-        pixels[i + 1] = 128;
-    }
-    return pixels;
-}
-
-PICTURE_DESC PictureOf(std::vector<uint8_t>& pixels)
-{
-    PICTURE_DESC picture {};
-    picture.pPixels = pixels.data();
-    picture.DataLength = static_cast<uint32_t>(pixels.size());
-    picture.Width = 64;
-    picture.Height = 32;
-    return picture;
-}
 
 // The tile's debug lines about its way of drawing.
 std::vector<std::wstring> Choices(const COutputCapture& output)
