@@ -171,18 +171,32 @@ struct AVI_HEADERS
     uint32_t nRate = 0;
 };
 
+// The chunk at nAt of a buffer that holds nEnd bytes: where its body starts
+// and its size; false when its header or its body runs past nEnd.
+bool ChunkAt(const uint8_t* pData, size_t nAt, size_t nEnd, size_t& nBody, size_t& nSize)
+{
+    if (nAt + kChunkHeaderBytes > nEnd)
+        return false;
+    nBody = nAt + kChunkHeaderBytes;
+    nSize = ReadLittle32(pData + nAt + 4);
+    return nSize <= nEnd - nBody;
+}
+
+// Chunks are padded to an even size.
+size_t NextChunk(size_t nBody, size_t nSize)
+{
+    return nBody + nSize + (nSize & 1);
+}
+
 // Walks the chunks of [nBegin, nEnd) of the buffer, descending into the
 // header list and the stream lists; every size is checked against the buffer.
 void FindHeaders(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_HEADERS& headers)
 {
-    size_t nAt = nBegin;
-    while (nAt + kChunkHeaderBytes <= nEnd)
+    size_t nBody = 0;
+    size_t nSize = 0;
+    for (size_t nAt = nBegin; ChunkAt(pData, nAt, nEnd, nBody, nSize); nAt = NextChunk(nBody, nSize))
     {
         const uint8_t* pChunk = pData + nAt;
-        const size_t nSize = ReadLittle32(pChunk + 4);
-        const size_t nBody = nAt + kChunkHeaderBytes;
-        if (nSize > nEnd - nBody)
-            return;
         if (IsFourcc(pChunk, "LIST") && nSize >= 4 &&
             (IsFourcc(pData + nBody, "hdrl") || IsFourcc(pData + nBody, "strl")))
             FindHeaders(pData, nBody + 4, nBody + nSize, headers);
@@ -194,8 +208,6 @@ void FindHeaders(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_HEADERS& 
             headers.nScale = ReadLittle32(pData + nBody + kStreamScaleOffset);
             headers.nRate = ReadLittle32(pData + nBody + kStreamRateOffset);
         }
-        // Chunks are padded to an even size.
-        nAt = nBody + nSize + (nSize & 1);
     }
 }
 
@@ -210,14 +222,11 @@ struct AVI_STREAM_LISTS
 
 void FindStreamLists(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_STREAM_LISTS& found, bool bInHeaders)
 {
-    size_t nAt = nBegin;
-    while (nAt + kChunkHeaderBytes <= nEnd)
+    size_t nBody = 0;
+    size_t nSize = 0;
+    for (size_t nAt = nBegin; ChunkAt(pData, nAt, nEnd, nBody, nSize); nAt = NextChunk(nBody, nSize))
     {
         const uint8_t* pChunk = pData + nAt;
-        const size_t nSize = ReadLittle32(pChunk + 4);
-        const size_t nBody = nAt + kChunkHeaderBytes;
-        if (nSize > nEnd - nBody)
-            return;
         if (!bInHeaders && IsFourcc(pChunk, "LIST") && nSize >= 4 && IsFourcc(pData + nBody, "hdrl"))
         {
             FindStreamLists(pData, nBody + 4, nBody + nSize, found, true);
@@ -231,19 +240,14 @@ void FindStreamLists(const uint8_t* pData, size_t nBegin, size_t nEnd, AVI_STREA
         else if (bInHeaders && IsFourcc(pChunk, "LIST") && nSize >= 4 && IsFourcc(pData + nBody, "strl"))
         {
             size_t nStreamHeader = 0;
-            const size_t nListEnd = nBody + nSize;
-            for (size_t nIn = nBody + 4; nIn + kChunkHeaderBytes <= nListEnd;)
-            {
-                const size_t nInSize = ReadLittle32(pData + nIn + 4);
-                if (nInSize > nListEnd - nIn - kChunkHeaderBytes)
-                    break;
+            size_t nInBody = 0;
+            size_t nInSize = 0;
+            for (size_t nIn = nBody + 4; ChunkAt(pData, nIn, nBody + nSize, nInBody, nInSize);
+                 nIn = NextChunk(nInBody, nInSize))
                 if (IsFourcc(pData + nIn, "strh") && nInSize >= kStreamLengthOffset + 4)
-                    nStreamHeader = nIn + kChunkHeaderBytes;
-                nIn += kChunkHeaderBytes + nInSize + (nInSize & 1);
-            }
+                    nStreamHeader = nInBody;
             found.lists.emplace_back(nAt, nStreamHeader);
         }
-        nAt = nBody + nSize + (nSize & 1);
     }
 }
 
