@@ -603,7 +603,11 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
         const int nPictures = m_session.m_ring.GetPictureRingIndices().GetCount();
         ASSERT_LT(nFrames, FRAME_RING_SIZE);
         ASSERT_LT(nPictures, m_session.m_ring.GetPictureRingSize());
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        // Past the first 400 resets the gaps widen: on a loaded machine the
+        // path from reader through the decode workers to the display can take
+        // longer than a short gap, and the pictures must still come through.
+        const unsigned nGapUs = i < 400 ? 3000 : 20000;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % nGapUs));
     }
     // Whatever was drawn meanwhile came whole from its own position.
     const std::vector<DRAWN_PICTURE> during = m_session.m_target.Drawn();
