@@ -84,6 +84,7 @@ IDC_STATIC_START = 1072
 IDC_STATIC_STATUS = 1076
 IDC_EDIT_PASSWORD = 1077
 LB_GETITEMHEIGHT = 0x01A1
+LB_GETCOUNT = 0x018B
 VERSION_TITLE = "Ver 6.2.1.2"
 STN_CLICKED = 0
 WM_COMMAND = 0x0111
@@ -682,6 +683,9 @@ def open_failures(args):
     entries.sort()
     good = len(entries) - 1
     viewer = start_cms(args, folder)
+    # A double click lands on an entry only once the list holds them all.
+    wait_for(lambda: viewer.driver.run("send", viewer.listbox, LB_GETCOUNT, 0, 0)[1].strip() == str(len(entries)),
+             "the play list to hold every entry")
     try:
         def open_good():
             watch = StatusWatch(viewer)
