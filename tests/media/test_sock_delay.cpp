@@ -52,9 +52,15 @@ TEST(CSockDelay, WakeEndsAWaitAndTheNextWaitOpensANewSocket)
                                          });
     while (!bWaiting)
         std::this_thread::yield();
-    delay.Wake();
-    // Far below the ten minutes asked for: a wait that did not end fails here.
-    ASSERT_EQ(waited.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // A Wake that comes before the wait has its socket is the wait's to miss
+    // (the wait opens a new one), so Wake is repeated until the wait ends: far
+    // below the ten minutes asked for, or the test fails here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do
+        delay.Wake();
+    while (waited.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(waited.get(), SOCKET_ERROR);
     EXPECT_FALSE(delay.HasSocket());
 
