@@ -70,8 +70,8 @@ ctest --test-dir "$build/host" -j"$jobs" --output-on-failure --timeout 600 "$@" 
 echo "== fuzzer"
 ctest --test-dir "$build/fuzz" --output-on-failure --timeout 600 "$@" || status=1
 echo "== Windows tests (Wine)"
-# A test program whose Wine process hangs before its first test line (seen
-# now and then on a loaded machine, in programs that make no thread and no
+# A test program whose Wine process does not end after its last test line
+# (seen once on a loaded machine, in a program that makes no thread and no
 # window) is run once more; a real hang of ours times out both times.
 ctest --test-dir "$build/win" -j"$jobs" --output-on-failure --timeout 300 --repeat after-timeout:2 "$@" || status=1
 exit $status
