@@ -4,6 +4,7 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "shared/core/backup_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -39,32 +40,63 @@ CDecodeWorkers::~CDecodeWorkers()
     FreeJobs();
 }
 
-int CDecodeWorkers::CreateJobs(int nJobs, uint32_t nPictureBytes)
+int CDecodeWorkers::CreateJobs(int nJobs, int nBuffers, uint32_t nPictureBytes)
 {
     FreeJobs();
     for (int i = 0; i < nJobs; ++i)
     {
         std::unique_ptr<DECODE_JOB> pJob(new (std::nothrow) DECODE_JOB);
         if (!pJob)
-            break;
+        {
+            FreeJobs();
+            return 0;
+        }
         InitPictureInfo(pJob->picture);
-        pJob->picture.pPixels = new (std::nothrow) uint8_t[nPictureBytes];
-        if (!pJob->picture.pPixels)
-            break;
+        pJob->picture.pPixels = nullptr;
         m_jobs.push_back(std::move(pJob));
         m_state.push_back(JOB_DONE);
     }
-    return GetJobCount();
+    m_freeBuffers.reserve(std::max(nBuffers, 0));
+    for (int i = 0; i < nBuffers; ++i)
+    {
+        uint8_t* pBuffer = new (std::nothrow) uint8_t[nPictureBytes];
+        if (!pBuffer)
+            break;
+        m_freeBuffers.push_back(pBuffer);
+    }
+    return GetFreeBufferCount();
 }
 
 void CDecodeWorkers::FreeJobs()
 {
     for (std::unique_ptr<DECODE_JOB>& pJob : m_jobs)
         delete[] pJob->picture.pPixels;
+    for (uint8_t* pBuffer : m_freeBuffers)
+        delete[] pBuffer;
+    m_freeBuffers.clear();
     m_jobs.clear();
     m_state.clear();
     m_nHead = m_nCount = 0;
     m_nInFlight = 0;
+}
+
+void CDecodeWorkers::GiveBack(DECODE_JOB& job)
+{
+    if (!job.picture.pPixels)
+        return;
+    m_freeBuffers.push_back(job.picture.pPixels);
+    job.picture.pPixels = nullptr;
+}
+
+bool CDecodeWorkers::TakeBuffer(DECODE_JOB& job)
+{
+    if (job.picture.pPixels)
+        return true;
+    if (m_freeBuffers.empty())
+        return false;
+    job.picture.pPixels = m_freeBuffers.back();
+    m_freeBuffers.pop_back();
+    return true;
 }
 
 int CDecodeWorkers::Start(int nWorkers, DECODE_FN decode)
@@ -105,6 +137,9 @@ int CDecodeWorkers::Stop(std::atomic<uint32_t>* pnLeft)
     if (nLeft > 0)
         return nLeft;
     m_workers.clear();
+    // The jobs forgotten here give their buffers back.
+    for (std::unique_ptr<DECODE_JOB>& pJob : m_jobs)
+        GiveBack(*pJob);
     std::lock_guard<std::mutex> lock(m_lock);
     m_nHead = m_nCount = 0;
     m_nInFlight = 0;
@@ -146,6 +181,7 @@ void CDecodeWorkers::Retire()
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_nCount == 0 || m_state[m_nHead] != JOB_DONE)
         return;
+    GiveBack(*m_jobs[m_nHead]);
     m_nHead = SlotAt(1);
     --m_nCount;
     --m_nInFlight;

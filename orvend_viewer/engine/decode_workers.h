@@ -9,6 +9,12 @@
 // function. A job belongs to the dispatcher while it is free, being filled or
 // done, and to one worker while that worker decodes it. The job slots change
 // only while no worker runs.
+//
+// Pixel buffers are fewer than jobs: a picture of the largest size takes
+// megabytes, a frame's record only its payload. A job holds a buffer from the
+// pool only while it makes a picture (TakeBuffer); a sound frame or a frame
+// that is not decoded holds none, so such frames never keep a picture's
+// room from a frame that needs it. The pool is the dispatcher's alone.
 #pragma once
 
 #include "afx/afx_windows.h"
@@ -37,9 +43,13 @@ struct DECODE_JOB
     uint32_t nGeneration = 0;
     int32_t nShownWidth = 0;
     int32_t nShownHeight = 0;
-    // The picture, in a pixel buffer as large as a picture ring slot's, which
-    // the job owns until the dispatcher trades it for a slot's.
+    // The picture. Its pixels, while the job holds a buffer from the pool,
+    // are as large as a picture ring slot's: the dispatcher may trade them
+    // for a slot's. Null while the job holds none.
     PICTURE_INFO picture {};
+    // A sound frame: its record goes to the picture ring as it is, no worker
+    // touches it and it holds no pixel buffer.
+    bool bSound = false;
     // Set by the decode (or at once for a job that needs none): a picture to publish.
     bool bPicture = false;
 
@@ -60,12 +70,15 @@ public:
     CDecodeWorkers(const CDecodeWorkers&) = delete;
     CDecodeWorkers& operator=(const CDecodeWorkers&) = delete;
 
-    // Only while no worker runs. nJobs slots, each with a pixel buffer of
-    // nPictureBytes (allocated with new[], as the picture ring's are, since the
-    // dispatcher trades them). Returns how many slots could be made.
-    int CreateJobs(int nJobs, uint32_t nPictureBytes);
+    // Only while no worker runs. nJobs slots and a pool of up to nBuffers
+    // pixel buffers of nPictureBytes each (allocated with new[], as the
+    // picture ring's are, since the dispatcher trades them). Returns how many
+    // buffers could be made; 0, with no jobs, when the slots could not be.
+    int CreateJobs(int nJobs, int nBuffers, uint32_t nPictureBytes);
     void FreeJobs();
     int GetJobCount() const { return static_cast<int>(m_jobs.size()); }
+    // Dispatcher, or while no worker runs: the pool's buffers no job holds.
+    int GetFreeBufferCount() const { return static_cast<int>(m_freeBuffers.size()); }
 
     // Starts nWorkers threads (at least one job slot must exist). Returns the
     // number started; when none could be, nothing runs.
@@ -79,13 +92,18 @@ public:
 
     // Dispatcher: the next slot to fill, or null while every slot is in flight.
     DECODE_JOB* FreeJob();
+    // Dispatcher: a buffer from the pool for the job that FreeJob gave, in
+    // its picture's pixels; false while the pool is empty. The job gives it
+    // back (or the buffer it was traded for) when it is retired.
+    bool TakeBuffer(DECODE_JOB& job);
     // Dispatcher: the slot FreeJob gave goes in flight, to the workers when
     // bDecode, else done at once (its bPicture as the dispatcher set it).
     void Submit(bool bDecode);
     // Dispatcher: the oldest job in flight once it is done; null when none is
     // in flight or the oldest is not done yet.
     DECODE_JOB* OldestDone();
-    // Dispatcher: the oldest job, done, leaves the flight and its slot is free.
+    // Dispatcher: the oldest job, done, leaves the flight, its slot is free
+    // and the buffer it holds goes back to the pool.
     void Retire();
     // Dispatcher: waits up to dwMilliseconds for the oldest job to be done.
     void WaitForOldest(DWORD dwMilliseconds);
@@ -109,11 +127,14 @@ private:
     // queued or decoding; -1 when none.
     int PickJob() const;
     int SlotAt(int nAge) const { return (m_nHead + nAge) % static_cast<int>(m_jobs.size()); }
+    // The job's buffer, if it holds one, back to the pool.
+    void GiveBack(DECODE_JOB& job);
 
     std::vector<std::unique_ptr<DECODE_JOB>> m_jobs;
-    std::vector<JOB_STATE> m_state; // under m_lock, for the jobs in flight
-    int m_nHead = 0;                // oldest job in flight; dispatcher writes, under m_lock
-    int m_nCount = 0;               // jobs in flight, under m_lock
+    std::vector<uint8_t*> m_freeBuffers; // the pool: buffers no job holds
+    std::vector<JOB_STATE> m_state;      // under m_lock, for the jobs in flight
+    int m_nHead = 0;                     // oldest job in flight; dispatcher writes, under m_lock
+    int m_nCount = 0;                    // jobs in flight, under m_lock
     std::atomic<int> m_nInFlight {0};
     bool m_bAbort = false; // under m_lock
     std::mutex m_lock;

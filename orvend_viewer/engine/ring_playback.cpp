@@ -32,13 +32,40 @@ constexpr DWORD DISPLAY_START_MS = 15;
 // A delay per picture is waited in slices of this many microseconds, so a
 // stop, a ring reset or a new command ends it early.
 constexpr uint32_t PACE_SLICE_US = 20000;
-// Jobs per decode worker: one it decodes and one waiting for it, so no
-// worker idles while the oldest picture holds the others back.
-constexpr int JOBS_PER_WORKER = 2;
-// The decode workers' pictures may take this much memory in all: each job
-// holds a pixel buffer as large as a picture ring slot, and 1080p slots of
-// 16 or 20 workers would crowd a 32-bit address space.
-constexpr uint64_t JOB_PICTURE_BUDGET = UINT64_C(128) << 20;
+// Jobs per decode worker. The pictures are published in the order the frames
+// were read, so a picture that is slow to decode holds back every one read
+// after it: the jobs must reach past it, to the frames of other channels
+// (sound frames among them) and into the next round of the channels.
+constexpr int JOBS_PER_WORKER = 6;
+// The decode workers' pixel buffers may take this much memory in all: each is
+// as large as a picture ring slot, and 1080p slots for every job would crowd
+// a 32-bit address space. Only a frame being made into a picture holds one.
+constexpr uint64_t DEFAULT_JOB_PICTURE_BUDGET = UINT64_C(192) << 20;
+
+// Adds the time from its making to its end to a stage's total, in microseconds.
+class CStageClock
+{
+public:
+    explicit CStageClock(std::atomic<uint64_t>& nTotalUs) : m_nTotalUs(nTotalUs)
+    {
+        ::QueryPerformanceCounter(&m_start);
+    }
+    ~CStageClock()
+    {
+        LARGE_INTEGER end;
+        LARGE_INTEGER frequency;
+        ::QueryPerformanceCounter(&end);
+        if (::QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+            m_nTotalUs +=
+                static_cast<uint64_t>((end.QuadPart - m_start.QuadPart) * INT64_C(1000000) / frequency.QuadPart);
+    }
+    CStageClock(const CStageClock&) = delete;
+    CStageClock& operator=(const CStageClock&) = delete;
+
+private:
+    std::atomic<uint64_t>& m_nTotalUs;
+    LARGE_INTEGER m_start;
+};
 
 int ProcessorCount()
 {
@@ -52,9 +79,10 @@ int ProcessorCount()
 CRingPlayback::CRingPlayback(CPlaybackState& state)
     : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_nPictureRingSize(0), m_nPictureBufferSize(0),
       m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX), m_pRingReadThread(nullptr),
-      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_nDecodeWorkers(ProcessorCount()), m_state(state),
-      m_pFrameCtrl(nullptr), m_pDraw(nullptr), m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0),
-      m_bSingleChannelBackup(false), m_nHaltState(NO_HALT), m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
+      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_nDecodeWorkers(ProcessorCount()),
+      m_nDecodeBufferBudget(DEFAULT_JOB_PICTURE_BUDGET), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
+      m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0), m_bSingleChannelBackup(false), m_nHaltState(NO_HALT),
+      m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
@@ -110,10 +138,12 @@ int CRingPlayback::CreateBuffers(int nDeviceType)
     m_nPlannedWorkers = 0;
     if (m_bChannelsApart && nWorkers >= 2)
     {
-        const uint64_t nAffordable = JOB_PICTURE_BUDGET / std::max<uint32_t>(m_nPictureBufferSize, 1);
-        const int nJobs = static_cast<int>(
-            std::max<uint64_t>(nWorkers + 1, std::min<uint64_t>(nWorkers * JOBS_PER_WORKER, nAffordable)));
-        const int nMade = m_decodeWorkers.CreateJobs(nJobs, m_nPictureBufferSize);
+        const int nJobs = nWorkers * JOBS_PER_WORKER;
+        const uint64_t nAffordable = m_nDecodeBufferBudget / std::max<uint32_t>(m_nPictureBufferSize, 1);
+        const int nBuffers = static_cast<int>(std::max<uint64_t>(nWorkers + 1, std::min<uint64_t>(nJobs, nAffordable)));
+        const int nMade = m_decodeWorkers.CreateJobs(nJobs, nBuffers, m_nPictureBufferSize);
+        // Each worker needs a buffer to decode into, and one more lets a
+        // worker start while the oldest picture waits for the picture ring.
         m_nPlannedWorkers = nMade > nWorkers ? nWorkers : std::max(0, nMade - 1);
         if (m_nPlannedWorkers < 2)
         {
@@ -368,6 +398,7 @@ void CRingPlayback::RingReadThread()
         m_bReadBackward = bBackward;
         if (m_FrameRingIndices.IsFull())
         {
+            CStageClock clock(m_Stats.nReadFullUs);
             m_state.WaitStop(RING_POLL_MS);
             continue;
         }
@@ -395,6 +426,7 @@ void CRingPlayback::RingReadThread()
 template <typename READ> int CRingPlayback::ReadInto(const RING_TICKET& ticket, READ read)
 {
     FRAME_INFO& slot = m_FrameRing[ticket.nIndex];
+    CStageClock clock(m_Stats.nReadUs);
     CSingleLock lock(m_state.m_ReaderLock);
     const int nResult = read(slot);
     m_nFrameRecordSize[ticket.nIndex] = nResult == FRAME_READ_OK ? m_pFrameCtrl->m_nLastRecordSize : 0;
@@ -644,12 +676,23 @@ void CRingPlayback::RingDecodeThread()
         if (bParallel && !DecodeAloneInline())
         {
             bool bBlocked = false;
-            const bool bPublished = PublishDecoded(bBlocked);
-            const bool bSubmitted = SubmitFrames();
+            bool bPublished = false;
+            bool bSubmitted = false;
+            {
+                CStageClock clock(m_Stats.nDispatchUs);
+                bPublished = PublishDecoded(bBlocked);
+                bSubmitted = SubmitFrames();
+            }
             if (bBlocked)
+            {
+                CStageClock clock(m_Stats.nDispatchFullUs);
                 m_state.WaitStop(RING_POLL_MS);
+            }
             else if (!bPublished && !bSubmitted)
+            {
+                CStageClock clock(m_Stats.nDispatchWaitUs);
                 m_decodeWorkers.WaitForOldest(RING_POLL_MS);
+            }
             continue;
         }
         if (bParallel)
@@ -702,11 +745,11 @@ void CRingPlayback::TakeFrameFields(const FRAME_INFO& frame, PICTURE_INFO& pictu
     picture.fFramesPerSecond = frame.fFramesPerSecond;
 }
 
-void CRingPlayback::PassAudio(const FRAME_INFO& frame, uint32_t nPayload, PICTURE_INFO& picture) const
+void CRingPlayback::PassAudio(const uint8_t* pRecord, uint32_t nPayload, PICTURE_INFO& picture) const
 {
     // Sound passes through with its header, cut to what the slot holds.
     const uint32_t nCopy = std::min(nPayload + FILE_HEADER_SIZE, m_nPictureBufferSize);
-    std::memcpy(picture.pPixels, frame.pBuffer, nCopy);
+    std::memcpy(picture.pPixels, pRecord, nCopy);
     picture.nAudioLength = static_cast<int32_t>(nCopy > FILE_HEADER_SIZE ? nCopy - FILE_HEADER_SIZE : 0);
 }
 
@@ -740,7 +783,7 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
     bool bPublish = false;
     if (frame.nFrameType >= FRAME_TYPE_AUDIO)
     {
-        PassAudio(frame, nPayload, picture);
+        PassAudio(frame.pBuffer, nPayload, picture);
         bPublish = true;
     }
     else if (DecodesVideoOf(frame))
@@ -763,18 +806,9 @@ void CRingPlayback::DecodeOne(const RING_TICKET& frameTicket, const RING_TICKET&
 
 bool CRingPlayback::DecodeJob(DECODE_JOB& job)
 {
-    LARGE_INTEGER start;
-    LARGE_INTEGER end;
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceCounter(&start);
-    const bool bPicture = DecodeChannelFrame(job.pRecord.get(), job.nPayloadLength, job.nChannel, job.picture,
-                                             job.nShownWidth, job.nShownHeight, &job.nGeneration) != nullptr;
-    ::QueryPerformanceCounter(&end);
-    ::QueryPerformanceFrequency(&frequency);
-    if (frequency.QuadPart > 0)
-        m_Stats.nWorkerBusyUs +=
-            static_cast<uint64_t>((end.QuadPart - start.QuadPart) * INT64_C(1000000) / frequency.QuadPart);
-    return bPicture;
+    CStageClock clock(m_Stats.nWorkerBusyUs);
+    return DecodeChannelFrame(job.pRecord.get(), job.nPayloadLength, job.nChannel, job.picture, job.nShownWidth,
+                              job.nShownHeight, &job.nGeneration) != nullptr;
 }
 
 bool CRingPlayback::SubmitFrames()
@@ -786,28 +820,41 @@ bool CRingPlayback::SubmitFrames()
     {
         const FRAME_INFO& frame = m_FrameRing[frameTicket.nIndex];
         const uint32_t nPayload = PayloadOf(frameTicket.nIndex);
+        const uint32_t nRecord = m_nFrameRecordSize[frameTicket.nIndex];
+        const bool bSound = frame.nFrameType >= FRAME_TYPE_AUDIO;
+        const bool bDecode = !bSound && DecodesVideoOf(frame);
+        // A frame of a channel not shown, or one whose record finds no
+        // memory, is passed over.
+        if (!(bSound || bDecode) || !pJob->ReserveRecord(nRecord))
+        {
+            m_FrameRingIndices.EndRead(frameTicket);
+            bMoved = true;
+            continue;
+        }
+        // A frame to decode waits in its ring while no pixel buffer is free.
+        if (bDecode && !m_decodeWorkers.TakeBuffer(*pJob))
+        {
+            ++m_Stats.nBufferWaits;
+            m_FrameRingIndices.CancelRead();
+            break;
+        }
+        // The frame is copied: its slot goes back to the reader at once, and
+        // the worker decodes while the ring fills again.
+        std::memcpy(pJob->pRecord.get(), frame.pBuffer, nRecord);
         TakeFrameFields(frame, pJob->picture);
         pJob->nChannel = frame.nChannel;
         pJob->nGeneration = frameTicket.nGeneration;
-        if (frame.nFrameType >= FRAME_TYPE_AUDIO)
+        pJob->nPayloadLength = static_cast<int>(nPayload);
+        pJob->bSound = bSound;
+        // Sound takes its place in the order and needs no worker.
+        pJob->bPicture = bSound;
+        if (bDecode)
         {
-            // Sound takes its place in the order and needs no worker.
-            PassAudio(frame, nPayload, pJob->picture);
-            pJob->bPicture = true;
-            m_decodeWorkers.Submit(false);
-        }
-        else if (DecodesVideoOf(frame) && pJob->ReserveRecord(m_nFrameRecordSize[frameTicket.nIndex]))
-        {
-            // The frame is copied: its slot goes back to the reader at once,
-            // and the worker decodes while the ring fills again.
-            std::memcpy(pJob->pRecord.get(), frame.pBuffer, m_nFrameRecordSize[frameTicket.nIndex]);
-            pJob->nPayloadLength = static_cast<int>(nPayload);
             if (!m_pDraw->GetShownSize(frame.nChannel, pJob->nShownWidth, pJob->nShownHeight))
                 pJob->nShownWidth = pJob->nShownHeight = 0;
-            pJob->bPicture = false;
             ++m_Stats.nWorkerJobs;
-            m_decodeWorkers.Submit(true);
         }
+        m_decodeWorkers.Submit(bDecode);
         // Counted in flight (Submit) before the frame leaves its ring.
         m_FrameRingIndices.EndRead(frameTicket);
         bMoved = true;
@@ -835,7 +882,10 @@ bool CRingPlayback::PublishDecoded(bool& bBlocked)
             {
                 {
                     CSingleLock lock(m_DecodeLock);
-                    TradePicture(*pJob, m_PictureRing[ticket.nIndex]);
+                    if (pJob->bSound)
+                        CopySound(*pJob, m_PictureRing[ticket.nIndex]);
+                    else
+                        TradePicture(*pJob, m_PictureRing[ticket.nIndex]);
                 }
                 m_PictureRingIndices.Publish(ticket);
             }
@@ -853,6 +903,14 @@ void CRingPlayback::TradePicture(DECODE_JOB& job, PICTURE_INFO& slot)
     uint8_t* pSlotPixels = slot.pPixels;
     slot = job.picture;
     job.picture.pPixels = pSlotPixels;
+}
+
+void CRingPlayback::CopySound(const DECODE_JOB& job, PICTURE_INFO& slot) const
+{
+    uint8_t* pSlotPixels = slot.pPixels;
+    slot = job.picture;
+    slot.pPixels = pSlotPixels;
+    PassAudio(job.pRecord.get(), static_cast<uint32_t>(job.nPayloadLength), slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -947,6 +1005,7 @@ void CRingPlayback::DisplayThread()
         RING_TICKET ticket;
         if (!m_PictureRingIndices.BeginRead(ticket))
         {
+            CStageClock clock(m_Stats.nDisplayEmptyUs);
             m_state.WaitStop(RING_POLL_MS);
             if (!DrainedHalt())
                 EndOfPlayback(nState);
@@ -963,7 +1022,10 @@ void CRingPlayback::DisplayThread()
                 m_PictureRingIndices.EndRead(ticket);
                 continue;
             }
-            m_pDraw->Draw(&picture);
+            {
+                CStageClock clock(m_Stats.nDisplayDrawUs);
+                m_pDraw->Draw(&picture);
+            }
             m_state.m_nLastVideoPos = picture.nPosition;
             timing.nCurrentSecond = static_cast<uint32_t>(picture.nTime);
             timing.nLastChannel = picture.nChannel;

@@ -70,7 +70,16 @@ struct RING_STATS
     std::atomic<uint32_t> nLeft {0};          // threads a stop had to leave running
     std::atomic<uint32_t> nInlineDecodes {0}; // lone frames the decode thread decoded beside its workers
     std::atomic<uint32_t> nWorkerJobs {0};    // video frames handed to the decode workers
+    std::atomic<uint32_t> nBufferWaits {0};   // frames kept in the frame ring while no pixel buffer was free
     std::atomic<uint64_t> nWorkerBusyUs {0};  // time the decode workers spent decoding, all together
+    // Where each thread's time goes, in microseconds, for the benchmark.
+    std::atomic<uint64_t> nReadUs {0};         // the ring reader reading frames
+    std::atomic<uint64_t> nReadFullUs {0};     // the ring reader waiting for room in the frame ring
+    std::atomic<uint64_t> nDispatchUs {0};     // the decode thread moving frames and pictures
+    std::atomic<uint64_t> nDispatchWaitUs {0}; // ... waiting for the oldest worker's picture
+    std::atomic<uint64_t> nDispatchFullUs {0}; // ... waiting for room in the picture ring
+    std::atomic<uint64_t> nDisplayDrawUs {0};  // the display thread drawing
+    std::atomic<uint64_t> nDisplayEmptyUs {0}; // ... waiting for a picture
 };
 
 class CRingPlayback
@@ -93,6 +102,10 @@ public:
     // machine's processors by default; below 2, one thread decodes). The
     // backup's channel count, when known, caps it.
     void SetDecodeWorkers(int nWorkers) { m_nDecodeWorkers = nWorkers; }
+    // The memory the next CreateBuffers gives the decode workers' pixel
+    // buffers, each as large as a picture ring slot; whatever it is, there
+    // is one buffer for each worker and one more.
+    void SetDecodeBufferBudget(uint64_t nBytes) { m_nDecodeBufferBudget = nBytes; }
     // The decode workers running now; 0 when the decode thread decodes alone.
     int GetDecodeWorkerCount() const { return m_decodeWorkers.GetWorkerCount(); }
 
@@ -174,9 +187,10 @@ private:
     CSockDelay m_SockDelay;
     std::unique_ptr<CFrameDecode> m_pFrameDecode;
     CDecodeWorkers m_decodeWorkers;
-    int m_nDecodeWorkers;          // asked for; see SetDecodeWorkers
-    int m_nPlannedWorkers = 0;     // what CreateBuffers made jobs for
-    bool m_bChannelsApart = false; // the bank's channels share no working state
+    int m_nDecodeWorkers;           // asked for; see SetDecodeWorkers
+    int m_nPlannedWorkers = 0;      // what CreateBuffers made jobs for
+    uint64_t m_nDecodeBufferBudget; // see SetDecodeBufferBudget
+    bool m_bChannelsApart = false;  // the bank's channels share no working state
     CCriticalSection m_ChannelLock[MAX_CHANNELS];
 
     // Decodes for the preview under the bank's lock, so it never runs beside
@@ -228,7 +242,7 @@ private:
     // Copies what a picture takes from its frame.
     static void TakeFrameFields(const FRAME_INFO& frame, PICTURE_INFO& picture);
     // A sound frame passed through: its header and payload, cut to what the slot holds.
-    void PassAudio(const FRAME_INFO& frame, uint32_t nPayload, PICTURE_INFO& picture) const;
+    void PassAudio(const uint8_t* pRecord, uint32_t nPayload, PICTURE_INFO& picture) const;
     // Whether the decode thread decodes the frame's video (its channel is shown).
     bool DecodesVideoOf(const FRAME_INFO& frame) const;
     // Decodes one frame under the channel's lock; with pGeneration, only when
@@ -249,6 +263,8 @@ private:
     // A job's picture into a picture ring slot: the fields copied, the pixel
     // buffers traded, so no picture is copied twice.
     void TradePicture(DECODE_JOB& job, PICTURE_INFO& slot);
+    // A sound job's record into a picture ring slot, with its fields.
+    void CopySound(const DECODE_JOB& job, PICTURE_INFO& slot) const;
     // Nothing read is waiting in the frame ring or the workers.
     bool FramesDecoded() const;
     // Nothing read is waiting anywhere before the screen.

@@ -3,10 +3,13 @@
 // waits switched off), in whichever draw mode the control chooses (DirectDraw,
 // forced by VIEWER_CHILD_PRESENTS=1, or GDI, the default under Wine). Beside it, the decoding alone of
 // the very same video frames, read into memory first, on the threads the
-// model decodes on: for the ring model one decoder bank with its channels
-// spread over as many threads as the playback had decode workers (one when it
-// had none), for the per-channel model one decoder per channel on a thread of
-// its own.
+// model decodes on: for the ring model one decoder bank, each channel on a
+// thread of its own when the playback had decode workers (what any spread of
+// the channels over workers could decode at best; the channels' streams may
+// cost very different times) and all on one thread when it had none, its
+// pictures made at the size the display shows a channel at, as the
+// playback's are; for the per-channel model one decoder per channel on a
+// thread of its own.
 // Pictures are counted where they reach the screen: in GDI mode each draw
 // puts its picture there; in DirectDraw mode the playback threads hand their
 // pictures to the window's thread, which shows them, and a picture that a
@@ -164,8 +167,11 @@ private:
 };
 
 // The ring model's decoding alone: the bank of the device type, its channels
-// spread over nThreads threads, each into a record as large as a display-ring slot.
-RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType, int nThreads)
+// spread over nThreads threads, each into a record as large as a display-ring
+// slot, made at the size the playback's display showed the channels at (0:
+// the decoder's own).
+RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType, int nThreads, int32_t nShownWidth,
+               int32_t nShownHeight)
 {
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
     CFrameDecode bank(nDeviceType);
@@ -192,7 +198,8 @@ RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType, int nThr
                     picture.pPixels = pixels.data();
                     picture.nFrameType = frame.nFrameType;
                     picture.bFilled = 1;
-                    if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture))
+                    if (bank.Decode(frame.record.data(), frame.nPayloadLength, frame.nChannel, picture, nShownWidth,
+                                    nShownHeight))
                         clock.Count();
                 }
             });
@@ -342,7 +349,9 @@ struct PLAY_RESULT
 {
     RUN run;
     int nDrawMode = DRAW_GDI;
-    int nDecodeThreads = 1; // the ring model's decode workers, or 1 when it had none
+    int nDecodeThreads = 1;  // one per channel when the ring model had decode workers, or 1
+    int32_t nShownWidth = 0; // the size the display asked the channels' pictures at; 0 when it did not
+    int32_t nShownHeight = 0;
     bool bComplete = false;
 };
 
@@ -374,6 +383,8 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     pDraw->SetDivision(DivisionFor(nChannels));
     PumpMessages();
     result.nDrawMode = pDraw->m_nDrawMode;
+    if (!pDraw->GetShownSize(0, result.nShownWidth, result.nShownHeight))
+        result.nShownWidth = result.nShownHeight = 0;
     CCountingTarget target(*pDraw);
 
     g_FrameDelay = 0;
@@ -395,7 +406,7 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
         ring.Attach(&reader, &target, nullptr, host.m_hWnd);
         if (ring.CreateBuffers(nDeviceType) && ring.CreateDecoderBank(nDeviceType) && ring.StartPlayThreads())
         {
-            result.nDecodeThreads = std::max(1, ring.GetDecodeWorkerCount());
+            result.nDecodeThreads = ring.GetDecodeWorkerCount() > 0 ? nChannels : 1;
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
             // Busy workers on average over the playing time: as many as
             // there are when decoding holds the playback back.
@@ -407,6 +418,16 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
                          ring.GetDecodeWorkerCount(), ring.m_Stats.nWorkerJobs.load(),
                          ring.m_Stats.nInlineDecodes.load(),
                          fPlayed > 0.0 ? static_cast<double>(ring.m_Stats.nWorkerBusyUs.load()) / 1e6 / fPlayed : 0.0);
+            // Each thread's share of the playing time, by stage.
+            const auto share = [&](const std::atomic<uint64_t>& nUs)
+            { return fPlayed > 0.0 ? static_cast<double>(nUs.load()) / 1e6 / fPlayed : 0.0; };
+            std::fprintf(stderr,
+                         "# share of the playing time: reader %.2f reading, %.2f waiting for room; "
+                         "decode thread %.2f dispatching, %.2f waiting for a worker, %.2f waiting for room; "
+                         "display %.2f drawing, %.2f waiting for a picture\n",
+                         share(ring.m_Stats.nReadUs), share(ring.m_Stats.nReadFullUs), share(ring.m_Stats.nDispatchUs),
+                         share(ring.m_Stats.nDispatchWaitUs), share(ring.m_Stats.nDispatchFullUs),
+                         share(ring.m_Stats.nDisplayDrawUs), share(ring.m_Stats.nDisplayEmptyUs));
         }
         ring.StopPlayThreads();
     }
@@ -481,7 +502,8 @@ int wmain(int argc, wchar_t** argv)
         if (played.run.FramesPerSecond() > best.run.FramesPerSecond())
             best = played;
         const RUN decoded = bChannelModel ? DecodeChannels(frames, nDeviceType)
-                                          : DecodeRing(frames, nDeviceType, played.nDecodeThreads);
+                                          : DecodeRing(frames, nDeviceType, played.nDecodeThreads, played.nShownWidth,
+                                                       played.nShownHeight);
         if (decoded.nPictures < frames.size())
         {
             std::fprintf(stderr, "round %d: %llu of %u frames decoded\n", nRound + 1,

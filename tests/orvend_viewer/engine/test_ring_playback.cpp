@@ -647,23 +647,37 @@ protected:
         ASSERT_TRUE(m_session.Start());
         ASSERT_EQ(kWorkers, m_session.m_ring.GetDecodeWorkerCount());
     }
+
+    // Unpaced and at full delay (none measured yet): the workers run ahead of
+    // the display as far as the rings let them, or keep pace with it. Either
+    // way every picture is shown whole, in file order, and the end comes once.
+    void ExpectWholePlays()
+    {
+        for (const int nSpeed : {3, 0})
+        {
+            SCOPED_TRACE(testing::Message() << "speed " << nSpeed);
+            RestartAt(m_ref.nDataStart);
+            m_session.m_state.m_bEndOfData = 0;
+            m_session.Command(PLAYSTATE_PLAY, nSpeed);
+            ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+            const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
+            EXPECT_EQ(Positions(m_ref.Video()), Positions(drawn));
+            ExpectReferenceContent(m_ref, drawn, true);
+        }
+    }
+};
+
+// The same with the fewest pixel buffers the workers get, one each and one
+// more, so jobs outnumber buffers and frames wait in their ring for one.
+class playback_ring_few_buffers : public playback_ring_parallel
+{
+protected:
+    playback_ring_few_buffers() { m_session.m_ring.SetDecodeBufferBudget(0); }
 };
 
 TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
 {
-    // Unpaced and at full delay (none measured yet): the workers run ahead of
-    // the display as far as the rings let them, or keep pace with it.
-    for (const int nSpeed : {3, 0})
-    {
-        SCOPED_TRACE(testing::Message() << "speed " << nSpeed);
-        RestartAt(m_ref.nDataStart);
-        m_session.m_state.m_bEndOfData = 0;
-        m_session.Command(PLAYSTATE_PLAY, nSpeed);
-        ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
-        const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
-        EXPECT_EQ(Positions(m_ref.Video()), Positions(drawn));
-        ExpectReferenceContent(m_ref, drawn, true);
-    }
+    ExpectWholePlays();
 
     RestartAt(m_ref.nFileSize);
     m_session.Command(PLAYSTATE_BACKPLAY, 0);
@@ -673,6 +687,12 @@ TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(expected), Positions(drawn));
     ExpectReferenceContent(m_ref, drawn, true);
+}
+
+TEST_F(playback_ring_few_buffers, PlayShowsEveryPictureInFileOrderWhileFramesWaitForABuffer)
+{
+    ExpectWholePlays();
+    EXPECT_GT(m_session.m_ring.m_Stats.nBufferWaits, 0u);
 }
 
 TEST_F(playback_ring_parallel, EachStepShowsOnePictureForwardThenBackward)
