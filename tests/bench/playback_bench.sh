@@ -9,7 +9,11 @@
 # VIEWER_CHILD_PRESENTS) and once through GDI (the default under Wine), and prints the pictures drawn per second beside the
 # decoding alone of the same frames.
 # Aims: drawn/decode at least 0.909 (drawing and pacing cost at most 10 % over
-# decoding); 16 channels of 704x576 at a real-time factor of at least 1.000.
+# decoding); 16 channels of 704x576 at a real-time factor of at least 1.000;
+# the ring model's 16 and 20 channels of 1080p in GDI mode likewise.
+# For the ring model each run also prints, on lines starting with "#", how
+# busy its decode workers were and each thread's share of the playing time by
+# stage (reading, dispatching, drawing, and the waits between them).
 # Needs the Windows build (scripts/run_tests.sh makes it); run it while no
 # test run uses the same build folder: both use its display prefix.
 #
@@ -101,8 +105,10 @@ printf '%s\n' "${results[@]}" | awk '
   { printf "%-22s %-8s %-6s %9d %7d %8d %11.1f %11.1f %13.3f %9.3f %8.2f\n", $1, $2, $3, $5, $6, $7, $8, $9, $10,
            $11, $12
     if ($10 < 0.909) short_cost = short_cost " " $1 "/" $3
-    if ($4 == 16 && $1 ~ /704x576/ && $11 < 1.0) short_real = short_real " " $1 "/" $3 }
+    if ($4 == 16 && $1 ~ /704x576/ && $11 < 1.0) short_real = short_real " " $1 "/" $3
+    if ($2 == "ring" && $3 == "gdi" && $4 >= 16 && $1 ~ /1080p/ && $11 < 1.0) short_hd = short_hd " " $1 }
   END {
     print "aim drawn/decode >= 0.909 (at most 10 % over decoding): " (short_cost == "" ? "met" : "missed by" short_cost)
-    print "aim 16 channels of 704x576 in real time: " (short_real == "" ? "met" : "missed by" short_real) }'
+    print "aim 16 channels of 704x576 in real time: " (short_real == "" ? "met" : "missed by" short_real)
+    print "aim ring model, 16 and 20 channels of 1080p in real time (GDI): " (short_hd == "" ? "met" : "missed by" short_hd) }'
 echo "load at end: $(cat /proc/loadavg)"

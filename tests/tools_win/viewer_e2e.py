@@ -54,6 +54,7 @@ import argparse
 import os
 import pathlib
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -672,7 +673,10 @@ DAMAGED = [
 
 def open_failures(args):
     folder = pathlib.Path(args.work) / "failures"
-    folder.mkdir(parents=True, exist_ok=True)
+    # The play list shows every file of the folder: one left by an earlier
+    # run of another version of this test would be an entry too many.
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
     for name, fixture, keep, zero, _, _ in DAMAGED:
         damaged_copy(args, folder, fixture, name, keep, zero)
     # Sorted by name in the list; the sound entry is last, so the end of its
