@@ -2,8 +2,9 @@
 
 #include "afx/afx_output.h"
 
-CSingleInstance::CSingleInstance(LPCWSTR pszWindowTitle)
-    : m_pszWindowTitle(pszWindowTitle), m_hMutex(::CreateMutexW(nullptr, FALSE, HD_INSTANCE_MUTEX_NAME))
+CSingleInstance::CSingleInstance(LPCWSTR pszWindowTitle, LPCWSTR pszWindowMark)
+    : m_pszWindowTitle(pszWindowTitle), m_pszWindowMark(pszWindowMark),
+      m_hMutex(::CreateMutexW(nullptr, FALSE, HD_INSTANCE_MUTEX_NAME))
 {
     m_bOwned = m_hMutex && TakeMutex(0);
 }
@@ -27,7 +28,17 @@ bool CSingleInstance::IsFirst() const
 {
     // Without a mutex (the system refused one) the window search is all
     // there is: a copy that finds no window runs.
-    return m_bOwned || (!m_hMutex && !::FindWindowW(nullptr, m_pszWindowTitle));
+    return m_bOwned || (!m_hMutex && !FindRunningWindow());
+}
+
+HWND CSingleInstance::FindRunningWindow() const
+{
+    // Top-level windows of that title in turn, the one carrying the mark.
+    HWND hWnd = nullptr;
+    while ((hWnd = ::FindWindowExW(nullptr, hWnd, nullptr, m_pszWindowTitle)) != nullptr)
+        if (::GetPropW(hWnd, m_pszWindowMark))
+            return hWnd;
+    return nullptr;
 }
 
 HWND CSingleInstance::WaitForRunningWindow()
@@ -35,7 +46,7 @@ HWND CSingleInstance::WaitForRunningWindow()
     const ULONGLONG nDeadline = ::GetTickCount64() + HD_INSTANCE_WAIT_MS;
     for (;;)
     {
-        if (HWND hRunning = ::FindWindowW(nullptr, m_pszWindowTitle))
+        if (HWND hRunning = FindRunningWindow())
             return hRunning;
         if (!m_hMutex)
             return nullptr;

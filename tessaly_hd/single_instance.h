@@ -1,7 +1,9 @@
 // The high-definition viewer's one-copy check: a named mutex that exactly one
 // copy of the program holds while it runs. A copy that does not get it waits
 // for the running copy's main window, so that two copies started together
-// still end as one viewer.
+// still end as one viewer. The main window is told by its title and a window
+// property it carries: the program's message boxes bear the same title, and a
+// hand-over sent to one of them would be lost.
 #pragma once
 
 #include <windows.h>
@@ -16,9 +18,9 @@ constexpr DWORD HD_INSTANCE_POLL_MS = 50;
 class CSingleInstance
 {
 public:
-    // pszWindowTitle: the running copy's main window is found by it (kept,
-    // not copied).
-    explicit CSingleInstance(LPCWSTR pszWindowTitle);
+    // The running copy's main window has the title pszWindowTitle and the
+    // property pszWindowMark (both kept, not copied).
+    CSingleInstance(LPCWSTR pszWindowTitle, LPCWSTR pszWindowMark);
     ~CSingleInstance();
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
@@ -30,8 +32,11 @@ public:
 
 private:
     bool TakeMutex(DWORD dwWaitMs);
+    // The running copy's main window, or NULL while there is none.
+    HWND FindRunningWindow() const;
 
     LPCWSTR m_pszWindowTitle;
+    LPCWSTR m_pszWindowMark;
     HANDLE m_hMutex;
     bool m_bOwned = false;
 };

@@ -49,7 +49,7 @@ BOOL CTessalyApp::InitInstance()
     // window is not made yet (two copies at once each found none and both
     // stayed). The named mutex is taken atomically: exactly one copy holds
     // it, and every other one waits for that copy's window to hand over.
-    CSingleInstance instance(HD_MAIN_WINDOW_TITLE);
+    CSingleInstance instance(HD_MAIN_WINDOW_TITLE, HD_MAIN_WINDOW_MARK);
     if (!instance.IsFirst())
     {
         if (HWND hRunning = instance.WaitForRunningWindow())

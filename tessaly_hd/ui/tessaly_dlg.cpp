@@ -106,6 +106,7 @@ BOOL CTessalyDlg::OnInitDialog()
     m_bInitialized = 0;
     CDialog::OnInitDialog();
     SetWindowText(HD_MAIN_WINDOW_TITLE);
+    ::SetPropW(m_hWnd, HD_MAIN_WINDOW_MARK, reinterpret_cast<HANDLE>(1));
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     SetWindowSize();
@@ -521,6 +522,7 @@ void CTessalyDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CTessalyDlg::OnDestroy()
 {
+    ::RemovePropW(m_hWnd, HD_MAIN_WINDOW_MARK);
     CDialog::OnDestroy();
     m_bmpTitle.DeleteObject();
     m_bmpLogo.DeleteObject();

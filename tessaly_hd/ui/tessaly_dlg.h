@@ -29,8 +29,10 @@ class CTScrollDlg;
 constexpr UINT_PTR TIMER_EXECUTIVE_DATA = 1001;
 constexpr UINT TIMER_EXECUTIVE_DATA_MS = 200;
 
-// The main window's title: a second instance finds the first by it.
+// The main window's title and a property it alone carries: a second instance
+// finds the first by both, since the message boxes bear the title too.
 constexpr const wchar_t* HD_MAIN_WINDOW_TITLE = L"TessalyHD";
+constexpr const wchar_t* HD_MAIN_WINDOW_MARK = L"TessalyHD.MainWindow";
 
 // The window style of a channel tile: child, visible, border, and bit 3.
 constexpr DWORD HD_TILE_STYLE = 0x50800008;

@@ -44,7 +44,10 @@ program must start, say for every tile that it draws through GDI, and show the s
 refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
 file that ends before the header search's first block, the format box for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
-that no longer exists; the plain program's start-up look at its own file says nothing.
+that no longer exists; the plain program's start-up look at its own file says nothing. While the
+"File Read Fail" box is up again, a copy of the program started with a backup hands it to the main
+window, not to the box (which bears the same title): that copy ends, and once the box is answered
+the backup it handed over plays.
 
 shrunk_tiles: a 4-channel backup, paused; a double click on tile 1 twice, Layout 1 then Layout 4, a
 channel alone then Layout 4, full screen then Escape: after each, every tile on the screen matches
@@ -1043,7 +1046,9 @@ def panel_and_full(args):
 
 
 def refused_files(args):
-    work, _, alone = prepare(args)
+    work, ctx, alone = prepare(args)
+    one = work / "hd_1ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(one), 1, 999, seconds=20)
     # "MZ" files the reader's header search cannot finish: one ends before the search's first
     # block, one runs past the search's limit without a header.
     short = work / "short.exe"
@@ -1067,27 +1072,37 @@ def refused_files(args):
         wait_for(lambda: viewer.answers(), "the window to answer")
         viewer.assert_no_boxes("the plain program's start-up")
         for path, kind, text in cases:
-            # A box holds the hand-over's sender until it is answered: it is sent from another
-            # process while this one answers.
-            path_text = windows_path(path)
-            sender = subprocess.Popen([args.wine, "--display", args.driver, "copydata", viewer.main,
-                                       str(COPYDATA_OPEN_PATH), str(2 * MAX_PATH_CHARS), path_text],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                dialog = wait_for(lambda: next((d for d in viewer.dialogs() if d[1] == kind), None),
-                                  f"the {kind} for {path.name}")
-                # The popup draws its text itself: only a box's text can be read here (which
-                # refusal gives the popup is checked on the reader).
-                assert text is None or any(text in t for t in dialog[2]), (path.name, dialog)
-                viewer.driver.command(dialog[0], IDOK if kind == "box" else IDC_BTN_MSG_OK)
-                wait_for(lambda: sender.poll() is not None, f"the hand-over of {path.name} to be answered")
-            finally:
-                if sender.poll() is None:
-                    sender.kill()
-            wait_for(lambda: not viewer.dialogs(), f"no dialog left after {path.name}")
+            refuse(args, viewer, path, kind, text)
+        # A second copy while the box is up: its hand-over goes to the main window.
+        refuse(args, viewer, short, "box", "File Read Fail", lambda: second_instance(args, viewer, str(one)))
+        viewer.wait_channels([0], [0], "the backup handed over while the box was up")
         viewer.quit()
     finally:
         viewer.kill()
+
+
+def refuse(args, viewer, path, kind, text, while_up=None):
+    """Hands path over and answers the refusal it gives (kind "box" with text in it, or "popup");
+    while_up runs while the refusal is up."""
+    # A box holds the hand-over's sender until it is answered: it is sent from another process
+    # while this one answers.
+    sender = subprocess.Popen([args.wine, "--display", args.driver, "copydata", viewer.main,
+                               str(COPYDATA_OPEN_PATH), str(2 * MAX_PATH_CHARS), windows_path(path)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        dialog = wait_for(lambda: next((d for d in viewer.dialogs() if d[1] == kind), None),
+                          f"the {kind} for {path.name}")
+        # The popup draws its text itself: only a box's text can be read here (which refusal
+        # gives the popup is checked on the reader).
+        assert text is None or any(text in t for t in dialog[2]), (path.name, dialog)
+        if while_up:
+            while_up()
+        viewer.driver.command(dialog[0], IDOK if kind == "box" else IDC_BTN_MSG_OK)
+        wait_for(lambda: sender.poll() is not None, f"the hand-over of {path.name} to be answered")
+    finally:
+        if sender.poll() is None:
+            sender.kill()
+    wait_for(lambda: not viewer.dialogs(), f"no dialog left after {path.name}")
 
 
 def size(args):
