@@ -42,29 +42,28 @@ constexpr int JOBS_PER_WORKER = 6;
 // a 32-bit address space. Only a frame being made into a picture holds one.
 constexpr uint64_t DEFAULT_JOB_PICTURE_BUDGET = UINT64_C(192) << 20;
 
+// A steady clock in microseconds, for the display's pace and the stage times.
+int64_t NowUs()
+{
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    if (!::QueryPerformanceCounter(&now) || !::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart));
+}
+
 // Adds the time from its making to its end to a stage's total, in microseconds.
 class CStageClock
 {
 public:
-    explicit CStageClock(std::atomic<uint64_t>& nTotalUs) : m_nTotalUs(nTotalUs)
-    {
-        ::QueryPerformanceCounter(&m_start);
-    }
-    ~CStageClock()
-    {
-        LARGE_INTEGER end;
-        LARGE_INTEGER frequency;
-        ::QueryPerformanceCounter(&end);
-        if (::QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
-            m_nTotalUs +=
-                static_cast<uint64_t>((end.QuadPart - m_start.QuadPart) * INT64_C(1000000) / frequency.QuadPart);
-    }
+    explicit CStageClock(std::atomic<uint64_t>& nTotalUs) : m_nTotalUs(nTotalUs), m_nStartUs(NowUs()) {}
+    ~CStageClock() { m_nTotalUs += static_cast<uint64_t>(std::max<int64_t>(0, NowUs() - m_nStartUs)); }
     CStageClock(const CStageClock&) = delete;
     CStageClock& operator=(const CStageClock&) = delete;
 
 private:
     std::atomic<uint64_t>& m_nTotalUs;
-    LARGE_INTEGER m_start;
+    const int64_t m_nStartUs;
 };
 
 int ProcessorCount()
@@ -916,16 +915,18 @@ void CRingPlayback::CopySound(const DECODE_JOB& job, PICTURE_INFO& slot) const
 // ---------------------------------------------------------------------------
 // Display thread
 
-void CRingPlayback::PaceDelay(uint32_t nMicroseconds)
+bool CRingPlayback::PaceDelay(uint32_t nMicroseconds)
 {
     const uint32_t nGeneration = m_PictureRingIndices.GetGeneration();
-    while (nMicroseconds > 0 && m_state.m_bRun && g_PlayState == PLAYSTATE_PLAY &&
-           m_PictureRingIndices.GetGeneration() == nGeneration)
+    while (nMicroseconds > 0)
     {
+        if (!m_state.m_bRun || g_PlayState != PLAYSTATE_PLAY || m_PictureRingIndices.GetGeneration() != nGeneration)
+            return false;
         const uint32_t nSlice = std::min(nMicroseconds, PACE_SLICE_US);
         m_SockDelay.Delay(nSlice);
         nMicroseconds -= nSlice;
     }
+    return true;
 }
 
 bool CRingPlayback::EndOfPlayback(int32_t nState)
@@ -961,6 +962,7 @@ bool CRingPlayback::WriteAudioIf(const PICTURE_INFO& picture)
 void CRingPlayback::DisplayThread()
 {
     RING_TIMING timing = InitialRingTiming(g_FrameDelay);
+    RING_PACE_CLOCK paceClock;
     int nToggle = 0;
     const int nDeviceType = m_state.m_nDeviceType;
     m_state.m_bRestartTiming = 1;
@@ -986,15 +988,17 @@ void CRingPlayback::DisplayThread()
             if (delay.bToggleFlips)
                 nToggle ^= 1;
             bDrop = RingDropsPicture(nSpeed, delay.bToggleFlips, nToggle);
-            if (!m_state.m_bUnpaced)
-                PaceDelay(delay.nMicroseconds);
+            if (!m_state.m_bUnpaced && !PaceDelay(RingPaceWait(paceClock, NowUs(), delay.nMicroseconds)))
+                RestartRingPace(paceClock);
             break;
         }
         case RING_DISPLAY_UNPACED:
         case RING_DISPLAY_STEP:
             m_state.m_bRestartTiming = 1;
+            RestartRingPace(paceClock);
             break;
         case RING_DISPLAY_IDLE:
+            RestartRingPace(paceClock);
             ++m_Stats.nDisplayIdlePasses;
             m_state.WaitStop(DISPLAY_PAUSE_MS);
             continue;

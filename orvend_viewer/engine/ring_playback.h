@@ -269,7 +269,8 @@ private:
     bool FramesDecoded() const;
     // Nothing read is waiting anywhere before the screen.
     bool PipelineEmpty() const;
-    void PaceDelay(uint32_t nMicroseconds);
+    // False when a stop, a ring reset or a new command cut the wait short.
+    bool PaceDelay(uint32_t nMicroseconds);
     // Both rings drained after the reader met the end: pause, back to the
     // data start, one WM_PLAY_END. True when it was the end.
     bool EndOfPlayback(int32_t nState);

@@ -59,6 +59,72 @@ TEST(playback_pacing, RingDelayBySpeed)
     }
 }
 
+// The display's passes on a simulated clock: each waits what the pace clock
+// says, then works for nWorkUs (the drawing). Returns the time the passes took.
+int64_t PacedRun(int nPasses, uint32_t nDelayUs, int64_t nWorkUs)
+{
+    RING_PACE_CLOCK clock;
+    int64_t nNow = 1000000;
+    const int64_t nStart = nNow;
+    for (int i = 0; i < nPasses; ++i)
+    {
+        nNow += RingPaceWait(clock, nNow, nDelayUs);
+        nNow += nWorkUs;
+    }
+    return nNow - nStart;
+}
+
+TEST(playback_pacing, PassesKeepTheirSpacingWhateverTheDrawingTakes)
+{
+    // 400 pictures a second (16 channels at 25): a share of 2500 us each,
+    // a delay of 2350 us (94 %). Work that fits in the rest of the share
+    // keeps the delay whole, as before; work beyond it comes out of the wait,
+    // so the pictures keep to the shares; work longer than a share sets the
+    // pace itself, with a whole delay whenever it fell a catch-up behind.
+    constexpr int64_t kShare = 2500;
+    constexpr uint32_t kDelay = 2350;
+    struct
+    {
+        int64_t nWorkUs;
+        int64_t nExpectedUs;
+        int64_t nSlackUs;
+    } const cases[] = {
+        {0, 400 * kDelay, 0},         {100, 400 * (kDelay + 100), 0},      {800, 400 * kShare, kShare},
+        {2400, 400 * kShare, kShare}, {3000, 400 * 3000, 400 * 3000 / 50},
+    };
+    for (const auto& c : cases)
+    {
+        const int64_t nTook = PacedRun(400, kDelay, c.nWorkUs);
+        EXPECT_GE(nTook, c.nExpectedUs) << "work " << c.nWorkUs;
+        EXPECT_LE(nTook, c.nExpectedUs + c.nSlackUs) << "work " << c.nWorkUs;
+    }
+}
+
+TEST(playback_pacing, PaceClockStartsAgainAfterARestartAStallOrAJumpBack)
+{
+    // A delay of 2350 us: 94 % of a share of 2500.
+    RING_PACE_CLOCK clock;
+    // The first pass waits a whole delay; the next, 800 us of work later,
+    // less: it keeps to the share.
+    EXPECT_EQ(2350u, RingPaceWait(clock, 1000, 2350));
+    EXPECT_EQ(1850u, RingPaceWait(clock, 1000 + 2350 + 800, 2350));
+    // Behind by less than the catch-up: no wait, and the next makes up for it.
+    EXPECT_EQ(0u, RingPaceWait(clock, 6000 + 3000, 2350));
+    EXPECT_EQ(1900u, RingPaceWait(clock, 9100, 2350));
+    // A stall longer than the catch-up is not made up for.
+    EXPECT_EQ(2350u, RingPaceWait(clock, 11000 + RING_PACE_CATCH_UP_US + 1, 2350));
+    // The clock went back by more than a share: a whole delay from there;
+    // and a pass ahead of the schedule waits the whole delay, never more.
+    EXPECT_EQ(2350u, RingPaceWait(clock, 1000, 2350));
+    EXPECT_EQ(2350u, RingPaceWait(clock, 1000 + 2350, 2350));
+    // After a restart (a cut-short wait, a pause, a step), a whole delay.
+    RestartRingPace(clock);
+    EXPECT_EQ(2350u, RingPaceWait(clock, 3600, 2350));
+    // No delay (nothing to wait): nothing, and the next delay is whole.
+    EXPECT_EQ(0u, RingPaceWait(clock, 7000, 0));
+    EXPECT_EQ(2350u, RingPaceWait(clock, 7100, 2350));
+}
+
 // Speed 4 as the display runs it, pass by pass: which video pictures are drawn.
 std::vector<bool> DrawnAtSpeed4(const std::vector<int32_t>& delays)
 {
