@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# The real viewer's answers to view changes and its pace after going back to
-# the grid (not a test): runs view_pace_measure.py on a private Xvfb and
-# sound sink, which are stopped again at the end.
+# Measurements of the real viewer on a private Xvfb and sound sink, which are
+# stopped again at the end (not a test).
+#   view_pace (the default): view_pace_measure.py, its answers to view changes
+#     and its pace after going back to the grid;
+#   ring_pace: ring_pace_measure.py, its pace on ring-model backups of 16 and
+#     20 channels of 1080p and of 4 channels of 704x576 (encoding the streams
+#     of a first run takes minutes).
 # Assumes the Windows build exists: run scripts/run_tests.sh first.
+#
+# Usage: tests/bench/view_pace_bench.sh [view_pace|ring_pace]
 set -euo pipefail
 
+measurement=${1:-view_pace}
+case $measurement in
+  view_pace) display=510 ;;
+  ring_pace) display=520 ;;
+  *) echo "unknown measurement $measurement" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${VIEWER_BUILD_DIR:-$root/build}
 win=$build/win
-work=$build/bench/view_pace
+work=$build/bench/$measurement
 salt=$(sed -n 's/^PASSWORD_SALT_HEX:INTERNAL=//p' "$win/CMakeCache.txt")
 mkdir -p "$work/runtime"
 source "$root/scripts/private_services.sh"
 stop_services_on_exit "$win" "1"
-start_xvfb "$work/runtime" 510 1600x1200
-start_pulse "$work/runtime" view_pace
-python3 "$root/tests/bench/view_pace_measure.py" --viewer "$win/orvend_viewer/OrvendViewer.exe" \
+start_xvfb "$work/runtime" "$display" 1600x1200
+start_pulse "$work/runtime" "$measurement"
+python3 "$root/tests/bench/${measurement}_measure.py" --viewer "$win/orvend_viewer/OrvendViewer.exe" \
   --driver "$win/tests/window_driver.exe" --wine "$win/wine_run.sh" --salt "$salt" \
   --streams "$win/streams" --work "$work"
