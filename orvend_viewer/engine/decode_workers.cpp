@@ -15,6 +15,9 @@ namespace
 // Zeroed bytes behind every record: the decoders' bitstream readers may read
 // this far past a payload's end.
 constexpr uint32_t RECORD_SLACK = 64;
+// An idle worker looks for work at least this often: a wake-up it missed
+// costs a moment, never a stall.
+constexpr auto WORKER_IDLE_WAIT = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -187,6 +190,28 @@ void CDecodeWorkers::Retire()
     --m_nInFlight;
 }
 
+CDecodeWorkers::JOB_COUNTS CDecodeWorkers::CountJobs() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    JOB_COUNTS counts {0, 0, 0};
+    for (int nAge = 0; nAge < m_nCount; ++nAge)
+    {
+        switch (m_state[SlotAt(nAge)])
+        {
+        case JOB_QUEUED:
+            ++counts.nQueued;
+            break;
+        case JOB_DECODING:
+            ++counts.nDecoding;
+            break;
+        default:
+            ++counts.nDone;
+            break;
+        }
+    }
+    return counts;
+}
+
 void CDecodeWorkers::WaitForOldest(DWORD dwMilliseconds)
 {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -227,7 +252,7 @@ void CDecodeWorkers::WorkerLoop()
         const int nSlot = PickJob();
         if (nSlot < 0)
         {
-            m_workReady.wait(lock);
+            m_workReady.wait_for(lock, WORKER_IDLE_WAIT);
             continue;
         }
         m_state[nSlot] = JOB_DECODING;

@@ -112,6 +112,14 @@ public:
     // before its frame leaves the frame ring until after its picture is in
     // the picture ring.
     int InFlight() const { return m_nInFlight.load(); }
+    // Any thread, for a report of where playback stands: the jobs in flight by state.
+    struct JOB_COUNTS
+    {
+        int nQueued;
+        int nDecoding;
+        int nDone;
+    };
+    JOB_COUNTS CountJobs() const;
 
 private:
     enum JOB_STATE
@@ -137,7 +145,7 @@ private:
     int m_nCount = 0;                    // jobs in flight, under m_lock
     std::atomic<int> m_nInFlight {0};
     bool m_bAbort = false; // under m_lock
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_workReady; // a job was queued, or a channel became free, or abort
     std::condition_variable m_jobDone;
     DECODE_FN m_decode;

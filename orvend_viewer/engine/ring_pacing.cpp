@@ -18,7 +18,8 @@ constexpr float MIN_RECORD_FPS = 1.0f;
 constexpr float MAX_RECORD_FPS = 1000.0f;
 // The measurement windows: microseconds over two recorder seconds, and over
 // the one whole second counted first after a restart.
-constexpr uint32_t MEASURE_WINDOW_US = 2000000;
+constexpr uint32_t MEASURE_WINDOW_S = 2;
+constexpr uint32_t MEASURE_WINDOW_US = MEASURE_WINDOW_S * 1000000;
 constexpr uint32_t FIRST_WINDOW_US = 1000000;
 // The measured delay is shortened to 94 % of a picture's share of the window,
 // so the display runs slightly ahead and the sound's drift correction pulls it back.
@@ -52,6 +53,7 @@ void Restart(RING_TIMING& timing)
     timing.nPhase = RING_MEASURE_AWAIT_SECOND;
     timing.nMeasureSecond = timing.nCurrentSecond;
     timing.nDrawnCount = 0;
+    timing.bClockFresh = true;
     std::fill(std::begin(timing.fChannelRate), std::end(timing.fChannelRate), 0.0f);
     // The records' rates replace the start that leaving the single view of
     // device type 17 would give at the next measurement: 1200 microseconds a
@@ -110,6 +112,35 @@ void MeasureFirstSecond(RING_TIMING& timing, bool bSingleChannelBackup, bool bSi
 }
 
 } // namespace
+
+void NoteDrawnPicture(RING_TIMING& timing, uint32_t nTime, int nChannel, float fFramesPerSecond)
+{
+    ++timing.nDrawnCount;
+    timing.nLastChannel = nChannel;
+    timing.fLastFramesPerSecond = fFramesPerSecond;
+    const bool bJumpedBack = !timing.bClockFresh && nTime + RING_CLOCK_JUMP_BACK_S < timing.nCurrentSecond;
+    const bool bJoined = timing.nPhase == RING_MEASURE_STEADY && nChannel >= 0 && nChannel < MAX_CHANNELS &&
+                         timing.fChannelRate[nChannel] == 0.0f;
+    if (bJumpedBack || bJoined)
+    {
+        Restart(timing);
+        // The picture counts toward nothing: the second it falls in may have
+        // begun before it.
+        timing.nDrawnCount = 0;
+    }
+    if (timing.bClockFresh)
+    {
+        // Counting waits for the clock to move on from the first picture's
+        // second, so the first second counted is whole.
+        timing.bClockFresh = false;
+        timing.nCurrentSecond = nTime;
+        timing.nMeasureSecond = nTime;
+    }
+    else if (nTime > timing.nCurrentSecond)
+    {
+        timing.nCurrentSecond = nTime;
+    }
+}
 
 RING_TIMING InitialRingTiming(int32_t nFrameDelay)
 {
@@ -215,7 +246,10 @@ void MeasureRingRate(RING_TIMING& timing, bool& bRestartTiming, bool bSingleChan
             timing.nDrawnCount = 0;
             return;
         }
-        if (timing.nDrawnCount > 0)
+        // A window across a hole in the recording spans more seconds than
+        // its pictures fill: it measures nothing, and the delay stays.
+        const bool bWholeWindow = timing.nCurrentSecond - nPrevious == MEASURE_WINDOW_S;
+        if (timing.nDrawnCount > 0 && bWholeWindow)
         {
             int64_t nDelay = ScaledDelay(MEASURE_WINDOW_US / timing.nDrawnCount, timing, bSingleView, nDeviceType);
             if (bSingleView && timing.nAdjustState == RING_ADJUST_ENTERED)

@@ -81,12 +81,23 @@ enum RING_MEASURE_PHASE
     RING_MEASURE_FIRST_SECOND = 2, // counting the first whole recorder second
 };
 
+// A picture this many recorder seconds behind the measurement's clock is a
+// jump back (a loop to the start, pictures left from rewinding), not a channel
+// that lags the others by a group of pictures: the clock starts again from it.
+constexpr uint32_t RING_CLOCK_JUMP_BACK_S = 10;
+
 // The display thread's measurement state; all of it is the display thread's own.
 struct RING_TIMING
 {
-    uint32_t nDrawnCount;       // video pictures drawn since the last measurement
-    int nAdjustState;           // RING_ADJUST_STATE
-    uint32_t nCurrentSecond;    // time of the last video picture drawn
+    uint32_t nDrawnCount; // video pictures drawn since the last measurement
+    int nAdjustState;     // RING_ADJUST_STATE
+    // The measurement's clock: the latest recorder second drawn since the last
+    // restart. It only moves forward: the channels' pictures come in file
+    // order, not in time order (a channel that started at an earlier key
+    // frame, pictures left in the ring from rewinding), and a clock that went
+    // back with each of them would end a window after a handful of pictures
+    // and take that for a second's worth.
+    uint32_t nCurrentSecond;
     uint32_t nMeasureSecond;    // the current second when the last measurement was taken
     int32_t nFrameDelay;        // microseconds per pass; mirrors g_FrameDelay
     int nPhase;                 // RING_MEASURE_PHASE
@@ -95,6 +106,8 @@ struct RING_TIMING
     // Since the last restart: the rate of each channel whose pictures were
     // drawn (a record without a usable rate counts as a default); 0 for the others.
     float fChannelRate[MAX_CHANNELS];
+    // Restarted: the next picture drawn sets the clock, wherever it stands.
+    bool bClockFresh;
 };
 
 // The start of a pass: entering and leaving the single view of device type 17.
@@ -102,6 +115,14 @@ void AdjustForSingleView(RING_TIMING& timing, bool bSingleView, int nDeviceType)
 
 // The measurement's state before the display's first pass: nothing drawn, steady.
 RING_TIMING InitialRingTiming(int32_t nFrameDelay);
+
+// A video picture drawn, in any state: the clock, the count, and what the
+// measurement keeps of the picture's channel and rate. A picture far behind
+// the clock, or in the steady state one of a channel that the windows did not
+// count yet (one that started late, or the grid back after the single view),
+// starts the measurement again: the delay measured without it would be too
+// long for every picture once it is drawn too.
+void NoteDrawnPicture(RING_TIMING& timing, uint32_t nTime, int nChannel, float fFramesPerSecond);
 
 // The rate measurement after a pass in play. bRestartTiming is taken back
 // once acted on. A measurement that saw nothing drawn keeps the delay before.

@@ -13,6 +13,7 @@
 #include "orvend_viewer/engine/ring_pacing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -76,15 +77,16 @@ int ProcessorCount()
 } // namespace
 
 CRingPlayback::CRingPlayback(CPlaybackState& state)
-    : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_nPictureRingSize(0), m_nPictureBufferSize(0),
-      m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX), m_pRingReadThread(nullptr),
-      m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr), m_nDecodeWorkers(ProcessorCount()),
-      m_nDecodeBufferBudget(DEFAULT_JOB_PICTURE_BUDGET), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
-      m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0), m_bSingleChannelBackup(false), m_nHaltState(NO_HALT),
-      m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
+    : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_PreviewFrame(), m_PreviewPicture(), m_nPictureRingSize(0),
+      m_nPictureBufferSize(0), m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX),
+      m_pRingReadThread(nullptr), m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr),
+      m_nDecodeWorkers(ProcessorCount()), m_nDecodeBufferBudget(DEFAULT_JOB_PICTURE_BUDGET), m_state(state),
+      m_pFrameCtrl(nullptr), m_pDraw(nullptr), m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0),
+      m_bSingleChannelBackup(false), m_nHaltState(NO_HALT), m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
 {
     for (PICTURE_INFO& picture : m_PictureRing)
         InitPictureInfo(picture);
+    InitPictureInfo(m_PreviewPicture);
 }
 
 CRingPlayback::~CRingPlayback()
@@ -167,6 +169,10 @@ void CRingPlayback::FreeBuffers()
         delete[] picture.pPixels;
         picture.pPixels = nullptr;
     }
+    delete[] m_PreviewFrame.pBuffer;
+    m_PreviewFrame.pBuffer = nullptr;
+    delete[] m_PreviewPicture.pPixels;
+    m_PreviewPicture.pPixels = nullptr;
 }
 
 int CRingPlayback::CreateDecoderBank(int nDeviceType)
@@ -269,6 +275,7 @@ void CRingPlayback::RepositionForStep(uint64_t nPosition, int64_t nShownPosition
     CSingleLock lock(m_state.m_ReaderLock);
     Reposition(nPosition, true);
     m_nStepFrom = nShownPosition;
+    m_nSlideTarget = NO_SLIDE_TARGET;
 }
 
 void CRingPlayback::SetWaitKeyFrames()
@@ -284,11 +291,43 @@ void CRingPlayback::SetWaitKeyFrames()
     }
 }
 
+PICTURE_INFO* CRingPlayback::SlideTo(uint64_t nTarget)
+{
+    m_state.m_nCurrentPos = static_cast<int64_t>(nTarget);
+    {
+        CSingleLock lock(m_state.m_ReaderLock);
+        Reposition(nTarget, true);
+        m_nSlideTarget = static_cast<int64_t>(nTarget);
+    }
+    m_state.m_bEndOfData = 0;
+    m_state.m_nSpeed = 0;
+    m_state.m_bAudioAllowed = 0;
+    PICTURE_INFO* pPicture = g_PlayState == PLAYSTATE_PAUSE ? PreviewKeyFrame() : nullptr;
+    if (pPicture)
+    {
+        m_state.m_nCurrentTime = pPicture->nTime;
+        m_state.m_nLastVideoPos = pPicture->nPosition;
+    }
+    m_state.m_bRestartTiming = 1;
+    return pPicture;
+}
+
 void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
 {
     m_state.m_bEndOfData = 0;
     m_state.m_bAudioAllowed = 1;
-    ClearRingIndices();
+    {
+        // The frames read since the slider's last move are of the new place,
+        // and the decoders may have taken some of them: emptied rings alone
+        // would lose the rest, and a channel would go on from a gap in its
+        // stream. Everything starts again from that place instead.
+        CSingleLock lock(m_state.m_ReaderLock);
+        if (m_nSlideTarget != NO_SLIDE_TARGET)
+            Reposition(static_cast<uint64_t>(m_nSlideTarget), true);
+        else
+            ClearRingIndices();
+        m_nSlideTarget = NO_SLIDE_TARGET;
+    }
     m_state.m_bRestartTiming = 1;
     if (pChannelModel)
         pChannelModel->ResetChannelSync();
@@ -296,37 +335,59 @@ void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
         ::SetEvent(m_state.m_hStepEvent);
 }
 
+bool CRingPlayback::MakePreviewSlots()
+{
+    if (!m_PreviewFrame.pBuffer)
+        m_PreviewFrame.pBuffer = new (std::nothrow) uint8_t[FRAME_BUFFER_SIZE];
+    if (!m_PreviewPicture.pPixels && m_nPictureBufferSize > 0)
+        m_PreviewPicture.pPixels = new (std::nothrow) uint8_t[m_nPictureBufferSize];
+    return m_PreviewFrame.pBuffer && m_PreviewPicture.pPixels;
+}
+
 PICTURE_INFO* CRingPlayback::PreviewKeyFrame()
 {
-    FRAME_INFO& frame = m_FrameRing[m_FrameRingIndices.GetWriteIndex()];
-    PICTURE_INFO& picture = m_PictureRing[m_PictureRingIndices.GetWriteIndex()];
-    if (!m_pFrameCtrl || !frame.pBuffer)
+    if (!m_pFrameCtrl || !m_pFrameDecode || !MakePreviewSlots())
         return nullptr;
+    FRAME_INFO& frame = m_PreviewFrame;
+    PICTURE_INFO& picture = m_PreviewPicture;
     int nRead = FRAME_READ_END;
     {
         CSingleLock lock(m_state.m_ReaderLock);
         nRead = m_pFrameCtrl->ReadNextKeyFrame(frame);
     }
-    if (nRead != FRAME_READ_OK || !picture.pPixels)
+    if (nRead != FRAME_READ_OK || !IsChannelInRange(frame.nChannel))
         return nullptr;
-    picture.nTime = frame.nTime;
-    picture.nPosition = frame.nHeaderOffset;
-    picture.nFrameType = frame.nFrameType;
-    picture.bFilled = frame.bFilled;
-    picture.nChannel = frame.nChannel;
-    return DecodePreview(frame, picture) ? &picture : nullptr;
+    // The preview is to be shown: a picture only decoded (as back play's
+    // frames before the one it shows are) would be left unfilled.
+    frame.bFilled = 1;
+    TakeFrameFields(frame, picture);
+    const int nPayload = std::max(0, std::min<int>(frame.nPayloadLength, FRAME_BUFFER_SIZE - FILE_HEADER_SIZE));
+    // The bank's lock as well: a bank whose channels share working state
+    // decodes one frame at a time.
+    CSingleLock lock(m_DecodeLock);
+    return DecodeChannelFrame(frame.pBuffer, nPayload, frame.nChannel, picture, 0, 0, nullptr) ? &picture : nullptr;
 }
 
-const uint8_t* CRingPlayback::DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture)
+std::string CRingPlayback::DescribeState() const
 {
-    if (!m_pFrameDecode || !frame.pBuffer)
-        return nullptr;
-    const int nPayload = std::max(0, std::min<int>(frame.nPayloadLength, FRAME_BUFFER_SIZE - FILE_HEADER_SIZE));
-    if (!IsChannelInRange(frame.nChannel))
-        return nullptr;
-    // The bank's lock as well: the decode thread trades this slot's pixels under it.
-    CSingleLock lock(m_DecodeLock);
-    return DecodeChannelFrame(frame.pBuffer, nPayload, frame.nChannel, picture, 0, 0, nullptr);
+    const CDecodeWorkers::JOB_COUNTS jobs = m_decodeWorkers.CountJobs();
+    const CRingStatus& frames = m_FrameRingIndices;
+    const CRingStatus& pictures = m_PictureRingIndices;
+    char szLine[512];
+    std::snprintf(szLine, sizeof(szLine),
+                  "state %d speed %d run %d | frame ring %d of %d, generation %u | picture ring %d of %d, "
+                  "generation %u | workers %d: in flight %d, queued %d, decoding %d, done %d | end of data %d, "
+                  "halt %d | delay %d us, pace due %lld us (now %lld), clock second %u, measure phase %d | "
+                  "passes: reader %u, display %u, stale frames %u",
+                  static_cast<int>(g_PlayState), static_cast<int>(m_state.m_nSpeed), static_cast<int>(m_state.m_bRun),
+                  frames.GetCount(), frames.GetSize(), frames.GetGeneration(), pictures.GetCount(), pictures.GetSize(),
+                  pictures.GetGeneration(), m_decodeWorkers.GetWorkerCount(), m_decodeWorkers.InFlight(), jobs.nQueued,
+                  jobs.nDecoding, jobs.nDone, static_cast<int>(m_state.m_bEndOfData), static_cast<int>(m_nHaltState),
+                  static_cast<int>(g_FrameDelay), static_cast<long long>(m_Stats.nPaceDueUs),
+                  static_cast<long long>(NowUs()), static_cast<unsigned>(m_Stats.nClockSecond),
+                  static_cast<int>(m_Stats.nMeasurePhase), static_cast<unsigned>(m_Stats.nReaderPasses),
+                  static_cast<unsigned>(m_Stats.nDisplayPasses), static_cast<unsigned>(m_Stats.nStaleFrames));
+    return szLine;
 }
 
 UINT CRingPlayback::RingReadThreadProc(LPVOID pParam)
@@ -427,6 +488,8 @@ template <typename READ> int CRingPlayback::ReadInto(const RING_TICKET& ticket, 
     FRAME_INFO& slot = m_FrameRing[ticket.nIndex];
     CStageClock clock(m_Stats.nReadUs);
     CSingleLock lock(m_state.m_ReaderLock);
+    if (m_FrameRingIndices.GetGeneration() != ticket.nGeneration)
+        return READ_STALE;
     const int nResult = read(slot);
     m_nFrameRecordSize[ticket.nIndex] = nResult == FRAME_READ_OK ? m_pFrameCtrl->m_nLastRecordSize : 0;
     // A reader that read a frame no longer stands at the end.
@@ -440,6 +503,8 @@ bool CRingPlayback::PublishFrame(const RING_TICKET& ticket)
     for (;;)
     {
         const RING_PUBLISH result = m_FrameRingIndices.Publish(ticket);
+        if (result == RING_STALE)
+            ++m_Stats.nStaleFrames;
         if (result != RING_FULL)
             return result == RING_PUBLISHED;
         if (!m_state.m_bRun)
@@ -565,6 +630,8 @@ void CRingPlayback::ReadStep(int32_t nState)
                                      m_nStepFrom = NO_STEP_FROM;
                                      return nRead;
                                  });
+    if (nResult == READ_STALE)
+        return;
     if (nResult != FRAME_READ_OK)
     {
         HaltAt(nState);
@@ -595,7 +662,10 @@ void CRingPlayback::ReadPrevKey(int32_t nState)
         m_state.WaitStop(RING_POLL_MS);
         return;
     }
-    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevKeyFrame(frame); }) != FRAME_READ_OK)
+    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevKeyFrame(frame); });
+    if (nResult == READ_STALE)
+        return;
+    if (nResult != FRAME_READ_OK)
     {
         HaltAt(nState);
         return;
@@ -617,7 +687,10 @@ void CRingPlayback::ReadBackGroup(int32_t nState)
         m_state.WaitStop(RING_POLL_MS);
         return;
     }
-    if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); }) != FRAME_READ_OK)
+    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); });
+    if (nResult == READ_STALE)
+        return;
+    if (nResult != FRAME_READ_OK)
     {
         HaltAt(nState);
         return;
@@ -635,9 +708,13 @@ bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
     for (;;)
     {
         // A walk that meets the start of the data found no key frame: nothing
-        // of it can be decoded, so nothing is published.
-        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); }) !=
-            FRAME_READ_OK)
+        // of it can be decoded, so nothing is published. After a ring reset
+        // there is nothing left to publish.
+        const int nResult =
+            ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevChannelFrame(frame, nChannel); });
+        if (nResult == READ_STALE)
+            return true;
+        if (nResult != FRAME_READ_OK)
             return false;
         ++nGroup;
         if (m_FrameRing[ticket.nIndex].nFrameType == FRAME_TYPE_I)
@@ -651,8 +728,11 @@ bool CRingPlayback::PublishFromKeyFrame(RING_TICKET ticket, int32_t nState)
         m_FrameRing[ticket.nIndex].bFilled = 0;
         if (!PublishFrame(ticket) || !NextFrameSlot(ticket))
             return true;
-        if (ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); }) !=
-            FRAME_READ_OK)
+        const int nResult =
+            ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadNextChannelFrame(frame, nChannel); });
+        if (nResult == READ_STALE)
+            return true;
+        if (nResult != FRAME_READ_OK)
         {
             HaltAt(nState);
             return true;
@@ -1031,10 +1111,7 @@ void CRingPlayback::DisplayThread()
                 m_pDraw->Draw(&picture);
             }
             m_state.m_nLastVideoPos = picture.nPosition;
-            timing.nCurrentSecond = static_cast<uint32_t>(picture.nTime);
-            timing.nLastChannel = picture.nChannel;
-            timing.fLastFramesPerSecond = picture.fFramesPerSecond;
-            ++timing.nDrawnCount;
+            NoteDrawnPicture(timing, static_cast<uint32_t>(picture.nTime), picture.nChannel, picture.fFramesPerSecond);
             // A step ends once it has shown its picture, before the picture
             // leaves the ring: the reader reads a step's next frame only
             // then. A picture from before a ring reset ends no step.
@@ -1057,6 +1134,9 @@ void CRingPlayback::DisplayThread()
             MeasureRingRate(timing, bRestart, m_bSingleChannelBackup, m_state.m_bSingleView != 0, nDeviceType);
             g_FrameDelay = timing.nFrameDelay;
         }
+        m_Stats.nPaceDueUs = paceClock.nDueUs;
+        m_Stats.nClockSecond = timing.nCurrentSecond;
+        m_Stats.nMeasurePhase = timing.nPhase;
     }
 }
 

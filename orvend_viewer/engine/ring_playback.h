@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class CChannelPlayback;
 class CFrameCtrl;
@@ -80,6 +81,11 @@ struct RING_STATS
     std::atomic<uint64_t> nDispatchFullUs {0}; // ... waiting for room in the picture ring
     std::atomic<uint64_t> nDisplayDrawUs {0};  // the display thread drawing
     std::atomic<uint64_t> nDisplayEmptyUs {0}; // ... waiting for a picture
+    std::atomic<uint32_t> nStaleFrames {0};    // frames read before a ring reset, dropped by it
+    // The display's pacing as its last pass left it, for a report of where playback stands.
+    std::atomic<int64_t> nPaceDueUs {0};    // where its pace clock has that pass
+    std::atomic<uint32_t> nClockSecond {0}; // its measurement's recorder second
+    std::atomic<int32_t> nMeasurePhase {0}; // RING_MEASURE_PHASE
 };
 
 class CRingPlayback
@@ -143,17 +149,25 @@ public:
     void RepositionForStep(uint64_t nPosition, int64_t nShownPosition);
     // Every channel of the bank waits for its next key frame.
     void SetWaitKeyFrames();
+    // The position slider moved to nTarget in this model: as Reposition with
+    // every channel back to a key frame, speed 0 and no sound until the
+    // release. Paused, the next key frame from there is read and decoded
+    // into slots of the preview's own, which no playback thread touches, and
+    // becomes the picture on screen: the picture to draw, or null when none
+    // could be read or decoded.
+    PICTURE_INFO* SlideTo(uint64_t nTarget);
     // The position slider's release, once a backup is open: resumes either
     // model after a seek (the per-channel model's queues are emptied and its
     // timing starts again when pChannelModel is given). The caller decides
     // whether there is anything to resume: in the per-channel model this
-    // object has no reader of its own.
+    // object has no reader of its own. In this model the rings start again
+    // from the slider's last place, so no frame read since is lost.
     void ResumeAfterSeek(CChannelPlayback* pChannelModel);
-    // The paused slider's preview: the next key frame from the reader's
-    // position, read and decoded into the slots at the write indices (the
-    // paused threads do not touch them, and the indices stay). The picture,
-    // or null when none could be read or decoded.
-    PICTURE_INFO* PreviewKeyFrame();
+
+    // Where playback stands, in one line: the play state, both rings, the
+    // decode workers, the end of the data and the display's pacing. For the
+    // log and for a test whose wait for the threads failed.
+    std::string DescribeState() const;
 
     static UINT __cdecl RingReadThreadProc(LPVOID pParam);
     static UINT __cdecl RingDecodeThreadProc(LPVOID pParam);
@@ -177,6 +191,13 @@ private:
     // Bytes each frame slot's read really filled: header and padded payload.
     uint32_t m_nFrameRecordSize[FRAME_RING_SIZE];
     PICTURE_INFO m_PictureRing[PICTURE_RING_MAX];
+    // The user-interface thread's own, for the paused slider's preview.
+    FRAME_INFO m_PreviewFrame;
+    PICTURE_INFO m_PreviewPicture;
+    // Under the reader lock: the slider's last place since its last release;
+    // NO_SLIDE_TARGET when it has not moved.
+    static constexpr int64_t NO_SLIDE_TARGET = -1;
+    int64_t m_nSlideTarget = NO_SLIDE_TARGET;
     int m_nPictureRingSize;
     uint32_t m_nPictureBufferSize; // bytes behind each picture slot's pixels
     CRingStatus m_FrameRingIndices;
@@ -193,9 +214,13 @@ private:
     bool m_bChannelsApart = false;  // the bank's channels share no working state
     CCriticalSection m_ChannelLock[MAX_CHANNELS];
 
-    // Decodes for the preview under the bank's lock, so it never runs beside
-    // the decode thread's decoding; null when no picture.
-    const uint8_t* DecodePreview(const FRAME_INFO& frame, PICTURE_INFO& picture);
+    // The slider's preview: the next key frame from the reader's position,
+    // decoded into the preview's slots under the bank's lock, so it never
+    // runs beside the decode thread's decoding; null when no picture.
+    PICTURE_INFO* PreviewKeyFrame();
+    // The preview's own frame and picture slots, made at its first use and
+    // freed with the rings; false when memory ran out.
+    bool MakePreviewSlots();
 
     void RingReadThread();
     void RingDecodeThread();
@@ -222,7 +247,12 @@ private:
     // every frame read backward, every channel starts again at a key frame.
     // False (after a short wait) while backward frames remain.
     bool TurnForward();
-    // Fills the frame slot at the ticket: 0 or the reader's end value.
+    // Fills the frame slot at the ticket: 0, the reader's end value, or
+    // READ_STALE when a ring reset came since the ticket was taken. The check
+    // is made under the reader lock, which every reset that moves the reader
+    // holds: a slot of before a reset is never filled from the new place, so
+    // the reset drops only frames of the old one.
+    static constexpr int READ_STALE = -1000;
     template <typename READ> int ReadInto(const RING_TICKET& ticket, READ read);
     // Publishes a frame slot, waiting while the ring is full; false when a
     // stop or a ring reset ended the wait (the slot is then dropped).

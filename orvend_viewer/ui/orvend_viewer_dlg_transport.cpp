@@ -176,21 +176,9 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
     const uint64_t nTarget = SliderSeekTarget(m_sliderPos.GetPos(), static_cast<uint32_t>(lParam));
     if (!m_state.m_bChannelModel)
     {
-        m_state.m_nCurrentPos = nTarget;
-        m_ring.Reposition(nTarget, true);
-        m_state.m_bEndOfData = 0;
-        m_state.m_nSpeed = 0;
-        m_state.m_bAudioAllowed = 0;
-        if (g_PlayState == PLAYSTATE_PAUSE && m_pDraw)
-        {
-            if (PICTURE_INFO* pPicture = m_ring.PreviewKeyFrame())
-            {
-                m_state.m_nCurrentTime = pPicture->nTime;
-                m_state.m_nLastVideoPos = pPicture->nPosition;
-                m_pDraw->Draw(pPicture);
-            }
-        }
-        m_state.m_bRestartTiming = 1;
+        PICTURE_INFO* pPicture = m_ring.SlideTo(nTarget);
+        if (pPicture && m_pDraw)
+            m_pDraw->Draw(pPicture);
     }
     else
     {

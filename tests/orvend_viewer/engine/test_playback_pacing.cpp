@@ -269,6 +269,99 @@ TEST(playback_pacing, RingRateMeasurement)
     EXPECT_EQ(0u, timing.nDrawnCount);
 }
 
+// A picture the display draws: its recorder second and channel.
+struct SHOWN
+{
+    uint32_t nTime;
+    int nChannel;
+};
+
+// Channels 0 to nChannels - 1 at 25 pictures a second, interleaved in file
+// order from picture nSkip of recorder second nFrom for nSeconds; the channel
+// nLagging, when given, shows its pictures of a second behind the others.
+void AddPlay(std::vector<SHOWN>& shown, uint32_t nFrom, int nSeconds, int nChannels, int nSkip = 0, int nLagging = -1)
+{
+    for (int nFrame = nSkip; nFrame < nSeconds * 25; ++nFrame)
+        for (int nChannel = 0; nChannel < nChannels; ++nChannel)
+            shown.push_back({nFrom + static_cast<uint32_t>(nFrame / 25) - (nChannel == nLagging ? 1u : 0u), nChannel});
+}
+
+// The display in play after a restart: each picture noted and measured as its
+// pass does. The delay after each picture.
+std::vector<int32_t> DelaysWhileShowing(const std::vector<SHOWN>& shown)
+{
+    RING_TIMING timing = InitialRingTiming(0);
+    bool bRestart = true;
+    std::vector<int32_t> delays;
+    for (const SHOWN& s : shown)
+    {
+        NoteDrawnPicture(timing, s.nTime, s.nChannel, 25.0f);
+        MeasureRingRate(timing, bRestart, false, false, DEVTYPE_H264_ADPCM);
+        delays.push_back(timing.nFrameDelay);
+    }
+    return delays;
+}
+
+struct OrderCase
+{
+    const char* pszName;
+    std::vector<SHOWN> shown;
+    size_t nSettled; // pictures after which every delay must be near the share
+    int nChannels;   // channels shown from then on, at 25 pictures a second
+};
+
+// Pictures that do not come in time order never make the measurement take a
+// handful of them for a second's worth: the delay stays near each picture's
+// share of the recorder's time, never the seconds per picture at which a
+// backup crawled after rewinding, a seek and Play.
+TEST(playback_pacing, RingRateHoldsWhenPicturesComeOutOfTimeOrder)
+{
+    std::vector<OrderCase> cases;
+    {
+        // Rewinding left the key frames of seconds 9 and 8 in the ring, last
+        // channel first; play then reads on from the last picture of second 7.
+        OrderCase c {"pictures left from rewinding, then play from late in a second", {}, 0, 16};
+        for (uint32_t nTime : {9u, 8u})
+            for (int nChannel = 15; nChannel >= 0; --nChannel)
+                c.shown.push_back({nTime, nChannel});
+        c.nSettled = c.shown.size() + 16;
+        AddPlay(c.shown, 7, 6, 16, 24);
+        cases.push_back(c);
+    }
+    {
+        OrderCase c {"one channel started at the key frame before the others'", {}, 32, 16};
+        AddPlay(c.shown, 8, 6, 16, 0, 15);
+        cases.push_back(c);
+    }
+    {
+        // Channel 0 alone for four seconds, then the grid of four again.
+        OrderCase c {"the grid back after the single view", {}, 0, 4};
+        AddPlay(c.shown, 100, 4, 1);
+        c.nSettled = c.shown.size() + 8;
+        AddPlay(c.shown, 104, 4, 4);
+        cases.push_back(c);
+    }
+    {
+        // An hour without pictures between two stretches of recording.
+        OrderCase c {"a hole in the recording", {}, 32, 16};
+        AddPlay(c.shown, 100, 4, 16);
+        AddPlay(c.shown, 3700, 4, 16);
+        cases.push_back(c);
+    }
+    for (const OrderCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        // 25 pictures a second on each channel, to 94 %.
+        const double fShare = 1000000.0 / (25.0 * c.nChannels) * 0.94;
+        const std::vector<int32_t> delays = DelaysWhileShowing(c.shown);
+        for (size_t i = c.nSettled; i < delays.size(); ++i)
+        {
+            ASSERT_LE(delays[i], fShare * 1.25) << "picture " << i << " of second " << c.shown[i].nTime;
+            ASSERT_GE(delays[i], fShare * 0.8) << "picture " << i << " of second " << c.shown[i].nTime;
+        }
+    }
+}
+
 TEST(playback_pacing, RingRateOfDeviceType17)
 {
     const int kType = DEVTYPE_DVR_20000;

@@ -99,7 +99,7 @@ protected:
     // Paused with everything drawn so far forgotten, the reader at nPosition.
     void RestartAt(uint64_t nPosition)
     {
-        ASSERT_TRUE(m_session.Settle());
+        ASSERT_TRUE(m_session.Settle()) << m_session.m_ring.DescribeState();
         m_session.Rewind(nPosition);
         m_session.m_target.Reset();
         m_nEnds = m_session.m_window.Count();
@@ -119,9 +119,11 @@ protected:
         for (size_t i = 1; i <= nSteps; ++i)
         {
             m_session.PressStep(PLAYSTATE_STEP);
-            ASSERT_TRUE(m_session.m_target.WaitForCount(i)) << "step " << i;
-            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step " << i;
-            ASSERT_TRUE(m_session.LetDisplayRun(2));
+            ASSERT_TRUE(m_session.m_target.WaitForCount(i))
+                << "step " << i << " | " << m_session.m_ring.DescribeState();
+            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }))
+                << "step " << i << " | " << m_session.m_ring.DescribeState();
+            ASSERT_TRUE(m_session.LetDisplayRun(2)) << m_session.m_ring.DescribeState();
             ASSERT_EQ(i, m_session.m_target.Count()) << "step " << i;
         }
         std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
@@ -136,9 +138,11 @@ protected:
         for (size_t i = 1; i <= back.size(); ++i)
         {
             m_session.PressStep(PLAYSTATE_STEPBACK);
-            ASSERT_TRUE(m_session.m_target.WaitForCount(nSteps + i)) << "step back " << i;
-            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << "step back " << i;
-            ASSERT_TRUE(m_session.LetDisplayRun(2));
+            ASSERT_TRUE(m_session.m_target.WaitForCount(nSteps + i))
+                << "step back " << i << " | " << m_session.m_ring.DescribeState();
+            ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }))
+                << "step back " << i << " | " << m_session.m_ring.DescribeState();
+            ASSERT_TRUE(m_session.LetDisplayRun(2)) << m_session.m_ring.DescribeState();
             ASSERT_EQ(nSteps + i, m_session.m_target.Count()) << "step back " << i;
         }
         drawn = From(m_session.m_target.Drawn(), nSteps);
@@ -169,7 +173,7 @@ protected:
 TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart)
 {
     const std::vector<BACKUP_RECORD> video = m_ref.Video();
-    ASSERT_TRUE(m_session.m_window.WaitForCount(1));
+    ASSERT_TRUE(m_session.m_window.WaitForCount(1)) << m_session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> first = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(video), Positions(first));
     ExpectReferenceContent(m_ref, first, true);
@@ -178,18 +182,18 @@ TEST_F(playback_ring, PlayDrawsEveryPictureThenEndsOnceAndPlaysAgainFromTheStart
     EXPECT_TRUE(m_session.m_audio.Writes().empty()); // no channel shown alone
 
     // The display goes on passing, and no second message comes for this end.
-    ASSERT_TRUE(m_session.LetDisplayRun(3));
+    ASSERT_TRUE(m_session.LetDisplayRun(3)) << m_session.m_ring.DescribeState();
     EXPECT_EQ(1, m_session.m_window.Count());
     EXPECT_EQ(first.size(), m_session.m_target.Count());
 
     // Play: from the data start, to one more end.
     m_session.m_state.m_bEndOfData = 0;
     m_session.Command(PLAYSTATE_PLAY, 0);
-    ASSERT_TRUE(m_session.m_window.WaitForCount(2));
+    ASSERT_TRUE(m_session.m_window.WaitForCount(2)) << m_session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> second = From(m_session.m_target.Drawn(), first.size());
     EXPECT_EQ(Positions(video), Positions(second));
     ExpectReferenceContent(m_ref, second, true);
-    ASSERT_TRUE(m_session.LetDisplayRun(3));
+    ASSERT_TRUE(m_session.LetDisplayRun(3)) << m_session.m_ring.DescribeState();
     EXPECT_EQ(2, m_session.m_window.Count());
 }
 
@@ -197,7 +201,7 @@ TEST_F(playback_ring, FastForwardShowsTheKeyFrames)
 {
     RestartAt(m_ref.nDataStart);
     m_session.Command(PLAYSTATE_FF, 0);
-    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1)) << m_session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(KeyFrames(m_ref)), Positions(drawn));
     ExpectReferenceContent(m_ref, drawn, true);
@@ -207,7 +211,7 @@ TEST_F(playback_ring, RewindShowsTheKeyFramesBackToTheStartThenPauses)
 {
     RestartAt(m_ref.nFileSize);
     m_session.Command(PLAYSTATE_REW, 0);
-    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << m_session.m_ring.DescribeState();
     std::vector<BACKUP_RECORD> keys = KeyFrames(m_ref);
     std::reverse(keys.begin(), keys.end());
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
@@ -221,7 +225,7 @@ TEST_F(playback_ring, BackPlayShowsEachPictureBackwardDecodedFromItsKeyFrame)
 {
     RestartAt(m_ref.nFileSize);
     m_session.Command(PLAYSTATE_BACKPLAY, 0);
-    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << m_session.m_ring.DescribeState();
     const std::vector<BACKUP_RECORD> expected = BackPlayFrom(m_ref, m_ref.records.size());
     ASSERT_GT(expected.size(), 90u);
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
@@ -249,14 +253,14 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
         SCOPED_TRACE(c.pszName);
         RestartAt(m_ref.nDataStart);
         m_session.Command(PLAYSTATE_PLAY, 0);
-        ASSERT_TRUE(m_session.m_target.WaitForCount(20));
+        ASSERT_TRUE(m_session.m_target.WaitForCount(20)) << m_session.m_ring.DescribeState();
         // The rings and the decoders are ahead of the screen, as in any play.
         ASSERT_TRUE(HoldDisplay(m_session));
         if (c.bPausedFirst)
         {
             m_session.Command(PLAYSTATE_PAUSE, 0);
             m_session.m_target.SetGate(true);
-            ASSERT_TRUE(m_session.Settle());
+            ASSERT_TRUE(m_session.Settle()) << m_session.m_ring.DescribeState();
         }
         // While the display is held in a draw, the picture before it stays the last one drawn.
         const int64_t nShown = m_session.m_state.m_nLastVideoPos;
@@ -276,11 +280,12 @@ TEST_F(playback_ring, StepAfterPlayShowsTheFrameAfterTheLastOneDrawn)
                     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
                     return g_PlayState == PLAYSTATE_PAUSE && drawn.back().nPosition == nExpected;
                 }))
-                << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected;
+                << "last drawn " << m_session.m_target.Drawn().back().nPosition << ", expected " << nExpected << " | "
+                << m_session.m_ring.DescribeState();
             ExpectReferenceContent(m_ref, {m_session.m_target.Drawn().back()}, true);
             // Nothing more is read, decoded or drawn until the next press.
             const size_t nDrawn = m_session.m_target.Count();
-            ASSERT_TRUE(m_session.Settle());
+            ASSERT_TRUE(m_session.Settle()) << m_session.m_ring.DescribeState();
             EXPECT_TRUE(m_session.m_ring.GetFrameRingIndices().IsEmpty());
             EXPECT_TRUE(m_session.m_ring.GetPictureRingIndices().IsEmpty());
             EXPECT_EQ(nDrawn, m_session.m_target.Count());
@@ -344,7 +349,7 @@ TEST(playback_ring_turns, PlayAfterReadingBackwardShowsWholePictures)
         CRingSession session(c.pszFixture);
         ASSERT_TRUE(session.Open());
         ASSERT_TRUE(session.Start());
-        ASSERT_TRUE(session.Settle());
+        ASSERT_TRUE(session.Settle()) << session.m_ring.DescribeState();
         // As a seek with the position slider leaves it.
         session.Rewind(static_cast<uint64_t>(nStart));
         session.m_state.m_nLastVideoPos = nStart;
@@ -354,7 +359,7 @@ TEST(playback_ring_turns, PlayAfterReadingBackwardShowsWholePictures)
         session.m_state.m_bEndOfData = 0;
         session.Command(PLAYSTATE_PLAY, 3);
         session.m_target.SetGate(true);
-        ASSERT_TRUE(session.m_window.WaitForCount(1));
+        ASSERT_TRUE(session.m_window.WaitForCount(1)) << session.m_ring.DescribeState();
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ExpectReferenceContent(ref, drawn, true);
         // Forward play went on to the end.
@@ -481,8 +486,8 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         if (c.bSeek)
         {
             ASSERT_TRUE(session.Start());
-            ASSERT_TRUE(session.m_target.WaitForCount(5));
-            ASSERT_TRUE(session.Settle());
+            ASSERT_TRUE(session.m_target.WaitForCount(5)) << session.m_ring.DescribeState();
+            ASSERT_TRUE(session.Settle()) << session.m_ring.DescribeState();
             // As the position slider does.
             nFirst = nStart + 1;
             session.Rewind(static_cast<uint64_t>(FirstOfSecond(ref, nFirst)));
@@ -500,7 +505,8 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
             {
                 const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
                 return !drawn.empty() && drawn.back().nTime >= nFirst + 4;
-            }));
+            }))
+            << session.m_ring.DescribeState();
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
@@ -514,6 +520,171 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
     }
 }
 
+// Two channels as kSixSeconds, every record 0.88 s into its recorder second:
+// play from a key frame shows three pictures a channel before the next second.
+const wchar_t kLateKeys[] = L"playback_nda_late_keys.rmv";
+
+// Recorder seconds per second of wall time from the first picture of recorder
+// second nFrom drawn after picture nAfter to the first of second nFrom + 4.
+double PaceFrom(const std::vector<DRAWN_PICTURE>& drawn, size_t nAfter, int nFrom)
+{
+    const auto first = std::find_if(drawn.begin() + static_cast<std::ptrdiff_t>(std::min(nAfter, drawn.size())),
+                                    drawn.end(), [&](const DRAWN_PICTURE& d) { return d.nTime == nFrom; });
+    if (first == drawn.end())
+        return 0.0;
+    return RecorderPace(std::vector<DRAWN_PICTURE>(first, drawn.end()));
+}
+
+// Rewind, a seek with the position slider at once, then Play, pressed in a
+// burst as a user does: the rewind goes on from the slider's place until Play,
+// its key frames are still in the picture ring when Play comes, and play
+// reads on from where the rewind stood, late in a recorder second. Every
+// picture is whole, and from its first whole second play keeps to the
+// recorder's time: the pictures left from rewinding must not make the display
+// take a few pictures for a second's worth and crawl.
+TEST(playback_ring_pacing, PlayRightAfterRewindAndASeekKeepsToTheRecorderTime)
+{
+    const BACKUP_REFERENCE ref = LoadBackupReference(kLateKeys);
+    const int nStart = ref.records.front().nTime;
+    CRingSession session(kLateKeys);
+    ASSERT_TRUE(session.Open());
+    ASSERT_TRUE(session.Start()) << session.m_ring.DescribeState();
+    CReferencePlayer reference;
+    std::vector<double> paces;
+    for (int nCycle = 0; nCycle < 2; ++nCycle)
+    {
+        SCOPED_TRACE(testing::Message() << "cycle " << nCycle);
+        ASSERT_TRUE(session.Settle()) << session.m_ring.DescribeState();
+        session.Rewind(ref.nDataStart);
+        session.m_target.Reset();
+        session.m_state.m_bEndOfData = 0;
+        session.Command(PLAYSTATE_PLAY, 0);
+        ASSERT_TRUE(session.m_target.WaitForCount(1)) << session.m_ring.DescribeState();
+        ASSERT_TRUE(WaitUntil([&] { return session.m_target.Drawn().back().nTime >= nStart + 3; }))
+            << session.m_ring.DescribeState();
+
+        // Rewind; the display is held in a draw, so what the rewind reads
+        // after the slider's release waits in the rings, as it does when the
+        // display has fallen behind.
+        session.Command(PLAYSTATE_REW, 0);
+        ASSERT_TRUE(HoldDisplay(session)) << session.m_ring.DescribeState();
+        session.m_ring.SlideTo(static_cast<uint64_t>(FirstOfSecond(ref, nStart + 4)));
+        session.m_ring.ResumeAfterSeek(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return session.m_ring.GetPictureRingIndices().GetCount() >= 4; }))
+            << session.m_ring.DescribeState();
+        session.Command(PLAYSTATE_PLAY, 0);
+        const size_t nPlayFrom = session.m_target.Count();
+        session.m_target.SetGate(true);
+
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+                return PaceFrom(drawn, nPlayFrom, nStart + 1) > 0.0;
+            }))
+            << session.m_ring.DescribeState();
+        const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+        ExpectReferenceContent(ref, drawn, true);
+        paces.push_back(PaceFrom(drawn, nPlayFrom, nStart + 1));
+    }
+    const double fDelivered = reference.Stop();
+    PrintLoad();
+    for (const double fPace : paces)
+    {
+        std::printf("recorder pace after rewind, seek and play %.3f; the machine delivered %.3f\n", fPace, fDelivered);
+        EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << session.m_ring.DescribeState();
+        EXPECT_LE(fPace, kMaxPace);
+    }
+}
+
+// The position slider's release keeps what was read since its last move: the
+// first record from the slider's place is a channel's key frame, and every
+// picture from there is shown whole, in file order, however far the rings
+// had read ahead when the slider was let go.
+TEST(playback_ring_pacing, SliderReleaseShowsEveryPictureFromTheSlidersPlace)
+{
+    const BACKUP_REFERENCE ref = LoadBackupReference(kSixSeconds);
+    const int nStart = ref.records.front().nTime;
+    const std::vector<BACKUP_RECORD> video = ref.Video();
+    CRingSession session(kSixSeconds);
+    ASSERT_TRUE(session.Open());
+    ASSERT_TRUE(session.Start()) << session.m_ring.DescribeState();
+    session.m_state.m_nSpeed = 0;
+    ASSERT_TRUE(session.m_target.WaitForCount(5)) << session.m_ring.DescribeState();
+    for (const int nReadAhead : {1, 4, 12})
+    {
+        SCOPED_TRACE(testing::Message() << nReadAhead << " pictures read ahead");
+        const int64_t nPlace = FirstOfSecond(ref, nStart + 2);
+        ASSERT_TRUE(HoldDisplay(session)) << session.m_ring.DescribeState();
+        session.m_ring.SlideTo(static_cast<uint64_t>(nPlace));
+        ASSERT_TRUE(WaitUntil([&] { return session.m_ring.GetPictureRingIndices().GetCount() >= nReadAhead; }))
+            << session.m_ring.DescribeState();
+        session.m_ring.ResumeAfterSeek(nullptr);
+        session.m_target.Reset();
+        session.m_target.SetGate(true);
+        ASSERT_TRUE(session.m_target.WaitForCount(20)) << session.m_ring.DescribeState();
+        std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
+        drawn.resize(16);
+        const auto from =
+            std::find_if(video.begin(), video.end(), [&](const BACKUP_RECORD& r) { return r.nPosition == nPlace; });
+        ASSERT_NE(video.end(), from);
+        EXPECT_EQ(Positions(std::vector<BACKUP_RECORD>(from, from + 16)), Positions(drawn));
+        ExpectReferenceContent(ref, drawn, true);
+    }
+}
+
+struct PausedSeekCase
+{
+    size_t nBackPictures; // pictures back play shows before Pause
+    double fPlace;        // where the slider goes, as a share of the data
+};
+
+// Play, Back play, Pause and the position slider, in a burst: the paused
+// slider shows the key frame after its place at once, whatever back play was
+// in the middle of when Pause came.
+TEST(playback_ring_pacing, PausedSeekRightAfterBackPlayShowsTheKeyFrameAfterThePlace)
+{
+    const PausedSeekCase cases[] = {{2, 0.3}, {8, 0.55}, {20, 0.8}, {5, 0.45}, {12, 0.7}, {30, 0.35}};
+    const BACKUP_REFERENCE ref = LoadBackupReference(kSixSeconds);
+    const int nStart = ref.records.front().nTime;
+    const std::vector<BACKUP_RECORD> keys = KeyFrames(ref);
+    CRingSession session(kSixSeconds);
+    ASSERT_TRUE(session.Open());
+    ASSERT_TRUE(session.Start()) << session.m_ring.DescribeState();
+    for (const PausedSeekCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nBackPictures << " back, slider at " << c.fPlace);
+        ASSERT_TRUE(session.Settle()) << session.m_ring.DescribeState();
+        session.Rewind(ref.nDataStart);
+        session.m_state.m_bEndOfData = 0;
+        session.m_target.Reset();
+        session.Command(PLAYSTATE_PLAY, 0);
+        ASSERT_TRUE(session.m_target.WaitForCount(1)) << session.m_ring.DescribeState();
+        ASSERT_TRUE(WaitUntil([&] { return session.m_target.Drawn().back().nTime >= nStart + 3; }))
+            << session.m_ring.DescribeState();
+        const size_t nBefore = session.m_target.Count();
+        session.Command(PLAYSTATE_BACKPLAY, 0);
+        ASSERT_TRUE(session.m_target.WaitForCount(nBefore + c.nBackPictures)) << session.m_ring.DescribeState();
+        session.Command(PLAYSTATE_PAUSE, 0);
+
+        // On a record boundary, as the slider's target is.
+        const uint64_t nPlace =
+            (ref.nDataStart + static_cast<uint64_t>(c.fPlace * static_cast<double>(ref.nFileSize - ref.nDataStart))) &
+            ~UINT64_C(31);
+        const PICTURE_INFO* pPicture = session.m_ring.SlideTo(nPlace);
+        ASSERT_NE(nullptr, pPicture) << session.m_ring.DescribeState();
+        const auto key =
+            std::find_if(keys.begin(), keys.end(),
+                         [&](const BACKUP_RECORD& r) { return r.nPosition >= static_cast<int64_t>(nPlace); });
+        ASSERT_NE(keys.end(), key);
+        EXPECT_EQ(key->nPosition, pPicture->nPosition);
+        ASSERT_NE(nullptr, pPicture->pPixels);
+        EXPECT_EQ(ref.pictureAt.at(key->nPosition),
+                  HashBytes(pPicture->pPixels, static_cast<size_t>(pPicture->nWidth) * pPicture->nHeight * 4));
+        session.m_ring.ResumeAfterSeek(nullptr);
+    }
+}
+
 TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRings)
 {
     // Channel 0, with records of channels 200 and 25 in between.
@@ -522,7 +693,7 @@ TEST(playback_ring_channels, FramesOfChannelsBeyondTheTwentiethNeverReachTheRing
     CRingSession session(kOutOfRange);
     ASSERT_TRUE(session.Open());
     ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.m_window.WaitForCount(1));
+    ASSERT_TRUE(session.m_window.WaitForCount(1)) << session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
     EXPECT_EQ(Positions(ref.Video(0)), Positions(drawn));
     ExpectReferenceContent(ref, drawn, true);
@@ -551,7 +722,7 @@ TEST_F(playback_ring, SoundOfTheChannelShownAloneAtNormalSpeedOnly)
     for (const SoundCase& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        ASSERT_TRUE(m_session.Settle());
+        ASSERT_TRUE(m_session.Settle()) << m_session.m_ring.DescribeState();
         m_session.m_target.SetSingle(c.bSingle, 1);
         m_session.m_state.m_bSingleView = c.bSingle ? 1 : 0;
         m_session.m_state.m_nSingleChannel = 1;
@@ -559,7 +730,7 @@ TEST_F(playback_ring, SoundOfTheChannelShownAloneAtNormalSpeedOnly)
         const size_t nWritesBefore = m_session.m_audio.Writes().size();
         RestartAt(m_ref.nDataStart);
         m_session.Command(PLAYSTATE_PLAY, c.nSpeed);
-        ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+        ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1)) << m_session.m_ring.DescribeState();
 
         const std::vector<WRITTEN_SOUND> all = m_session.m_audio.Writes();
         const std::vector<WRITTEN_SOUND> writes(all.begin() + static_cast<std::ptrdiff_t>(nWritesBefore), all.end());
@@ -616,11 +787,11 @@ TEST_F(playback_ring, RingResetsAgainstRunningThreadsLeaveConsistentRings)
 
     // Afterwards the rings work as new: empty once cleared, then a whole play.
     RestartAt(m_ref.nDataStart);
-    ASSERT_TRUE(m_session.LetDisplayRun(2));
+    ASSERT_TRUE(m_session.LetDisplayRun(2)) << m_session.m_ring.DescribeState();
     EXPECT_TRUE(m_session.m_ring.GetFrameRingIndices().IsEmpty());
     EXPECT_TRUE(m_session.m_ring.GetPictureRingIndices().IsEmpty());
     m_session.Command(PLAYSTATE_PLAY, 3);
-    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1)) << m_session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(video), Positions(after));
     ExpectReferenceContent(m_ref, after, true);
@@ -659,7 +830,7 @@ protected:
             RestartAt(m_ref.nDataStart);
             m_session.m_state.m_bEndOfData = 0;
             m_session.Command(PLAYSTATE_PLAY, nSpeed);
-            ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+            ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1)) << m_session.m_ring.DescribeState();
             const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
             EXPECT_EQ(Positions(m_ref.Video()), Positions(drawn));
             ExpectReferenceContent(m_ref, drawn, true);
@@ -681,7 +852,7 @@ TEST_F(playback_ring_parallel, PlayAndBackPlayShowEveryPictureInFileOrder)
 
     RestartAt(m_ref.nFileSize);
     m_session.Command(PLAYSTATE_BACKPLAY, 0);
-    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; }));
+    ASSERT_TRUE(WaitUntil([] { return g_PlayState == PLAYSTATE_PAUSE; })) << m_session.m_ring.DescribeState();
     const std::vector<BACKUP_RECORD> expected = BackPlayFrom(m_ref, m_ref.records.size());
     ASSERT_GT(expected.size(), 190u);
     const std::vector<DRAWN_PICTURE> drawn = m_session.m_target.Drawn();
@@ -724,7 +895,7 @@ TEST_F(playback_ring_parallel, RingResetsWhileWorkersDecodeLeaveWholePictures)
     RestartAt(m_ref.nDataStart);
     m_session.m_state.m_bEndOfData = 0;
     m_session.Command(PLAYSTATE_PLAY, 3);
-    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1));
+    ASSERT_TRUE(m_session.m_window.WaitForCount(m_nEnds + 1)) << m_session.m_ring.DescribeState();
     const std::vector<DRAWN_PICTURE> after = m_session.m_target.Drawn();
     EXPECT_EQ(Positions(m_ref.Video()), Positions(after));
     ExpectReferenceContent(m_ref, after, true);
