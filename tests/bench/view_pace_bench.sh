@@ -5,16 +5,21 @@
 #     and its pace after going back to the grid;
 #   ring_pace: ring_pace_measure.py, its pace on ring-model backups of 16 and
 #     20 channels of 1080p and of 4 channels of 704x576 (encoding the streams
-#     of a first run takes minutes).
+#     of a first run takes minutes);
+#   ring_memory: ring_memory_measure.py, its memory over minutes of presses
+#     while it plays 20 channels of 1080p (arguments after the name go to it,
+#     e.g. --minutes 30).
 # Assumes the Windows build exists: run scripts/run_tests.sh first.
 #
-# Usage: tests/bench/view_pace_bench.sh [view_pace|ring_pace]
+# Usage: tests/bench/view_pace_bench.sh [view_pace|ring_pace|ring_memory [ARGS]]
 set -euo pipefail
 
 measurement=${1:-view_pace}
+shift || true
 case $measurement in
   view_pace) display=510 ;;
   ring_pace) display=520 ;;
+  ring_memory) display=530 ;;
   *) echo "unknown measurement $measurement" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -29,4 +34,4 @@ start_xvfb "$work/runtime" "$display" 1600x1200
 start_pulse "$work/runtime" "$measurement"
 python3 "$root/tests/bench/${measurement}_measure.py" --viewer "$win/orvend_viewer/OrvendViewer.exe" \
   --driver "$win/tests/window_driver.exe" --wine "$win/wine_run.sh" --salt "$salt" \
-  --streams "$win/streams" --work "$work"
+  --streams "$win/streams" --work "$work" "$@"
