@@ -41,7 +41,9 @@ bool CH264Decoder::Init(int nWidth, int nHeight)
         return false;
     }
 
-    m_pOutput = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(nWidth) * nHeight * 4));
+    // The own picture buffer is made at the first picture that goes there:
+    // in play the pictures go straight into the rings' slots, and 20
+    // buffers of 1080p would take 169 MB of a 32-bit address space for nothing.
     m_nFrameCount = 0;
     return true;
 }
