@@ -254,6 +254,10 @@ private:
     // the reset drops only frames of the old one.
     static constexpr int READ_STALE = -1000;
     template <typename READ> int ReadInto(const RING_TICKET& ticket, READ read);
+    // Takes the next frame slot and reads one frame into it: true when one
+    // was read. A full ring waits a moment; a reader that found no further
+    // frame halts in nState; a ring reset since the slot was taken does neither.
+    template <typename READ> bool ReadOrHalt(RING_TICKET& ticket, int32_t nState, READ read);
     // Publishes a frame slot, waiting while the ring is full; false when a
     // stop or a ring reset ended the wait (the slot is then dropped).
     bool PublishFrame(const RING_TICKET& ticket);

@@ -72,6 +72,19 @@ template <typename READ> int CRingPlayback::ReadInto(const RING_TICKET& ticket, 
     return nResult;
 }
 
+template <typename READ> bool CRingPlayback::ReadOrHalt(RING_TICKET& ticket, int32_t nState, READ read)
+{
+    if (!m_FrameRingIndices.BeginWrite(ticket))
+    {
+        m_state.WaitStop(RING_POLL_MS);
+        return false;
+    }
+    const int nResult = ReadInto(ticket, read);
+    if (nResult != FRAME_READ_OK && nResult != READ_STALE)
+        HaltAt(nState);
+    return nResult == FRAME_READ_OK;
+}
+
 bool CRingPlayback::PublishFrame(const RING_TICKET& ticket)
 {
     for (;;)
@@ -174,31 +187,20 @@ void CRingPlayback::ReadStep(int32_t nState)
     // the step, and the decoders would again run ahead of the screen.
     if (StepInFlight(nState))
         return;
-    RING_TICKET ticket;
-    if (!m_FrameRingIndices.BeginWrite(ticket))
-    {
-        m_state.WaitStop(RING_POLL_MS);
-        return;
-    }
     // After a failed read the slot holds a stale or half-read frame: nothing
     // is published, the step ends in pause.
+    RING_TICKET ticket;
     bool bOnScreen = false;
-    const int nResult = ReadInto(ticket,
-                                 [&](FRAME_INFO& frame)
-                                 {
-                                     const int nRead = m_pFrameCtrl->ReadNextFrame(frame);
-                                     // The picture on screen is where the step goes on from.
-                                     bOnScreen = nRead == FRAME_READ_OK && frame.nHeaderOffset <= m_nStepFrom;
-                                     m_nStepFrom = NO_STEP_FROM;
-                                     return nRead;
-                                 });
-    if (nResult == READ_STALE)
+    if (!ReadOrHalt(ticket, nState,
+                    [&](FRAME_INFO& frame)
+                    {
+                        const int nRead = m_pFrameCtrl->ReadNextFrame(frame);
+                        // The picture on screen is where the step goes on from.
+                        bOnScreen = nRead == FRAME_READ_OK && frame.nHeaderOffset <= m_nStepFrom;
+                        m_nStepFrom = NO_STEP_FROM;
+                        return nRead;
+                    }))
         return;
-    if (nResult != FRAME_READ_OK)
-    {
-        HaltAt(nState);
-        return;
-    }
     FRAME_INFO& frame = m_FrameRing[ticket.nIndex];
     if (bOnScreen || frame.nFrameType >= FRAME_TYPE_AUDIO)
         return; // a step shows pictures: sound is passed over
@@ -219,19 +221,8 @@ void CRingPlayback::ReadStep(int32_t nState)
 void CRingPlayback::ReadPrevKey(int32_t nState)
 {
     RING_TICKET ticket;
-    if (!m_FrameRingIndices.BeginWrite(ticket))
-    {
-        m_state.WaitStop(RING_POLL_MS);
+    if (!ReadOrHalt(ticket, nState, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevKeyFrame(frame); }))
         return;
-    }
-    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevKeyFrame(frame); });
-    if (nResult == READ_STALE)
-        return;
-    if (nResult != FRAME_READ_OK)
-    {
-        HaltAt(nState);
-        return;
-    }
     m_FrameRing[ticket.nIndex].bFilled = 1;
     PublishFrame(ticket);
 }
@@ -244,19 +235,8 @@ void CRingPlayback::ReadBackGroup(int32_t nState)
     if (IsStepState(nState) && StepInFlight(nState))
         return;
     RING_TICKET ticket;
-    if (!m_FrameRingIndices.BeginWrite(ticket))
-    {
-        m_state.WaitStop(RING_POLL_MS);
+    if (!ReadOrHalt(ticket, nState, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); }))
         return;
-    }
-    const int nResult = ReadInto(ticket, [&](FRAME_INFO& frame) { return m_pFrameCtrl->ReadPrevFrame(frame); });
-    if (nResult == READ_STALE)
-        return;
-    if (nResult != FRAME_READ_OK)
-    {
-        HaltAt(nState);
-        return;
-    }
     if (m_FrameRing[ticket.nIndex].nFrameType >= FRAME_TYPE_AUDIO)
         return;
     if (!PublishFromKeyFrame(ticket, nState))
