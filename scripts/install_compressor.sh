@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the project's Video for Windows compressor into the Wine prefix that
 # WINEPREFIX names the way a Windows user installs it: its .inf run by the
-# system's setup library (what right-click, Install runs), from a folder that
-# holds vfwenc.inf and vfwenc.dll (the release folder). Whatever an earlier
-# install left is removed first, so that what the prefix has afterwards came
-# from this .inf; the result is checked, for the setup library reports no
-# failure. Argument: the folder.
+# system's setup library (its DefaultInstall section, the one right-click,
+# Install runs), from a folder that holds vfwenc.inf and vfwenc.dll (the
+# release folder). Whatever an earlier install left is removed first, so that
+# what the prefix has afterwards came from this .inf; the result is checked,
+# for the setup library reports no failure. Argument: the folder.
 set -euo pipefail
 folder=$(cd "$1" && pwd)
 for file in vfwenc.dll vfwenc.inf; do
