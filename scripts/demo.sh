@@ -19,8 +19,9 @@ esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/build_env.sh"
 configure_windows_build
-cmake --build "$build/win" -j"$(nproc)" --target "$program" window_driver vfwenc >"$build/win-build.log" 2>&1 \
-  || { tail -50 "$build/win-build.log"; exit 1; }
+cmake --build "$build/win" -j"$(nproc)" --target OrvendViewer TessalyHD window_driver vfwenc \
+  >"$build/win-build.log" 2>&1 || { tail -50 "$build/win-build.log"; exit 1; }
+bash "$root/scripts/make_release.sh" "$build/win" "$build/release"
 
 salt=$(sed -n 's/^#define PASSWORD_SALT_BYTES //p' "$root/shared/core/password_salt.h" | tr -d ' ,' | sed 's/0x//g' | tr 'A-F' 'a-f')
 demo=$build/demo/$demo_name
@@ -29,13 +30,14 @@ python3 "$root/tools/fixtures/make_fixtures.py" "$fixture" "$demo" --salt "$salt
   --program "$build/win/$exe_dir/$program.exe" --streams "$build/streams"
 echo "demo backup: $demo (password 1234)"
 
-# The AVI export writes through the project's own compressor: installed into
-# the prefix of the display the viewer runs on, once that display is known.
+# The AVI export writes through the project's own compressor: installed from
+# the release folder's .inf, as users install it, into the prefix of the
+# display the viewer runs on, once that display is known.
 install_compressor() {
   (
     export VIEWER_NEEDS_DISPLAY=1
     source "$root/scripts/wine_env.sh" "$build/win"
-    bash "$root/scripts/install_compressor.sh" "$build/win/media/compressor/vfwenc.dll"
+    bash "$root/scripts/install_compressor.sh" "$build/release"
   )
 }
 

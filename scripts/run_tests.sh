@@ -38,6 +38,9 @@ echo "== Windows build"
 configure_windows_build
 cmake --build "$build/win" -j"$jobs" >"$build/win-build.log" 2>&1 || { tail -50 "$build/win-build.log"; exit 1; }
 
+# The release folder: the prefixes get their compressor from its .inf.
+bash "$root/scripts/make_release.sh" "$build/win" "$build/release"
+
 runtime=$build/win/runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
@@ -59,8 +62,9 @@ for needs_display in 0 1; do
     timeout 30 wineserver -w || wineserver -k
     wineserver -p
     wine wineboot </dev/null >/dev/null 2>&1
-    # The AVI export writes through the project's own compressor.
-    bash "$root/scripts/install_compressor.sh" "$build/win/media/compressor/vfwenc.dll"
+    # The AVI export writes through the project's own compressor, installed
+    # from the release folder as users install it.
+    bash "$root/scripts/install_compressor.sh" "$build/release"
   )
 done
 

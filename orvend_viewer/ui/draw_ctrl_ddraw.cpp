@@ -4,6 +4,8 @@
 // one blit, clipped to the control.
 #include "orvend_viewer/ui/draw_ctrl.h"
 
+#include "shared/window/system_library.h"
+
 #include <ddraw.h>
 
 #include <algorithm>
@@ -15,18 +17,13 @@ namespace
 using PFN_DIRECTDRAW_CREATE_EX = HRESULT(WINAPI*)(GUID*, LPVOID*, REFIID, IUnknown*);
 
 // Looked up at run time: a machine without ddraw.dll, or with it disabled,
-// draws through GDI instead of failing to start. The library stays loaded for
-// the life of the process.
+// draws through GDI instead of failing to start. From the system folder only
+// (a ddraw.dll beside a self-playing backup is not ours). The library stays
+// loaded for the life of the process.
 PFN_DIRECTDRAW_CREATE_EX DirectDrawCreateExEntry()
 {
-    static const PFN_DIRECTDRAW_CREATE_EX pfnCreate = []
-    {
-        const HMODULE hModule = ::LoadLibraryW(L"ddraw.dll");
-        const FARPROC pfn = hModule ? ::GetProcAddress(hModule, "DirectDrawCreateEx") : nullptr;
-        // Through the generic function type, which the compiler accepts as
-        // a stand-in for any other.
-        return reinterpret_cast<PFN_DIRECTDRAW_CREATE_EX>(reinterpret_cast<void (*)()>(pfn));
-    }();
+    static const PFN_DIRECTDRAW_CREATE_EX pfnCreate =
+        SystemEntryPoint<PFN_DIRECTDRAW_CREATE_EX>(L"ddraw.dll", "DirectDrawCreateEx");
     return pfnCreate;
 }
 

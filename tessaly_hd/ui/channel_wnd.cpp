@@ -24,9 +24,11 @@ constexpr int CHANNEL_NAME_BYTES = 32;
 // The hover time of the leave notification a drag asks for.
 constexpr DWORD LEAVE_HOVER_MS = 10;
 
-// Posted to the tile by a draw whose Direct3D presenter is lost for good:
-// the presenter is changed on the window's thread only.
+// Posted to the tile by a draw that found its Direct3D device lost, and by
+// the presenter once its device is made again: the presenter in use is
+// changed on the window's thread only.
 constexpr UINT WM_PRESENTER_LOST = WM_APP + 1;
+constexpr UINT WM_PRESENTER_BACK = WM_APP + 2;
 
 // A paint that found the picture lock held is tried again this much later.
 constexpr UINT_PTR TIMER_REPAINT_RETRY = 1;
@@ -75,6 +77,7 @@ ON_WM_TIMER()
 ON_MESSAGE(WM_GETTEXT, &CChannelWnd::OnGetText)
 ON_MESSAGE(WM_GETTEXTLENGTH, &CChannelWnd::OnGetTextLength)
 ON_MESSAGE(WM_PRESENTER_LOST, &CChannelWnd::OnPresenterLost)
+ON_MESSAGE(WM_PRESENTER_BACK, &CChannelWnd::OnPresenterBack)
 END_MESSAGE_MAP()
 
 CChannelWnd::CChannelWnd() : m_pGdiRender(std::make_unique<CGdiVideoRender>())
@@ -129,7 +132,7 @@ BOOL CChannelWnd::InitRender()
     // plain machine without them, GDI draws the tile.
     if (&render != m_pD3DRender.get() || !::IsWindow(hWnd))
         return FALSE;
-    return FallBackToGdi(L"the Direct3D presenter cannot be made");
+    return FallBackToGdi(L"GDI: the Direct3D presenter cannot be made");
 }
 
 void CChannelWnd::ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRender)
@@ -142,35 +145,47 @@ void CChannelWnd::ReplaceDirect3DPresenter(std::unique_ptr<CD3DVideoRender> pRen
 
 BOOL CChannelWnd::FallBackToGdi(LPCWSTR pszWhy)
 {
+    m_pD3DRender->Destroy();
+    return SwitchPresenter(*m_pGdiRender, pszWhy);
+}
+
+BOOL CChannelWnd::SwitchPresenter(CTilePresenter& to, LPCWSTR pszWhy)
+{
     // The selection and the zoom permission carry over; the view itself
     // starts again from the whole picture, as after a new device.
-    TILE_VIEW kept;
-    {
-        CSingleLock lock(m_pD3DRender->Lock());
-        kept = m_pD3DRender->GetView();
-        m_pD3DRender->GiveUp();
-    }
-    const BOOL bMade = m_pGdiRender->Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
-    m_pGdiRender->ChangeView(
+    const TILE_VIEW kept = Render().GetView();
+    BOOL bMade = TRUE;
+    if (!to.HasDevice())
+        bMade = to.Create(GetSafeHwnd(), m_nLastWidth, m_nLastHeight);
+    to.ChangeView(
         [&](TILE_VIEW& view)
         {
+            view = TILE_VIEW {};
             view.nFlags = kept.nFlags;
             view.bZoomEnabled = kept.bZoomEnabled;
         });
-    m_pRender = m_pGdiRender.get();
-    AfxTrace(L"Tile %d draws through GDI: %ls\n", m_nChannel + 1, pszWhy);
+    m_pRender = &to;
+    AfxTrace(L"Tile %d draws through %ls\n", m_nChannel + 1, pszWhy);
     m_bChoiceLogged = true;
+    ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
     return bMade;
 }
 
 LRESULT CChannelWnd::OnPresenterLost(WPARAM, LPARAM)
 {
     // Several draws may report the same loss; the first report changes it.
-    if (m_pD3DRender && m_pRender.load() == m_pD3DRender.get() && m_pD3DRender->LostForGood())
+    if (m_pD3DRender && m_pRender.load() == m_pD3DRender.get() && m_pD3DRender->DeviceAway())
     {
-        FallBackToGdi(L"the Direct3D device is lost for good");
-        ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+        SwitchPresenter(*m_pGdiRender, L"GDI: the Direct3D device is lost");
+        m_pD3DRender->StartRecovery(GetSafeHwnd(), WM_PRESENTER_BACK);
     }
+    return 0;
+}
+
+LRESULT CChannelWnd::OnPresenterBack(WPARAM, LPARAM)
+{
+    if (m_pD3DRender && m_pRender.load() == m_pGdiRender.get() && m_pD3DRender->HasDevice())
+        SwitchPresenter(*m_pD3DRender, L"Direct3D again");
     return 0;
 }
 
@@ -178,7 +193,7 @@ BOOL CChannelWnd::DrawThrough(CTilePresenter& render, int nWidth, int nHeight, c
 {
     if (render.DrawFrame(nWidth, nHeight, pData, nSize, FRAME_COLOUR))
         return TRUE;
-    if (render.LostForGood())
+    if (render.DeviceAway())
         ::PostMessageW(GetSafeHwnd(), WM_PRESENTER_LOST, 0, 0);
     return FALSE;
 }

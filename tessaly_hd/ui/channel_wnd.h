@@ -1,8 +1,9 @@
 // One channel tile of the high-definition viewer: a child window that shows
 // its channel's pictures through its own presenter (Direct3D, or GDI where
 // child windows do not show presents or Direct3D cannot be had; chosen once,
-// when the tile first makes its presenter, and changed only from a Direct3D
-// device lost for good to GDI, on the window's thread),
+// when the tile first makes its presenter; GDI also while the Direct3D
+// device is lost, back to Direct3D once it is made again; changed on the
+// window's thread only),
 // with the channel number, date and time and name as caption. A click selects the
 // channel, a double click toggles the single-channel view, and when the tile
 // is shown alone the wheel zooms and a drag pans the picture.
@@ -97,14 +98,19 @@ protected:
     afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetTextLength(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPresenterLost(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPresenterBack(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     static int DrawFrameCallback(void* pWindow, PICTURE_DESC* pPicture, int* pStatus);
-    // Draws through the presenter in use; a presenter lost for good is
-    // reported to the window's thread, which changes it.
+    // Draws through the presenter in use; a lost Direct3D device is
+    // reported to the window's thread, which draws through GDI meanwhile.
     BOOL DrawThrough(CTilePresenter& render, int nWidth, int nHeight, const BYTE* pData, UINT nSize);
     BOOL FallBackToGdi(LPCWSTR pszWhy);
+    // Draws through the other presenter from now on, with the selection and
+    // the zoom permission; pszWhy completes the debug line "Tile N draws
+    // through ...".
+    BOOL SwitchPresenter(CTilePresenter& to, LPCWSTR pszWhy);
 
     std::unique_ptr<CD3DVideoRender> m_pD3DRender;
     std::unique_ptr<CGdiVideoRender> m_pGdiRender;

@@ -5,6 +5,9 @@
 // here, a missing one only costs the tile its Direct3D presenter (or, for the
 // font library, the Direct3D caption: GDI writes it instead).
 //
+// Each comes from the system folder only: a self-playing backup runs from
+// removable media, where a library of the same name may lie beside it.
+//
 // Loaded once, on first use, by whichever thread asks first; the libraries
 // stay loaded for the life of the process. Read-only afterwards.
 #pragma once

@@ -1,5 +1,6 @@
 #include "tessaly_hd/ui/d3d_video_render.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "tessaly_hd/core/present_rules.h"
 #include "tessaly_hd/ui/d3d_libraries.h"
@@ -13,14 +14,16 @@
 namespace
 {
 
-// A device that was lost is made again by a later draw, not before this
-// interval has passed since the loss or the last failed attempt, so that a
-// display change in progress can settle. Nothing waits for it: draws that
-// come sooner return at once.
-constexpr DWORD RECREATE_INTERVAL_MS = 500;
-// Failed attempts in a row after which the device counts as lost for good
-// and the tile draws through GDI instead.
-constexpr int RECREATE_ATTEMPTS = 5;
+// A lost device is made again on the presenter's own thread: the first
+// tries this far apart, so that a display change can settle, ...
+constexpr DWORD REMAKE_QUICK_INTERVAL_MS = 500;
+constexpr int REMAKE_QUICK_TRIES = 5;
+// ... then at a slow pace for as long as it stays away (another program in
+// exclusive full screen, a locked screen): each try makes a whole device.
+constexpr DWORD REMAKE_SLOW_INTERVAL_MS = 5000;
+// Other threads use the device too, and its making must leave the calling
+// thread's floating-point precision alone (the decoders need it).
+constexpr DWORD DEVICE_THREAD_FLAGS = D3DCREATE_MULTITHREADED | D3DCREATE_FPU_PRESERVE;
 // The sample times the processor sees: one frame period of 33 ms.
 constexpr LONGLONG FRAME_PERIOD_100NS = 330000;
 constexpr DWORD FRAME_NUMBER_MS = 30450;
@@ -70,40 +73,50 @@ RECT ToRect(const TILE_RECT& r)
 
 } // namespace
 
-CD3DVideoRender::CD3DVideoRender() = default;
+CD3DVideoRender::CD3DVideoRender() : m_hStopRecovery(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CD3DVideoRender::~CD3DVideoRender()
 {
     Destroy();
     if (m_hCaptionFont)
         ::DeleteObject(m_hCaptionFont);
+    if (m_hStopRecovery)
+        ::CloseHandle(m_hStopRecovery);
 }
 
 BOOL CD3DVideoRender::Create(HWND hWnd, int nWidth, int nHeight)
 {
     if (!::IsWindow(hWnd))
         return FALSE;
-    CSingleLock lock(m_Lock);
+    // Before the lock: a recovery that is stopped may be waiting for it.
     Destroy();
+    CSingleLock lock(m_Lock);
     m_hWnd = hWnd;
     m_nSurfaceWidth = UploadSurfaceSide(nWidth, MAX_PICTURE_WIDTH);
     m_nSurfaceHeight = UploadSurfaceSide(nHeight, MAX_PICTURE_HEIGHT);
-    if (!InitD3D() || !InitDXVA2())
-        return FALSE;
-    m_nRecreateFailures = 0;
-    m_bAttemptScheduled = false;
-    m_bLostForGood = false;
-    return TRUE;
+    return MakeDevice();
+}
+
+BOOL CD3DVideoRender::MakeDevice()
+{
+    return InitD3D() && InitDXVA2();
 }
 
 void CD3DVideoRender::Destroy()
 {
+    StopRecovery();
     CSingleLock lock(m_Lock);
+    ReleaseAll();
+    m_bAway = false;
+    ForgetSource();
+}
+
+void CD3DVideoRender::ReleaseAll()
+{
     ReleaseDXVA2();
     ReleaseObject(m_pDevice);
     ReleaseObject(m_pD3D);
     m_bStretchOnly = false;
-    ForgetSource();
 }
 
 BOOL CD3DVideoRender::InitD3D()
@@ -150,9 +163,8 @@ BOOL CD3DVideoRender::InitD3D()
     m_PresentParams.AutoDepthStencilFormat = D3DFMT_D24S8;
     m_PresentParams.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    // No multithreading flag: the presenter's own lock serialises the threads.
-    return SUCCEEDED(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, nVertexProcessing,
-                                          &m_PresentParams, &m_pDevice));
+    return SUCCEEDED(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
+                                          nVertexProcessing | DEVICE_THREAD_FLAGS, &m_PresentParams, &m_pDevice));
 }
 
 BOOL CD3DVideoRender::InitDXVA2()
@@ -357,79 +369,103 @@ UINT CD3DVideoRender::GetFrameNumber()
     return ::timeGetTime() / FRAME_NUMBER_MS;
 }
 
-DWORD CD3DVideoRender::NowMs()
-{
-    return ::GetTickCount();
-}
-
 HRESULT CD3DVideoRender::DeviceState()
 {
     return m_pDevice->TestCooperativeLevel();
 }
 
-bool CD3DVideoRender::TryRecreate()
+bool CD3DVideoRender::WaitBeforeTry(DWORD nMs)
 {
-    if (m_bLostForGood)
-        return false;
-    const DWORD nNow = NowMs();
-    // Signed, so that the tick count's wrap-around after 49 days does not
-    // put the attempt off for good.
-    if (m_bAttemptScheduled && static_cast<LONG>(nNow - m_nNextAttemptMs) < 0)
-        return false;
-    if (Create(m_hWnd, m_nSurfaceWidth, m_nSurfaceHeight))
-    {
-        AfxOutputDebugString(L"CD3DVideoRender: device made again\n");
-        return true;
-    }
-    Destroy();
-    if (++m_nRecreateFailures >= RECREATE_ATTEMPTS)
-    {
-        m_bLostForGood = true;
-        AfxOutputDebugString(L"CD3DVideoRender: device lost for good\n");
-        return false;
-    }
-    m_bAttemptScheduled = true;
-    m_nNextAttemptMs = nNow + RECREATE_INTERVAL_MS;
-    return false;
+    return ::WaitForSingleObject(m_hStopRecovery, nMs) == WAIT_TIMEOUT;
 }
 
-void CD3DVideoRender::OnDeviceLost()
+bool CD3DVideoRender::TryRemake()
 {
-    // A lost device draws nothing until it is made again; letting it go at
-    // once and leaving the next attempt to a later draw keeps the lock free
-    // for the window thread meanwhile.
-    AfxOutputDebugString(L"CD3DVideoRender: device lost\n");
-    Destroy();
-    m_bAttemptScheduled = true;
-    m_nNextAttemptMs = NowMs() + RECREATE_INTERVAL_MS;
+    // Made without the lock: while away no draw touches the objects, and a
+    // paint on the window's thread must not wait for a making the runtime
+    // may be sending that window messages from.
+    ReleaseAll();
+    // A device made while the display is still taken (another program in
+    // exclusive full screen) is lost at once: that try failed too.
+    const bool bBack = MakeDevice() && DeviceState() == D3D_OK;
+    if (!bBack)
+        ReleaseAll();
+    CSingleLock lock(m_Lock);
+    if (bBack)
+        m_bAway = false;
+    return bBack;
 }
 
-void CD3DVideoRender::GiveUp()
+UINT CD3DVideoRender::RecoveryThread(LPVOID pParam)
+{
+    static_cast<CD3DVideoRender*>(pParam)->Recover();
+    return 0;
+}
+
+void CD3DVideoRender::Recover()
+{
+    for (int nTry = 1;; ++nTry)
+    {
+        if (!WaitBeforeTry(nTry <= REMAKE_QUICK_TRIES ? REMAKE_QUICK_INTERVAL_MS : REMAKE_SLOW_INTERVAL_MS))
+            return;
+        if (TryRemake())
+        {
+            AfxOutputDebugString(L"CD3DVideoRender: device made again\n");
+            ::PostMessageW(m_hNotify, m_nNotifyMessage, 0, 0);
+            return;
+        }
+        if (nTry == REMAKE_QUICK_TRIES)
+            AfxOutputDebugString(L"CD3DVideoRender: device still lost, trying again every few seconds\n");
+    }
+}
+
+void CD3DVideoRender::StartRecovery(HWND hNotify, UINT nMessage)
+{
+    if (m_pRecovery && ::WaitForSingleObject(m_pRecovery->m_hThread, 0) == WAIT_TIMEOUT)
+        return;
+    StopRecovery();
+    {
+        CSingleLock lock(m_Lock);
+        if (!m_bAway)
+            return;
+    }
+    m_hNotify = hNotify;
+    m_nNotifyMessage = nMessage;
+    ::ResetEvent(m_hStopRecovery);
+    m_pRecovery = AfxBeginJoinableThread(RecoveryThread, this);
+}
+
+void CD3DVideoRender::StopRecovery()
+{
+    if (!m_pRecovery)
+        return;
+    ::SetEvent(m_hStopRecovery);
+    // A try in progress ends first: it may be inside the runtime, which may
+    // be sending this thread's windows messages meanwhile (the wait handles
+    // them).
+    AfxEndJoinableThread(m_pRecovery, INFINITE, L"CD3DVideoRender recovery");
+}
+
+bool CD3DVideoRender::DeviceAway()
 {
     CSingleLock lock(m_Lock);
-    Destroy();
-    m_bLostForGood = true;
-}
-
-bool CD3DVideoRender::LostForGood()
-{
-    CSingleLock lock(m_Lock);
-    return m_bLostForGood;
+    return m_bAway;
 }
 
 BOOL CD3DVideoRender::DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT nSize, D3DCOLOR background)
 {
-    // Nothing below waits: a device that is missing or lost is made again
-    // by a later draw (TryRecreate), so the window thread's paints and the
-    // other threads' view changes never queue behind a pause.
+    // Nothing below waits for a device to be made: a lost one is made again
+    // on the presenter's own thread (StartRecovery), and every draw returns
+    // at once meanwhile.
     CSingleLock lock(m_Lock);
-    if (!m_pDevice && !TryRecreate())
+    if (m_bAway || !m_pDevice)
         return FALSE;
     if (!::IsWindow(m_hWnd) || (!m_pVideoProcessor && !m_bStretchOnly))
         return FALSE;
     if (DeviceState() != D3D_OK)
     {
-        OnDeviceLost();
+        AfxOutputDebugString(L"CD3DVideoRender: device lost\n");
+        m_bAway = true;
         return FALSE;
     }
 
@@ -563,13 +599,13 @@ void CD3DVideoRender::DrawCaptionsWithGdi(RECT rect)
 bool CD3DVideoRender::HasDevice()
 {
     CSingleLock lock(m_Lock);
-    return m_pDevice != nullptr;
+    return !m_bAway && m_pDevice != nullptr;
 }
 
 bool CD3DVideoRender::HasVideoProcessor()
 {
     CSingleLock lock(m_Lock);
-    return m_pVideoProcessor != nullptr || m_bStretchOnly;
+    return !m_bAway && (m_pVideoProcessor != nullptr || m_bStretchOnly);
 }
 
 bool CD3DVideoRender::CopyFrame(const RECT& present)
@@ -593,7 +629,7 @@ bool CD3DVideoRender::CopyFrame(const RECT& present)
 bool CD3DVideoRender::UsesStretchRect()
 {
     CSingleLock lock(m_Lock);
-    return m_bStretchOnly;
+    return !m_bAway && m_bStretchOnly;
 }
 
 void CD3DVideoRender::GetBackBufferSize(int& nWidth, int& nHeight)

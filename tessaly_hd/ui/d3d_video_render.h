@@ -7,14 +7,21 @@
 // The tile's way of drawing where the platform shows what is presented into
 // a child window (see shared/window/child_presents.h).
 //
-// Threads: as CTilePresenter. Every use of the device and its objects is
-// under the presenter's lock; Create and Destroy take it themselves,
-// DrawFrame calls them while holding it.
+// Threads: as CTilePresenter, and a thread of the presenter's own that makes
+// a lost device again. The device is made with Direct3D's own locking and
+// with the calling threads' floating-point precision kept, for it is used
+// from several threads and made on one that does not own the window. Every
+// draw is under the presenter's lock; a device is never made while the lock
+// is held by another thread than the window's, so the window's thread, to
+// which the runtime may send messages while it makes a device, never waits
+// for a making.
 #pragma once
 
 #include "tessaly_hd/ui/tile_presenter.h"
 
 #include "tessaly_hd/ui/d3d_libraries.h"
+
+#include "afx/cwinthread.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,11 +43,14 @@ public:
 
     // Whether the presenter has a device (it may still lack a processor).
     bool HasDevice() override;
-    // After a device loss every re-creation attempt failed: nothing is drawn
-    // any more, and the tile draws through GDI instead.
-    bool LostForGood() override;
-    // Releases everything and never makes a device again.
-    void GiveUp();
+    // The device was lost and is not yet made again: every draw returns
+    // FALSE at once, and the tile draws through GDI meanwhile.
+    bool DeviceAway() override;
+    // Tries to make the device again on the presenter's own thread, five
+    // times half a second apart, then every few seconds, until it succeeds
+    // (nMessage is then posted to hNotify) or the presenter is destroyed.
+    // Nothing when already trying. The window's thread only.
+    void StartRecovery(HWND hNotify, UINT nMessage);
     // Whether frames can be drawn: through the DXVA2 video processor, or
     // through StretchRect where no processor qualified.
     bool HasVideoProcessor();
@@ -51,10 +61,12 @@ public:
     void GetSurfaceSize(int& nWidth, int& nHeight);
 
 protected:
-    // The clock of the re-creation attempts and the device's state: a test
-    // stands in for them to lose a device the platform would keep.
-    virtual DWORD NowMs();
+    // The device's state, the pause before each try at making it again
+    // (false: stop trying) and the making itself: a test stands in for them
+    // to lose a device the platform would keep, on a clock of its own.
     virtual HRESULT DeviceState();
+    virtual bool WaitBeforeTry(DWORD nMs);
+    virtual BOOL MakeDevice();
 
 private:
     BOOL InitD3D();
@@ -66,11 +78,14 @@ private:
     BOOL Upload(int nWidth, int nHeight, const BYTE* pData, UINT nSize);
     void DrawCaptions(const RECT& target);
     static UINT GetFrameNumber();
-    // Rebuilds everything after a lost or missing device once the interval
-    // since the loss or the last failed attempt has passed; false, with
-    // everything released, when it is not yet due or fails. Under the lock.
-    bool TryRecreate();
-    void OnDeviceLost();
+    // Releases every Direct3D object. Under the lock, or while away on the
+    // thread that makes the device again.
+    void ReleaseAll();
+    // One try at making a lost device again; true when it is back.
+    bool TryRemake();
+    static UINT RecoveryThread(LPVOID pParam);
+    void Recover();
+    void StopRecovery();
     void DrawCaptionsWithGdi(RECT rect);
 
     HWND m_hWnd = nullptr;
@@ -103,12 +118,16 @@ private:
     // No processor qualified: the device's StretchRect converts and scales.
     bool m_bStretchOnly = false;
 
-    // Re-creation after a loss: failed attempts in a row, when the next one
-    // is due, and whether it was given up.
-    int m_nRecreateFailures = 0;
-    bool m_bAttemptScheduled = false;
-    DWORD m_nNextAttemptMs = 0;
-    bool m_bLostForGood = false;
+    // Set under the lock by the draw that finds the device lost, cleared
+    // under it once the device is made again; while set, only the recovery
+    // thread touches the Direct3D objects.
+    bool m_bAway = false;
+    // The thread that makes the device again, its stop signal, and whom it
+    // tells when the device is back. Owned by the window's thread.
+    CWinThread* m_pRecovery = nullptr;
+    HANDLE m_hStopRecovery = nullptr;
+    HWND m_hNotify = nullptr;
+    UINT m_nNotifyMessage = 0;
     // The caption's font for GDI, where the Direct3D font cannot be made.
     HFONT m_hCaptionFont = nullptr;
 };

@@ -3,8 +3,9 @@
 // caption over it. Two ways to do it: a Direct3D device presenting into the
 // tile, where the platform shows what is presented into a child window, and
 // GDI, where it does not (Wine) or where Direct3D cannot be had. The tile
-// chooses once and keeps its choice, unless the Direct3D device is lost for
-// good; everything above the drawing itself is shared here.
+// chooses once and keeps its choice, except that it draws through GDI while
+// its Direct3D device is lost; everything above the drawing itself is shared
+// here.
 //
 // Threads: the channel's decode thread (through the tile's draw callback)
 // and the user-interface thread (paint, idle picture, zoom, pan, selection).
@@ -54,9 +55,9 @@ public:
     virtual BOOL DrawFrame(int nWidth, int nHeight, const BYTE* pData, UINT nSize, PRESENT_COLOUR background) = 0;
     // Whether Create succeeded and nothing has been destroyed since.
     virtual bool HasDevice() = 0;
-    // Whether the presenter can no longer draw at all, so that the tile
-    // has to draw another way.
-    virtual bool LostForGood() { return false; }
+    // Whether the presenter cannot draw for now (its device is lost), so
+    // that the tile has to draw another way until it is back.
+    virtual bool DeviceAway() { return false; }
 
     bool SetCaption(const wchar_t* pszText, PRESENT_COLOUR colour);
 

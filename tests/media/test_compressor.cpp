@@ -1,6 +1,6 @@
 // The project's Video for Windows compressor through the public calls of the
 // installable compressor manager, as AVIFile and the programs reach it: it is
-// installed in the test prefix under Drivers32 (scripts/install_compressor.sh).
+// installed in the test prefix from its .inf (scripts/install_compressor.sh).
 // Every picture it writes is decoded again here and compared with its source.
 #include "media/decode_support.h"
 #include "tests/media/compressor_pictures.h"

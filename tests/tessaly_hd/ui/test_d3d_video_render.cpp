@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -232,24 +234,22 @@ TEST_F(PresenterTest, CaptionIsWrittenOverTheTopLeftOfThePicture)
     EXPECT_EQ(0, captionBox().n);
 }
 
-// A lost device is let go at once and made again by a later draw once the
-// interval has passed: the draw that finds it lost, and every draw before
-// the next attempt is due, returns without waiting, so the lock they hold is
-// free again at once for the window thread's paints.
-TEST_F(PresenterTest, LostDeviceIsMadeAgainByALaterDrawWithoutWaiting)
+// A lost device makes every draw return at once; the presenter's own
+// thread makes it again, five tries half a second apart and then one every
+// five seconds, a device made while the display is still taken counting as
+// a failed try, and tells the window once it is back.
+TEST_F(PresenterTest, LostDeviceIsMadeAgainOnItsOwnThreadWhileDrawsReturnAtOnce)
 {
     const std::vector<BYTE> picture = Quadrants(64, 32);
     const UINT size = static_cast<UINT>(picture.size());
-    m_Render.m_bClockSet = true;
-    m_Render.m_nNow = 100000;
     m_Render.m_bLost = true;
     EXPECT_FALSE(m_Render.DrawFrame(64, 32, picture.data(), size, 0xff101010));
-    EXPECT_FALSE(m_Render.HasDevice()) << "the lost device was kept or made again at once";
-    m_Render.m_bLost = false;
+    EXPECT_TRUE(m_Render.DeviceAway());
+    EXPECT_FALSE(m_Render.HasDevice());
 
-    // Many draws before the next attempt is due, on a decode thread, while
-    // the window thread takes the lock as paints and view changes do: none
-    // may wait (a pause of any length would add up far beyond the bound).
+    // Draws on a decode thread while the window thread takes the lock as
+    // paints and view changes do: none may wait (a pause of any length
+    // would add up far beyond the bound).
     ManyDraws draws {&m_Render, &picture, 0};
     HANDLE hThread = ::CreateThread(nullptr, 0, ManyDrawsThread, &draws, 0, nullptr);
     ASSERT_NE(nullptr, hThread);
@@ -264,41 +264,35 @@ TEST_F(PresenterTest, LostDeviceIsMadeAgainByALaterDrawWithoutWaiting)
         ::TerminateThread(hThread, 1);
     ::CloseHandle(hThread);
     EXPECT_EQ(0, draws.drawn);
-    EXPECT_FALSE(m_Render.HasDevice()) << "made again before the interval passed";
-    EXPECT_FALSE(m_Render.LostForGood());
 
-    m_Render.m_nNow += 500;
-    ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), size, 0xff101010));
+    // Away for ten seconds of the presenter's clock.
+    constexpr UINT kBack = WM_APP + 7;
+    m_Render.m_nBackAtMs = 10000;
+    m_Render.m_bLost = false;
+    m_Render.StartRecovery(m_hParent, kBack);
+    MSG msg {};
+    const bool told =
+        window_wait::WaitFor([&] { return ::PeekMessageW(&msg, m_hParent, kBack, kBack, PM_REMOVE) != FALSE; }, [] {});
+    ASSERT_TRUE(told) << "the device was not made again";
+    EXPECT_EQ((std::vector<DWORD> {500, 500, 500, 500, 500, 5000, 5000}), m_Render.Pauses());
+    EXPECT_FALSE(m_Render.DeviceAway());
     EXPECT_TRUE(m_Render.HasDevice());
+    ASSERT_TRUE(m_Render.DrawFrame(64, 32, picture.data(), size, 0xff101010));
     EXPECT_GT(Luma(Pixel(10, 10)), 200);
 }
 
-// A device that cannot be made again is given up after a bounded number of
-// attempts, each one interval after the last, and then never tried again:
-// the tile draws through GDI from then on.
-TEST_F(PresenterTest, DeviceThatCannotBeMadeAgainIsLostForGoodAfterFiveAttempts)
+// The device is used from the decode and window threads and made again on a
+// third: made without Direct3D's locking, or letting it lower the making
+// thread's floating-point precision, is what it must not be.
+TEST_F(PresenterTest, MakingADeviceKeepsTheThreadsFloatingPointPrecision)
 {
-    m_Render.m_bClockSet = true;
-    m_Render.m_nNow = 0xfffffe00; // the tick count wraps around meanwhile
-    m_Render.m_bLost = true;
-    EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-    m_Render.m_bLost = false;
-    // The window is gone: no attempt can succeed.
-    ::DestroyWindow(m_hTile);
-    m_hTile = nullptr;
-    for (int attempt = 1; attempt <= 5; ++attempt)
-    {
-        EXPECT_FALSE(m_Render.LostForGood()) << "before attempt " << attempt;
-        m_Render.m_nNow += 499;
-        EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-        m_Render.m_nNow += 1;
-        EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-    }
-    EXPECT_TRUE(m_Render.LostForGood());
-    m_Render.m_nNow += 100000;
-    EXPECT_FALSE(m_Render.DrawFrame(640, 360, nullptr, 0, 0xff101010));
-    EXPECT_TRUE(m_Render.LostForGood());
-    EXPECT_FALSE(m_Render.HasDevice());
+    const unsigned int saved = _controlfp(0, 0);
+    _controlfp(_PC_64, _MCW_PC);
+    const BOOL made = m_Render.Create(m_hTile, 0, 0);
+    const unsigned int precision = _controlfp(0, 0) & _MCW_PC;
+    _controlfp(saved, _MCW_PC);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(static_cast<unsigned int>(_PC_64), precision) << "the device lowered the precision";
 }
 
 TEST_F(PresenterTest, EmptyTargetDrawsAndPresentsNothing)

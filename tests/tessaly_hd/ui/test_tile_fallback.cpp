@@ -2,7 +2,7 @@
 // through GDI. TileFallbackTest runs as on a Windows without Direct3D: with
 // presents into child windows taken as shown (the Windows answer) and the
 // platform's Direct3D 9 and font library disabled. TileLossTest runs with
-// Direct3D, its device lost by a stand-in.
+// Direct3D, its device lost for a while by a stand-in.
 #include "afx/cwnd.h"
 #include "shared/window/child_presents.h"
 #include "tessaly_hd/ui/channel_wnd.h"
@@ -66,31 +66,42 @@ TEST(TileFallbackTest, TileWithoutDirect3DDrawsThroughGdi)
     window_wait::PumpMessages();
 }
 
-struct Draws
+struct CallbackDraw
 {
     CChannelWnd* tile;
     PICTURE_DESC* picture;
-    CLosableRender* render;
-    int drawn;
+    int result;
+    int status;
 };
 
-// The decode thread's side: a draw at each of the presenter's re-creation
-// times, until it has given the device up.
-DWORD WINAPI DrawUntilLostForGood(LPVOID pParam)
+// One picture through the draw callback, as the channel's decode thread draws.
+DWORD WINAPI DrawThroughCallback(LPVOID pParam)
 {
-    Draws* d = static_cast<Draws*>(pParam);
-    for (int i = 0; i < 10 && !d->render->LostForGood(); ++i)
-    {
-        int status = 0;
-        d->drawn += CChannelWnd::GetDrawCallback()(d->tile, d->picture, &status);
-        d->render->m_nNow += 500;
-    }
+    CallbackDraw* d = static_cast<CallbackDraw*>(pParam);
+    d->result = CChannelWnd::GetDrawCallback()(d->tile, d->picture, &d->status);
     return 0;
 }
 
-// A Direct3D device lost for good on a decode thread turns the tile to GDI
-// on the window's thread, with the selection kept; the next picture shows.
-TEST(TileLossTest, DeviceLostForGoodTurnsTheTileToGdi)
+// Runs the callback draw on a thread of its own; true when it ended within
+// the bound (the window thread's messages are handled meanwhile).
+bool DrawOnDecodeThread(CallbackDraw& draw)
+{
+    HANDLE hThread = ::CreateThread(nullptr, 0, DrawThroughCallback, &draw, 0, nullptr);
+    if (!hThread)
+        return false;
+    const bool ended = window_wait::WaitFor([&] { return ::WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0; });
+    if (!ended)
+        ::WaitForSingleObject(hThread, INFINITE);
+    ::CloseHandle(hThread);
+    return ended;
+}
+
+// A Direct3D device lost for ten seconds: the tile draws through GDI
+// meanwhile, with the selection kept, while the presenter keeps trying on a
+// thread of its own; neither the draws nor a view change wait for a try, and
+// the window answers what the runtime sends it during one. Once the device
+// is back, the tile draws through Direct3D again.
+TEST(TileLossTest, DeviceLostForTenSecondsDrawsThroughGdiThenDirect3DAgain)
 {
     ASSERT_TRUE(ChildWindowPresentsShow()) << "run with VIEWER_CHILD_PRESENTS=1";
     COutputCapture output;
@@ -105,28 +116,46 @@ TEST(TileLossTest, DeviceLostForGoodTurnsTheTileToGdi)
     ASSERT_EQ(pRender, &tile.Render());
     tile.SetFrameFlag(1, RENDER_FLAG_SELECTED);
 
-    pRender->m_bClockSet = true;
-    pRender->m_nNow = 5000;
+    // The first paints are done before the loss, so that the draw below is
+    // the one that finds it.
+    window_wait::PumpMessages();
     pRender->m_bLost = true;
-    pRender->m_bCannotMake = true;
+    pRender->CloseGate(tile.GetSafeHwnd());
     std::vector<uint8_t> pixels = BrightPixels();
     PICTURE_DESC picture = PictureOf(pixels);
-    Draws draws {&tile, &picture, pRender, 0};
-    HANDLE hThread = ::CreateThread(nullptr, 0, DrawUntilLostForGood, &draws, 0, nullptr);
-    ASSERT_NE(nullptr, hThread);
-    const bool turned = window_wait::WaitFor([&] { return dynamic_cast<CGdiVideoRender*>(&tile.Render()) != nullptr; });
-    ::WaitForSingleObject(hThread, INFINITE);
-    ::CloseHandle(hThread);
-    ASSERT_TRUE(turned) << "the tile still draws through Direct3D";
-    EXPECT_TRUE(pRender->LostForGood());
-    EXPECT_EQ(0, draws.drawn);
+    int status = 0;
+    EXPECT_EQ(0, CChannelWnd::GetDrawCallback()(&tile, &picture, &status));
+    EXPECT_EQ(-2, status);
+    ASSERT_TRUE(window_wait::WaitFor([&] { return dynamic_cast<CGdiVideoRender*>(&tile.Render()) != nullptr; }))
+        << "the tile still draws through Direct3D";
+    pRender->m_nBackAtMs = 10000;
+    pRender->m_bLost = false;
+
+    // A try is under way and held up: the window has answered the message
+    // sent from it, and draws and view changes go on.
+    ASSERT_TRUE(window_wait::WaitFor([&] { return ::WaitForSingleObject(pRender->m_hMaking, 0) == WAIT_OBJECT_0; }));
+    EXPECT_TRUE(pRender->m_bSentAnswered);
+    CallbackDraw away {&tile, &picture, -1, 0};
+    EXPECT_TRUE(DrawOnDecodeThread(away)) << "a draw waited for the try";
+    EXPECT_EQ(1, away.result) << "not drawn through GDI while the device is away";
+    tile.EnableZoom(1);
+    tile.SetFrameFlag(0, RENDER_FLAG_SELECTED);
+    tile.SetFrameFlag(1, RENDER_FLAG_SELECTED);
+    pRender->OpenGate();
+
+    ASSERT_TRUE(window_wait::WaitFor([&] { return &tile.Render() == pRender; }))
+        << "the tile did not return to Direct3D";
+    EXPECT_EQ((std::vector<DWORD> {500, 500, 500, 500, 500, 5000, 5000}), pRender->Pauses());
     EXPECT_EQ((std::vector<std::wstring> {L"Tile 3 draws through Direct3D\n",
-                                          L"Tile 3 draws through GDI: the Direct3D device is lost for good\n"}),
+                                          L"Tile 3 draws through GDI: the Direct3D device is lost\n",
+                                          L"Tile 3 draws through Direct3D again\n"}),
               Choices(output));
+    EXPECT_EQ(1, tile.Render().GetView().bZoomEnabled);
 
     tile.Render().KeepFrameCopies(true);
-    int status = 0;
-    EXPECT_EQ(1, CChannelWnd::GetDrawCallback()(&tile, &picture, &status));
+    CallbackDraw back {&tile, &picture, -1, 0};
+    ASSERT_TRUE(DrawOnDecodeThread(back));
+    EXPECT_EQ(1, back.result);
     std::vector<uint32_t> shown;
     ASSERT_TRUE(tile.Render().ReadBackBuffer(161, 91, shown));
     EXPECT_GT(shown.back() & 0xff, 200u) << "the picture";
