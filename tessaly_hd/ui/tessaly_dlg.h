@@ -117,6 +117,7 @@ protected:
     afx_msg LRESULT OnLowSpec(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStepAtMark(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStepAtPos(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSoundDeviceError(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
