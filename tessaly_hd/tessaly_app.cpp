@@ -96,22 +96,29 @@ HD_HANDOVER CTessalyApp::HandOver(HWND hRunning)
     {
         if (!::IsWindow(hRunning))
             return HD_HANDOVER_NO_WINDOW;
-        // A window whose thread takes no messages never saw the path (the
-        // system drops an unreceived message at the bound). One that still
-        // takes them has the path and is inside its handler (a password
-        // dialog, a box): it opens the backup when that ends.
+        // A window whose thread has taken no message for seconds (hung) has
+        // not taken the path either. One that still takes them has it and is
+        // inside its handler (a password dialog, a box): it opens the backup
+        // when that ends.
         if (::IsHungAppWindow(hRunning))
         {
             AfxOutputDebugString(L"[ERROR] CTessalyApp::HandOver()  the running viewer does not answer\n");
             return HD_HANDOVER_NO_ANSWER;
         }
     }
-    // A box or dialog up over the running window comes to the front with it,
-    // not hidden behind it.
-    const HWND hFront = ::GetLastActivePopup(hRunning);
+    // A box or dialog up over the running window (which it disables) comes
+    // to the front in its place: brought in front of it, the window would
+    // hide the box that holds it.
+    HWND hFront = hRunning;
+    if (!::IsWindowEnabled(hRunning))
+    {
+        const HWND hPopup = ::GetLastActivePopup(hRunning);
+        if (hPopup && ::IsWindowVisible(hPopup))
+            hFront = hPopup;
+    }
     // Asynchronous: a window that stopped answering must not hold this copy.
     ::ShowWindowAsync(hRunning, SW_SHOW);
-    ::SetForegroundWindow(hFront ? hFront : hRunning);
+    ::SetForegroundWindow(hFront);
     for (int i = 0; i < HD_HANDOVER_FLASHES; ++i)
     {
         ::FlashWindow(hRunning, TRUE);
