@@ -15,6 +15,47 @@ HWND ActiveOwner()
     return hWnd ? hWnd : nullptr;
 }
 
+// Wine's message box leaves MB_TOPMOST out of its window (its extended style
+// lacks WS_EX_TOPMOST), so a box asked for top-most is made so as it comes up:
+// the first top-level window the box call creates on this thread is the box.
+struct TOPMOST_BOX
+{
+    HHOOK hHook = nullptr;
+    HWND hBox = nullptr;
+};
+thread_local TOPMOST_BOX t_topmostBox;
+
+LRESULT CALLBACK MakeBoxTopmost(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    TOPMOST_BOX& box = t_topmostBox;
+    const HWND hWnd = reinterpret_cast<HWND>(wParam);
+    if (nCode == HCBT_CREATEWND && !box.hBox && !(reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->style & WS_CHILD))
+        box.hBox = hWnd;
+    else if (nCode == HCBT_ACTIVATE && hWnd == box.hBox)
+        ::SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return ::CallNextHookEx(box.hHook, nCode, wParam, lParam);
+}
+
+int PlatformMessageBox(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT nType)
+{
+    TOPMOST_BOX& box = t_topmostBox;
+    // A box inside a box (from a message its loop handled) is left to the
+    // outer one's hook.
+    const bool bHook = (nType & MB_TOPMOST) && !box.hHook;
+    if (bHook)
+    {
+        box.hBox = nullptr;
+        box.hHook = ::SetWindowsHookExW(WH_CBT, MakeBoxTopmost, nullptr, ::GetCurrentThreadId());
+    }
+    const int nResult = ::MessageBoxW(hOwner, pszText, pszCaption, nType);
+    if (bHook && box.hHook)
+    {
+        ::UnhookWindowsHookEx(box.hHook);
+        box = TOPMOST_BOX {};
+    }
+    return nResult;
+}
+
 } // namespace
 
 CAfxOutputSink* AfxSetOutputSink(CAfxOutputSink* pSink)
@@ -39,7 +80,7 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT /*nIDHelp*/)
             strName = strName.Left(nDot);
         lstrcpynW(szTitle, strName, MAX_PATH);
     }
-    return ::MessageBoxW(ActiveOwner(), pszText, szTitle, nType);
+    return PlatformMessageBox(ActiveOwner(), pszText, szTitle, nType);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
@@ -53,7 +94,7 @@ int AfxMessageBox(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT nType)
 {
     if (CAfxOutputSink* pSink = g_pOutputSink.load())
         return pSink->OnMessageBox(pszText, nType);
-    return ::MessageBoxW(hOwner ? hOwner : ActiveOwner(), pszText, pszCaption, nType);
+    return PlatformMessageBox(hOwner ? hOwner : ActiveOwner(), pszText, pszCaption, nType);
 }
 
 void AfxOutputDebugString(LPCWSTR pszText)

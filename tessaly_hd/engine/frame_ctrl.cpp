@@ -28,10 +28,10 @@ CFrameCtrl::CFrameCtrl(IWaveDevice* pWaveDevice)
 
     m_pAudio = std::make_unique<CAudio>(pWaveDevice);
     m_pAudio->Init(HD_AUDIO_DEVICE_TYPE, HD_AUDIO_DEVICE_CODE);
-    // A device that cannot play is said once, when the engine is made: the
-    // windows do not exist yet, so the box has no owner.
-    if (!m_pAudio->Open())
-        AfxMessageBox(HD_SOUND_DEVICE_ERROR_TEXT, MB_OK);
+    // The engine is made before any window: a box shown here would hold the
+    // program before its main window exists, and a second copy waiting for
+    // that window would lose its path. The window says it once it shows.
+    m_bSoundFailed = !m_pAudio->Open();
 
     for (auto& pChannel : m_pChannels)
         pChannel = std::make_unique<CChannelCtrl>(this);

@@ -60,8 +60,8 @@ constexpr uint32_t NO_AVI_DEVICE_CODE = 1000;
 constexpr int AUDIO_VOLUME_STEP = 6500;
 constexpr int AUDIO_VOLUME_STEPS = 10;
 
-// The box shown when the sound device cannot play the engine's ring; the
-// backups then play silent.
+// The box the window shows when the sound device cannot play the engine's
+// ring (Get_SoundFailed); the backups then play silent.
 constexpr wchar_t HD_SOUND_DEVICE_ERROR_TEXT[] = L"Sound Device Error\n";
 
 // How long a stop waits for the ReadFile thread, which looks for its stop at
@@ -149,6 +149,9 @@ public:
     const BK_FILE_INFO* Get_FileInfo() const;
     // Why the last open whose header could not be read failed, and its path:
     // the windows tell the user when the information callback gets null.
+    // The sound device could not be opened at construction: the backups
+    // play silent, and the window says so (HD_SOUND_DEVICE_ERROR_TEXT).
+    bool Get_SoundFailed() const { return m_bSoundFailed; }
     HD_HEADER_RESULT Get_HeaderFailure() const { return m_nHeaderFailure; }
     const std::wstring& Get_HeaderFailurePath() const { return m_strHeaderFailurePath; }
     const POSITION_SCALE& Get_PositionScale() const { return m_scale; }
@@ -279,6 +282,7 @@ private:
     // was asked and whether it was done.
     int m_nOperations = 0;
 
+    bool m_bSoundFailed = false;
     HD_HEADER_RESULT m_nHeaderFailure = HD_HEADER_READ;
     std::wstring m_strHeaderFailurePath;
 

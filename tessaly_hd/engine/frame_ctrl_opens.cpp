@@ -74,6 +74,9 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
     // until the candidate is accepted: the windows keep pointing at its
     // information.
     auto pCandidate = std::make_unique<CFileCtrl>();
+    // Its first-record check scans on this thread: through a long stretch of
+    // non-record data the window answers meanwhile, as through a seek.
+    pCandidate->Set_ScanHook(On_ScanWindow, this);
     pCandidate->Open_File(path.c_str());
     const auto forgetUnreadable = [&]
     {
@@ -117,7 +120,6 @@ void CFrameCtrl::Open_Now(const std::wstring& path)
         return;
     }
     m_pReader = std::move(pCandidate);
-    m_pReader->Set_ScanHook(On_ScanWindow, this);
     // Under the turn lock: a ReadFile thread that was left parked by a
     // refused open is gone (Destroy_Thread above), but the lock keeps the
     // rule of who writes these.

@@ -56,7 +56,7 @@ bool CBackupInfoCheck::AskPassword(const BK_FILE_INFO& info)
     {
         // Anything but OK (Cancel, Esc, or a dialog that could not be made)
         // refuses the backup: only the operator's OK asks again.
-        if (m_password.DoModal() != IDOK)
+        if (m_bStopAsking || m_password.DoModal() != IDOK)
             return false;
         if (m_password.m_bMatched == 1)
             return true;

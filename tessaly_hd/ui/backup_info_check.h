@@ -30,6 +30,9 @@ public:
     HD_BACKUP_ANSWER Check(const BK_FILE_INFO& info);
     // The empty view after a failed open: no backup, first channel 0.
     void Reset();
+    // The window is ending: a password asked now is refused, and no further
+    // try is offered after an "Invalid Password" box.
+    void StopAsking() { m_bStopAsking = true; }
 
     // The accepted backup's information, its ChannelCount the backup's own
     // channels and its names a copy; null before the first accepted backup
@@ -51,4 +54,5 @@ private:
     BK_FILE_INFO m_accepted {};
     uint8_t m_channelNames[HD_MAX_CHANNELS][BK_CHANNEL_NAME_SIZE] = {};
     bool m_bHasAccepted = false;
+    bool m_bStopAsking = false;
 };

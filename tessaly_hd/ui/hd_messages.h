@@ -42,6 +42,9 @@ constexpr UINT WM_LOW_SPEC = 2039;
 // shown at the start or end mark, and after one shown at a slider position.
 constexpr UINT WM_STEP_AT_MARK = 2040;
 constexpr UINT WM_STEP_AT_POS = 2041;
+// Posted by the main window to itself at start-up when the engine could not
+// open the sound device: the box is shown once the window is up.
+constexpr UINT WM_SOUND_DEVICE_ERROR = 2042;
 
 // WM_COPYDATA dwData of the path a second instance hands to the first.
 constexpr ULONG_PTR COPYDATA_OPEN_PATH = 1;

@@ -13,8 +13,10 @@
 #include "tessaly_hd/ui/hd_messages.h"
 #include "tessaly_hd/ui/t_scroll_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 #include <vector>
 
 const wchar_t* const HD_PANEL_CREATE_FAIL_TEXT = L"The viewer's panels could not be created, Can't execute Viewer.";
@@ -40,6 +42,32 @@ SIZE BitmapSize(const CBitmap& bitmap)
     if (!bitmap.GetSafeHandle() || !::GetObjectW(bitmap.GetSafeHandle(), sizeof(info), &info))
         return SIZE {0, 0};
     return SIZE {info.bmWidth, info.bmHeight};
+}
+
+struct DIALOG_SEARCH
+{
+    std::initializer_list<HWND> skipped;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND hWnd, LPARAM lParam)
+{
+    DIALOG_SEARCH& search = *reinterpret_cast<DIALOG_SEARCH*>(lParam);
+    wchar_t szClass[16] = {};
+    ::GetClassNameW(hWnd, szClass, static_cast<int>(std::size(szClass)));
+    if (::IsWindowVisible(hWnd) && std::wcscmp(szClass, L"#32770") == 0 &&
+        std::find(search.skipped.begin(), search.skipped.end(), hWnd) == search.skipped.end())
+        search.found.push_back(hWnd);
+    return TRUE;
+}
+
+// The visible dialog windows of this thread (top-level ones, of the
+// system's dialog class), but those given.
+std::vector<HWND> ThreadDialogs(std::initializer_list<HWND> skipped)
+{
+    DIALOG_SEARCH search {skipped, {}};
+    ::EnumThreadWindows(::GetCurrentThreadId(), CollectDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 SIZE WindowSize(const CWnd& wnd)
@@ -79,6 +107,7 @@ ON_MESSAGE(WM_OPEN_FILE, &CTessalyDlg::OnOpenFile)
 ON_MESSAGE(WM_LOW_SPEC, &CTessalyDlg::OnLowSpec)
 ON_MESSAGE(WM_STEP_AT_MARK, &CTessalyDlg::OnStepAtMark)
 ON_MESSAGE(WM_STEP_AT_POS, &CTessalyDlg::OnStepAtPos)
+ON_MESSAGE(WM_SOUND_DEVICE_ERROR, &CTessalyDlg::OnSoundDeviceError)
 END_MESSAGE_MAP()
 
 CTessalyDlg::CTessalyDlg(CWnd* pParent) : CDialog(IDD_VIEWER_DIALOG, pParent)
@@ -142,6 +171,8 @@ BOOL CTessalyDlg::OnInitDialog()
 
     ::GetModuleFileNameW(nullptr, m_szModulePath, static_cast<DWORD>(std::size(m_szModulePath)));
     SetTimer(TIMER_EXECUTIVE_DATA, TIMER_EXECUTIVE_DATA_MS);
+    if (m_FrameCtrl.Get_SoundFailed())
+        PostMessage(WM_SOUND_DEVICE_ERROR, 0, 0);
     std::swprintf(m_szVersion, std::size(m_szVersion), L"v%ls", GetFileVersionString(m_szModulePath).GetString());
     return TRUE;
 }
@@ -186,11 +217,22 @@ void CTessalyDlg::OnCancel()
 void CTessalyDlg::EndModalDialogs()
 {
     // This window's own modal loop runs under theirs, so it ends only once
-    // they have ended.
-    if (m_pConversion && m_pConversion->GetSafeHwnd())
+    // they have ended. The conversion dialog's Cancel is its Select All: it
+    // ends by its own Exit.
+    const HWND hConversion = m_pConversion ? m_pConversion->GetSafeHwnd() : nullptr;
+    if (hConversion)
         m_pConversion->SendMessage(WM_COMMAND, MAKEWPARAM(m_nConversionExit, BN_CLICKED), 0);
-    if (m_PassWord.GetSafeHwnd())
-        m_PassWord.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // An open that is still asking goes no further: no new password dialog
+    // after an "Invalid Password" box.
+    m_InfoCheck.StopAsking();
+    // Every other dialog of this thread is modal over this window: the
+    // password dialog, the file dialog of FILE OPEN, a message box. Each ends
+    // as its Cancel would, or its OK where it has no Cancel.
+    for (HWND hDialog : ThreadDialogs({m_hWnd, m_TransMsg.GetSafeHwnd(), hConversion}))
+    {
+        const int nCommand = ::GetDlgItem(hDialog, IDCANCEL) ? IDCANCEL : IDOK;
+        ::SendMessageW(hDialog, WM_COMMAND, MAKEWPARAM(nCommand, BN_CLICKED), 0);
+    }
 }
 
 void CTessalyDlg::SetConversionDialog(CDialog* pDialog, UINT nExitCommand)
@@ -578,6 +620,13 @@ LRESULT CTessalyDlg::OnShowPlayState(WPARAM wParam, LPARAM lParam)
         m_nSpeed = 0;
     if (m_pButtonDlg)
         m_pButtonDlg->ShowPlayState(nMode, m_nSpeed);
+    return 0;
+}
+
+LRESULT CTessalyDlg::OnSoundDeviceError(WPARAM, LPARAM)
+{
+    if (!m_bEnding)
+        AfxMessageBox(HD_SOUND_DEVICE_ERROR_TEXT, MB_OK);
     return 0;
 }
 

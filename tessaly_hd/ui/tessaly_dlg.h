@@ -117,6 +117,7 @@ protected:
     afx_msg LRESULT OnLowSpec(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStepAtMark(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStepAtPos(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSoundDeviceError(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
@@ -154,8 +155,9 @@ private:
     // own file at start-up only where the reader itself reports it.
     void TellHeaderFailure();
     void InitRenders();
-    // Exit and close while a modal dialog of this window runs: each is ended
-    // as its own button ends it, or the process would wait for it.
+    // Exit and close while a modal dialog or message box of this window runs:
+    // each is ended as its own button ends it (the conversion dialog's Exit,
+    // a Cancel, or a box's OK), or the process would wait for it.
     void EndModalDialogs();
 
     // The tiles go last: the engine, declared after them, goes first, and its

@@ -10,7 +10,8 @@ and waits. What a tile shows is read as its window text: the caption of the last
                                      --work DIR --documents DIR
     hd_viewer_e2e.py protected       (the same options)
     hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
-                                     exit_modal, panel_and_full)
+                                     exit_modal, panel_and_full, handover_over_box,
+                                     handover_no_answer)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -42,7 +43,7 @@ into child windows taken as shown (the Windows answer) and d3d9.dll and d3dx9_43
 program must start, say for every tile that it draws through GDI, and show the same pictures.
 
 refused_files: files handed over that are no backup are said: a "File Read Fail" box for an "MZ"
-file that ends before the header search's first block, the format box for one that runs past the
+file that ends before the header search's first block, the format box (top-most) for one that runs past the
 search's limit, and the " Undefined File Type " popup for the plain program itself and for a path
 that no longer exists; the plain program's start-up look at its own file says nothing. While the
 "File Read Fail" box is up again, a copy of the program started with a backup hands it to the main
@@ -57,9 +58,17 @@ start_together: two self-playing backups started 0, 0.05 and 0.1 s apart, in bot
 process ends (exit code 0), exactly one viewer remains, and it shows the backup of the one that
 ended.
 
-exit_modal: Exit, and closing the main window, while the password dialog is up and while the
-conversion dialog exports four channels: the process ends with exit code 0, and an export's files
-are closed whole as STOP closes them.
+exit_modal: Exit, and closing the main window, while the password dialog is up, while the
+conversion dialog exports four channels, while an "Invalid Password", "File Read Fail" or format
+box is up and while the FILE OPEN dialog is up: the process ends with exit code 0, and an export's
+files are closed whole as STOP closes them.
+
+handover_over_box: FILE OPEN of a file that is no backup leaves "File Read Fail" up; a copy started
+with a backup then hands it over: the box stays visible above the main window, and once it is
+answered the window takes input and plays the backup handed over.
+
+handover_no_answer: the running viewer's process stopped (it answers nothing), a copy started with a
+backup does not wait for it for ever: it shows its backup in a viewer of its own.
 
 panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
 one reaching below the line, is there and nothing runs into the box's edge); in full screen the
@@ -81,6 +90,7 @@ import pathlib
 import random
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -832,13 +842,14 @@ def screen_of(viewer):
     return (min(r[0] for r in rects), min(r[1] for r in rects), max(r[2] for r in rects), max(r[3] for r in rects))
 
 
-def attach(args, process):
-    """An HdViewer for a process started elsewhere, once its main window shows."""
+def attach(args, process, old=frozenset()):
+    """An HdViewer for a process started elsewhere, once its main window shows (one of a process
+    not among the pids old)."""
     viewer = HdViewer.__new__(HdViewer)
     viewer.driver = viewer_e2e.Driver(args.wine, args.driver)
     viewer.boxes = []
     viewer.process = process
-    viewer.main = wait_for(lambda: viewer.find_main(set()), "the main window")
+    viewer.main = wait_for(lambda: viewer.find_main(old), "the main window")
     return viewer
 
 
@@ -917,53 +928,197 @@ def start_export(viewer, channels):
     return rc == 0 and out.strip() == "1"
 
 
+IDC_BTN_OPEN = 1014  # the left panel's FILE OPEN
+FILE_OPEN_TITLE = " Video File Choice ... "
+READ_FAIL_TEXT = "File Read Fail"
+FORMAT_TEXT = "File format does not fit or does not support the version of the backup files."
+
+
+def left_panel(viewer):
+    return next(c[0] for c in viewer.driver.children(viewer.main)
+                if any(k[1] == IDC_BTN_OPEN for k in viewer.driver.children(c[0])))
+
+
+def file_open_dialog(viewer):
+    return next((hwnd for hwnd, pid, visible, _, title in viewer.driver.top_windows()
+                 if pid == viewer.driver.pid and visible and title == FILE_OPEN_TITLE), None)
+
+
+IDC_FILE_NAME = 1148  # the file name box of the system's Open dialog
+WS_EX_TOPMOST = 0x8
+
+
+def choose_in_file_open(viewer, path):
+    """FILE OPEN, and path chosen in its dialog."""
+    viewer.driver.command(left_panel(viewer), IDC_BTN_OPEN)
+    dialog = wait_for(lambda: file_open_dialog(viewer), "the FILE OPEN dialog")
+    combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
+                                   if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+    assert viewer.driver.run("settext", combo, IDC_FILE_NAME, windows_path(path))[0] == 0
+    viewer.driver.command(dialog, IDOK)
+
+
+def z_order(viewer):
+    """The program's visible top-level dialogs, the topmost first."""
+    return [w[0] for w in viewer.driver.top_windows() if w[1] == viewer.driver.pid and w[2]]
+
+
+def handover_over_box(args):
+    """A hand-over while a box is up leaves the box visible above the main window; once it is
+    answered the window takes input and plays the backup handed over."""
+    work, ctx, alone = prepare(args)
+    four = work / "hd_4ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(four), 4, 120, seconds=20)
+    short = work / "short.exe"
+    short.write_bytes(b"MZ" + bytes(0x1FF000 - 2))
+    viewer = HdViewer(args, str(alone))
+    try:
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        wait_for(viewer.answers, "the window to answer")
+        choose_in_file_open(viewer, short)
+        box = wait_box(viewer, READ_FAIL_TEXT)[0]
+        second_instance(args, viewer, str(four))
+        wait_for(lambda: box in z_order(viewer) and z_order(viewer).index(box) < z_order(viewer).index(viewer.main),
+                 lambda: f"the box {box} visible above the main window {viewer.main}: {z_order(viewer)}", 10.0)
+        print("ok   the box stays visible above the main window after the hand-over")
+        viewer.driver.command(box, IDOK)
+        viewer.wait_channels(range(4), range(4), "the backup handed over while the box was up")
+        rc, out = viewer.send(WM_PLAY_MODE, PLAYMODE_PAUSE)
+        assert rc == 0 and out.strip() == "0", ("pause after the box", rc, out)
+        viewer.assert_no_boxes("after the box was answered")
+        print("ok   the handed-over backup plays once the box is answered")
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
+def handover_no_answer(args):
+    """A copy whose hand-over the running viewer does not answer (its process stopped) does not wait
+    for ever: it shows the backup in a viewer of its own."""
+    work, ctx, alone = prepare(args)
+    four = work / "hd_4ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(four), 4, 120, seconds=20)
+    viewer = HdViewer(args, str(alone))
+    copy = None
+    try:
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        wait_for(viewer.answers, "the window to answer")
+        before = viewer.pids()
+        os.kill(viewer.process.pid, signal.SIGSTOP)
+        try:
+            copy = subprocess.Popen([args.wine, "--display", str(four)], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            own = attach(args, copy, before)
+            own.wait_channels(range(4), range(4), "the copy's own viewer showing its backup")
+            print("ok   the copy shows its backup itself while the running viewer does not answer")
+        finally:
+            os.kill(viewer.process.pid, signal.SIGCONT)
+        own.quit()
+        viewer.quit()
+    finally:
+        viewer.kill()
+        if copy and copy.poll() is None:
+            copy.kill()
+
+
+def hand_over_from_driver(args, viewer, path):
+    """Hands path over from another process: a box the open raises holds the sender until it is
+    answered, while this process goes on driving."""
+    return subprocess.Popen([args.wine, "--display", args.driver, "copydata", viewer.main,
+                             str(COPYDATA_OPEN_PATH), str(2 * MAX_PATH_CHARS), windows_path(path)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_box(viewer, text):
+    return wait_for(lambda: next((d for d in viewer.boxes_now() if any(text in t for t in d[2])), None),
+                    f"the box {text!r}")
+
+
 def exit_modal(args):
-    """Exit and closing the main window end a modal dialog the way its own button would, and the
-    process with exit code 0."""
-    work, ctx, _ = prepare(args)
+    """Exit and closing the main window end every modal dialog and box the way its own Cancel (or OK)
+    would, and the process with exit code 0."""
+    work, ctx, alone = prepare(args)
     locked = work / "hd_protected.exe"
     hd_fixtures.hd_self_playing(ctx, str(locked), 4, 120, password=PASSWORD, seconds=8)
     long = work / "hd_4ch_long.exe"
     hd_fixtures.hd_self_playing(ctx, str(long), 4, 120, seconds=60)
+    # "MZ" files whose header search gives up: one ends before its first block, one runs past the
+    # search's limit.
+    short = work / "short.exe"
+    short.write_bytes(b"MZ" + bytes(0x1FF000 - 2))
+    past = work / "past_limit.exe"
+    past.write_bytes(b"MZ" + bytes(0x500400 - 2))
     folders = [pathlib.Path(args.documents) / "CMS" / "Mpg", pathlib.Path(args.documents) / "Documents" / "CMS" / "Mpg"]
 
     def avi_files():
         return {f for d in folders if d.is_dir() for f in d.glob("*.avi")}
 
+    senders = []
+
+    def refusal_box(path, text):
+        def up(viewer):
+            viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+            senders.append(hand_over_from_driver(args, viewer, path))
+            wait_box(viewer, text)
+        return alone, up
+
+    def invalid_password(viewer):
+        viewer.enter_password(WRONG_PASSWORD)
+        wait_box(viewer, "Invalid Password")
+
+    def file_open(viewer):
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        viewer.driver.command(left_panel(viewer), IDC_BTN_OPEN)
+        wait_for(lambda: file_open_dialog(viewer), "the FILE OPEN dialog")
+
+    ups = {
+        "password": (locked, lambda v: wait_for(lambda: any(d[1] == "password" for d in v.dialogs()),
+                                                "the password dialog")),
+        "export": (long, None),
+        "Invalid Password box": (locked, invalid_password),
+        "File Read Fail box": refusal_box(short, READ_FAIL_TEXT),
+        "format box": refusal_box(past, FORMAT_TEXT),
+        "FILE OPEN dialog": (alone, file_open),
+    }
     ends = {"Exit": lambda v: v.driver.command(v.main, IDC_BTN_QUIT), "close": lambda v: v.post(WM_CLOSE, 0)}
     failed = []
-    for dialog, how in (("password", "Exit"), ("password", "close"), ("export", "Exit"), ("export", "close")):
-        what = f"{how} over the {dialog} dialog"
-        before = avi_files()
-        viewer = HdViewer(args, str(locked if dialog == "password" else long))
-        try:
-            running = None
-            if dialog == "password":
-                wait_for(lambda: any(d[1] == "password" for d in viewer.dialogs()), "the password dialog")
-            else:
-                viewer.wait_channels(range(4), range(4), "the 4 channels")
-                running = start_export(viewer, range(4))
-            ends[how](viewer)
-            code = wait_for(lambda: viewer.process.poll() is not None and ("exit", viewer.process.returncode),
-                            f"{what}: the program to end", EXIT_BOUND_S)
-            assert code[1] == 0, f"{what}: exit code {code[1]}"
-            if dialog == "export":
-                # Stopped as STOP stops it: every file begun is closed as a whole AVI file.
-                files = sorted(avi_files() - before)
-                assert len(files) == 4, f"{what}: files {[f.name for f in files]}"
-                for path in files:
-                    pictures = hd_conversion_e2e.check_valid(path)
-                    print(f"ok   {what}: {path.name} closed whole with {pictures} pictures")
-            print(f"ok   {what}: the program ended with exit code 0"
-                  + ("" if running is None else f" (the export {'was running' if running else 'had ended'})"))
-        except AssertionError as e:
-            # Every case is tried, so that a failure tells which of them show the fault.
-            print(f"FAIL {what}: {e}")
-            failed.append(f"{what}: {e}")
-        finally:
-            viewer.kill()
-            for f in avi_files() - before:
-                f.unlink()
+    for dialog, (exe, up) in ups.items():
+        for how in ends:
+            what = f"{how} over the {dialog}"
+            before = avi_files()
+            viewer = HdViewer(args, str(exe))
+            try:
+                running = None
+                if up:
+                    up(viewer)
+                else:
+                    viewer.wait_channels(range(4), range(4), "the 4 channels")
+                    running = start_export(viewer, range(4))
+                ends[how](viewer)
+                code = wait_for(lambda: viewer.process.poll() is not None and ("exit", viewer.process.returncode),
+                                f"{what}: the program to end", EXIT_BOUND_S)
+                assert code[1] == 0, f"{what}: exit code {code[1]}"
+                if dialog == "export":
+                    # Stopped as STOP stops it: every file begun is closed as a whole AVI file.
+                    files = sorted(avi_files() - before)
+                    assert len(files) == 4, f"{what}: files {[f.name for f in files]}"
+                    for path in files:
+                        pictures = hd_conversion_e2e.check_valid(path)
+                        print(f"ok   {what}: {path.name} closed whole with {pictures} pictures")
+                print(f"ok   {what}: the program ended with exit code 0"
+                      + ("" if running is None else f" (the export {'was running' if running else 'had ended'})"))
+            except AssertionError as e:
+                # Every case is tried, so that a failure tells which of them show the fault.
+                print(f"FAIL {what}: {e}")
+                failed.append(f"{what}: {e}")
+            finally:
+                viewer.kill()
+                for sender in senders:
+                    if sender.poll() is None:
+                        sender.kill()
+                senders.clear()
+                for f in avi_files() - before:
+                    f.unlink()
     assert not failed, failed
 
 
@@ -1059,7 +1214,7 @@ def refused_files(args):
     missing.unlink(missing_ok=True)
     cases = [
         (short, "box", "File Read Fail"),
-        (long, "box", "File format does not fit or does not support the version of the backup files."),
+        (long, "box", FORMAT_TEXT),
         # The plain program handed over by the user: its own start-up look at itself says nothing,
         # but a file the user chose is no backup, and the user is told.
         (alone, "popup", None),
@@ -1072,7 +1227,8 @@ def refused_files(args):
         wait_for(lambda: viewer.answers(), "the window to answer")
         viewer.assert_no_boxes("the plain program's start-up")
         for path, kind, text in cases:
-            refuse(args, viewer, path, kind, text)
+            # The format box is a top-most one.
+            refuse(args, viewer, path, kind, text, topmost=text == FORMAT_TEXT)
         # A second copy while the box is up: its hand-over goes to the main window.
         refuse(args, viewer, short, "box", "File Read Fail", lambda: second_instance(args, viewer, str(one)))
         viewer.wait_channels([0], [0], "the backup handed over while the box was up")
@@ -1081,9 +1237,9 @@ def refused_files(args):
         viewer.kill()
 
 
-def refuse(args, viewer, path, kind, text, while_up=None):
-    """Hands path over and answers the refusal it gives (kind "box" with text in it, or "popup");
-    while_up runs while the refusal is up."""
+def refuse(args, viewer, path, kind, text, while_up=None, topmost=False):
+    """Hands path over and answers the refusal it gives (kind "box" with text in it, or "popup", a
+    top-most window when topmost); while_up runs while the refusal is up."""
     # A box holds the hand-over's sender until it is answered: it is sent from another process
     # while this one answers.
     sender = subprocess.Popen([args.wine, "--display", args.driver, "copydata", viewer.main,
@@ -1095,6 +1251,9 @@ def refuse(args, viewer, path, kind, text, while_up=None):
         # The popup draws its text itself: only a box's text can be read here (which refusal
         # gives the popup is checked on the reader).
         assert text is None or any(text in t for t in dialog[2]), (path.name, dialog)
+        if topmost:
+            style = int(viewer.driver.run("style", dialog[0])[1].split()[0], 16)
+            assert style & WS_EX_TOPMOST, f"the box for {path.name} is not top-most (extended style {style:#x})"
         if while_up:
             while_up()
         viewer.driver.command(dialog[0], IDOK if kind == "box" else IDC_BTN_MSG_OK)
@@ -1116,7 +1275,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
                                          "pictures_no_d3d", "refused_files", "stress", "size", "shrunk_tiles",
-                                         "start_together", "exit_modal", "panel_and_full"])
+                                         "start_together", "exit_modal", "panel_and_full", "handover_over_box",
+                                         "handover_no_answer"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -1128,7 +1288,8 @@ def main():
     {"single_instance": single_instance, "protected": protected, "startup_handover": startup_handover,
      "pictures": pictures, "pictures_no_d3d": pictures_no_d3d, "refused_files": refused_files, "stress": stress,
      "size": size, "shrunk_tiles": shrunk_tiles, "start_together": start_together, "exit_modal": exit_modal,
-     "panel_and_full": panel_and_full}[args.scenario](args)
+     "panel_and_full": panel_and_full, "handover_over_box": handover_over_box,
+     "handover_no_answer": handover_no_answer}[args.scenario](args)
 
 
 if __name__ == "__main__":

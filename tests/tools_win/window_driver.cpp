@@ -30,6 +30,7 @@
 //   window_driver move HWND X Y W H       moves and sizes a window without waiting for its program
 //   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
 //   window_driver foreground              the foreground window: hwnd pid
+//   window_driver style HWND              the extended window style and the owner window: 0xSTYLE 0xHWND
 //   window_driver tiles HWND              direct child windows in one run:
 //                                         hwnd id visible left top right bottom "class" "text"
 //   window_driver copydata HWND DATA BYTES TEXT
@@ -409,6 +410,12 @@ int wmain(int argc, wchar_t** argv)
             PrintQuoted(WindowText(hChild));
             std::printf("\n");
         }
+        return 0;
+    }
+    if (command == L"style")
+    {
+        std::printf("0x%lx 0x%lx\n", static_cast<unsigned long>(::GetWindowLongW(hWnd, GWL_EXSTYLE)),
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(::GetWindow(hWnd, GW_OWNER))));
         return 0;
     }
     if (command == L"copydata" && argc >= 6)

@@ -293,8 +293,10 @@ TEST_F(HdEngine, AnOpenAskedDuringTheInformationCallbackFollowsTheOpenInProgress
 }
 
 // The sound device is opened when the engine is made: one that cannot play
-// the ring is said in a box, and the engine goes on without sound.
-TEST(HdEngineSound, ADeviceThatCannotPlayIsSaid)
+// the ring is reported to the window, without a box of the engine's own
+// (it would hold the program before its window exists), and the engine goes
+// on without sound.
+TEST(HdEngineSound, ADeviceThatCannotPlayIsReportedWithoutABox)
 {
     struct Case
     {
@@ -302,7 +304,7 @@ TEST(HdEngineSound, ADeviceThatCannotPlayIsSaid)
         MMRESULT open;
         MMRESULT prepare;
         MMRESULT write;
-        bool bBox;
+        bool bFailed;
     };
     const Case cases[] = {
         {"plays", MMSYSERR_NOERROR, MMSYSERR_NOERROR, MMSYSERR_NOERROR, false},
@@ -318,18 +320,10 @@ TEST(HdEngineSound, ADeviceThatCannotPlayIsSaid)
         device.m_prepareResult = c.prepare;
         device.m_writeResult = c.write;
         COutputCapture capture;
-        capture.AnswerBoxes({IDOK});
         CFrameCtrl engine(&device);
-        const std::vector<std::wstring> boxes = capture.Boxes();
-        if (c.bBox)
-        {
-            ASSERT_EQ(1u, boxes.size());
-            EXPECT_EQ(std::wstring(L"Sound Device Error\n"), boxes[0]);
-        }
-        else
-        {
-            EXPECT_TRUE(boxes.empty());
-        }
+        // The engine says nothing itself: the window shows the box.
+        EXPECT_TRUE(capture.Boxes().empty());
+        EXPECT_EQ(c.bFailed, engine.Get_SoundFailed());
         engine.Shutdown();
     }
 }
