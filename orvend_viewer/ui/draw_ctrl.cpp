@@ -32,11 +32,14 @@ void CaptionTime(int32_t nTime, bool bLocalTime, RECORDER_TIME& time)
         time = RECORDER_TIME {0, 0, 0, -1, -1, -1, 0};
 }
 
-// A buffer of at least nBytes, grown when needed; false when memory ran out
-// (the buffer is then gone).
+// A buffer of at least nBytes, grown when needed and made again when it is
+// more than twice what is needed: a channel shown alone keeps a picture of
+// the whole video area, and every channel that once was would keep one after
+// the grid came back (20 channels of 1080p: 160 MB). False when memory ran
+// out (the buffer is then gone).
 bool Reserve(std::unique_ptr<uint8_t[]>& pBuffer, size_t& nCapacity, size_t nBytes)
 {
-    if (nBytes > nCapacity || !pBuffer)
+    if (nBytes > nCapacity || nBytes < nCapacity / 2 || !pBuffer)
     {
         pBuffer.reset(new (std::nothrow) uint8_t[nBytes]);
         nCapacity = pBuffer ? nBytes : 0;

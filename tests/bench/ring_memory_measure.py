@@ -4,7 +4,8 @@
 slider, turns (rewind, back play, fast forward, steps, pause, play) and view changes (one channel
 alone and back, the other grids), one every half second at random, for --minutes. The resident
 size of the program's process is read every second; printed are the peak, the size after the
-first minutes and at the end, and the growth per hour between those two, with the machine's load.
+first minutes and at the end, and the growth per hour between those two, with the machine's load;
+then the resident memory by the size of the mapping it lies in, which names the large buffers.
 
     ring_memory_measure.py --viewer EXE --driver EXE --wine RUN --salt HEX --streams DIR --work DIR
                            [--minutes N] [--seconds N] [--seed N]
@@ -56,6 +57,24 @@ def memory_kib(pid):
         key, _, value = line.partition(":")
         fields[key] = value.strip()
     return int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0])
+
+
+def largest_blocks(pid, most=8):
+    """The resident memory of the process by the size of the mapping it lies in, largest total
+    first: [(mapping size in bytes, mappings, resident KiB)]. Large allocations get mappings of
+    their own, so a size names a kind of buffer (a 1080p picture slot, a frame slot, ...)."""
+    groups = {}
+    size = None
+    for line in pathlib.Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        head = line.split()
+        if "-" in head[0] and len(head) >= 5:
+            start, end = (int(x, 16) for x in head[0].split("-"))
+            size = end - start
+        elif head[0] == "Rss:" and size is not None:
+            count, total = groups.get(size, (0, 0))
+            groups[size] = (count + 1, total + int(head[1]))
+    ranked = sorted(groups.items(), key=lambda item: -item[1][1])[:most]
+    return [(size, count, total) for size, (count, total) in ranked]
 
 
 def act(viewer, rng, cells_of, length):
@@ -127,6 +146,8 @@ def main():
         print(f"{CHANNELS} channels of 1080p, {args.minutes:g} minutes of presses (seed {args.seed}): "
               f"peak {peak / 1024:.0f} MiB (aim: under 900); resident {settled[1] / 1024:.0f} MiB after "
               f"{settled[0]:.1f} min, {end[1] / 1024:.0f} MiB at {end[0]:.1f} min: {growth:+.0f} MiB per hour")
+        for size, count, total in largest_blocks(pid):
+            print(f"  {count:4d} mappings of {size / 1048576:8.2f} MiB: {total / 1024:7.1f} MiB resident")
         print("load at end:", rp.load())
     finally:
         if viewer.process.poll() is None:
