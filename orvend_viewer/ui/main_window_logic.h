@@ -22,6 +22,15 @@ enum KEY_MESSAGE
 bool IsSwallowedKey(KEY_MESSAGE nMessage, uint32_t nVirtualKey);
 
 // ---------------------------------------------------------------------------
+// Command line
+
+// The start path in the command-line tail. Windows quotes a path that holds a
+// space, so a tail that is one quoted path (blanks after it aside) is taken
+// without its quotes; any other tail is the path as it stands, as the
+// recorder's management software passes a folder unquoted.
+std::wstring StartPathFromCommandLine(const std::wstring& strTail);
+
+// ---------------------------------------------------------------------------
 // Version caption
 
 // "%d.%d.%d.%d" of the fixed file version's two 32-bit halves.
