@@ -131,14 +131,20 @@ def mouse(x, y=2):
     return (y << 16) | x
 
 
-def open_with_dialog(viewer, path):
-    """The Open button, and the system's Open dialog answered with a path."""
+def press_open(viewer):
+    """The Open button: the system's Open dialog and its file name box."""
     viewer.press(IDC_BTN_OPEN)
     dialog = wait_for(lambda: next((w for w in viewer.driver.top_windows()
                                     if w[1] == viewer.driver.pid and w[2] and w[4] == "Open"), None),
                       "the Open dialog")[0]
     combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
                                    if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+    return dialog, combo
+
+
+def open_with_dialog(viewer, path):
+    """The Open button, and the system's Open dialog answered with a path."""
+    dialog, combo = press_open(viewer)
     assert viewer.driver.run("settext", combo, IDC_FILE_NAME, "Z:" + str(path).replace("/", "\\"))[0] == 0
     viewer.driver.command(dialog, ve.IDOK)
     wait_for(lambda: all(w[0] != dialog or not w[2] for w in viewer.driver.top_windows()), "the Open dialog to close")
@@ -151,12 +157,7 @@ def long_path_open(args):
     ve.write_backup(args, str(folder / name), 2, None)
     viewer = ve.start_cms(args, folder)
     try:
-        viewer.press(IDC_BTN_OPEN)
-        dialog = wait_for(lambda: next((w for w in viewer.driver.top_windows()
-                                        if w[1] == viewer.driver.pid and w[2] and w[4] == "Open"), None),
-                          "the Open dialog")[0]
-        combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
-                                       if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+        dialog, combo = press_open(viewer)
         # Typed whole, and as a name in the folder the dialog shows.
         for typed in ("Z:\\" + "\\".join(["x" * 50] * 6) + "\\backup.exe", "n" * 300):
             assert viewer.driver.run("settext", combo, IDC_FILE_NAME, typed)[0] == 0
