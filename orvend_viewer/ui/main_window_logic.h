@@ -1,6 +1,7 @@
-// Smaller decisions of the main window: which keys it swallows, the version
-// caption, what a single-view report means, the sliders' values, and which
-// commands must wait for a running export.
+// Smaller decisions of the main window: which keys it swallows, the start
+// path on its command line, the version caption, what a single-view report
+// means, the sliders' values, and which commands must wait for a running
+// export.
 #pragma once
 
 #include <cstdint>

@@ -440,8 +440,6 @@ def self_playing(args):
 
 def cms_open(args):
     work = pathlib.Path(args.work)
-    # No space in the path: the program takes its whole command-line tail as
-    # the folder, and Wine quotes an argument with a space, quotes and all.
     folder = work / "cms_folder"
     folder.mkdir(parents=True, exist_ok=True)
     # The first runs long enough to be seen playing before its end moves on.
