@@ -4,8 +4,9 @@
 //
 // A path of MAX_PATH characters or more, typed or made from the folder shown
 // and the name typed, is refused with a message and the dialog stays open:
-// Wine's dialog copies it into a buffer of MAX_PATH characters on its stack
-// and the program ends, whatever buffer, flags or validation it is given.
+// on such a path Wine 8's dialog overruns a buffer on its stack (the typed
+// letters end up as the return address) and the program ends, whatever
+// buffer, flags or validation it is given.
 //
 // Tests answer the dialog instead of a person: an answer hook installed with
 // SetAnswerHook sees the prepared m_ofn (filter, flags, title), may write the

@@ -37,9 +37,10 @@ struct AVI_COMPRESSION
 };
 
 // Creates (or empties) the file for writing; the AVIFile error, S_OK on success.
-// The platform's AVIFile layer takes a file name through the ANSI code page
-// (Wine's multimedia file layer does), which has no place for most letters of
-// other languages. A path that does not come through it whole is written
+// The platform's AVIFile layer may take a file name through the ANSI code
+// page (Wine 8's fails to create a file named in Cyrillic or CJK under a
+// Western code page, while accented Latin names work), which has no place
+// for most letters of other languages. A path that does not come through it whole is written
 // under a stand-in name of plain letters in the same folder, and
 // AviReleaseFile gives the finished file its own name.
 HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath);
