@@ -2,6 +2,12 @@
 // CFileDialog. The filter is written with '|' between its parts, as in
 // "All Files (*.*)|*.*|".
 //
+// A path of MAX_PATH characters or more, typed or made from the folder shown
+// and the name typed, is refused with a message and the dialog stays open:
+// on such a path Wine 8's dialog overruns a buffer on its stack (the typed
+// letters end up as the return address) and the program ends, whatever
+// buffer, flags or validation it is given.
+//
 // Tests answer the dialog instead of a person: an answer hook installed with
 // SetAnswerHook sees the prepared m_ofn (filter, flags, title), may write the
 // chosen path with SetPathName, and returns IDOK or IDCANCEL.
@@ -39,6 +45,11 @@ public:
     // Installs (or, with an empty hook, removes) the answer for every dialog
     // of the process.
     static void SetAnswerHook(AnswerHook hook);
+
+    // Whether the dialog can take the path it would make of the folder it
+    // shows and the text in its file name box (several quoted names are
+    // taken one by one).
+    static bool IsPathWithinLimit(const WCHAR* pszFolder, const WCHAR* pszTyped);
 
     OPENFILENAMEW m_ofn;
 

@@ -2,13 +2,95 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace
+{
+
+// Tries for a stand-in name that no file has yet.
+constexpr int kStandInAttempts = 100;
+
+// True when the text comes back unchanged from the ANSI code page, so that a
+// layer that takes it through that code page still names the same file.
+bool SurvivesAnsiCodePage(const std::wstring& text)
+{
+    const int nBytes = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0)
+        return false;
+    std::vector<char> ansi(static_cast<size_t>(nBytes));
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), nBytes, nullptr, nullptr);
+    const int nChars = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), -1, nullptr, 0);
+    if (nChars <= 0)
+        return false;
+    std::vector<wchar_t> back(static_cast<size_t>(nChars));
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), -1, back.data(), nChars);
+    return text == back.data();
+}
+
+// The folder part of a path as the ANSI code page can carry it: the folder
+// itself, or else its short form (plain letters where the file system keeps
+// short names). Empty when neither comes through.
+std::wstring AnsiSafeFolder(const std::wstring& folder)
+{
+    if (SurvivesAnsiCodePage(folder))
+        return folder;
+    const DWORD nChars = ::GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (nChars == 0)
+        return std::wstring();
+    std::vector<wchar_t> shortFolder(nChars);
+    if (::GetShortPathNameW(folder.c_str(), shortFolder.data(), nChars) == 0 ||
+        !SurvivesAnsiCodePage(shortFolder.data()))
+        return std::wstring();
+    return shortFolder.data();
+}
+
+// A name of plain letters, in the path's folder, that no file has
+// yet; empty when there is none (the folder itself cannot be carried).
+std::wstring StandInPath(const std::wstring& path)
+{
+    const size_t nSlash = path.find_last_of(L"\\/");
+    const std::wstring folder = AnsiSafeFolder(nSlash == std::wstring::npos ? L"." : path.substr(0, nSlash));
+    if (folder.empty())
+        return std::wstring();
+    static volatile LONG s_nSerial = 0;
+    for (int nTry = 0; nTry < kStandInAttempts; ++nTry)
+    {
+        wchar_t szName[48];
+        std::swprintf(szName, sizeof(szName) / sizeof(szName[0]), L"\\~avi%lx_%lx.avi", ::GetCurrentProcessId(),
+                      static_cast<unsigned long>(::InterlockedIncrement(&s_nSerial)));
+        const std::wstring standIn = folder + szName;
+        if (::GetFileAttributesW(standIn.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return standIn;
+    }
+    return std::wstring();
+}
+
+// The files being written under a stand-in name: the stand-in and the
+// file's own path, by the file's handle. Exports of several channels write
+// on several threads.
+std::mutex g_standInLock;
+std::map<PAVIFILE, std::pair<std::wstring, std::wstring>> g_standIns;
+
+} // namespace
 
 HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath)
 {
     *ppFile = nullptr;
-    return ::AVIFileOpenW(ppFile, pszPath, OF_CREATE | OF_WRITE, nullptr);
+    const std::wstring path = pszPath;
+    const std::wstring standIn = SurvivesAnsiCodePage(path) ? std::wstring() : StandInPath(path);
+    const HRESULT hr =
+        ::AVIFileOpenW(ppFile, standIn.empty() ? pszPath : standIn.c_str(), OF_CREATE | OF_WRITE, nullptr);
+    if (SUCCEEDED(hr) && *ppFile && !standIn.empty())
+    {
+        std::lock_guard<std::mutex> lock(g_standInLock);
+        g_standIns[*ppFile] = std::make_pair(standIn, path);
+    }
+    return hr;
 }
 
 HRESULT AviCreateVideoStream(PAVIFILE pFile, PAVISTREAM* ppStream, const AVI_VIDEO_STREAM_HEADER& header)
@@ -130,11 +212,22 @@ void AviReleaseStream(PAVISTREAM* ppStream)
 
 void AviReleaseFile(PAVIFILE* ppFile)
 {
-    if (*ppFile)
+    if (!*ppFile)
+        return;
+    std::pair<std::wstring, std::wstring> names;
     {
-        ::AVIFileRelease(*ppFile);
-        *ppFile = nullptr;
+        std::lock_guard<std::mutex> lock(g_standInLock);
+        const auto it = g_standIns.find(*ppFile);
+        if (it != g_standIns.end())
+        {
+            names = it->second;
+            g_standIns.erase(it);
+        }
     }
+    ::AVIFileRelease(*ppFile);
+    *ppFile = nullptr;
+    if (!names.first.empty())
+        ::MoveFileExW(names.first.c_str(), names.second.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 namespace

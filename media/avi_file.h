@@ -37,6 +37,12 @@ struct AVI_COMPRESSION
 };
 
 // Creates (or empties) the file for writing; the AVIFile error, S_OK on success.
+// The platform's AVIFile layer may take a file name through the ANSI code
+// page (Wine 8's fails to create a file named in Cyrillic or CJK under a
+// Western code page, while accented Latin names work), which has no place
+// for most letters of other languages. A path that does not come through it whole is written
+// under a stand-in name of plain letters in the same folder, and
+// AviReleaseFile gives the finished file its own name.
 HRESULT AviOpenFile(PAVIFILE* ppFile, const wchar_t* pszPath);
 
 HRESULT AviCreateVideoStream(PAVIFILE pFile, PAVISTREAM* ppStream, const AVI_VIDEO_STREAM_HEADER& header);
@@ -74,7 +80,10 @@ HRESULT AviCreateAudioStream(PAVIFILE pFile, PAVISTREAM* ppStream, const WAVEFOR
 // the first chunk, so the place is always the stream's own length.
 bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t* pBytesWritten);
 
-// Release a handle when there is one, and forget it.
+// Release a handle when there is one, and forget it. The file is finished
+// when its last handle goes, so its streams are released first; a file that
+// AviOpenFile wrote under a stand-in name then takes its own name, replacing
+// any file of that name.
 void AviReleaseStream(PAVISTREAM* ppStream);
 void AviReleaseFile(PAVIFILE* ppFile);
 

@@ -46,6 +46,16 @@ std::wstring FormatFileVersion(uint32_t nVersionMS, uint32_t nVersionLS)
     return text;
 }
 
+std::wstring StartPathFromCommandLine(const std::wstring& strTail)
+{
+    const size_t nLast = strTail.find_last_not_of(L" \t");
+    if (nLast == std::wstring::npos || nLast == 0 || strTail[0] != L'"' || strTail[nLast] != L'"')
+        return strTail;
+    const std::wstring strInner = strTail.substr(1, nLast - 1);
+    // A quote inside would make it more than one argument.
+    return strInner.find(L'"') == std::wstring::npos ? strInner : strTail;
+}
+
 std::wstring FormatVersionCaption(const std::wstring& strVersion)
 {
     return L"Ver " + strVersion;

@@ -1,6 +1,7 @@
-// Smaller decisions of the main window: which keys it swallows, the version
-// caption, what a single-view report means, the sliders' values, and which
-// commands must wait for a running export.
+// Smaller decisions of the main window: which keys it swallows, the start
+// path on its command line, the version caption, what a single-view report
+// means, the sliders' values, and which commands must wait for a running
+// export.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,15 @@ enum KEY_MESSAGE
 // True for Esc, Enter, Delete and Ctrl+Break going down or up, and Alt+F4:
 // the dialog manager would turn them into commands that close the window.
 bool IsSwallowedKey(KEY_MESSAGE nMessage, uint32_t nVirtualKey);
+
+// ---------------------------------------------------------------------------
+// Command line
+
+// The start path in the command-line tail. Windows quotes a path that holds a
+// space, so a tail that is one quoted path (blanks after it aside) is taken
+// without its quotes; any other tail is the path as it stands, as the
+// recorder's management software passes a folder unquoted.
+std::wstring StartPathFromCommandLine(const std::wstring& strTail);
 
 // ---------------------------------------------------------------------------
 // Version caption

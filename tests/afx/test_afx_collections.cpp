@@ -155,4 +155,28 @@ TEST_F(CFileDialogTest, CancelAndOverlongPathsChooseNothing)
     EXPECT_EQ(dialog.GetPathName(), CString(L"start.exe"));
 }
 
+// The dialog makes one path of the folder it shows and the name typed, in a
+// buffer of MAX_PATH characters: a path that does not fit is refused.
+TEST(CFileDialogLimit, PathsTheDialogCanTake)
+{
+    const std::wstring folder = L"C:\\" + std::wstring(96, L'f'); // 99 characters
+    const struct
+    {
+        std::wstring typed;
+        bool bWithin;
+    } cases[] = {
+        {std::wstring(159, L'n'), true},            // relative: 99 + 1 + 159 = 259
+        {std::wstring(160, L'n'), false},           // 260
+        {L"D:\\" + std::wstring(256, L'a'), true},  // absolute: 259, whatever the folder
+        {L"D:\\" + std::wstring(257, L'a'), false}, // 260
+        {L"\\" + std::wstring(256, L'a'), true},    // behind the folder's drive: 2 + 257
+        {L"\\" + std::wstring(257, L'a'), false},
+        {L"\"short.exe\" \"" + std::wstring(160, L'n') + L"\"", false}, // several names: each must fit
+        {L"\"short.exe\" \"" + std::wstring(159, L'n') + L"\"", true},
+        {L"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bWithin, CFileDialog::IsPathWithinLimit(folder.c_str(), c.typed.c_str())) << c.typed.size();
+}
+
 } // namespace

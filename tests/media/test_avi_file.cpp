@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,68 @@ TEST(AviFixMainHeaderFrameTime, SetsTheFrameTimeOfTheStreamsRate)
     EXPECT_FALSE(AviFixMainHeaderFrameTime(widePath.c_str()));
     ::DeleteFileW(widePath.c_str());
     EXPECT_FALSE(AviFixMainHeaderFrameTime(widePath.c_str()));
+}
+
+// The names in a folder, "." and ".." left out.
+std::set<std::wstring> FolderNames(const std::wstring& folder)
+{
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE hFind = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+            names.insert(found.cFileName);
+    while (::FindNextFileW(hFind, &found));
+    ::FindClose(hFind);
+    return names;
+}
+
+// A file is made under its own name, whatever letters the name and its
+// folder hold, and nothing else is left in the folder: the platform's AVIFile
+// layer takes the name through the ANSI code page, where Cyrillic and CJK
+// letters have no place.
+TEST(AviOpenFile, FileGetsItsOwnNameInAnyLanguage)
+{
+    ::AVIFileInit();
+    const std::string base = TestDataFile(".", "");
+    const std::wstring dataFolder = std::wstring(base.begin(), base.end()) + L"avi_file_names";
+    const std::wstring folders[] = {dataFolder,
+                                    dataFolder + L"\\\u0412\u0438\u0434\u0435\u043e \u76d1\u63a7 \u00c9t\u00e9"};
+    const wchar_t* const names[] = {
+        L"\u0417\u0430\u043f\u0438\u0441\u044c \u76d1\u63a7 \u00e9_CH01_20240506070809_(000).avi",
+        L"\u0412\u0438\u0434\u0435\u043e_ch01_20240506_070809_1.avi",
+        L"\u76d1\u63a7.avi",
+        L"\u00c9t\u00e9 caf\u00e9.avi",
+        L"plain.avi",
+    };
+    for (const std::wstring& folder : folders)
+    {
+        ::CreateDirectoryW(dataFolder.c_str(), nullptr);
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        for (const wchar_t* pszName : names)
+        {
+            const std::wstring path = folder + L"\\" + pszName;
+            SCOPED_TRACE(std::string(path.begin(), path.end()));
+            ::DeleteFileW(path.c_str());
+            const std::set<std::wstring> before = FolderNames(folder);
+            WriteOnePicture(path, 25);
+            // The movie is there under its name, whole: its headers read back.
+            EXPECT_TRUE(AviFixMainHeaderFrameTime(path.c_str()));
+            EXPECT_EQ(40000u, AviMainHeaderFrameTime(path));
+            std::set<std::wstring> expected = before;
+            expected.insert(pszName);
+            EXPECT_TRUE(FolderNames(folder) == expected) << "other files were left in the folder";
+            // Written again over the finished one.
+            WriteOnePicture(path, 30);
+            EXPECT_TRUE(AviFixMainHeaderFrameTime(path.c_str()));
+            EXPECT_EQ(33333u, AviMainHeaderFrameTime(path));
+            EXPECT_TRUE(FolderNames(folder) == expected) << "other files were left in the folder";
+            ::DeleteFileW(path.c_str());
+        }
+    }
+    ::AVIFileExit();
 }
 
 } // namespace

@@ -31,6 +31,9 @@ a fifth box clicked is unchecked again), with the start second not before the en
 folder so long that no file name would fit: each refused with its notice and nothing written;
 STOP while idle only adds its line.
 
+unicode_names: backups named in Cyrillic, and in Cyrillic, CJK and accented letters, converted
+into a folder and into one named so: each file carries the backup's name and is whole.
+
 no_source: a backup that cannot be opened leaves both time lists empty; START then answers
 " time is incorrect " and starts nothing.
 
@@ -280,6 +283,40 @@ def resume(args):
         host.kill()
 
 
+def error_box(host):
+    """The visible "AVI Compression" box of the host, or None."""
+    for hwnd, pid, visible, cls, title in host.driver.top_windows():
+        if pid == host.driver.pid and visible and title == "AVI Compression":
+            return hwnd
+    return None
+
+
+def unicode_names(args):
+    work = fresh_folder(args.work)
+    # A backup named in Cyrillic alone, and one named in Cyrillic, CJK and
+    # accented letters converted into a folder named so.
+    for name, folder in (("Видео.rmv", "out"), ("Архив 监控 é.rmv", "Видео 监控 Été")):
+        backup = copy_fixture(args, "hd_plain.rmv", work, name)
+        out = fresh_folder(work / folder)
+        host = Host(args, backup, out, "--channels", 4)
+        try:
+            host.check(IDC_CHK_CHANNEL_FIRST)
+            host.start()
+            ve.wait_for(lambda: error_box(host) or (host.visible(IDC_BTN_START) and not host.visible(IDC_BTN_STOP)),
+                        "the run to end", RUN_DEADLINE_S)
+            hwnd = error_box(host)
+            assert not hwnd, f"{name}: {[c[3] for c in host.driver.children(hwnd) if c[2] == 'Static']}"
+            files = avi_files(out)
+            names = [p.name for p in files]
+            stem = name[:-4]
+            assert len(files) == 1 and names[0].startswith(f"{stem}_ch01_") and names[0].endswith("_1.avi"), names
+            assert windows_path(files[0]) in host.lines(), (windows_path(files[0]), host.lines())
+            check_valid(files[0])
+            host.exit()
+        finally:
+            host.kill()
+
+
 def missing_codec(args):
     work = fresh_folder(args.work)
     out = fresh_folder(work / "out")
@@ -289,10 +326,7 @@ def missing_codec(args):
         host.start()
 
         def box():
-            for hwnd, pid, visible, cls, title in host.driver.top_windows():
-                if pid == host.driver.pid and visible and title == "AVI Compression":
-                    return hwnd
-            return None
+            return error_box(host)
         hwnd = ve.wait_for(box, "the AVI Compression box")
         texts = [c[3] for c in host.driver.children(hwnd) if c[2] == "Static"]
         assert "This codec for avi conversion is not installed." in texts, texts
@@ -379,7 +413,7 @@ def no_source(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["two_channels", "stop_mid_run", "resume", "missing_codec",
-                                         "fail_start", "refusals", "no_source"])
+                                         "fail_start", "refusals", "no_source", "unicode_names"])
     for option in ("--host", "--driver", "--wine", "--work", "--fixtures"):
         ap.add_argument(option, required=True)
     args = ap.parse_args()

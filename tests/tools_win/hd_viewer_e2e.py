@@ -11,7 +11,7 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py protected       (the same options)
     hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
                                      exit_modal, panel_and_full, handover_over_box,
-                                     handover_no_answer)
+                                     handover_no_answer, long_path_open)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -73,6 +73,9 @@ backup does not wait for it for ever: it shows its backup in a viewer of its own
 panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
 one reaching below the line, is there and nothing runs into the box's edge); in full screen the
 title buttons are hidden, the Full Screen command given again changes nothing, and Escape returns.
+
+long_path_open: a path of more than 259 characters typed into FILE OPEN's dialog is refused with
+a message and the program goes on; the dialog then opens a backup of a shorter path.
 
 stress [--seed N] [--actions N]: (defaults: HD_STRESS_SEED or 27, HD_STRESS_ACTIONS or 300) seeded
 random actions (play modes, seeks, layouts and their pages,
@@ -1124,6 +1127,10 @@ def exit_modal(args):
 
 WM_COMMAND = 0x0111
 IDC_BTN_FULLSCREEN = 1011
+IDC_BTN_OPEN = 1014  # FILE OPEN, in the left panel
+OPEN_TITLE = " Video File Choice ... "
+IDC_FILE_NAME = 1148  # the file name box of the system's file dialog
+TOO_LONG = "The path is too long: a path may hold at most 259 characters."
 # The left panel's play-state text box, in the panel (which sits at the main window's (0, 30)).
 STATE_TEXT_BOX = (35, 605, 135, 620)
 PANEL_TOP = 30
@@ -1237,6 +1244,40 @@ def refused_files(args):
         viewer.kill()
 
 
+def long_path_open(args):
+    """A path the file dialog cannot take is refused with a message, and the program goes on."""
+    work, ctx, alone = prepare(args)
+    one = work / "hd_1ch.exe"
+    hd_fixtures.hd_self_playing(ctx, str(one), 1, 999, seconds=4)
+    viewer = HdViewer(args, str(alone))
+    try:
+        viewer.wait_visible([0, 1, 2, 3], "the empty grid")
+        wait_for(lambda: viewer.answers(), "the window to answer")
+        panel = next(c[0] for c in viewer.driver.children(viewer.main)
+                     if any(k[1] == IDC_BTN_OPEN for k in viewer.driver.children(c[0])))
+        viewer.driver.command(panel, IDC_BTN_OPEN)
+        dialog = wait_for(lambda: next((w[0] for w in viewer.driver.top_windows()
+                                        if w[1] == viewer.driver.pid and w[2] and w[4] == OPEN_TITLE), None),
+                          "the file dialog")
+        combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
+                                       if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+        assert viewer.driver.run("settext", combo, IDC_FILE_NAME, "Z:\\" + "\\".join(["x" * 50] * 6) + ".exe")[0] == 0
+        viewer.driver.command(dialog, IDOK)
+
+        def told():
+            assert viewer.process.poll() is None, f"the program ended with exit code {viewer.process.returncode}"
+            return next((d for d in viewer.boxes_now() if TOO_LONG in d[2]), None)
+        box = wait_for(told, "the message on the long path")
+        viewer.driver.command(box[0], IDOK)
+        wait_for(lambda: not any(d[0] == box[0] for d in viewer.dialogs()), "the message to close")
+        assert viewer.driver.run("settext", combo, IDC_FILE_NAME, windows_path(one))[0] == 0
+        viewer.driver.command(dialog, IDOK)
+        viewer.wait_channels([0], [0], "the backup chosen after the refusal")
+        viewer.quit()
+    finally:
+        viewer.kill()
+
+
 def refuse(args, viewer, path, kind, text, while_up=None, topmost=False):
     """Hands path over and answers the refusal it gives (kind "box" with text in it, or "popup", a
     top-most window when topmost); while_up runs while the refusal is up."""
@@ -1276,7 +1317,7 @@ def main():
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
                                          "pictures_no_d3d", "refused_files", "stress", "size", "shrunk_tiles",
                                          "start_together", "exit_modal", "panel_and_full", "handover_over_box",
-                                         "handover_no_answer"])
+                                         "handover_no_answer", "long_path_open"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -1289,7 +1330,8 @@ def main():
      "pictures": pictures, "pictures_no_d3d": pictures_no_d3d, "refused_files": refused_files, "stress": stress,
      "size": size, "shrunk_tiles": shrunk_tiles, "start_together": start_together, "exit_modal": exit_modal,
      "panel_and_full": panel_and_full, "handover_over_box": handover_over_box,
-     "handover_no_answer": handover_no_answer}[args.scenario](args)
+     "handover_no_answer": handover_no_answer,
+     "long_path_open": long_path_open}[args.scenario](args)
 
 
 if __name__ == "__main__":

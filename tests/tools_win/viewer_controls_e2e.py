@@ -30,6 +30,10 @@ old place is shown after the release.
 beyond_4gib: a sparse backup whose second half lies past 4 GiB; a drag of the
 position slider into it shows that half's pictures, not those 4 GiB earlier.
 
+long_path_open: a path of more than 259 characters typed into the Open
+dialog, whole or as a name in the folder shown, is refused with a message and
+the program goes on; the dialog then opens a backup of a shorter path.
+
 Every wait polls a condition with a generous bound; the thumb is read from
 the screen as often as the driver can for a short span after a release, so
 that a jump that lasts one status tick is seen.
@@ -53,6 +57,7 @@ IDC_BTN_OPEN = 1005
 IDC_SLIDER_VOLUME = 1078
 IDC_STATIC_START_LABEL, IDC_STATIC_END_LABEL = 1074, 1075
 IDC_FILE_NAME = 1148  # the file name box of the system's Open dialog
+TOO_LONG = "The path is too long: a path may hold at most 259 characters."
 WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN = 0x0201, 0x0202, 0x0100
 MK_LBUTTON = 1
 VK_RIGHT = 0x27
@@ -126,17 +131,54 @@ def mouse(x, y=2):
     return (y << 16) | x
 
 
-def open_with_dialog(viewer, path):
-    """The Open button, and the system's Open dialog answered with a path."""
+def press_open(viewer):
+    """The Open button: the system's Open dialog and its file name box."""
     viewer.press(IDC_BTN_OPEN)
     dialog = wait_for(lambda: next((w for w in viewer.driver.top_windows()
                                     if w[1] == viewer.driver.pid and w[2] and w[4] == "Open"), None),
                       "the Open dialog")[0]
     combo = wait_for(lambda: next((c[0] for c in viewer.driver.children(dialog)
                                    if c[1] == IDC_FILE_NAME and c[2] == "ComboBox"), None), "the file name box")
+    return dialog, combo
+
+
+def open_with_dialog(viewer, path):
+    """The Open button, and the system's Open dialog answered with a path."""
+    dialog, combo = press_open(viewer)
     assert viewer.driver.run("settext", combo, IDC_FILE_NAME, "Z:" + str(path).replace("/", "\\"))[0] == 0
     viewer.driver.command(dialog, ve.IDOK)
     wait_for(lambda: all(w[0] != dialog or not w[2] for w in viewer.driver.top_windows()), "the Open dialog to close")
+
+
+def long_path_open(args):
+    folder = pathlib.Path(args.work) / "entries"
+    folder.mkdir(parents=True, exist_ok=True)
+    name = "short_path.exe"
+    ve.write_backup(args, str(folder / name), 2, None)
+    viewer = ve.start_cms(args, folder)
+    try:
+        dialog, combo = press_open(viewer)
+        # Typed whole, and as a name in the folder the dialog shows.
+        for typed in ("Z:\\" + "\\".join(["x" * 50] * 6) + "\\backup.exe", "n" * 300):
+            assert viewer.driver.run("settext", combo, IDC_FILE_NAME, typed)[0] == 0
+            viewer.driver.command(dialog, ve.IDOK)
+
+            def told():
+                assert viewer.process.poll() is None, f"the program ended with exit code {viewer.process.returncode}"
+                return next((d for d in viewer.driver.dialogs() if any(TOO_LONG in t for t in d[2])), None)
+            box = wait_for(told, f"the message on a path of {len(typed)} characters")
+            viewer.driver.command(box[0], ve.IDOK)
+            wait_for(lambda: not any(d[0] == box[0] for d in viewer.driver.dialogs()), "the message to close")
+            assert any(w[0] == dialog and w[2] for w in viewer.driver.top_windows()), "the Open dialog closed"
+        # The dialog goes on: a path it can take opens.
+        assert viewer.driver.run("settext", combo, IDC_FILE_NAME, "Z:" + str(folder / name).replace("/", "\\"))[0] == 0
+        viewer.driver.command(dialog, ve.IDOK)
+        viewer.enter_password(ve.PASSWORD)
+        wait_for(lambda: (viewer.title() or "").endswith(name), "the backup to open")
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
 
 
 def plain_backup(args, path, seconds, day=0):
@@ -367,6 +409,7 @@ SCENARIOS = {
     "slider_release": slider_release,
     "channel_seek": channel_seek,
     "beyond_4gib": beyond_4gib,
+    "long_path_open": long_path_open,
 }
 
 

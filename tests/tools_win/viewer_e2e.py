@@ -12,6 +12,7 @@ box itself, and checks what the program shows and writes.
     viewer_e2e.py open_division (the same options and --fixtures DIR)
     viewer_e2e.py open_failures (the same options and --fixtures DIR)
     viewer_e2e.py ddraw_resize  (the same options as self_playing)
+    viewer_e2e.py quoted_folder (the same options as self_playing)
     viewer_e2e.py size --viewer EXE
 
 self_playing: a self-playing backup made from the program by the fixture writer
@@ -45,6 +46,11 @@ ddraw_resize: in the DirectDraw mode, the main window is resized back and forth
 between a large size and one below its minimum while a backup plays, then the
 still capture is taken repeatedly during play; after every step the window
 answers a message within a few seconds, and Quit ends the program.
+
+quoted_folder: started with a folder whose name holds spaces and letters of
+other languages (Windows quotes such a path on the command line), the program
+lists the folder's backups in its play list, opens nothing by itself, and
+opens an entry on a double click.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
@@ -434,8 +440,6 @@ def self_playing(args):
 
 def cms_open(args):
     work = pathlib.Path(args.work)
-    # No space in the path: the program takes its whole command-line tail as
-    # the folder, and Wine quotes an argument with a space, quotes and all.
     folder = work / "cms_folder"
     folder.mkdir(parents=True, exist_ok=True)
     # The first runs long enough to be seen playing before its end moves on.
@@ -493,6 +497,37 @@ def cms_open(args):
         viewer.driver.command(box[0], IDOK)
         wait_for(lambda: viewer.title() == "Ver 6.2.1.2", "the failed open of the damaged backup")
         assert not viewer.driver.dialogs(), viewer.driver.dialogs()
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
+def quoted_folder(args):
+    folder = pathlib.Path(args.work) / "Видео 监控 Été"
+    folder.mkdir(parents=True, exist_ok=True)
+    names = ["Запись 监控 é.exe", "b second.exe"]
+    for name in names:
+        write_backup(args, str(folder / name), 2, None)
+    # Wine quotes an argument that holds a space, as Windows does for a path
+    # dropped on the program or passed by a shortcut.
+    viewer = Viewer(args, [args.viewer, "Z:" + str(folder).replace("/", "\\")])
+    try:
+        playlist = wait_for(lambda: next((w for w in viewer.driver.top_windows()
+                                          if w[1] == viewer.driver.pid and w[4] == "Play List" and w[2]), None),
+                            "the play list of the folder (CMS Open)")
+        rc, out = viewer.driver.run("lines", playlist[0], IDC_LIST_PLAY)
+        entries = [unquote(line.strip()[1:-1]) for line in out.splitlines() if line.strip()]
+        assert rc == 0 and sorted(e.rsplit("\\", 1)[-1] for e in entries) == sorted(names), entries
+        assert all(e.rsplit("\\", 1)[0].endswith("\\" + folder.name) for e in entries), entries
+        assert viewer.title() == VERSION_TITLE, viewer.title()
+        assert not viewer.driver.dialogs(), viewer.driver.dialogs()
+        viewer.listbox = next(c for c in viewer.driver.children(playlist[0]) if c[1] == IDC_LIST_PLAY)[0]
+        double_click_entry(viewer, entries.index(next(e for e in entries if e.endswith(names[0]))))
+        viewer.enter_password(PASSWORD)
+        wait_for(lambda: (viewer.title() or "").endswith(names[0]), "the backup to open")
+        viewer.wait_status("PLAY >", "PAUSE")
+        viewer.answer_boxes()
         viewer.quit()
     finally:
         if viewer.process.poll() is None:
@@ -799,7 +834,7 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "open_division",
-                                         "open_failures", "ddraw_resize", "size"])
+                                         "open_failures", "ddraw_resize", "quoted_folder", "size"])
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--driver")
     ap.add_argument("--wine")
@@ -811,7 +846,7 @@ def main():
     args = ap.parse_args()
     {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
      "open_division": open_division, "open_failures": open_failures, "ddraw_resize": ddraw_resize,
-     "size": size}[args.scenario](args)
+     "quoted_folder": quoted_folder, "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":

@@ -6,12 +6,18 @@
     viewer_export_e2e.py channel_model (the same options)
     viewer_export_e2e.py esc_stop      (the same options)
     viewer_export_e2e.py guards        (the same options)
+    viewer_export_e2e.py unicode_names (the same options)
 
 ring_model / channel_model: a backup of that model is opened from the play
 list, Make AVI is pressed with Data start and Data end checked, a channel is
 ticked and Start pressed; the run ends with its END PROGRESS line, its file
 in Documents\\CMS\\Mpg holds the channel's pictures paced at the recorder's
 rate and decodes to the end; END hides the dialog and Play plays again.
+
+unicode_names: the same for a backup whose name holds Cyrillic, CJK and
+accented letters, in a folder named so: its file in Documents\\CMS\\Mpg
+carries the backup's name, and a still capture taken while it plays is saved
+and shows its pictures.
 
 esc_stop: Esc while a run is under way stops it after the frame in hand: the
 file in hand is finished and decodes to the end, and no other channel is begun.
@@ -174,19 +180,21 @@ def check_file(path, places):
     assert not complaints, f"{path.name}: {complaints}"
 
 
-def export_scenario(args, fixture, name, password, channel, seconds, ring):
+def export_scenario(args, fixture, name, password, channel, seconds, ring, folder_name="folder", capture=False):
     work = pathlib.Path(args.work)
-    folder = work / "folder"
+    folder = work / folder_name
     folder.mkdir(parents=True, exist_ok=True)
     if fixture:
         ve.copy_as_exe(args, folder, fixture, name)
     else:
-        ve.write_backup(args, str(folder / name), seconds, None)
+        _, sources = ve.write_backup(args, str(folder / name), seconds, None)
     base = name[:-4]
     clear_mpg(args.documents, base)
     viewer = start_viewer(args, folder, name, password)
     try:
         viewer.wait_status("PLAY >")
+        if capture:
+            ve.check_capture(viewer, args.documents, time.time(), sources)
         dialog = press_make_avi(viewer)
         started = time.monotonic()
         start_export(viewer, dialog, [channel])
@@ -218,6 +226,14 @@ def export_scenario(args, fixture, name, password, channel, seconds, ring):
 
 def ring_model(args):
     export_scenario(args, None, "export_ring.exe", ve.PASSWORD, 2, 4, ring=True)
+
+
+def unicode_names(args):
+    # Letters of the ANSI code page and letters outside it, in the backup's
+    # name and in its folder's; the folder's name has no space, so that the
+    # command line names it as it is.
+    export_scenario(args, None, "Запись 监控 é.exe", ve.PASSWORD, 2, 4, ring=True, folder_name="Видео_监控_Été",
+                    capture=True)
 
 
 def channel_model(args):
@@ -343,14 +359,14 @@ def guards(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["ring_model", "channel_model", "esc_stop", "guards"])
+    ap.add_argument("scenario", choices=["ring_model", "channel_model", "esc_stop", "guards", "unicode_names"])
     for option in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents",
                    "--fixtures"):
         ap.add_argument(option, required=True)
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     {"ring_model": ring_model, "channel_model": channel_model, "esc_stop": esc_stop,
-     "guards": guards}[args.scenario](args)
+     "guards": guards, "unicode_names": unicode_names}[args.scenario](args)
 
 
 if __name__ == "__main__":

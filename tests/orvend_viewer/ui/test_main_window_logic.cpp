@@ -1,5 +1,5 @@
 // The main window's smaller decisions: division cycling, the play-list entry
-// after the end of the data, swallowed keys, the version caption, the
+// after the end of the data, swallowed keys, the start path, the version caption, the
 // single-view report, the sliders, and the commands an export refuses.
 #include "orvend_viewer/res/resource.h"
 #include "orvend_viewer/ui/division_cycle.h"
@@ -88,6 +88,29 @@ TEST(MainKeys, KeysThatWouldCloseTheWindowAreSwallowed)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bSwallowed, IsSwallowedKey(c.nMessage, c.nKey)) << c.nMessage << " " << std::hex << c.nKey;
+}
+
+// Windows quotes a path that holds a space: the quotes are no part of it.
+TEST(MainCommandLine, StartPathWithoutItsQuotes)
+{
+    const struct
+    {
+        const wchar_t* pszTail;
+        const wchar_t* pszPath;
+    } cases[] = {
+        {L"\"C:\\CCTV backups\\Week 1\"", L"C:\\CCTV backups\\Week 1"},
+        {L"\"C:\\CCTV backups\" ", L"C:\\CCTV backups"},
+        {L"\"C:\\plain\"", L"C:\\plain"},
+        {L"C:\\CCTV backups\\Week 1", L"C:\\CCTV backups\\Week 1"}, // unquoted: as it stands
+        {L"C:\\plain", L"C:\\plain"},
+        {L"", L""},
+        {L"\"", L"\""},
+        {L"\"\"", L""},
+        {L"\"C:\\a\" \"C:\\b\"", L"\"C:\\a\" \"C:\\b\""}, // two arguments: not one quoted path
+        {L"\"C:\\open quote", L"\"C:\\open quote"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(c.pszPath), StartPathFromCommandLine(c.pszTail));
 }
 
 TEST(MainVersion, CaptionFromTheFixedFileVersion)
