@@ -1,5 +1,7 @@
 #include "media/avi_file.h"
 
+#include "afx/afx_output.h"
+
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -210,10 +212,10 @@ void AviReleaseStream(PAVISTREAM* ppStream)
     }
 }
 
-void AviReleaseFile(PAVIFILE* ppFile)
+bool AviReleaseFile(PAVIFILE* ppFile)
 {
     if (!*ppFile)
-        return;
+        return true;
     std::pair<std::wstring, std::wstring> names;
     {
         std::lock_guard<std::mutex> lock(g_standInLock);
@@ -226,8 +228,14 @@ void AviReleaseFile(PAVIFILE* ppFile)
     }
     ::AVIFileRelease(*ppFile);
     *ppFile = nullptr;
-    if (!names.first.empty())
-        ::MoveFileExW(names.first.c_str(), names.second.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (names.first.empty() || ::MoveFileExW(names.first.c_str(), names.second.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    // A player may hold a file of that name open: the finished file stays
+    // whole under its stand-in name, and the log says where.
+    const std::wstring line = L"AVI file left as " + names.first + L": it could not take the name " + names.second +
+                              L" (error " + std::to_wstring(::GetLastError()) + L")\n";
+    AfxOutputDebugString(line.c_str());
+    return false;
 }
 
 namespace

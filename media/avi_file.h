@@ -83,9 +83,9 @@ bool AviAppendAudio(PAVISTREAM pStream, const void* pData, LONG nBytes, uint64_t
 // Release a handle when there is one, and forget it. The file is finished
 // when its last handle goes, so its streams are released first; a file that
 // AviOpenFile wrote under a stand-in name then takes its own name, replacing
-// any file of that name.
+// any file of that name: false when it could not (the log says where it is).
 void AviReleaseStream(PAVISTREAM* ppStream);
-void AviReleaseFile(PAVIFILE* ppFile);
+bool AviReleaseFile(PAVIFILE* ppFile);
 
 // Sets the main header's microseconds per frame of a finished file from its
 // first video stream's rate, when it differs. Wine's AVIFile writes the rate
