@@ -411,6 +411,24 @@ def grid_frames(stream, grid, size):
 SHARPNESS_MARGIN_DB = 1.0
 
 
+def sharpness(display, stream, cell, grid):
+    """A measure of the window at cell, once its picture stays the same: (dB against the host
+    decode of whole pictures, dB against that of the grid cell's picture enlarged)."""
+    size = (cell[2] - cell[0], cell[3] - cell[1])
+    whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+    enlarged = grid_frames(stream, grid, size)
+
+    def measure(what):
+        seen = []
+
+        def settled():
+            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
+            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
+        ve.wait_for(settled, lambda: f"{what}: {seen[-3:]} dB")
+        return seen[-1]
+    return measure
+
+
 def paused_single(args):
     """Paused in the grid, then one channel shown alone: at once its window shows the whole
     picture, as after playing alone, not the grid cell's picture enlarged."""
@@ -419,24 +437,13 @@ def paused_single(args):
     # decoder (a deinterlaced picture only from half its height down).
     viewer, sources, cell, grid = open_single_channel(args, 4, IDC_BTN_DIV16)
     try:
-        stream = sources["video"][0][1]
-        size = (cell[2] - cell[0], cell[3] - cell[1])
-        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
-        enlarged = grid_frames(stream, grid, size)
-        seen = []
-
-        def settled():
-            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
-            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
-        ve.wait_for(settled, lambda: f"the paused picture alone: {seen[-3:]} dB")
-        paused = seen[-1]
+        measure = sharpness(display, sources["video"][0][1], cell, grid)
+        paused = measure("the paused picture alone")
 
         viewer.press(ve.IDC_BTN_PLAY)
         viewer.wait_status("PLAY >")
         viewer.wait_status("PAUSE")
-        seen.clear()
-        ve.wait_for(settled, lambda: f"the played picture alone: {seen[-3:]} dB")
-        played = seen[-1]
+        played = measure("the played picture alone")
         print(f"channel 1 alone against whole pictures / the {grid[2] - grid[0]}x{grid[3] - grid[1]} grid cell's "
               f"enlarged: paused from the grid {paused[0]:.2f} / {paused[1]:.2f} dB, "
               f"after playing alone {played[0]:.2f} / {played[1]:.2f} dB")
@@ -461,17 +468,8 @@ def paused_maximise(args):
         viewer.press(IDC_BTN_MAXIMIZE)
         cell = ve.wait_for(lambda: (lambda r: r if ve.area(r) > 2 * ve.area(small) else None)(
             ve.rect_of(viewer.driver, first)), "channel 1's cell to grow with the window")
-        stream = sources["video"][0][1]
+        paused = sharpness(display, sources["video"][0][1], cell, small)("the paused picture in the larger cell")
         size = (cell[2] - cell[0], cell[3] - cell[1])
-        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
-        enlarged = grid_frames(stream, small, size)
-        seen = []
-
-        def settled():
-            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
-            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
-        ve.wait_for(settled, lambda: f"the paused picture in the larger cell: {seen[-3:]} dB")
-        paused = seen[-1]
         print(f"channel 1's {size[0]}x{size[1]} cell against whole pictures / the "
               f"{small[2] - small[0]}x{small[3] - small[1]} cell's enlarged: {paused[0]:.2f} / {paused[1]:.2f} dB")
         assert paused[0] >= paused[1] + SHARPNESS_MARGIN_DB, ("the small cell's picture enlarged", paused)
