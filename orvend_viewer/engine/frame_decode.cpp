@@ -79,15 +79,17 @@ bool IsValidDeviceType(int nDeviceType)
 
 } // namespace
 
-CFrameDecode::CFrameDecode(int nDeviceType) : m_nDeviceType(nDeviceType)
+CFrameDecode::CFrameDecode(int nDeviceType, int nOnlyChannel) : m_nDeviceType(nDeviceType)
 {
     const VIDEO_CODEC nCodec =
         IsValidDeviceType(nDeviceType) ? GetDeviceTraits(nDeviceType).video.nCodec : VIDEO_CODEC_NONE;
     for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
     {
-        if (nCodec == VIDEO_CODEC_MPEG4)
+        // Each decoder takes a picture's worth of memory as it opens.
+        const bool bWanted = nOnlyChannel < 0 || nChannel == nOnlyChannel;
+        if (bWanted && nCodec == VIDEO_CODEC_MPEG4)
             m_pXvid[nChannel].reset(new (std::nothrow) CXvidDecoder);
-        else if (nCodec == VIDEO_CODEC_H264)
+        else if (bWanted && nCodec == VIDEO_CODEC_H264)
             m_pH264[nChannel].reset(new (std::nothrow) CH264Decoder);
         m_bWaitKeyFrame[nChannel] = 1;
         m_nVideoStandard[nChannel] = -1;

@@ -35,7 +35,9 @@ constexpr int INTERLACED_MIN_HEIGHT = 301;
 class CFrameDecode
 {
 public:
-    explicit CFrameDecode(int nDeviceType);
+    // With nOnlyChannel 0..19, a bank of that one channel's decoder: the
+    // others' frames make no picture. -1: every channel.
+    explicit CFrameDecode(int nDeviceType, int nOnlyChannel = -1);
     ~CFrameDecode();
     CFrameDecode(const CFrameDecode&) = delete;
     CFrameDecode& operator=(const CFrameDecode&) = delete;

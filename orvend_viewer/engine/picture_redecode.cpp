@@ -48,7 +48,7 @@ bool RedecodePicture(LPCWSTR pszPath, int nChannel, int64_t nPosition, REDECODED
     const int nDeviceType = reader.m_nDeviceType;
     const DISPLAY_TRAITS& display = GetDeviceTraits(nDeviceType).display;
     const uint32_t nCapacity = static_cast<uint32_t>(display.nDecodeWidth) * display.nDecodeHeight * 4;
-    CFrameDecode decode(nDeviceType);
+    CFrameDecode decode(nDeviceType, nChannel);
     out.pPixels.reset(new (std::nothrow) uint8_t[nCapacity]);
     if (!out.pPixels || !decode.Init(display.nDecodeWidth, display.nDecodeHeight, nCapacity))
         return false;

@@ -1,8 +1,9 @@
 // One channel's picture made again, whole, from the backup itself: the
 // channel's frames from the key frame before it up to it, through a reader
-// and a decoder bank of its own, so the playback threads and their decoders
-// are not touched. A paused display asks for it where it kept only a picture
-// made at a grid cell's size and now shows the channel larger.
+// and a decoder of its own (that channel's alone), so the playback threads
+// and their decoders are not touched. It may decode hundreds of frames: the
+// window's thread has it made on a worker (CWholePictureMaker). A paused display asks for it where it kept only a
+// picture made at a grid cell's size and now shows the channel larger.
 #pragma once
 
 #include "orvend_viewer/engine/frame_records.h"

@@ -39,8 +39,7 @@ void CChannelWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
         wnd.m_bSelected = 0;
     m_bSelected = bShowAlone ? 1 : 0;
     pDraw->m_bSingle = bShowAlone ? 1 : 0;
-    pDraw->m_bZoom = 0;
-    pDraw->m_nZoomLevel = 0;
+    pDraw->EndZoom();
     pDraw->SendMessage(WM_SIZE, 0, 0);
     CWnd::OnLButtonDblClk(nFlags, point);
 }
@@ -71,7 +70,7 @@ void CChannelWnd::OnLButtonUp(UINT, CPoint)
 void CChannelWnd::OnMouseMove(UINT nFlags, CPoint point)
 {
     CDrawCtrl* pDraw = FetchParent();
-    if (pDraw && m_bSelected && pDraw->m_nZoomLevel != 0 && m_bDragging)
+    if (pDraw && m_bSelected && m_bDragging && pDraw->GetZoom().nLevel != 0)
     {
         pDraw->PanZoom(point.x - m_ptLast.x, point.y - m_ptLast.y);
         m_ptLast = point;

@@ -147,10 +147,22 @@ MAIN_LAYOUT LayoutMainWindow(int32_t cx, int32_t cy, int32_t nButtonWidth, int32
     return layout;
 }
 
-void ApplyMinimumSize(int32_t& nWidth, int32_t& nHeight)
+namespace
 {
-    nWidth = std::max(nWidth, MAIN_MIN_WIDTH);
-    nHeight = std::max(nHeight, MAIN_MIN_HEIGHT);
+
+int32_t FitSide(int32_t nSide, int32_t nMinimum, int32_t nWork)
+{
+    if (nWork <= 0 || nWork >= nMinimum)
+        return std::max(nSide, nMinimum);
+    return nWork;
+}
+
+} // namespace
+
+void ApplyMinimumSize(int32_t& nWidth, int32_t& nHeight, int32_t nWorkWidth, int32_t nWorkHeight)
+{
+    nWidth = FitSide(nWidth, MAIN_MIN_WIDTH, nWorkWidth);
+    nHeight = FitSide(nHeight, MAIN_MIN_HEIGHT, nWorkHeight);
 }
 
 bool StartsWindowDrag(bool bMaximized, int32_t y)

@@ -68,8 +68,13 @@ CONTROL_PLACE FitLabel(const CONTROL_PLACE& place, int32_t nTextWidth, int32_t n
 // The controls the start and end labels must not run into: the time texts.
 int32_t MarkLabelRightLimit(int32_t nButtonWidth);
 
-// Raises a proposed window size to the minimum.
-void ApplyMinimumSize(int32_t& nWidth, int32_t& nHeight);
+// Raises a proposed window size to the minimum. A side of the work area
+// (nWorkWidth x nWorkHeight; 0 when unknown) shorter than the minimum
+// takes its place and is the window's size that way: on a screen of
+// 1366x768 or 1024x768 the whole window, its bottom row included, stays on
+// the screen. The layout is anchored to the bottom and the sides, so only
+// the video area grows smaller.
+void ApplyMinimumSize(int32_t& nWidth, int32_t& nHeight, int32_t nWorkWidth = 0, int32_t nWorkHeight = 0);
 
 // A button press at client y drags the window unless it is maximised.
 bool StartsWindowDrag(bool bMaximized, int32_t y);

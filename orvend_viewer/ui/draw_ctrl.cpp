@@ -118,7 +118,7 @@ BOOL CDrawCtrl::Create(LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyl
         AfxOutputDebugString(L"Create DRAW_GDI");
     }
     CSingleLock lock(m_Lock);
-    m_rcPicture = RECT {0, 0, BLANK_PICTURE_WIDTH, BLANK_PICTURE_HEIGHT};
+    m_Zoom.rcPicture = RECT {0, 0, BLANK_PICTURE_WIDTH, BLANK_PICTURE_HEIGHT};
     return TRUE;
 }
 
@@ -317,13 +317,13 @@ UI_RECT CDrawCtrl::ShownSource(const PICTURE_INFO& picture)
     {
         // Made at a grid cell's size before the single view began: the zoom,
         // kept in whole-picture pixels, is carried over onto it.
-        if (!m_bZoom)
+        if (!m_Zoom.bZoom)
             return rcWhole;
-        return ClampZoomRect(ScaleRect(ToUiRect(m_rcZoom), ToUiRect(m_rcPicture), rcWhole), rcWhole);
+        return ClampZoomRect(ScaleRect(ToUiRect(m_Zoom.rcZoom), ToUiRect(m_Zoom.rcPicture), rcWhole), rcWhole);
     }
-    m_rcPicture = ToRect(rcWhole);
-    m_rcZoom = ToRect(ClampZoomRect(m_bZoom ? ToUiRect(m_rcZoom) : rcWhole, rcWhole));
-    return ToUiRect(m_rcZoom);
+    m_Zoom.rcPicture = ToRect(rcWhole);
+    m_Zoom.rcZoom = ToRect(ClampZoomRect(m_Zoom.bZoom ? ToUiRect(m_Zoom.rcZoom) : rcWhole, rcWhole));
+    return ToUiRect(m_Zoom.rcZoom);
 }
 
 BOOL CDrawCtrl::DrawGdi(int nChannel, const UI_RECT& rcSource, bool* pbShown)
@@ -441,7 +441,7 @@ LRESULT CDrawCtrl::OnRePaint(WPARAM, LPARAM lParam)
     BLANK_PICTURE blank {};
     {
         CSingleLock lock(m_Lock);
-        blank = GetBlankPictureSize(m_nDeviceType, m_bSingle != 0, ToUiRect(m_rcPicture));
+        blank = GetBlankPictureSize(m_nDeviceType, m_bSingle != 0, ToUiRect(m_Zoom.rcPicture));
     }
     // The kept picture is the channel's own copy: whatever the playback
     // threads have done with their buffers since, it is what was drawn last.
@@ -578,10 +578,46 @@ bool CDrawCtrl::GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) co
     return nWidth > 0 && nHeight > 0;
 }
 
+DRAW_ZOOM CDrawCtrl::GetZoom()
+{
+    CSingleLock lock(m_Lock);
+    return m_Zoom;
+}
+
+void CDrawCtrl::SetZoom(int bZoom, int nLevel, const RECT& rcZoom)
+{
+    CSingleLock lock(m_Lock);
+    m_Zoom.bZoom = bZoom;
+    m_Zoom.nLevel = nLevel;
+    m_Zoom.rcZoom = rcZoom;
+}
+
+WHEEL_ZOOM_RESULT CDrawCtrl::ZoomByWheel(int32_t nDelta, int32_t x, int32_t y, const UI_RECT& rcWindow)
+{
+    CSingleLock lock(m_Lock);
+    WHEEL_ZOOM_INPUT input {};
+    input.nLevel = m_Zoom.nLevel;
+    input.nDelta = nDelta;
+    input.rcZoom = ToUiRect(m_Zoom.rcZoom);
+    input.rcPicture = ToUiRect(m_Zoom.rcPicture);
+    input.rcWindow = rcWindow;
+    input.x = x;
+    input.y = y;
+    const WHEEL_ZOOM_RESULT result = WheelZoom(input);
+    if (result.bApplies)
+        m_Zoom.bZoom = 1;
+    if (result.bChanged)
+    {
+        m_Zoom.nLevel = result.nLevel;
+        m_Zoom.rcZoom = ToRect(result.rcZoom);
+    }
+    return result;
+}
+
 void CDrawCtrl::PanZoom(int nMouseDx, int nMouseDy)
 {
     CSingleLock lock(m_Lock);
-    UI_RECT rcZoom = ToUiRect(m_rcZoom);
-    PanZoomRect(rcZoom, ToUiRect(m_rcPicture), nMouseDx, nMouseDy);
-    m_rcZoom = ToRect(rcZoom);
+    UI_RECT rcZoom = ToUiRect(m_Zoom.rcZoom);
+    PanZoomRect(rcZoom, ToUiRect(m_Zoom.rcPicture), nMouseDx, nMouseDy);
+    m_Zoom.rcZoom = ToRect(rcZoom);
 }

@@ -37,6 +37,7 @@
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/ui/channel_wnd.h"
 #include "orvend_viewer/ui/draw_layout.h"
+#include "orvend_viewer/ui/wheel_zoom.h"
 #include "shared/core/backup_format.h"
 #include "shared/window/dib_section.h"
 
@@ -47,6 +48,16 @@
 struct IDirectDraw7;
 struct IDirectDrawSurface7;
 struct IDirectDrawClipper;
+
+// The wheel zoom of the channel shown alone, as one look under the
+// control's lock.
+struct DRAW_ZOOM
+{
+    int bZoom;      // the wheel zoom is in force
+    int nLevel;     // 0..29; 0 = whole picture
+    RECT rcZoom;    // the zoom source, in picture pixels
+    RECT rcPicture; // (0, 0, width, height) of the last picture drawn, cut to the surface
+};
 
 enum DRAW_MODE
 {
@@ -102,6 +113,19 @@ public:
     // Paints the whole control black (DirectDraw mode only).
     void ClearSurface();
 
+    // The zoom is read and changed only through these, under m_Lock: a draw
+    // on a playback thread rewrites the source and the picture's rectangle
+    // as pictures of another size come, and a change worked out from a look
+    // taken before such a draw would undo it (or a pan made meanwhile).
+    DRAW_ZOOM GetZoom();
+    // Sets the flag, the level and the source; the picture's rectangle stays
+    // the draws'.
+    void SetZoom(int bZoom, int nLevel, const RECT& rcZoom);
+    // Whole pictures again.
+    void EndZoom() { SetZoom(0, 0, GetZoom().rcZoom); }
+    // One wheel notch of delta nDelta at (x, y), rcWindow being the channel
+    // window shown alone in the same coordinates (see WheelZoom).
+    WHEEL_ZOOM_RESULT ZoomByWheel(int32_t nDelta, int32_t x, int32_t y, const UI_RECT& rcWindow);
     // Moves the zoom source by a drag over the channel shown alone.
     void PanZoom(int nMouseDx, int nMouseDy);
 
@@ -148,12 +172,6 @@ public:
     CCriticalSection m_Lock;
     CFont m_Font[2]; // captions, 12 and 15 pixels; made by Create in both draw modes
     int m_nDivision = 0;
-    // The zoom source in picture pixels, and the last picture drawn cut to
-    // the surface; the control changes them under m_Lock.
-    RECT m_rcZoom {};
-    RECT m_rcPicture {};
-    std::atomic<int> m_bZoom {0};             // the wheel zoom is in force
-    std::atomic<int> m_nZoomLevel {0};        // 0..29; 0 = whole picture
     std::atomic<int64_t> m_nLastDrawnPos {0}; // last picture with a time drawn by Draw, any channel
 
 protected:
@@ -187,7 +205,7 @@ private:
     // with the channel's lock held.
     const PICTURE_INFO& KeptOrBlank(int nChannel, const BLANK_PICTURE& blank);
     // The part of a picture its window shows: for the channel shown alone
-    // the zoom source (which it keeps, with m_rcPicture, as DirectDraw
+    // the zoom source (which it keeps, with the picture's rectangle, as DirectDraw
     // does), else the whole picture. Takes m_Lock: never with a channel's
     // lock held.
     UI_RECT ShownSource(const PICTURE_INFO& picture);
@@ -220,6 +238,7 @@ private:
     void NoteShown();
 
     CHANNEL_CANVAS m_Canvas[MAX_CHANNELS];
+    DRAW_ZOOM m_Zoom {}; // under m_Lock
     // Each channel window's size as the layout left it, width in the high
     // half: the playback threads read it before every decode.
     std::atomic<uint32_t> m_nWindowSize[MAX_CHANNELS] = {};

@@ -164,14 +164,14 @@ BOOL CDrawCtrl::DrawDDraw(PICTURE_INFO* pPicture, bool* pbShown)
     // Read once: the user-interface thread may end the single view meanwhile.
     const bool bSingle = m_bSingle != 0;
     const UI_RECT rcPicture = ClampPictureRect(pPicture->nWidth, pPicture->nHeight, surface);
-    m_rcPicture = ToRect(rcPicture);
+    m_Zoom.rcPicture = ToRect(rcPicture);
     if (bSingle)
-        m_rcZoom = ToRect(ClampZoomRect(m_bZoom ? ToUiRect(m_rcZoom) : rcPicture, rcPicture));
+        m_Zoom.rcZoom = ToRect(ClampZoomRect(m_Zoom.bZoom ? ToUiRect(m_Zoom.rcZoom) : rcPicture, rcPicture));
 
     RECT rcCompose = rcClient;
     rcCompose.right = std::min<LONG>(rcCompose.right, surface.nWidth);
     rcCompose.bottom = std::min<LONG>(rcCompose.bottom, surface.nHeight);
-    RECT rcSource = bSingle ? m_rcZoom : m_rcPicture;
+    RECT rcSource = bSingle ? m_Zoom.rcZoom : m_Zoom.rcPicture;
     m_pComposeSurface->Blt(&rcCompose, m_pPictureSurface, &rcSource, 0, nullptr);
 
     HDC hDC = nullptr;

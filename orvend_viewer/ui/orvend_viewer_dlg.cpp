@@ -76,6 +76,7 @@ ON_BN_CLICKED(IDC_BTN_STEPBACK, &COrvendViewerDlg::OnStepBack)
 ON_MESSAGE(WM_SLIDER_MOVING, &COrvendViewerDlg::OnSliderMoving)
 ON_MESSAGE(WM_SLIDER_MOVED, &COrvendViewerDlg::OnSliderMoved)
 ON_MESSAGE(WM_EXPORT_ENDED, &COrvendViewerDlg::OnExportEnded)
+ON_MESSAGE(WM_WHOLE_PICTURE, &COrvendViewerDlg::OnWholePicture)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_BTN_PLAYLIST, &COrvendViewerDlg::OnButtonPlayList)
 ON_BN_CLICKED(IDC_BTN_DIV4, &COrvendViewerDlg::OnDivision4)
@@ -375,30 +376,60 @@ void COrvendViewerDlg::OnSingleViewMessage(int32_t nChannel)
         m_ring.SetWaitKeyFrames();
         m_state.m_bSingleView = 0;
         m_state.m_bRestartTiming = 1;
+        AskWholePictures();
         break;
     case SINGLE_VIEW_CHANNEL:
         m_btnChannel[nChannel].EnableWindow(TRUE);
         m_btnChannel[nChannel].SetCheck(BST_CHECKED);
         m_btnChannel[nChannel].EnableWindow(FALSE);
         m_state.m_bSingleView = 1;
-        ShowWholePicture(nChannel);
+        AskWholePictures();
         break;
     case SINGLE_VIEW_NONE:
         break;
     }
 }
 
-void COrvendViewerDlg::ShowWholePicture(int nChannel)
+void COrvendViewerDlg::AskWholePictures()
 {
-    // Playing, the next picture comes whole by itself.
-    if (g_PlayState != PLAYSTATE_PAUSE || !m_pDraw || !m_pFrameCtrl)
-        return;
-    const PICTURE_INFO kept = m_pDraw->GetKeptPicture(nChannel);
-    if (!kept.bShownSize)
-        return;
-    REDECODED_PICTURE whole;
-    if (RedecodePicture(m_pFrameCtrl->GetPath(), nChannel, kept.nPosition, whole))
-        m_pDraw->Redraw(&whole.info, FALSE);
+    // Playing, the next pictures come at the windows' sizes by themselves.
+    std::vector<WHOLE_PICTURE_ASK> asks;
+    if (g_PlayState == PLAYSTATE_PAUSE && m_pDraw && m_pFrameCtrl)
+    {
+        const int bSingle = m_pDraw->IsSingleView();
+        for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+        {
+            const PICTURE_INFO kept = m_pDraw->GetKeptPicture(nChannel);
+            if (!kept.bShownSize)
+                continue;
+            // A grid cell takes pictures at its size: only one larger than
+            // the picture kept needs it whole.
+            int32_t nWidth = 0;
+            int32_t nHeight = 0;
+            const bool bLarger = bSingle ? nChannel == m_pDraw->GetSingleChannel()
+                                         : m_pDraw->GetShownSize(nChannel, nWidth, nHeight) &&
+                                               (nWidth > kept.nWidth || nHeight > kept.nHeight);
+            if (bLarger)
+                asks.push_back(WHOLE_PICTURE_ASK {nChannel, kept.nPosition});
+        }
+    }
+    const HWND hWnd = GetSafeHwnd();
+    m_wholePictures.Ask(m_pFrameCtrl ? m_pFrameCtrl->GetPath().GetString() : L"", asks,
+                        [hWnd] { ::PostMessageW(hWnd, WM_WHOLE_PICTURE, 0, 0); });
+}
+
+LRESULT COrvendViewerDlg::OnWholePicture(WPARAM, LPARAM)
+{
+    for (REDECODED_PICTURE& whole : m_wholePictures.TakeMade())
+    {
+        // Only while the picture it replaces is still the one shown.
+        if (g_PlayState != PLAYSTATE_PAUSE || !m_pDraw)
+            break;
+        const PICTURE_INFO kept = m_pDraw->GetKeptPicture(whole.info.nChannel);
+        if (kept.bShownSize && kept.nPosition == whole.info.nPosition)
+            m_pDraw->Redraw(&whole.info, FALSE);
+    }
+    return 0;
 }
 
 LRESULT COrvendViewerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -617,7 +648,18 @@ void COrvendViewerDlg::OnWindowPosChanging(WINDOWPOS* pPos)
     Default();
     int32_t nWidth = pPos->cx;
     int32_t nHeight = pPos->cy;
-    ApplyMinimumSize(nWidth, nHeight);
+    // The work area of the screen the window is on; a maximised window is
+    // the system's to size.
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof(monitor);
+    int32_t nWorkWidth = 0;
+    int32_t nWorkHeight = 0;
+    if (!IsZoomed() && ::GetMonitorInfoW(::MonitorFromWindow(GetSafeHwnd(), MONITOR_DEFAULTTONEAREST), &monitor))
+    {
+        nWorkWidth = monitor.rcWork.right - monitor.rcWork.left;
+        nWorkHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+    }
+    ApplyMinimumSize(nWidth, nHeight, nWorkWidth, nWorkHeight);
     pPos->cx = nWidth;
     pPos->cy = nHeight;
 }

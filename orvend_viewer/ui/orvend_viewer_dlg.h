@@ -25,6 +25,7 @@
 #include "orvend_viewer/engine/channel_playback.h"
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
+#include "orvend_viewer/engine/whole_picture_maker.h"
 #include "orvend_viewer/ui/image_button.h"
 #include "orvend_viewer/ui/main_window_logic.h"
 #include "orvend_viewer/ui/password_dlg.h"
@@ -135,9 +136,12 @@ private:
     LRESULT OnPlayEndMessage();
     afx_msg LRESULT OnExportEnded(WPARAM wParam, LPARAM lParam);
     void OnSingleViewMessage(int32_t nChannel);
-    // Paused, the channel now shown alone may have kept only a picture made
-    // at its grid cell's size: its picture is made again whole and shown.
-    void ShowWholePicture(int nChannel);
+    // Paused, a channel window now larger than the picture it kept (made at
+    // a grid cell's size), shown alone or in a larger grid, gets its picture
+    // made again whole on the worker; OnWholePicture shows it. The view
+    // itself does not wait for it.
+    void AskWholePictures();
+    afx_msg LRESULT OnWholePicture(WPARAM wParam, LPARAM lParam);
     // An open that the operator or the play list asked for: close, open,
     // and on failure the version title and the idle display.
     bool CloseAndOpen(const CString& strPath);
@@ -175,6 +179,7 @@ private:
     CPlaybackState m_state;
     CRingPlayback m_ring;
     CChannelPlayback m_channels;
+    CWholePictureMaker m_wholePictures;
 
     // What one open backup owns.
     std::unique_ptr<CFrameCtrl> m_pFrameCtrl;

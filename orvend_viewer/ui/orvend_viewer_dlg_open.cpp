@@ -232,8 +232,7 @@ int COrvendViewerDlg::OpenDisplay(int bHeaderV2)
     if (!pDraw || !pDraw->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, 0))
         return 0;
     pDraw->m_nShownPos = 0;
-    pDraw->m_bZoom = 0;
-    pDraw->m_nZoomLevel = 0;
+    pDraw->EndZoom();
     m_pDraw = std::move(pDraw);
     return 1;
 }
@@ -342,6 +341,8 @@ void COrvendViewerDlg::ReleaseBackup()
     while (::PeekMessageW(&msg, GetSafeHwnd(), WM_PLAY_END, WM_PLAY_END, PM_REMOVE))
     {
     }
+    // A picture being made for this backup is never handed on.
+    m_wholePictures.Ask(L"", {}, nullptr);
     m_state.CloseEvents();
     m_ring.Attach(nullptr, nullptr, nullptr, nullptr);
     m_channels.Attach(nullptr, nullptr, nullptr);

@@ -281,28 +281,13 @@ BOOL COrvendViewerDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
     CPoint ptClient = pt;
     ScreenToClient(&ptClient);
 
-    WHEEL_ZOOM_INPUT input {};
-    input.nLevel = m_pDraw->m_nZoomLevel;
-    input.nDelta = zDelta;
-    input.rcZoom = ToUiRect(m_pDraw->m_rcZoom);
-    input.rcPicture = ToUiRect(m_pDraw->m_rcPicture);
-    input.rcWindow = ToUiRect(rcWindow);
-    input.x = ptClient.x;
-    input.y = ptClient.y;
-    const WHEEL_ZOOM_RESULT result = WheelZoom(input);
-    if (result.bApplies)
+    // Worked out and stored under the control's lock, from the zoom as it
+    // stands then: a draw or a pan meanwhile is not undone.
+    const WHEEL_ZOOM_RESULT result = m_pDraw->ZoomByWheel(zDelta, ptClient.x, ptClient.y, ToUiRect(rcWindow));
+    if (result.bChanged)
     {
-        m_pDraw->m_bZoom = 1;
-        if (result.bChanged)
-        {
-            {
-                CSingleLock lock(m_pDraw->m_Lock);
-                m_pDraw->m_nZoomLevel = result.nLevel;
-                m_pDraw->m_rcZoom = ToRect(result.rcZoom);
-            }
-            InvalidateRect(&rcWindow, FALSE);
-            channelWnd.Invalidate(FALSE);
-        }
+        InvalidateRect(&rcWindow, FALSE);
+        channelWnd.Invalidate(FALSE);
     }
     return CDialog::OnMouseWheel(nFlags, zDelta, pt);
 }

@@ -15,6 +15,9 @@ constexpr UINT WM_SINGLE_VIEW = 0x7EA;
 // Posted by the Make AVI dialog to the main window each time its Start
 // handler returns: commands held back during the run can go ahead.
 constexpr UINT WM_EXPORT_ENDED = 0x7EB;
+// Posted to the main window by its whole-picture worker: pictures of the
+// paused display made again whole are ready (CWholePictureMaker::TakeMade).
+constexpr UINT WM_WHOLE_PICTURE = 0x7EC;
 // Sent by a channel window to the display control: lParam the channel.
 constexpr UINT WM_CHANNEL_REPAINT = 0xBD0;
 // Posted by the display control to itself: pictures handed over by the

@@ -13,30 +13,34 @@ int32_t Clamp(int64_t nValue, int64_t nLow, int64_t nHigh)
     return int32_t(std::max(nLow, std::min(nValue, nHigh)));
 }
 
-// The picture point the cursor stands for, scaled by the zoom source's far
-// edge as the window always has.
-int32_t Centre(int32_t nPoint, int32_t nWindowStart, int32_t nWindowSize, int32_t nZoomFar, int32_t nPictureFar)
+// Along one side: the cursor's place in the window (0..nWindowSize), the
+// zoom source shown there now (nZoomStart..nZoomEnd) and the picture's far
+// edge. The new source of nNewSize pixels (0: the whole picture) keeps the
+// picture point under the cursor where it is in the window; near an edge of
+// the picture it is cut there, not shifted back inside.
+void ZoomSide(int64_t nInWindow, int64_t nWindowSize, int32_t nZoomStart, int32_t nZoomEnd, int32_t nPictureFar,
+              int64_t nNewSize, int32_t& nStart, int32_t& nEnd)
 {
-    const int64_t nInWindow = Clamp(int64_t(nPoint) - nWindowStart, 0, nWindowSize);
-    return Clamp(int64_t(nZoomFar) * nInWindow / nWindowSize, 0, std::max(nPictureFar, 0));
+    if (nNewSize == 0)
+    {
+        nStart = 0;
+        nEnd = nPictureFar;
+        return;
+    }
+    const int64_t nFar = std::max(nPictureFar, 0);
+    const int64_t nUnder = Clamp(nZoomStart + (int64_t(nZoomEnd) - nZoomStart) * nInWindow / nWindowSize, 0, nFar);
+    const int64_t nNewStart = nUnder - nNewSize * nInWindow / nWindowSize;
+    nStart = Clamp(nNewStart, 0, nFar);
+    nEnd = Clamp(nNewStart + nNewSize, 0, nFar);
 }
 
-UI_RECT ZoomSource(int nLevel, const UI_RECT& rcPicture, int32_t cx, int32_t cy)
+// The source's size along a side of nPictureFar pixels at level nLevel
+// (1..29): (30 - L) / 30 of it, made even; 0 at level 0 (the whole picture).
+int64_t LevelSize(int nLevel, int32_t nPictureFar)
 {
     if (nLevel == 0)
-        return rcPicture;
-    const int64_t w = (kZoomSteps - nLevel) * rcPicture.right / kZoomSteps;
-    const int64_t h = (kZoomSteps - nLevel) * rcPicture.bottom / kZoomSteps;
-    const int64_t hx = w / 2 + 1;
-    const int64_t hy = h / 2 + 1;
-    // Cut at the picture's edges, not shifted back inside: near an edge the
-    // source is smaller than the level says.
-    UI_RECT rc;
-    rc.left = int32_t(std::max<int64_t>(cx - hx, 0));
-    rc.top = int32_t(std::max<int64_t>(cy - hy, 0));
-    rc.right = int32_t(std::min<int64_t>(cx + hx, rcPicture.right));
-    rc.bottom = int32_t(std::min<int64_t>(cy + hy, rcPicture.bottom));
-    return rc;
+        return 0;
+    return 2 * ((kZoomSteps - nLevel) * nPictureFar / kZoomSteps / 2 + 1);
 }
 
 } // namespace
@@ -61,10 +65,13 @@ WHEEL_ZOOM_RESULT WheelZoom(const WHEEL_ZOOM_INPUT& input)
     if (nNewLevel == input.nLevel)
         return result;
 
-    const int32_t cx = Centre(input.x, input.rcWindow.left, nWindowWidth, input.rcZoom.right, input.rcPicture.right);
-    const int32_t cy = Centre(input.y, input.rcWindow.top, nWindowHeight, input.rcZoom.bottom, input.rcPicture.bottom);
+    const int64_t x = Clamp(int64_t(input.x) - input.rcWindow.left, 0, nWindowWidth);
+    const int64_t y = Clamp(int64_t(input.y) - input.rcWindow.top, 0, nWindowHeight);
     result.bChanged = true;
     result.nLevel = nNewLevel;
-    result.rcZoom = ZoomSource(nNewLevel, input.rcPicture, cx, cy);
+    ZoomSide(x, nWindowWidth, input.rcZoom.left, input.rcZoom.right, input.rcPicture.right,
+             LevelSize(nNewLevel, input.rcPicture.right), result.rcZoom.left, result.rcZoom.right);
+    ZoomSide(y, nWindowHeight, input.rcZoom.top, input.rcZoom.bottom, input.rcPicture.bottom,
+             LevelSize(nNewLevel, input.rcPicture.bottom), result.rcZoom.top, result.rcZoom.bottom);
     return result;
 }

@@ -34,6 +34,12 @@ long_path_open: a path of more than 259 characters typed into the Open
 dialog, whole or as a name in the folder shown, is refused with a message and
 the program goes on; the dialog then opens a backup of a shorter path.
 
+small_screens: on screens of 1024x768 and 1366x728 (each an Xvfb of its
+own, with a prefix of its own whose desktop lives there), the main window
+started idle, and a self-playing backup's while it plays, fits the work area, and every
+control it shows lies whole inside the window and so on the screen, the
+bottom-row buttons and the "Data start" and "Data end" boxes among them.
+
 Every wait polls a condition with a generous bound; the thumb is read from
 the screen as often as the driver can for a short span after a release, so
 that a jump that lasts one status tick is seen.
@@ -403,6 +409,97 @@ def beyond_4gib(args):
             viewer.process.kill()
 
 
+SMALL_SCREENS = ((1024, 768), (1366, 728))
+# The bottom row, lowest on the window: Open .. Make AVI, the 5 x 4 grid button
+# and the "Data start" and "Data end" boxes.
+BOTTOM_CONTROLS = tuple(range(1005, 1019)) + (1023, 1098, 1099)
+
+
+class SmallScreen:
+    """An Xvfb of the given size and a copy of the window tests' prefix whose
+    desktop shows there; wine_run is a launcher for window_driver and the viewer."""
+
+    def __init__(self, args, width, height):
+        self.work = pathlib.Path(args.work) / f"screen_{width}x{height}"
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.work.mkdir(parents=True)
+        build = pathlib.Path(args.wine).resolve().parent
+        self.prefix = self.work / "prefix"
+        shutil.copytree(build / "wine" / "display_prefix", self.prefix, symlinks=True)
+        self.xvfb = None
+        for _ in range(20):
+            number = random.randrange(600, 1000)
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            self.xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24",
+                                          "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if wait_for(lambda: self.xvfb.poll() is not None or os.path.exists(f"/tmp/.X11-unix/X{number}"),
+                        "the small screen's Xvfb") and self.xvfb.poll() is None:
+                break
+            self.xvfb = None
+        assert self.xvfb, "no free display for the small screen"
+        self.wine = self.work / "wine_run.sh"
+        self.wine.write_text(
+            "#!/usr/bin/env bash\n"
+            "[ \"${1:-}\" = --display ] && shift\n"
+            f"export WINEARCH=win32 HOME={build}/wine/home WINEPREFIX={self.prefix} DISPLAY=:{number}\n"
+            "export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TZ=UTC VIEWER_TEST_DATA=" f"{build}\n"
+            "exec wine \"$@\"\n")
+        self.wine.chmod(0o755)
+        self.args = argparse.Namespace(**vars(args))
+        self.args.wine = str(self.wine)
+
+    def close(self):
+        subprocess.run([str(self.wine), "wineserver", "-k"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=30)
+
+
+def assert_fits(viewer, what):
+    """The main window inside the work area, and every control it shows whole inside the window
+    (so on the screen, where a click reaches it), the bottom row among them."""
+    driver = viewer.driver
+    work = tuple(map(int, driver.run("workarea")[1].split()))
+    main = tuple(map(int, driver.run("rect", viewer.main)[1].split()))
+    assert work[0] <= main[0] and work[1] <= main[1] and main[2] <= work[2] and main[3] <= work[3], \
+        f"{what}: the window {main} is not inside the work area {work}"
+    shown = {}
+    for line in driver.run("tiles", viewer.main)[1].splitlines():
+        parts = line.split()
+        hwnd, item, visible, rect = parts[0], int(parts[1]), parts[2] == "1", tuple(map(int, parts[3:7]))
+        if visible and rect[2] > rect[0] and rect[3] > rect[1]:
+            shown[item] = (hwnd, rect)
+            assert main[0] <= rect[0] and main[1] <= rect[1] and rect[2] <= main[2] and rect[3] <= main[3], \
+                f"{what}: control {item} at {rect} is cut off by the window {main}"
+    missing = [item for item in BOTTOM_CONTROLS if item not in shown]
+    assert not missing, f"{what}: controls not shown: {missing}"
+    print(f"ok   {what}: the window {main} in the work area {work}, {len(shown)} controls whole")
+
+
+def small_screens(args):
+    backup = pathlib.Path(args.work) / "small_screen.exe"
+    ve.write_backup(args, str(backup), 20, pathlib.Path(args.viewer).read_bytes())
+    for width, height in SMALL_SCREENS:
+        screen = SmallScreen(args, width, height)
+        try:
+            for command_line, what in (([args.viewer], "idle"), ([str(backup)], "playing a backup")):
+                viewer = ve.Viewer(screen.args, command_line)
+                try:
+                    if what == "idle":
+                        wait_for(lambda: viewer.status() == "Stop", "the idle window")
+                    else:
+                        viewer.enter_password(ve.PASSWORD)
+                        viewer.wait_status("PLAY >")
+                    assert_fits(viewer, f"{width}x{height} {what}")
+                    quit_viewer(viewer)
+                finally:
+                    if viewer.process.poll() is None:
+                        viewer.process.kill()
+        finally:
+            screen.close()
+
+
 SCENARIOS = {
     "own_file_unreadable": own_file_unreadable,
     "play_after_failed_open": play_after_failed_open,
@@ -410,6 +507,7 @@ SCENARIOS = {
     "channel_seek": channel_seek,
     "beyond_4gib": beyond_4gib,
     "long_path_open": long_path_open,
+    "small_screens": small_screens,
 }
 
 

@@ -25,6 +25,9 @@ window shows the host decode of the zoom source stretched to it.
 
 paused_single: paused in the grid, then channel 1 shown alone: the window is
 at once as close to the host decode as after playing alone.
+
+paused_maximise: paused in the 4 x 4 grid, then the window maximised: channel
+1's larger cell shows the whole picture, not the small cell's picture enlarged.
 """
 
 import argparse
@@ -288,18 +291,23 @@ WHEEL_AT = (0.3, 0.35)
 
 def wheel_zoom_source(picture, window, point, notches):
     """The zoom source after notches forward at point (screen pixels) over window, as the main
-    window works it out notch by notch from the whole picture: (left, top, right, bottom)."""
+    window works it out notch by notch from the whole picture, the picture point under the
+    cursor staying under it: (left, top, right, bottom)."""
     width, height = picture
     zoom = (0, 0, width, height)
     wx, wy = window[2] - window[0], window[3] - window[1]
+    px = min(max(point[0] - window[0], 0), wx)
+    py = min(max(point[1] - window[1], 0), wy)
+
+    def side(start, end, far, level, at, size):
+        new = 2 * ((ZOOM_STEPS - level) * far // ZOOM_STEPS // 2 + 1)
+        under = min(max(start + (end - start) * at // size, 0), far)
+        first = under - new * at // size
+        return min(max(first, 0), far), min(max(first + new, 0), far)
     for level in range(1, notches + 1):
-        px = min(max(point[0] - window[0], 0), wx)
-        py = min(max(point[1] - window[1], 0), wy)
-        cx = min(max(zoom[2] * px // wx, 0), width)
-        cy = min(max(zoom[3] * py // wy, 0), height)
-        hx = (ZOOM_STEPS - level) * width // ZOOM_STEPS // 2 + 1
-        hy = (ZOOM_STEPS - level) * height // ZOOM_STEPS // 2 + 1
-        zoom = (max(cx - hx, 0), max(cy - hy, 0), min(cx + hx, width), min(cy + hy, height))
+        left, right = side(zoom[0], zoom[2], width, level, px, wx)
+        top, bottom = side(zoom[1], zoom[3], height, level, py, wy)
+        zoom = (left, top, right, bottom)
     return zoom
 
 
@@ -319,10 +327,9 @@ def best_psnr(display, cell, frames):
 IDC_BTN_DIV16 = 1016
 
 
-def open_single_channel(args, seconds, division=None):
+def open_paused_grid(args, seconds, division=None):
     """A 4-channel backup played to its end in its grid (or in the division button's, pressed
-    as it starts), then channel 1 shown alone by a double click: (viewer, sources, the window
-    alone, channel 1's grid cell), screen rectangles."""
+    as it starts): (viewer, sources, the grid's cells, channel 1's window)."""
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     program = pathlib.Path(args.viewer).read_bytes()
@@ -339,6 +346,13 @@ def open_single_channel(args, seconds, division=None):
     draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
                key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))
     first = next(c[0] for c in viewer.driver.children(draw[0]) if ve.rect_of(viewer.driver, c[0]) == cells[0])
+    return viewer, sources, cells, first
+
+
+def open_single_channel(args, seconds, division=None):
+    """open_paused_grid, then channel 1 shown alone by a double click: (viewer, sources, the
+    window alone, channel 1's grid cell), screen rectangles."""
+    viewer, sources, cells, first = open_paused_grid(args, seconds, division)
     viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
     ve.wait_for(lambda: len(channel_windows(viewer)[1]) == 1, "channel 1 shown alone")
     return viewer, sources, channel_windows(viewer)[1][0], cells[0]
@@ -397,6 +411,24 @@ def grid_frames(stream, grid, size):
 SHARPNESS_MARGIN_DB = 1.0
 
 
+def sharpness(display, stream, cell, grid):
+    """A measure of the window at cell, once its picture stays the same: (dB against the host
+    decode of whole pictures, dB against that of the grid cell's picture enlarged)."""
+    size = (cell[2] - cell[0], cell[3] - cell[1])
+    whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
+    enlarged = grid_frames(stream, grid, size)
+
+    def measure(what):
+        seen = []
+
+        def settled():
+            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
+            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
+        ve.wait_for(settled, lambda: f"{what}: {seen[-3:]} dB")
+        return seen[-1]
+    return measure
+
+
 def paused_single(args):
     """Paused in the grid, then one channel shown alone: at once its window shows the whole
     picture, as after playing alone, not the grid cell's picture enlarged."""
@@ -405,24 +437,13 @@ def paused_single(args):
     # decoder (a deinterlaced picture only from half its height down).
     viewer, sources, cell, grid = open_single_channel(args, 4, IDC_BTN_DIV16)
     try:
-        stream = sources["video"][0][1]
-        size = (cell[2] - cell[0], cell[3] - cell[1])
-        whole = cropped_frames(stream, (0, 0) + MAIN_SIZE, size)
-        enlarged = grid_frames(stream, grid, size)
-        seen = []
-
-        def settled():
-            seen.append((best_psnr(display, cell, whole), best_psnr(display, cell, enlarged)))
-            return len(seen) >= 3 and seen[-1][0] >= MIN_PSNR_DB and seen[-1] == seen[-2]
-        ve.wait_for(settled, lambda: f"the paused picture alone: {seen[-3:]} dB")
-        paused = seen[-1]
+        measure = sharpness(display, sources["video"][0][1], cell, grid)
+        paused = measure("the paused picture alone")
 
         viewer.press(ve.IDC_BTN_PLAY)
         viewer.wait_status("PLAY >")
         viewer.wait_status("PAUSE")
-        seen.clear()
-        ve.wait_for(settled, lambda: f"the played picture alone: {seen[-3:]} dB")
-        played = seen[-1]
+        played = measure("the played picture alone")
         print(f"channel 1 alone against whole pictures / the {grid[2] - grid[0]}x{grid[3] - grid[1]} grid cell's "
               f"enlarged: paused from the grid {paused[0]:.2f} / {paused[1]:.2f} dB, "
               f"after playing alone {played[0]:.2f} / {played[1]:.2f} dB")
@@ -434,9 +455,34 @@ def paused_single(args):
             viewer.process.kill()
 
 
+IDC_BTN_MAXIMIZE = 1001
+
+
+def paused_maximise(args):
+    """Paused in the 4 x 4 grid, then the window maximised: channel 1's cell, now larger than
+    the picture it kept, shows the whole picture, as after playing at that size."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    viewer, sources, cells, first = open_paused_grid(args, 4, IDC_BTN_DIV16)
+    try:
+        small = cells[0]
+        viewer.press(IDC_BTN_MAXIMIZE)
+        cell = ve.wait_for(lambda: (lambda r: r if ve.area(r) > 2 * ve.area(small) else None)(
+            ve.rect_of(viewer.driver, first)), "channel 1's cell to grow with the window")
+        paused = sharpness(display, sources["video"][0][1], cell, small)("the paused picture in the larger cell")
+        size = (cell[2] - cell[0], cell[3] - cell[1])
+        print(f"channel 1's {size[0]}x{size[1]} cell against whole pictures / the "
+              f"{small[2] - small[0]}x{small[3] - small[1]} cell's enlarged: {paused[0]:.2f} / {paused[1]:.2f} dB")
+        assert paused[0] >= paused[1] + SHARPNESS_MARGIN_DB, ("the small cell's picture enlarged", paused)
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     scenarios = {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw, "wheel_zoom": wheel_zoom,
+                 "paused_maximise": paused_maximise,
                  "paused_single": paused_single}
     ap.add_argument("scenario", choices=sorted(scenarios))
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):

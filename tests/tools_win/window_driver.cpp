@@ -28,6 +28,7 @@
 //                                         A thumb that jumps for a moment is seen; a run per look
 //                                         would start too late.
 //   window_driver move HWND X Y W H       moves and sizes a window without waiting for its program
+//   window_driver workarea                the work area of the primary screen: left top right bottom
 //   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
 //   window_driver foreground              the foreground window: hwnd pid
 //   window_driver style HWND              the extended window style and the owner window: 0xSTYLE 0xHWND
@@ -150,7 +151,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: window_driver "
                  "list|children|text|lines|visible|settext|command|post|rect|rects|send|timesend|fit|place|thumb|watch|"
-                 "move|memory ...\n");
+                 "move|memory|workarea ...\n");
     return 2;
 }
 
@@ -359,6 +360,14 @@ int wmain(int argc, wchar_t** argv)
         ::GetWindowThreadProcessId(hForeground, &dwPid);
         std::printf("0x%lx %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hForeground)),
                     static_cast<unsigned long>(dwPid));
+        return 0;
+    }
+    if (command == L"workarea")
+    {
+        RECT rc {};
+        if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0))
+            return 1;
+        std::printf("%ld %ld %ld %ld\n", rc.left, rc.top, rc.right, rc.bottom);
         return 0;
     }
     if (argc < 3)

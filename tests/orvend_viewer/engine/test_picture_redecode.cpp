@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,6 +107,37 @@ TEST(PictureRedecodeTest, APositionThatIsNoVideoFrameOfTheChannelMakesNothing)
     EXPECT_FALSE(RedecodePicture(strPath, 0, played.back().nPosition + 32, whole)) << "inside a frame";
     EXPECT_FALSE(RedecodePicture(strPath, 0, 0, whole));
     EXPECT_FALSE(RedecodePicture(FixturePath(L"no_such_backup.rmv"), 0, played.back().nPosition, whole));
+}
+
+// Each decoder of a bank takes a picture's worth of memory as it opens: a
+// picture made again with a whole bank took 20 of them (169 MB at 1920x1100),
+// where it needs its channel's decoder alone. Run in a process of its own,
+// so the peak is this picture's. The working set: Wine keeps no peak of the
+// committed memory. Measured on 704x576 pictures: 3.6 pictures' worth with
+// one decoder, 13.3 with a whole bank.
+TEST(PictureRedecodeTest, APictureIsMadeAgainWithItsChannelsDecoderAlone)
+{
+    const CString strPath = FixturePath(L"main_plain.rmv");
+    CFrameCtrl reader(strPath);
+    ASSERT_TRUE(reader.Open());
+    const DISPLAY_TRAITS& display = GetDeviceTraits(reader.m_nDeviceType).display;
+    const uint64_t nPictureBytes = uint64_t(display.nDecodeWidth) * display.nDecodeHeight * 4;
+    std::vector<uint8_t> buffer(FRAME_BUFFER_SIZE);
+    FRAME_INFO frame {};
+    frame.pBuffer = buffer.data();
+    reader.Seek(static_cast<LONGLONG>(reader.m_nDataStart), CFile::begin);
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextChannelFrame(frame, 2));
+    ASSERT_EQ(FRAME_READ_OK, reader.ReadNextChannelFrame(frame, 2));
+
+    PROCESS_MEMORY_COUNTERS before {};
+    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &before, sizeof(before)));
+    REDECODED_PICTURE whole;
+    ASSERT_TRUE(RedecodePicture(strPath, 2, frame.nHeaderOffset, whole));
+    PROCESS_MEMORY_COUNTERS after {};
+    ASSERT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &after, sizeof(after)));
+    const uint64_t nGrowth = after.PeakWorkingSetSize - before.WorkingSetSize;
+    // The picture itself and one decoder's output and reference pictures.
+    EXPECT_LT(nGrowth, 8 * nPictureBytes) << "pictures of " << nPictureBytes << " bytes";
 }
 
 } // namespace

@@ -192,22 +192,30 @@ TEST(Layout, MinimumSizeAndStartSize)
 {
     struct Case
     {
-        int32_t w, h, minW, minH;
+        int32_t w, h, workW, workH, minW, minH;
     };
     const Case cases[] = {
-        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 890, 780}, // the start-up move ends 780 high
-        {400, 300, 890, 780},
-        {1200, 700, 1200, 780},
-        {800, 900, 890, 900},
-        {1600, 1200, 1600, 1200},
+        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 0, 0, 890, 780}, // the start-up move ends 780 high
+        {400, 300, 0, 0, 890, 780},
+        {1200, 700, 0, 0, 1200, 780},
+        {800, 900, 0, 0, 890, 900},
+        {1600, 1200, 1600, 1200, 1600, 1200},
+        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 1600, 1200, 890, 780},
+        // A work area lower than the minimum: the window is as high as it.
+        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 1366, 728, 890, 728},
+        {MAIN_START_WIDTH, MAIN_START_HEIGHT, 1024, 768, 890, 768},
+        {400, 300, 1024, 768, 890, 768},
+        {1200, 900, 1366, 728, 1200, 728},
+        // Narrower too.
+        {1000, 900, 800, 600, 800, 600},
     };
     for (const Case& c : cases)
     {
         int32_t w = c.w;
         int32_t h = c.h;
-        ApplyMinimumSize(w, h);
-        EXPECT_EQ(c.minW, w) << c.w << "x" << c.h;
-        EXPECT_EQ(c.minH, h) << c.w << "x" << c.h;
+        ApplyMinimumSize(w, h, c.workW, c.workH);
+        EXPECT_EQ(c.minW, w) << c.w << "x" << c.h << " on " << c.workW << "x" << c.workH;
+        EXPECT_EQ(c.minH, h) << c.w << "x" << c.h << " on " << c.workW << "x" << c.workH;
     }
 }
 

@@ -669,15 +669,14 @@ TEST_F(DrawCtrlTest, APageWithEmptyCellsClearsThePicturesLeftThere)
 TEST_F(DrawCtrlTest, ADoubleClickShowsOneChannelAloneAndTheNextOneTheGridAgain)
 {
     CDrawCtrl& draw = MakeControl(3);
-    draw.m_bZoom = 1;
-    draw.m_nZoomLevel = 4;
+    draw.SetZoom(1, 4, RECT {0, 0, 100, 100});
     DoubleClick(5);
     EXPECT_EQ(std::vector<int> {5}, TakeViews());
     ExpectFullSize(5);
     EXPECT_EQ(1, draw.IsSingleView());
     EXPECT_EQ(5, draw.GetSingleChannel());
-    EXPECT_EQ(0, draw.m_bZoom.load());
-    EXPECT_EQ(0, draw.m_nZoomLevel.load());
+    EXPECT_EQ(0, draw.GetZoom().bZoom);
+    EXPECT_EQ(0, draw.GetZoom().nLevel);
 
     DoubleClick(5);
     EXPECT_EQ(std::vector<int> {-1}, TakeViews());
@@ -1136,7 +1135,7 @@ TEST_F(DrawCtrlTest, PicturesLargerThanTheSurfaceAreCutAndShownUpright)
         if (!IsIpCameraType(c.nDeviceType))
             DoubleClick(0);
         // A zoom in force whose rectangle was never set.
-        draw.m_bZoom = 1;
+        draw.SetZoom(1, 0, RECT {});
         TestPicture picture(0, c.nWidth, c.nHeight, c.bBottomUp);
         EXPECT_EQ(1, draw.Draw(&picture.info));
         const HWND hWnd = Channel(0);
@@ -1146,8 +1145,9 @@ TEST_F(DrawCtrlTest, PicturesLargerThanTheSurfaceAreCutAndShownUpright)
         if (!ExpectGdi())
         {
             const PICTURE_SIZE surface = GetPictureSurfaceSize(c.nDeviceType);
-            EXPECT_EQ(Describe(RECT {0, 0, surface.nWidth, surface.nHeight}), Describe(draw.m_rcPicture));
-            EXPECT_EQ(Describe(draw.m_rcPicture), Describe(draw.m_rcZoom));
+            const DRAW_ZOOM zoom = draw.GetZoom();
+            EXPECT_EQ(Describe(RECT {0, 0, surface.nWidth, surface.nHeight}), Describe(zoom.rcPicture));
+            EXPECT_EQ(Describe(zoom.rcPicture), Describe(zoom.rcZoom));
         }
     }
 }
@@ -1246,6 +1246,46 @@ TEST_F(DrawCtrlTest, AThreadDrawsWhileTheLayoutChanges)
     EXPECT_EQ(kDraws, target.GetLastDrawnPos());
 }
 
+TEST_F(DrawCtrlTest, WheelNotchesAndPansWhilePicturesAreDrawnAreNeverUndone)
+{
+    // A playback thread draws the channel shown alone all the while; each
+    // notch and each pan goes on from the zoom the one before left.
+    CDrawCtrl& draw = MakeControl(3);
+    DoubleClick(0);
+    TestPicture picture(0, 704, 576, false);
+    draw.Draw(&picture.info);
+    std::atomic<bool> bStop {false};
+    std::thread drawer(
+        [&]
+        {
+            while (!bStop)
+                draw.Draw(&picture.info);
+        });
+    const UI_RECT rcWhole {0, 0, 704, 576};
+    const UI_RECT rcWindow = ToUiRect(ClientRectOf(Channel(0)));
+    UI_RECT rcExpected = rcWhole;
+    int nLevel = 0;
+    for (int i = 0; i < 24; ++i)
+    {
+        const int32_t nDelta = i < 16 ? WHEEL_DELTA : -WHEEL_DELTA;
+        const int32_t x = UiRectWidth(rcWindow) * (i % 5) / 4;
+        const int32_t y = UiRectHeight(rcWindow) * (i % 3) / 2;
+        const WHEEL_ZOOM_RESULT expected =
+            WheelZoom(WHEEL_ZOOM_INPUT {nLevel, nDelta, rcExpected, rcWhole, rcWindow, x, y});
+        draw.ZoomByWheel(nDelta, x, y, rcWindow);
+        rcExpected = expected.rcZoom;
+        nLevel = expected.nLevel;
+        EXPECT_EQ(Describe(ToRect(rcExpected)), Describe(draw.GetZoom().rcZoom)) << "notch " << i;
+        const int32_t nDx = (i % 2 ? 40 : -25);
+        const int32_t nDy = (i % 3 ? -30 : 15);
+        PanZoomRect(rcExpected, rcWhole, nDx, nDy);
+        draw.PanZoom(nDx, nDy);
+        EXPECT_EQ(Describe(ToRect(rcExpected)), Describe(draw.GetZoom().rcZoom)) << "pan after notch " << i;
+    }
+    bStop = true;
+    drawer.join();
+}
+
 TEST_F(DrawCtrlTest, ADragPansTheZoomedPictureOnlyWhileZoomed)
 {
     CDrawCtrl& draw = MakeControl(3);
@@ -1254,22 +1294,21 @@ TEST_F(DrawCtrlTest, ADragPansTheZoomedPictureOnlyWhileZoomed)
     draw.Draw(&picture.info);
     CChannelWnd& wnd = draw.m_ChannelWnd[0];
 
-    draw.m_rcZoom = RECT {200, 100, 500, 400};
+    draw.SetZoom(0, 0, RECT {200, 100, 500, 400});
     wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
     wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(160, 100));
-    EXPECT_EQ(Describe(RECT {200, 100, 500, 400}), Describe(draw.m_rcZoom)) << "zoom level 0";
+    EXPECT_EQ(Describe(RECT {200, 100, 500, 400}), Describe(draw.GetZoom().rcZoom)) << "zoom level 0";
 
-    draw.m_bZoom = 1;
-    draw.m_nZoomLevel = 10;
+    draw.SetZoom(1, 10, RECT {200, 100, 500, 400});
     wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(220, 100));
-    EXPECT_LT(draw.m_rcZoom.left, 200) << "dragged right: content further left";
-    EXPECT_EQ(300, draw.m_rcZoom.right - draw.m_rcZoom.left);
-    EXPECT_EQ(Describe(RECT {0, 100, 0, 400}), Describe(RECT {0, draw.m_rcZoom.top, 0, draw.m_rcZoom.bottom}));
+    const RECT rcDragged = draw.GetZoom().rcZoom;
+    EXPECT_LT(rcDragged.left, 200) << "dragged right: content further left";
+    EXPECT_EQ(300, rcDragged.right - rcDragged.left);
+    EXPECT_EQ(Describe(RECT {0, 100, 0, 400}), Describe(RECT {0, rcDragged.top, 0, rcDragged.bottom}));
     wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(220, 100));
     EXPECT_EQ(0, wnd.m_bDragging);
-    const RECT rcAfter = draw.m_rcZoom;
     wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300));
-    EXPECT_EQ(Describe(rcAfter), Describe(draw.m_rcZoom)) << "no drag without the button";
+    EXPECT_EQ(Describe(rcDragged), Describe(draw.GetZoom().rcZoom)) << "no drag without the button";
 }
 
 // ---------------------------------------------------------------------------
@@ -1347,41 +1386,29 @@ TEST_F(DrawCtrlTest, TheChannelShownAloneShowsTheZoomSourceStretchedToItsWindow)
         CChannelWnd& wnd = draw.m_ChannelWnd[0];
         TestPicture picture = PointPicture(0, kWidth, kHeight, c.bBottomUp);
         draw.Draw(&picture.info);
-        EXPECT_EQ(Describe(RECT {0, 0, kWidth, kHeight}), Describe(draw.m_rcPicture)) << "the last picture's size";
+        EXPECT_EQ(Describe(RECT {0, 0, kWidth, kHeight}), Describe(draw.GetZoom().rcPicture))
+            << "the last picture's size";
 
         // The main window's wheel, notch by notch.
         const RECT rcClient = ClientRectOf(hWnd);
         for (int i = 0; i < c.nNotches; ++i)
         {
-            WHEEL_ZOOM_INPUT input {};
-            input.nLevel = draw.m_nZoomLevel;
-            input.nDelta = WHEEL_DELTA;
-            input.rcZoom = ToUiRect(draw.m_rcZoom);
-            input.rcPicture = ToUiRect(draw.m_rcPicture);
-            input.rcWindow = ToUiRect(rcClient);
-            input.x = c.ptWheel.x;
-            input.y = c.ptWheel.y;
-            const WHEEL_ZOOM_RESULT result = WheelZoom(input);
-            ASSERT_TRUE(result.bChanged);
-            CSingleLock lock(draw.m_Lock);
-            draw.m_bZoom = 1;
-            draw.m_nZoomLevel = result.nLevel;
-            draw.m_rcZoom = ToRect(result.rcZoom);
+            ASSERT_TRUE(draw.ZoomByWheel(WHEEL_DELTA, c.ptWheel.x, c.ptWheel.y, ToUiRect(rcClient)).bChanged);
         }
         if (c.ptDrag.x != 0 || c.ptDrag.y != 0)
         {
-            const RECT rcBefore = draw.m_rcZoom;
+            const RECT rcBefore = draw.GetZoom().rcZoom;
             wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));
             wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500 + c.ptDrag.x / 2, 300 + c.ptDrag.y / 2));
             wnd.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500 + c.ptDrag.x, 300 + c.ptDrag.y));
             wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(500 + c.ptDrag.x, 300 + c.ptDrag.y));
-            const RECT rcAfter = draw.m_rcZoom;
+            const RECT rcAfter = draw.GetZoom().rcZoom;
             EXPECT_EQ(rcBefore.right - rcBefore.left, rcAfter.right - rcAfter.left) << "a pan keeps the size";
             EXPECT_EQ(c.ptDrag.x<0, rcAfter.left> rcBefore.left) << "dragged left: content further right";
             EXPECT_TRUE(rcAfter.left >= 0 && rcAfter.top >= 0 && rcAfter.right <= kWidth && rcAfter.bottom <= kHeight)
                 << Describe(rcAfter);
         }
-        const RECT rcSource = draw.m_rcZoom;
+        const RECT rcSource = draw.GetZoom().rcZoom;
         if (c.nNotches == 0)
             EXPECT_EQ(Describe(RECT {0, 0, kWidth, kHeight}), Describe(rcSource));
         else
@@ -1423,12 +1450,7 @@ TEST_F(DrawCtrlTest, APictureMadeAtTheGridsSizeIsShownWithTheZoomOfTheWholePictu
     DoubleClick(0);
     TestPicture whole = PointPicture(0, 512, 400, false);
     draw.Draw(&whole.info);
-    {
-        CSingleLock lock(draw.m_Lock);
-        draw.m_bZoom = 1;
-        draw.m_nZoomLevel = 15;
-        draw.m_rcZoom = RECT {128, 100, 384, 300};
-    }
+    draw.SetZoom(1, 15, RECT {128, 100, 384, 300});
     TestPicture small = PointPicture(0, 256, 200, false);
     small.info.bShownSize = 1;
     draw.Draw(&small.info);
@@ -1445,8 +1467,8 @@ TEST_F(DrawCtrlTest, APictureMadeAtTheGridsSizeIsShownWithTheZoomOfTheWholePictu
             return nBad == 0;
         }))
         << nBad << " points off:" << strFirst;
-    EXPECT_EQ(Describe(RECT {128, 100, 384, 300}), Describe(draw.m_rcZoom)) << "the zoom stays in whole pixels";
-    EXPECT_EQ(Describe(RECT {0, 0, 512, 400}), Describe(draw.m_rcPicture));
+    EXPECT_EQ(Describe(RECT {128, 100, 384, 300}), Describe(draw.GetZoom().rcZoom)) << "the zoom stays in whole pixels";
+    EXPECT_EQ(Describe(RECT {0, 0, 512, 400}), Describe(draw.GetZoom().rcPicture));
 }
 
 // The columns of a caption row band that hold the caption's red text.

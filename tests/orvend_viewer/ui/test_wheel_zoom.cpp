@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -43,9 +44,11 @@ TEST(WheelZoom, OneNotchAroundTheCursor)
     const Case cases[] = {
         // 29/30 of 704 x 480 is 680 x 464: half sizes 341 and 233 around the centre.
         {0, 120, 352, 240, 1, {11, 7, 693, 473}},
-        // At the corner the source is cut at the picture's edge, not shifted.
-        {0, 120, 0, 0, 1, {0, 0, 341, 233}},
-        {0, 120, 704, 480, 1, {363, 247, 704, 480}},
+        // At a corner the corner stays where it is.
+        {0, 120, 0, 0, 1, {0, 0, 682, 466}},
+        {0, 120, 704, 480, 1, {22, 14, 704, 480}},
+        // A third of the way in: the picture point there stays there.
+        {0, 120, 176, 160, 1, {6, 5, 688, 471}},
         // The narrowest level shows a thirtieth each way.
         {28, 120, 352, 240, 29, {340, 231, 364, 249}},
         // Back to level 0 is the whole picture, wherever the cursor is.
@@ -60,6 +63,39 @@ TEST(WheelZoom, OneNotchAroundTheCursor)
         EXPECT_TRUE(result.bChanged) << c.nLevel << " " << c.nDelta;
         EXPECT_EQ(c.nNewLevel, result.nLevel) << c.nLevel << " " << c.nDelta;
         EXPECT_EQ(Show(c.rcZoom), Show(result.rcZoom)) << c.nLevel << " " << c.nDelta << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST(WheelZoom, ThePicturePointUnderTheCursorStaysUnderIt)
+{
+    struct Case
+    {
+        int32_t x, y;
+    };
+    const Case cases[] = {{352, 240}, {100, 400}, {650, 30}, {0, 240}, {704, 480}};
+    for (const Case& c : cases)
+    {
+        // In ten notches and out again, the picture point at the cursor (in
+        // picture pixels times the window's size, to stay exact) moves by no
+        // more than a notch's rounding: two picture pixels.
+        UI_RECT rcZoom = kPicture;
+        int nLevel = 0;
+        for (int nNotch = 0; nNotch < 20; ++nNotch)
+        {
+            WHEEL_ZOOM_INPUT input = Input(nLevel, nNotch < 10 ? 120 : -120, c.x, c.y);
+            input.rcZoom = rcZoom;
+            const WHEEL_ZOOM_RESULT result = WheelZoom(input);
+            ASSERT_TRUE(result.bChanged);
+            const int64_t nBeforeX = int64_t(rcZoom.left) * 704 + int64_t(UiRectWidth(rcZoom)) * c.x;
+            const int64_t nAfterX = int64_t(result.rcZoom.left) * 704 + int64_t(UiRectWidth(result.rcZoom)) * c.x;
+            const int64_t nBeforeY = int64_t(rcZoom.top) * 480 + int64_t(UiRectHeight(rcZoom)) * c.y;
+            const int64_t nAfterY = int64_t(result.rcZoom.top) * 480 + int64_t(UiRectHeight(result.rcZoom)) * c.y;
+            EXPECT_LE(std::llabs(nAfterX - nBeforeX), 2 * 704) << c.x << "," << c.y << " notch " << nNotch;
+            EXPECT_LE(std::llabs(nAfterY - nBeforeY), 2 * 480) << c.x << "," << c.y << " notch " << nNotch;
+            rcZoom = result.rcZoom;
+            nLevel = result.nLevel;
+        }
+        EXPECT_EQ(Show(kPicture), Show(rcZoom)) << "out again to the whole picture";
     }
 }
 
