@@ -120,7 +120,13 @@ def main():
             with busy_processes(args.busy):
                 print("load beside busy processes:", load())
                 view_changes(viewer, first, f"playing, {args.busy} busy")
+        # The view changes take longer than the backup plays: at its end it
+        # pauses, and Play starts it again from its start.
+        viewer.press(ve.IDC_BTN_PLAY)
+        viewer.wait_status("PLAY >")
+        time.sleep(2.0)
         samples = pace_after_grid(viewer, first)
+        print("status after the pace:", viewer.status())
         base_t, base_s = next((t, s) for t, s in samples if s is not None)
         for t, s in samples:
             if s is not None:
