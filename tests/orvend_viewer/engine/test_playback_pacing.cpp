@@ -342,9 +342,10 @@ TEST(playback_pacing, RingRateHoldsWhenPicturesComeOutOfTimeOrder)
         cases.push_back(c);
     }
     {
-        // An hour without pictures between two stretches of recording.
+        // An hour without pictures between two stretches of recording, one
+        // second into a measuring window.
         OrderCase c {"a hole in the recording", {}, 32, 16};
-        AddPlay(c.shown, 100, 4, 16);
+        AddPlay(c.shown, 100, 3, 16);
         AddPlay(c.shown, 3700, 4, 16);
         cases.push_back(c);
     }
