@@ -72,8 +72,9 @@ function(viewer_discover_gtest name)
     list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
   if(ARG_DISPLAY)
-    # One window test at a time: they share the display, the cursor and the focus.
-    list(APPEND props RESOURCE_LOCK test_display)
+    # A test display to itself: a window test owns the display's cursor and
+    # focus. The test command has two (scripts/test_display_slot.sh).
+    list(APPEND props RESOURCE_GROUPS displays:1)
   endif()
   set(options DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   if(ARG_PREFIX)

@@ -44,9 +44,18 @@ bash "$root/scripts/make_release.sh" "$build/win" "$build/release"
 runtime=$build/win/runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
-stop_services_on_exit "$build/win" "0 1"
+# Two test displays: the window tests take most of the run's time one by one,
+# so two of them run at once, each on a display (with its own prefix) of its
+# own. ctest hands them out from the resource file (see test_display_slot.sh).
+stop_services_on_exit "$build/win" "0 1 1:1"
 start_xvfb "$runtime" 90 1600x1200
+start_xvfb "$runtime" 90 1600x1200 VIEWER_TEST_DISPLAY_1
 start_pulse "$runtime" viewer_test
+displays=$runtime/test_displays.json
+cat >"$displays" <<'JSON'
+{"version": {"major": 1, "minor": 0},
+ "local": [{"displays": [{"id": "0", "slots": 1}, {"id": "1", "slots": 1}]}]}
+JSON
 
 # One persistent wineserver per prefix for the whole run: without it every
 # test program pays for a server start. The prefix set-up leaves a server
@@ -55,9 +64,10 @@ start_pulse "$runtime" viewer_test
 # inherit the output pipes of the program that starts them and outlive it,
 # which would hold a test's output open. The window tests' prefix is started
 # on the test display, so its desktop process can show their windows.
-for needs_display in 0 1; do
+for kind in 0 1 1:1; do
   (
-    export VIEWER_NEEDS_DISPLAY=$needs_display
+    export VIEWER_NEEDS_DISPLAY=${kind%%:*}
+    if [[ $kind == *:* ]]; then export VIEWER_DISPLAY_SLOT=${kind#*:}; fi
     source "$root/scripts/wine_env.sh" "$build/win"
     timeout 30 wineserver -w || wineserver -k
     wineserver -p
@@ -74,8 +84,6 @@ ctest --test-dir "$build/host" -j"$jobs" --output-on-failure --timeout 600 "$@" 
 echo "== fuzzer"
 ctest --test-dir "$build/fuzz" --output-on-failure --timeout 600 "$@" || status=1
 echo "== Windows tests (Wine)"
-# A test program whose Wine process does not end after its last test line
-# (seen once on a loaded machine, in a program that makes no thread and no
-# window) is run once more; a real hang of ours times out both times.
-ctest --test-dir "$build/win" -j"$jobs" --output-on-failure --timeout 300 --repeat after-timeout:2 "$@" || status=1
+ctest --test-dir "$build/win" -j"$jobs" --output-on-failure --timeout 300 --resource-spec-file "$displays" "$@" ||
+  status=1
 exit $status

@@ -5,7 +5,6 @@
 # Documents output never lands in the user's own home folder.
 _viewer_build=$(cd "$1" && pwd)
 export WINEARCH=win32
-export HOME=$_viewer_build/wine/home
 # A test that reads the programs' debug output asks for it in
 # VIEWER_WINEDEBUG (Wine's syntax; "warn+seh" shows each debug line).
 export WINEDEBUG=${VIEWER_WINEDEBUG:--all}
@@ -17,9 +16,11 @@ export TZ=UTC
 # message box would block). Each kind has its own prefix: Wine's desktop
 # process belongs to whichever program of a prefix starts it first, and one
 # started without a display leaves every later program unable to show windows.
+# Window tests on a second display get their own prefix and home folder too.
+source "$(dirname "${BASH_SOURCE[0]}")/test_display_slot.sh" "$_viewer_build"
 if [ "${VIEWER_NEEDS_DISPLAY:-0}" = 1 ] && [ -n "${VIEWER_TEST_DISPLAY:-}" ]; then
   export DISPLAY=$VIEWER_TEST_DISPLAY
-  export WINEPREFIX=$_viewer_build/wine/display_prefix
+  export WINEPREFIX=$_viewer_build/wine/display_prefix$VIEWER_SLOT_SUFFIX
 else
   unset DISPLAY
   export WINEPREFIX=$_viewer_build/wine/prefix

@@ -1,7 +1,8 @@
 """The sound tests' judge of a recording (tests/tools_win/check_tone.py) on made-up recordings: the
-dropouts a busy machine's sound server puts in are reported and pass, also where they took the place
-of tone; a wrong pitch, a wrong level, foreign bytes inside the tone, more tone than was played and
-less than was played that no dropout accounts for fail."""
+dropouts a busy machine's sound server puts in are reported and pass, up to a tenth of the tone, also
+where they took the place of tone; a wrong pitch, a wrong level, foreign bytes inside the tone, more
+tone than was played, less than was played that no dropout accounts for, more dropouts than a tenth
+of the tone and any dry run the player counted fail."""
 
 import array
 import io
@@ -47,9 +48,9 @@ def recording(seconds=ct.TONE_SECONDS, hz=ct.TONE_HZ, amplitude=ct.TONE_AMPLITUD
     return array.array("h", silence + tone + silence)
 
 
-def problems(samples):
+def problems(samples, underruns=(0, 0)):
     with redirect_stdout(io.StringIO()) as out:
-        found = list(ct.check(samples))
+        found = list(ct.check(samples, underruns))
     return found, out.getvalue()
 
 
@@ -60,8 +61,8 @@ class CheckToneTest(unittest.TestCase):
         self.assertNotIn("NOTE", out)
 
     def test_dropouts_are_noted_not_failed(self):
-        # Many and long: far more than the sound server's usual hiccups.
-        gaps = [(0.2 + 0.15 * k, 40 + 10 * (k % 5)) for k in range(11)]
+        # Many, 0.17 s in all: more than the sound server's usual hiccups, within the tenth.
+        gaps = [(0.2 + 0.15 * k, 10 + 3 * (k % 5)) for k in range(11)]
         found, out = problems(recording(dropouts=gaps, jumps=(0.33, 1.27)))
         self.assertEqual(found, [])
         self.assertIn("NOTE 11 dropouts", out)
@@ -75,8 +76,8 @@ class CheckToneTest(unittest.TestCase):
         self.assertIn("NOTE 20 dropouts", out)
 
     def test_a_short_tone_passes_only_when_its_dropouts_account_for_it(self):
-        # Half a second of the tone's middle lost in dropouts that took the tone's place.
-        found, out = problems(recording(lost=[(0.3 + 0.2 * k, 100) for k in range(5)]))
+        # 0.16 s of the tone's middle lost in dropouts that took the tone's place.
+        found, out = problems(recording(lost=[(0.3 + 0.3 * k, 40) for k in range(4)]))
         self.assertEqual(found, [])
         self.assertIn("the dropouts account for the rest", out)
 
@@ -90,11 +91,30 @@ class CheckToneTest(unittest.TestCase):
             # The dropouts cover a tenth of a second of the 0.6 s missing.
             "cut short, a few dropouts": (recording(seconds=1.4, lost=[(0.5, 50), (0.9, 50)]), "tone arrived"),
             "nothing": (array.array("h", [0] * ct.RATE * 3), "no tone"),
+            # 15 holes of 125 ms, the tone going on after each: 1.9 s of holes is no server's hiccup.
+            "holes all through": (recording(dropouts=[(0.1 + 0.125 * k, 125) for k in range(15)]),
+                                  "15 dropouts of 18"),
+            "half a second lost": (recording(lost=[(0.3 + 0.2 * k, 100) for k in range(5)]), "excused"),
         }
         for what, (samples, text) in cases.items():
             with self.subTest(what):
                 found, _ = problems(samples)
                 self.assertTrue(any(text in p for p in found), found)
+
+    def test_the_players_own_dry_runs_fail_however_clean_the_recording(self):
+        cases = {
+            "dry twice": ((2, 3200), "the player ran dry 2 times (200 ms)"),
+            "no count printed": (None, "printed no count"),
+        }
+        for what, (underruns, text) in cases.items():
+            with self.subTest(what):
+                found, _ = problems(recording(), underruns)
+                self.assertTrue(any(text in p for p in found), found)
+
+    def test_the_players_count_is_read_from_its_output(self):
+        self.assertEqual(ct.player_underruns("tone: 50 blocks, 32000 bytes\r\nunderruns: 3 (960 bytes)\r\n"),
+                         (3, 960))
+        self.assertIsNone(ct.player_underruns("tone: 50 blocks, 32000 bytes\n"))
 
 
 if __name__ == "__main__":

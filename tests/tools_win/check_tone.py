@@ -4,9 +4,12 @@ plausible level, every intact piece of it a clean sine (no foreign bytes), and
 no more and no less of it than the 2 seconds played. Dropouts, the silence the
 sound server puts in when the player's stream runs dry on a busy machine, are
 the machine's, not the program's: they are measured and reported, and the
-pieces they cut are left out of the judgement. A tone that arrives short fails
-unless its dropouts account for the missing time: a player that stops halfway
-leaves silence after the tone, not inside it.
+pieces they cut are left out of the judgement, up to a tenth of the tone: more
+is no hiccup of the server's. The player counts its own dry runs (its output's
+position passing the end of what it had written) and prints them; any of those
+fails, whatever the server did. A tone that arrives short fails unless its
+dropouts account for the missing time: a player that stops halfway leaves
+silence after the tone, not inside it.
 
 The sound goes to the test command's PulseAudio null sink (PULSE_SERVER in the
 environment) and is recorded from its monitor with parec."""
@@ -16,6 +19,7 @@ import array
 import math
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -50,6 +54,11 @@ SILENCE_LEVEL = 256
 # Samples this close to a dropout are left out: the sound server's fill may
 # start or end inside a cycle.
 DROPOUT_MARGIN = RATE // 500  # 2 ms
+# The most of the tone the sound server's dropouts may take before they are a
+# fault: a tenth of it.
+MAX_DROPOUT_SHARE = 0.1
+# The player's count of its own dry runs, as tone_device.h prints it.
+UNDERRUN_LINE = re.compile(r"^underruns: (\d+) \((\d+) bytes\)\r?$", re.MULTILINE)
 # Fewer intact pieces than this and the correlation is not judged (noted).
 MIN_JUDGED_PIECES = 3
 # Recording taken before the tone starts and after the player ends.
@@ -175,8 +184,20 @@ def intact_runs(length, gaps):
     return runs
 
 
-def check(samples):
-    """Yields one text per problem; prints the figures and notes the dropouts."""
+def player_underruns(output):
+    """(dry runs, bytes) the player printed, or None when it printed no count."""
+    found = UNDERRUN_LINE.search(output)
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def check(samples, underruns=(0, 0)):
+    """Yields one text per problem; prints the figures and notes the dropouts.
+    underruns: the player's own (dry runs, bytes), None when it gave none."""
+    if underruns is None:
+        yield "the player printed no count of its dry runs"
+    elif underruns[0]:
+        yield (f"the player ran dry {underruns[0]} times ({underruns[1] / 2 / RATE * 1000:.0f} ms): "
+               f"holes of the program's own")
     span = tone_span(samples)
     if span is None:
         yield "no tone in the recording"
@@ -217,7 +238,10 @@ def check(samples):
           f"{MIN_CORRELATION}")
     if jumps > len({round(t, 1) for t in foreign}):
         print(f"NOTE {jumps} places where the sine's phase jumps (samples dropped or repeated by the sound server)")
-    if gaps:
+    if gap_samples > MAX_DROPOUT_SHARE * TONE_SECONDS * RATE:
+        yield (f"{len(gaps)} dropouts of {gap_samples / RATE * 1000:.0f} ms in all, more than the "
+               f"{MAX_DROPOUT_SHARE:.0%} of the tone the sound server's hiccups are excused")
+    elif gaps:
         print(f"NOTE {len(gaps)} dropouts ({gap_samples / RATE * 1000:.0f} ms): the sound server ran dry; "
               f"the pieces they cut are not judged")
     if abs(frequency - TONE_HZ) > FREQUENCY_TOLERANCE * TONE_HZ:
@@ -276,11 +300,11 @@ def main():
     played = play_recorded("tone.s16le")
     if not played:
         return 1
-    done, _, samples = played
+    done, out, samples = played
     if done.returncode != 0:
         print(f"play_tone ended with {done.returncode}")
         return 1
-    problems = list(check(samples))
+    problems = list(check(samples, player_underruns(out)))
     for problem in problems:
         print("FAIL", problem)
     return 1 if problems else 0

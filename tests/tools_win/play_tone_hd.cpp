@@ -14,16 +14,9 @@ namespace
 {
 
 constexpr int RATE = 8000;
-constexpr int BYTES_PER_SECOND = 2 * RATE;
 constexpr double TONE_HZ = 1000.0;
 constexpr double TONE_AMPLITUDE = 8000.0; // a quarter of full scale
 constexpr int TONE_BLOCKS = 2 * RATE / IMA_TONE_BLOCK_SAMPLES;
-// Well inside the window CAudio keeps its writes in (one to ten frames ahead).
-constexpr long AHEAD_BYTES = BYTES_PER_SECOND * 3 / 10;
-// Played out once the position has passed the tone's end by this much.
-constexpr long TAIL_BYTES = BYTES_PER_SECOND / 5;
-constexpr ULONGLONG DEADLINE_MS = 15000;
-constexpr DWORD POLL_MS = 10;
 
 } // namespace
 
@@ -38,36 +31,22 @@ int main()
 
     CImaToneEncoder encoder(TONE_HZ, TONE_AMPLITUDE, RATE);
     std::vector<uint8_t> frame(IMA_TONE_BLOCK_SIZE, 0);
-    const DWORD dwStart = PlayedBytes(device);
-    long nWritten = 0;
-    int nBlocks = 0;
-    const ULONGLONG nDeadline = ::GetTickCount64() + DEADLINE_MS;
-    for (;;)
-    {
-        const long nPlayed = static_cast<long>(PlayedBytes(device) - dwStart);
-        while (nBlocks < TONE_BLOCKS && nWritten < nPlayed + AHEAD_BYTES)
+    TONE_FEED feed;
+    // The tone starts HD_AUDIO_FIRST_LEAD bytes into the played sound; the
+    // feed stays well inside the window CAudio keeps its writes in (one to
+    // ten frames ahead).
+    const bool bPlayed = FeedTone(
+        device, TONE_BLOCKS, 2 * IMA_TONE_BLOCK_SAMPLES, HD_AUDIO_FIRST_LEAD,
+        [&]
         {
             encoder.NextBlock(frame.data());
-            if (audio.Write(frame.data(), IMA_TONE_BLOCK_SIZE, 0) != 1)
-            {
-                std::fprintf(stderr, "CAudio::Write refused a frame\n");
-                return 1;
-            }
-            nWritten += 2 * IMA_TONE_BLOCK_SAMPLES;
-            ++nBlocks;
-        }
-        // The tone starts HD_AUDIO_FIRST_LEAD bytes into the played sound.
-        if (nBlocks == TONE_BLOCKS && nPlayed >= HD_AUDIO_FIRST_LEAD + nWritten + TAIL_BYTES)
-            break;
-        if (::GetTickCount64() >= nDeadline)
-        {
-            std::fprintf(stderr, "the tone was not played out: position %ld of %ld bytes\n", nPlayed,
-                         HD_AUDIO_FIRST_LEAD + nWritten + TAIL_BYTES);
-            return 1;
-        }
-        ::Sleep(POLL_MS);
-    }
-    std::printf("tone: %d frames, %ld bytes\n", nBlocks, nWritten);
+            return audio.Write(frame.data(), IMA_TONE_BLOCK_SIZE, 0) == 1;
+        },
+        feed);
+    if (!bPlayed)
+        return 1;
+    std::printf("tone: %d frames, %ld bytes\n", feed.nBlocks, feed.nWritten);
+    PrintUnderruns(feed);
     audio.Close();
     return 0;
 }

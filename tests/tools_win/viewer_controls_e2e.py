@@ -425,7 +425,10 @@ class SmallScreen:
         self.work.mkdir(parents=True)
         build = pathlib.Path(args.wine).resolve().parent
         self.prefix = self.work / "prefix"
-        shutil.copytree(build / "wine" / "display_prefix", self.prefix, symlinks=True)
+        # The prefix of the test display this test was given, which no other test uses meanwhile.
+        slot = os.environ.get("VIEWER_DISPLAY_SLOT", "0")
+        shutil.copytree(build / "wine" / ("display_prefix" + (f"_{slot}" if slot != "0" else "")), self.prefix,
+                        symlinks=True)
         self.xvfb = None
         for _ in range(20):
             number = random.randrange(600, 1000)
@@ -442,7 +445,7 @@ class SmallScreen:
         self.wine.write_text(
             "#!/usr/bin/env bash\n"
             "[ \"${1:-}\" = --display ] && shift\n"
-            f"export WINEARCH=win32 HOME={build}/wine/home WINEPREFIX={self.prefix} DISPLAY=:{number}\n"
+            f"export WINEARCH=win32 HOME={os.environ.get('HOME')} WINEPREFIX={self.prefix} DISPLAY=:{number}\n"
             "export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TZ=UTC VIEWER_TEST_DATA=" f"{build}\n"
             "exec wine \"$@\"\n")
         self.wine.chmod(0o755)

@@ -389,10 +389,11 @@ double RecorderPace(const std::vector<DRAWN_PICTURE>& drawn)
 // What the machine delivers to a player's thread while the playback runs
 // beside it: a thread that does a fixed piece of work, rests a little, and
 // does it again, as the display thread draws and waits. Its fastest piece is
-// what the work costs on an idle core; its average, what this machine gave
-// meanwhile. The display thread's pace follows the same share: it sets its
-// delay from the time its passes took, so every pass that takes longer on a
-// busy machine slows the pictures through no fault of the playback's.
+// what the work costs on an idle core; the pieces of a second, what this
+// machine gave in that second. The display thread's pace follows the same
+// share: it sets its delay from the time its passes took, so every pass that
+// takes longer on a busy machine slows the pictures through no fault of the
+// playback's.
 class CReferencePlayer
 {
 public:
@@ -402,36 +403,66 @@ public:
             [this]
             {
                 CSockDelay rest;
+                const auto begin = std::chrono::steady_clock::now();
                 while (!m_bStop)
                 {
                     const auto start = std::chrono::steady_clock::now();
                     Work();
-                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                    const auto end = std::chrono::steady_clock::now();
+                    const size_t nSecond =
+                        static_cast<size_t>(std::chrono::duration_cast<std::chrono::seconds>(start - begin).count());
+                    if (m_seconds.size() <= nSecond)
+                        m_seconds.resize(nSecond + 1);
+                    const std::chrono::duration<double> took = end - start;
                     m_fFastest = std::min(m_fFastest, took.count());
-                    m_fTotal += took.count();
-                    ++m_nPieces;
+                    m_seconds[nSecond].fTotal += took.count();
+                    ++m_seconds[nSecond].nPieces;
                     rest.Delay(kRestUs);
                 }
             });
     }
     ~CReferencePlayer() { Stop(); }
 
-    // The idle cost of the pieces over their time: about 1 on a quiet
-    // machine, the share of a core the machine gave on a busy one.
-    double Stop()
+    // The share of a core the machine gave in its best whole second: about 1
+    // on a quiet machine, less on a busy one. The best, not the average: one
+    // second of a burst of other work beside the test must not excuse a
+    // display that crawls through all of them. The run's average share is
+    // left in *pAverage.
+    double Stop(double* pAverage = nullptr)
     {
         if (m_thread.joinable())
         {
             m_bStop = true;
             m_thread.join();
         }
-        return m_fTotal > 0.0 ? m_fFastest * static_cast<double>(m_nPieces) / m_fTotal : 0.0;
+        double fBest = 0.0;
+        double fTotal = 0.0;
+        long nPieces = 0;
+        // The last second is cut short by the stop: whole seconds only, when there are any.
+        const size_t nWhole = m_seconds.size() > 1 ? m_seconds.size() - 1 : m_seconds.size();
+        for (size_t i = 0; i < nWhole; ++i)
+        {
+            const SECOND& second = m_seconds[i];
+            if (second.fTotal > 0.0)
+                fBest = std::max(fBest, m_fFastest * static_cast<double>(second.nPieces) / second.fTotal);
+            fTotal += second.fTotal;
+            nPieces += second.nPieces;
+        }
+        if (pAverage)
+            *pAverage = fTotal > 0.0 ? m_fFastest * static_cast<double>(nPieces) / fTotal : 0.0;
+        return fBest;
     }
 
 private:
     // About a millisecond of arithmetic on this machine, like a picture's drawing.
     static constexpr int kWorkSteps = 300000;
     static constexpr uint32_t kRestUs = 1000;
+
+    struct SECOND
+    {
+        double fTotal = 0.0;
+        long nPieces = 0;
+    };
 
     static void Work()
     {
@@ -443,8 +474,7 @@ private:
     std::atomic<bool> m_bStop {false};
     // Written by the thread, read after the join.
     double m_fFastest = 1e9;
-    double m_fTotal = 0.0;
-    long m_nPieces = 0;
+    std::vector<SECOND> m_seconds;
     std::thread m_thread;
 };
 
@@ -510,9 +540,11 @@ TEST(playback_ring_pacing, RecorderTimeKeepsToWallTimeAfterEachRestart)
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ASSERT_EQ(nFirst, drawn.front().nTime);
         const double fPace = RecorderPace(drawn);
-        const double fDelivered = reference.Stop();
-        std::printf("%s: recorder pace %.3f; the machine delivered %.3f of what a player's thread asked\n", c.pszName,
-                    fPace, fDelivered);
+        double fAverage = 0.0;
+        const double fDelivered = reference.Stop(&fAverage);
+        std::printf("%s: recorder pace %.3f; the machine delivered %.3f of what a player's thread asked in its best "
+                    "second, %.3f on average\n",
+                    c.pszName, fPace, fDelivered, fAverage);
         PrintLoad();
         EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << "the machine delivered " << fDelivered;
         EXPECT_LE(fPace, kMaxPace);
@@ -587,11 +619,14 @@ TEST(playback_ring_pacing, PlayRightAfterRewindAndASeekKeepsToTheRecorderTime)
         ExpectReferenceContent(ref, drawn, true);
         paces.push_back(PaceFrom(drawn, nPlayFrom, nStart + 1));
     }
-    const double fDelivered = reference.Stop();
+    double fAverage = 0.0;
+    const double fDelivered = reference.Stop(&fAverage);
     PrintLoad();
     for (const double fPace : paces)
     {
-        std::printf("recorder pace after rewind, seek and play %.3f; the machine delivered %.3f\n", fPace, fDelivered);
+        std::printf("recorder pace after rewind, seek and play %.3f; the machine delivered %.3f in its best second, "
+                    "%.3f on average\n",
+                    fPace, fDelivered, fAverage);
         EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << session.m_ring.DescribeState();
         EXPECT_LE(fPace, kMaxPace);
     }
