@@ -120,6 +120,7 @@ TEST(playback_ring_status, StressWithClearsFromAThirdThread)
 {
     constexpr int kSize = 7;
     constexpr uint32_t kReads = 150000;
+    constexpr uint32_t kMinClears = 100;
     CRingStatus ring(kSize);
     StressSlot slots[kSize] = {};
     std::atomic<bool> bDone {false};
@@ -164,7 +165,9 @@ TEST(playback_ring_status, StressWithClearsFromAThirdThread)
     uint32_t nReads = 0;
     uint32_t nLastGeneration = ~0u;
     uint32_t nLastSequence = 0;
-    while (nReads < kReads)
+    // Reads on until the clears have come often enough too: on a busy machine
+    // the clearing thread may get few turns while the reads are done.
+    while (nReads < kReads || nClears.load() <= kMinClears)
     {
         RING_TICKET ticket;
         if (!ring.BeginRead(ticket))
@@ -196,7 +199,6 @@ TEST(playback_ring_status, StressWithClearsFromAThirdThread)
     EXPECT_EQ(0u, nTorn);
     EXPECT_EQ(0u, nForeign);
     EXPECT_EQ(0u, nOutOfOrder);
-    EXPECT_GT(nClears.load(), 100u);
 
     // Consistent afterwards: empty after a Clear, then holds size - 1 again.
     ring.Clear();
