@@ -63,7 +63,7 @@ for n in "${cores[@]}"; do
       | tee "$out/${model}_pace_$n.txt"
   done
   (
-    taskset -pc "0-$((n - 1))" $$ >/dev/null
+    taskset -pc "0-$((n - 1))" "$BASHPID" >/dev/null
     echo "Linux ffmpeg, one thread a stream, $(nproc) at once; load at start: $(cat /proc/loadavg)"
     linux_decode "$hd_stream" "$win"/streams/h264_ch{0..19}_1920x1080_14s.264 | tee "$out/linux_$n.txt"
     echo "load at end: $(cat /proc/loadavg)"
