@@ -14,6 +14,7 @@
 #include "orvend_viewer/engine/ring_playback_shared.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -36,8 +37,16 @@ constexpr int JOBS_PER_WORKER = 6;
 // a 32-bit address space. Only a frame being made into a picture holds one.
 constexpr uint64_t DEFAULT_JOB_PICTURE_BUDGET = UINT64_C(192) << 20;
 
+// The processors the process may run on: a machine's busy users may keep a
+// program to some of its cores (and Wine reports all of the machine's
+// processors whatever the process may use). More workers than that only take
+// turns on the same cores.
 int ProcessorCount()
 {
+    DWORD_PTR nProcess = 0;
+    DWORD_PTR nSystem = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &nProcess, &nSystem) && nProcess)
+        return static_cast<int>(std::bitset<sizeof(DWORD_PTR) * 8>(nProcess).count());
     SYSTEM_INFO info;
     ::GetSystemInfo(&info);
     return static_cast<int>(info.dwNumberOfProcessors);
@@ -49,7 +58,7 @@ CRingPlayback::CRingPlayback(CPlaybackState& state)
     : m_FrameRing(), m_nFrameRecordSize(), m_PictureRing(), m_PreviewFrame(), m_PreviewPicture(), m_nPictureRingSize(0),
       m_nPictureBufferSize(0), m_FrameRingIndices(FRAME_RING_SIZE), m_PictureRingIndices(PICTURE_RING_MAX),
       m_pRingReadThread(nullptr), m_pRingDecodeThread(nullptr), m_pDisplayThread(nullptr),
-      m_nDecodeWorkers(ProcessorCount()), m_nDecodeBufferBudget(DEFAULT_JOB_PICTURE_BUDGET), m_state(state),
+      m_nDecodeWorkers(DECODE_WORKERS_PER_PROCESSOR), m_nDecodeBufferBudget(DEFAULT_JOB_PICTURE_BUDGET), m_state(state),
       m_pFrameCtrl(nullptr), m_pDraw(nullptr), m_pAudio(nullptr), m_hNotifyWnd(nullptr), m_nOpenTag(0),
       m_bSingleChannelBackup(false), m_nHaltState(NO_HALT), m_nStepFrom(NO_STEP_FROM), m_bReadBackward(false)
 {
@@ -101,7 +110,8 @@ int CRingPlayback::CreateBuffers(int nDeviceType)
     }
 
     // More workers than channels would only wait.
-    int nWorkers = std::min(m_nDecodeWorkers, MAX_CHANNELS);
+    int nWorkers =
+        std::min(m_nDecodeWorkers == DECODE_WORKERS_PER_PROCESSOR ? ProcessorCount() : m_nDecodeWorkers, MAX_CHANNELS);
     if (m_state.m_nChannelCount > 0)
         nWorkers = std::min(nWorkers, static_cast<int>(m_state.m_nChannelCount));
     m_bChannelsApart = CFrameDecode::DecodesChannelsApart(nDeviceType);

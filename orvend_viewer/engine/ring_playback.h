@@ -104,9 +104,11 @@ public:
     void Attach(CFrameCtrl* pFrameCtrl, IPictureTarget* pDraw, IAudioOutput* pAudio, HWND hNotifyWnd,
                 WPARAM nOpenTag = 0);
 
-    // The number of decode workers the next CreateBuffers plans for (the
-    // machine's processors by default; below 2, one thread decodes). The
+    // The number of decode workers the next CreateBuffers plans for (by
+    // default DECODE_WORKERS_PER_PROCESSOR: one for each processor the
+    // process may run on when it plans; below 2, one thread decodes). The
     // backup's channel count, when known, caps it.
+    static constexpr int DECODE_WORKERS_PER_PROCESSOR = -1;
     void SetDecodeWorkers(int nWorkers) { m_nDecodeWorkers = nWorkers; }
     // The memory the next CreateBuffers gives the decode workers' pixel
     // buffers, each as large as a picture ring slot; whatever it is, there

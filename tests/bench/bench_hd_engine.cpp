@@ -7,13 +7,14 @@
 //
 // Usage: bench_hd_engine BACKUP SECONDS_OF_DATA VIDEO_FRAMES_PER_CHANNEL
 #include "tessaly_hd/engine/frame_ctrl.h"
+#include "tests/bench/bench_cpu.h"
 #include "tests/bench/bench_hd_engine_run.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
 
-using hd_engine_run::CpuSeconds;
+using bench_cpu::CpuSeconds;
 using hd_engine_run::g_bEnded;
 
 namespace

@@ -1,6 +1,5 @@
 // What the benchmarks that play a backup through the high-definition engine
-// share: callbacks that accept the file and note the end of its data, and the
-// CPU time the process has used.
+// share: callbacks that accept the file and note the end of its data.
 #pragma once
 
 #include "tessaly_hd/engine/frame_ctrl.h"
@@ -32,18 +31,6 @@ inline void WatchForTheEnd(CFrameCtrl& engine)
 {
     engine.Set_InfoCallback(nullptr, OnInfo);
     engine.Set_StateCallback(nullptr, OnState);
-}
-
-inline double FileTimeSeconds(const FILETIME& ft)
-{
-    return static_cast<double>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 1e7;
-}
-
-inline double CpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
 } // namespace hd_engine_run

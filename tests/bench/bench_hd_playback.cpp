@@ -9,7 +9,7 @@
 // figure of the same backup. Counts the pictures a tile drew over a fixed
 // wall-clock window (or until the data ends) and prints them per second, the
 // real-time factor against 30 pictures a second for every visible channel,
-// and the process's CPU use.
+// and the process's CPU use, in all and for each picture drawn.
 //
 // Usage: bench_hd_playback BACKUP CHANNELS LAYOUT SECONDS tiles|null
 //   LAYOUT: 16, 4 or 1 (1: channel 1 alone, at full size)
@@ -18,6 +18,7 @@
 #include "shared/window/child_presents.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 #include "tessaly_hd/ui/channel_wnd.h"
+#include "tests/bench/bench_cpu.h"
 #include "tests/bench/bench_hd_engine_run.h"
 
 #include <atomic>
@@ -26,7 +27,7 @@
 #include <cwchar>
 #include <memory>
 
-using hd_engine_run::CpuSeconds;
+using bench_cpu::CpuSeconds;
 using hd_engine_run::g_bEnded;
 
 namespace
@@ -108,6 +109,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     const int nGrid = nLayout == 16 ? 4 : nLayout == 4 ? 2 : 1;
+    bench_cpu::PrintProcessors();
 
     CWnd parent;
     if (!parent.CreateEx(
@@ -195,10 +197,12 @@ int wmain(int argc, wchar_t** argv)
                              : ChildWindowPresentsShow() ? L"Direct3D tiles"
                                                          : L"GDI tiles";
     const double fRate = nDrawn / fWall;
+    // The CPU per picture counts every picture the engine decoded, the
+    // hidden channels' too, against those drawn: what showing one costs.
     std::wprintf(L"layout %2d, %2d channels, %-22ls: %6.1f pictures/s drawn, real-time factor %.3f, CPU %.0f %% of "
-                 L"one core, %u pictures in %.1f s\n",
-                 nLayout, nChannels, pszPath, fRate, fRate / (RECORDED_RATE * nLayout), 100.0 * fCpu / fWall, nDrawn,
-                 fWall);
+                 L"one core, %.2f ms CPU a picture, %u pictures in %.1f s\n",
+                 nLayout, nChannels, pszPath, fRate, fRate / (RECORDED_RATE * nLayout), 100.0 * fCpu / fWall,
+                 nDrawn ? 1000.0 * fCpu / nDrawn : 0.0, nDrawn, fWall);
     for (auto& tile : tiles)
         tile.reset();
     parent.DestroyWindow();

@@ -22,7 +22,8 @@
 //   name model draw channels pictures drawn dropped drawn_fps decode_fps drawn/decode realtime draw_ms
 // drawn/decode is drawn_fps over decode_fps (0.909: drawing and pacing cost
 // 10 % over decoding); realtime is drawn_fps over 25 fps for every channel;
-// draw_ms is the time in the control's Draw per picture handed to it.
+// draw_ms is the time in the control's Draw per picture handed to it; cpu_ms
+// and decode_cpu_ms the process's CPU time per picture shown or decoded.
 // A run that hands over fewer pictures than the backup has video frames fails.
 //
 // Usage: bench_playback.exe BACKUP NAME [ROUNDS]   (default 2 rounds; NAME
@@ -38,8 +39,11 @@
 #include "orvend_viewer/engine/play_state.h"
 #include "orvend_viewer/engine/ring_playback.h"
 #include "orvend_viewer/ui/draw_ctrl.h"
+#include "tests/bench/bench_cpu.h"
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +53,7 @@
 #include <cwchar>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -94,9 +99,12 @@ struct RUN
     uint64_t nPictures = 0;
     int64_t nFirst = 0;
     int64_t nLast = 0;
-    int64_t nDrawTicks = 0; // in the display control, for the pictures handed to it
-    uint64_t nHanded = 0;   // pictures handed to the display control
-    uint64_t nDropped = 0;  // handed over, and replaced by a newer one before they were shown
+    int64_t nDrawTicks = 0;   // in the display control, for the pictures handed to it
+    uint64_t nHanded = 0;     // pictures handed to the display control
+    uint64_t nDropped = 0;    // handed over, and replaced by a newer one before they were shown
+    double fCpuSeconds = 0.0; // the process's, from the start of the threads to the last picture
+
+    double CpuMsPerPicture() const { return nPictures ? 1000.0 * fCpuSeconds / static_cast<double>(nPictures) : 0.0; }
 
     // Pictures per second after the first: the first only starts the clock.
     double FramesPerSecond() const
@@ -204,10 +212,13 @@ RUN DecodeRing(const std::vector<VIDEO_FRAME>& frames, int nDeviceType, int nThr
                 }
             });
     }
+    const double fCpuStart = bench_cpu::CpuSeconds();
     bGo = true;
     for (std::thread& thread : threads)
         thread.join();
-    return clock.Result();
+    RUN run = clock.Result();
+    run.fCpuSeconds = bench_cpu::CpuSeconds() - fCpuStart;
+    return run;
 }
 
 // The per-channel model's decoding alone: each channel's frames on a thread
@@ -242,10 +253,13 @@ RUN DecodeChannels(const std::vector<VIDEO_FRAME>& frames, int nDeviceType)
                 }
             });
     }
+    const double fCpuStart = bench_cpu::CpuSeconds();
     bGo = true;
     for (std::thread& thread : threads)
         thread.join();
-    return clock.Result();
+    RUN run = clock.Result();
+    run.fCpuSeconds = bench_cpu::CpuSeconds() - fCpuStart;
+    return run;
 }
 
 // Hands every picture on to the display control and counts the video
@@ -299,6 +313,70 @@ private:
     std::atomic<int64_t> m_nLast {0};
     std::atomic<int64_t> m_nDrawTicks {0};
 };
+
+// The CPU time of each thread of this process that runs now, in seconds,
+// by thread id.
+std::vector<std::pair<DWORD, double>> ThreadCpuSeconds()
+{
+    std::vector<std::pair<DWORD, double>> threads;
+    const HANDLE hSnapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = ::Thread32First(hSnapshot, &entry); bMore; bMore = ::Thread32Next(hSnapshot, &entry))
+    {
+        if (entry.th32OwnerProcessID != ::GetCurrentProcessId())
+            continue;
+        const HANDLE hThread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        FILETIME created, exited, kernel, user;
+        if (hThread && ::GetThreadTimes(hThread, &created, &exited, &kernel, &user))
+            threads.emplace_back(entry.th32ThreadID,
+                                 bench_cpu::FileTimeSeconds(kernel) + bench_cpu::FileTimeSeconds(user));
+        if (hThread)
+            ::CloseHandle(hThread);
+    }
+    ::CloseHandle(hSnapshot);
+    return threads;
+}
+
+// On standard error, as a "#" line: where the process's CPU time went while
+// it played, per picture shown: the threads named in named (thread id,
+// name; several may share a name and are added up), the window's thread, and
+// each other thread, the busiest first.
+void PrintThreadProfile(const std::vector<std::pair<DWORD, const char*>>& named, uint64_t nPictures)
+{
+    if (!nPictures)
+        return;
+    std::vector<std::pair<const char*, double>> sums;
+    std::vector<double> others;
+    for (const auto& [nId, fSeconds] : ThreadCpuSeconds())
+    {
+        const char* pszName = nId == ::GetCurrentThreadId() ? "window thread" : nullptr;
+        for (const auto& [nNamedId, pszNamed] : named)
+            if (nNamedId == nId)
+                pszName = pszNamed;
+        const double fMs = 1000.0 * fSeconds / static_cast<double>(nPictures);
+        if (!pszName)
+        {
+            others.push_back(fMs);
+            continue;
+        }
+        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& sum) { return sum.first == pszName; });
+        if (it == sums.end())
+            sums.emplace_back(pszName, fMs);
+        else
+            it->second += fMs;
+    }
+    std::sort(others.rbegin(), others.rend());
+    std::fprintf(stderr, "# CPU ms per picture shown, by thread:");
+    for (const auto& [pszName, fMs] : sums)
+        std::fprintf(stderr, " %s %.2f;", pszName, fMs);
+    std::fprintf(stderr, " %zu other threads", others.size());
+    for (const double fMs : others)
+        std::fprintf(stderr, " %.2f", fMs);
+    std::fprintf(stderr, "\n");
+}
 
 void PumpMessages()
 {
@@ -388,13 +466,21 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     CCountingTarget target(*pDraw);
 
     g_FrameDelay = 0;
+    const double fCpuStart = bench_cpu::CpuSeconds();
     if (GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL)
     {
         CChannelPlayback model(state);
         model.Attach(&reader, &target, nullptr);
         model.ResetForOpen();
         if (model.InitDecoders(nDeviceType) && model.StartPlayThreads())
+        {
             result.bComplete = WaitForPictures(target, *pDraw, nExpected);
+            std::vector<std::pair<DWORD, const char*>> named {
+                {::GetThreadId(model.GetQueueReadThreadHandle()), "queue reader"}};
+            for (int nChannel = 0; nChannel < MAX_CHANNELS; ++nChannel)
+                named.emplace_back(::GetThreadId(model.GetChannelThreadHandle(nChannel)), "channel threads");
+            PrintThreadProfile(named, pDraw->GetScreenCounts().nShown);
+        }
         model.StopPlayThreads();
     }
     else
@@ -428,6 +514,7 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
                          share(ring.m_Stats.nReadUs), share(ring.m_Stats.nReadFullUs), share(ring.m_Stats.nDispatchUs),
                          share(ring.m_Stats.nDispatchWaitUs), share(ring.m_Stats.nDispatchFullUs),
                          share(ring.m_Stats.nDisplayDrawUs), share(ring.m_Stats.nDisplayEmptyUs));
+            PrintThreadProfile({}, counts.nShown);
         }
         ring.StopPlayThreads();
     }
@@ -435,6 +522,7 @@ PLAY_RESULT Play(const wchar_t* pszPath, uint64_t nExpected, int nChannels, CWnd
     // window's thread shows what the playback threads handed over, and a
     // newer picture of a channel replaces one not yet shown.
     const RUN handed = target.Result();
+    result.run.fCpuSeconds = bench_cpu::CpuSeconds() - fCpuStart;
     const CDrawCtrl::SCREEN_COUNTS counts = pDraw->GetScreenCounts();
     result.run.nPictures = counts.nShown;
     result.run.nFirst = counts.nFirstShown;
@@ -479,6 +567,7 @@ int wmain(int argc, wchar_t** argv)
     const int nDeviceType = probe.m_nDeviceType;
     const bool bChannelModel = GetDeviceTraits(nDeviceType).display.nPlayModel == PLAY_MODEL_PER_CHANNEL;
 
+    bench_cpu::PrintProcessors();
     CWnd host;
     if (!host.CreateEx(0, nullptr, L"bench_playback", WS_POPUP | WS_VISIBLE, 0, 0, CONTROL_WIDTH + 2,
                        CONTROL_HEIGHT + 2, nullptr, nullptr))
@@ -520,11 +609,12 @@ int wmain(int argc, wchar_t** argv)
     const double fDrawMs =
         best.run.nHanded ? Seconds(best.run.nDrawTicks) * 1000.0 / static_cast<double>(best.run.nHanded) : 0.0;
     std::printf("# name model draw channels pictures drawn dropped drawn_fps decode_fps drawn/decode realtime "
-                "draw_ms\n");
-    std::printf("%ls %s %s %d %u %llu %llu %.1f %.1f %.3f %.3f %.2f\n", argv[2], bChannelModel ? "channel" : "ring",
-                best.nDrawMode == DRAW_DDRAW ? "ddraw" : "gdi", nChannels, static_cast<unsigned>(frames.size()),
-                static_cast<unsigned long long>(best.run.nPictures), static_cast<unsigned long long>(best.run.nDropped),
-                fDrawn, fDecoded, fDecoded > 0.0 ? fDrawn / fDecoded : 0.0, fDrawn / (nChannels * REAL_TIME_FPS),
-                fDrawMs);
+                "draw_ms cpu_ms decode_cpu_ms\n");
+    std::printf("%ls %s %s %d %u %llu %llu %.1f %.1f %.3f %.3f %.2f %.2f %.2f\n", argv[2],
+                bChannelModel ? "channel" : "ring", best.nDrawMode == DRAW_DDRAW ? "ddraw" : "gdi", nChannels,
+                static_cast<unsigned>(frames.size()), static_cast<unsigned long long>(best.run.nPictures),
+                static_cast<unsigned long long>(best.run.nDropped), fDrawn, fDecoded,
+                fDecoded > 0.0 ? fDrawn / fDecoded : 0.0, fDrawn / (nChannels * REAL_TIME_FPS), fDrawMs,
+                best.run.CpuMsPerPicture(), bestDecode.CpuMsPerPicture());
     return 0;
 }

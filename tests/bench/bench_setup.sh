@@ -13,3 +13,16 @@ bench_prepare() {  # EXE NAME VALUE
   [[ $3 =~ ^[1-9][0-9]*$ ]] || { echo "$2 must be a positive number" >&2; exit 2; }
   mkdir -p "$work"
 }
+
+# With BENCH_CORES=N in the environment, pins this script and everything it
+# starts to the first N cores (taskset -c 0-(N-1)), as a machine with N cores.
+# Prints the cores the run has, and the machine's load, which other work on
+# the machine makes part of every figure.
+bench_cores() {
+  if [ -n "${BENCH_CORES:-}" ]; then
+    [[ $BENCH_CORES =~ ^[1-9][0-9]*$ ]] && ((BENCH_CORES <= $(nproc --all))) ||
+      { echo "BENCH_CORES must be a number of cores from 1 to $(nproc --all)" >&2; exit 2; }
+    taskset -pc "0-$((BENCH_CORES - 1))" $$ >/dev/null
+  fi
+  echo "cores: $(taskset -pc $$ | sed 's/.*: //') ($(nproc) of $(nproc --all)); load at start: $(cat /proc/loadavg)"
+}

@@ -7,12 +7,16 @@
 # (bench_hd_playback under Wine, on a private Xvfb and sound sink). For every
 # layout, side by side in one run: the decode-only figure (a counting draw
 # callback), the tiles on this platform's default path (GDI under Wine) and
-# the tiles on the Direct3D path (forced). Prints the machine load at start
-# and end.
+# the tiles on the Direct3D path (forced). Prints the cores the run had, the
+# machine load at start and end, and the CPU time per picture drawn.
 # Assumes the Windows build exists: run scripts/run_tests.sh first. Run it
 # while no test run uses the same build folder: both use its display prefix.
 #
 # Usage: tests/bench/hd_playback_bench.sh [SECONDS]   (default 10 of play per run)
+#   BENCH_CORES=N             run on the first N cores (taskset -c 0-(N-1))
+#   HD_PLAYBACK_LAYOUTS="16"  the layouts to play (default "16 4 1")
+#   HD_PLAYBACK_PATHS="null gdi"  the runs of each (default "null gdi d3d":
+#                             decode only, GDI tiles, Direct3D tiles)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -62,6 +66,9 @@ for channels in (16, 4, 1):
     backup.build(out, {"open": False})
 PY
 
+# The display, the sound sink and Wine's server run on the cores given too,
+# as they would on a machine with that many.
+bench_cores
 runtime=$build/bench/hd_playback_runtime
 mkdir -p "$runtime"
 source "$root/scripts/private_services.sh"
@@ -69,13 +76,17 @@ stop_services_on_exit "$win" "1"
 start_xvfb "$runtime" 502 1600x1200
 start_pulse "$runtime" hd_playback_bench
 
-echo "load at start: $(cat /proc/loadavg)"
-for channels in 16 4 1; do
+for channels in ${HD_PLAYBACK_LAYOUTS:-16 4 1}; do
   backup="Z:$(echo "$work/hd_playback_${channels}x1080p.rmv" | tr / '\\')"
-  "$win/wine_run.sh" --display "$bench" "$backup" "$channels" "$channels" "$seconds" null | tr -d '\r'
-  VIEWER_CHILD_PRESENTS=0 "$win/wine_run.sh" --display "$bench" "$backup" "$channels" "$channels" "$seconds" tiles \
-    | tr -d '\r'
-  VIEWER_CHILD_PRESENTS=1 "$win/wine_run.sh" --display "$bench" "$backup" "$channels" "$channels" "$seconds" tiles \
-    | tr -d '\r'
+  for path in ${HD_PLAYBACK_PATHS:-null gdi d3d}; do
+    case $path in
+      null) kind=null presents=0 ;;
+      gdi) kind=tiles presents=0 ;;
+      d3d) kind=tiles presents=1 ;;
+      *) echo "unknown path $path" >&2; exit 2 ;;
+    esac
+    VIEWER_CHILD_PRESENTS=$presents "$win/wine_run.sh" --display "$bench" "$backup" "$channels" "$channels" \
+      "$seconds" "$kind" | tr -d '\r'
+  done
 done
 echo "load at end: $(cat /proc/loadavg)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end playback benchmark of the multi-device viewer (not a test).
 # Writes backups of 4, 16 and 20 channels of 704x576 and of 1920x1080 H.264
-# at 25 fps with IMA ADPCM sound, for the ring model (device type 5 for
+# at 25 fps with IMA ADPCM sound, cut from the 14-second streams the real
+# viewer's pace measurement plays (view_pace_bench.sh), for the ring model (device type 5 for
 # 704x576, 22 for 1080p) and the per-channel model (device type 20), with the
 # fixture writer. Their frames are "NDAv" records, whose channel byte takes
 # all 20 channels (the packed layouts keep only 16). Then plays each under Wine on a private Xvfb through
@@ -14,11 +15,14 @@
 # For the ring model each run also prints, on lines starting with "#", how
 # busy its decode workers were and each thread's share of the playing time by
 # stage (reading, dispatching, drawing, and the waits between them).
+# Prints the cores the run had, the machine load at start and end, and the
+# process's CPU time per picture shown and per picture decoded alone.
 # Needs the Windows build (scripts/run_tests.sh makes it); run it while no
 # test run uses the same build folder: both use its display prefix.
 #
 # Usage: tests/bench/playback_bench.sh [ROUNDS] [SECONDS]
-#        (default 1 round of each run, backups of 2 seconds)
+#        (default 1 round of each run, backups of 2 seconds, at most 14)
+#   BENCH_CORES=N                 run on the first N cores (taskset -c 0-(N-1))
 #   PLAYBACK_BENCH_ONLY=PATTERN   play only the backups whose name matches the
 #                                 shell pattern (e.g. "*20ch_1080p")
 #   PLAYBACK_BENCH_MODES="gdi"    the draw modes to run (default "ddraw gdi")
@@ -27,31 +31,32 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${VIEWER_BUILD_DIR:-$root/build}
-win=$build/win
+source "$root/tests/bench/bench_setup.sh"
 work=$build/bench/playback
 rounds=${1:-1}
 seconds=${2:-2}
 bench=$win/tests/bench_playback.exe
 
-[ -f "$bench" ] || { echo "no $bench: build the Windows tree first (scripts/run_tests.sh)" >&2; exit 1; }
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive number" >&2; exit 2; }
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a positive number" >&2; exit 2; }
+bench_prepare "$bench" ROUNDS "$rounds"
+[[ $seconds =~ ^[1-9][0-9]*$ ]] && ((seconds <= 14)) || { echo "SECONDS must be a number from 1 to 14" >&2; exit 2; }
 salt=$(sed -n 's/^PASSWORD_SALT_HEX:INTERNAL=//p' "$win/CMakeCache.txt")
 [ -n "$salt" ] || { echo "no PASSWORD_SALT_HEX in $win/CMakeCache.txt" >&2; exit 1; }
-mkdir -p "$work/streams" "$work/runtime"
+mkdir -p "$work/runtime"
 
-echo "== backups ($seconds s each; the first run encodes the streams)"
-python3 - "$root" "$work" "$salt" "$seconds" <<'EOF'
+echo "== backups ($seconds s each; a first run encodes the streams it lacks)"
+python3 - "$root" "$work" "$salt" "$seconds" "$win/streams" "${PLAYBACK_BENCH_ONLY:-*}" <<'EOF'
+import fnmatch
 import os
 import sys
 
 root, work, salt, seconds = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), int(sys.argv[4])
+stream_dir, only = sys.argv[5], sys.argv[6]
+STREAM_SECONDS = 14
 sys.path.insert(0, os.path.join(root, "tools", "fixtures"))
 import backup_writer as bw  # noqa: E402
 import make_fixtures as mf  # noqa: E402
 
-ctx = mf.Context(work, salt, os.path.join(work, "streams"))
+ctx = mf.Context(work, salt, stream_dir)
 for size, label in (((704, 576), "704x576"), ((1920, 1080), "1080p")):
     for channels in (4, 16, 20):
         mask = (1 << channels) - 1
@@ -68,18 +73,21 @@ for size, label in (((704, 576), "704x576"), ((1920, 1080), "1080p")):
                                 device_type=20)
         for model, backup, ext in (("ring", ring, "exe" if ring.form == "exe" else "rmv"),
                                    ("channel", per_channel, "rmv")):
-            path = os.path.join(work, "%s_%dch_%s.%s" % (model, channels, label, ext))
+            name = "%s_%dch_%s" % (model, channels, label)
+            if not fnmatch.fnmatchcase(name, only):
+                continue
+            path = os.path.join(work, "%s.%s" % (name, ext))
             mf.write_av(ctx, backup, b"NDAv", range(channels), audio="ima1",
-                        sizes={c: size for c in range(channels)}, seconds=seconds)
+                        sizes={c: size for c in range(channels)}, seconds=STREAM_SECONDS, until=seconds)
             backup.build(path, mf.expect())
             print(path)
 EOF
 
+bench_cores
 source "$root/scripts/private_services.sh"
 stop_services_on_exit "$win" "1"
 start_xvfb "$work/runtime" 150 1600x1200
 
-echo "load at start: $(cat /proc/loadavg)"
 results=()
 for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
   case $backup in *.json) continue ;; esac
@@ -98,12 +106,14 @@ for backup in "$work"/ring_*ch_* "$work"/channel_*ch_*; do
   done
 done
 
-echo "== summary (pictures on the screen and decode-only pictures per second, all channels together)"
+echo "== summary (pictures on the screen and decode-only pictures per second, all channels together; CPU ms"
+echo "   per picture shown and per picture decoded alone)"
 printf '%s\n' "${results[@]}" | awk '
-  BEGIN { printf "%-22s %-8s %-6s %9s %7s %8s %11s %11s %13s %9s %8s\n", "backup", "model", "draw", "pictures",
-          "drawn", "dropped", "drawn fps", "decode fps", "drawn/decode", "realtime", "draw ms" }
-  { printf "%-22s %-8s %-6s %9d %7d %8d %11.1f %11.1f %13.3f %9.3f %8.2f\n", $1, $2, $3, $5, $6, $7, $8, $9, $10,
-           $11, $12
+  BEGIN { printf "%-22s %-8s %-6s %9s %7s %8s %11s %11s %13s %9s %8s %7s %10s\n", "backup", "model", "draw",
+          "pictures", "drawn", "dropped", "drawn fps", "decode fps", "drawn/decode", "realtime", "draw ms", "CPU ms",
+          "decode CPU" }
+  { printf "%-22s %-8s %-6s %9d %7d %8d %11.1f %11.1f %13.3f %9.3f %8.2f %7.2f %10.2f\n", $1, $2, $3, $5, $6, $7,
+           $8, $9, $10, $11, $12, $13, $14
     if ($10 < 0.909) short_cost = short_cost " " $1 "/" $3
     if ($4 == 16 && $1 ~ /704x576/ && $11 < 1.0) short_real = short_real " " $1 "/" $3
     if ($2 == "ring" && $3 == "gdi" && $4 >= 16 && $1 ~ /1080p/ && $11 < 1.0) short_hd = short_hd " " $1 }

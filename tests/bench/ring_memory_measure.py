@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools_win"))
-import ring_pace_measure as rp  # noqa: E402
+import pace_measure as rp  # noqa: E402
 import viewer_e2e as ve  # noqa: E402
 import viewer_screen_e2e as vs  # noqa: E402
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -899,6 +900,42 @@ TEST_F(playback_ring_few_buffers, PlayShowsEveryPictureInFileOrderWhileFramesWai
 {
     ExpectWholePlays();
     EXPECT_GT(m_session.m_ring.m_Stats.nBufferWaits, 0u);
+}
+
+// A process kept to two of the machine's processors (as taskset or a busy
+// machine's user keeps it) decodes on two workers, not on one for every
+// processor of the machine, which would only take turns on the same cores.
+class playback_ring_cores : public RingSessionTest
+{
+protected:
+    playback_ring_cores() : RingSessionTest(L"playback_nda_mixed.rmv") {}
+
+    void SetUp() override
+    {
+        DWORD_PTR nSystem = 0;
+        ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &m_nMask, &nSystem));
+        if (std::bitset<sizeof(DWORD_PTR) * 8>(m_nMask).count() < 3)
+            GTEST_SKIP() << "the process may run on fewer than three processors";
+    }
+    void TearDown() override
+    {
+        RingSessionTest::TearDown();
+        if (m_nMask)
+            ::SetProcessAffinityMask(::GetCurrentProcess(), m_nMask);
+    }
+
+    DWORD_PTR m_nMask = 0;
+};
+
+TEST_F(playback_ring_cores, DecodeWorkersAreAsManyAsTheProcessorsTheProcessMayUse)
+{
+    // The lowest two processors of the mask.
+    const DWORD_PTR nFirst = m_nMask & (~m_nMask + 1);
+    const DWORD_PTR nRest = m_nMask & ~nFirst;
+    ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), nFirst | (nRest & (~nRest + 1))));
+    ASSERT_TRUE(m_session.Open());
+    ASSERT_TRUE(m_session.Start());
+    EXPECT_EQ(2, m_session.m_ring.GetDecodeWorkerCount());
 }
 
 TEST_F(playback_ring_parallel, EachStepShowsOnePictureForwardThenBackward)
