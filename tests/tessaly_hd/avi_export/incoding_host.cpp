@@ -6,11 +6,14 @@
 //
 //     hd_incoding_host --backup PATH --out FOLDER [--channels N]
 //                      [--fail-start INDEX] [--codec FOURCC] [--slow-ms MS]
+//                      [--slow-write-ms MS]
 //
 // --fail-start makes the worker of one channel index fail to start,
 // --codec replaces the codec of every worker (one that is not installed),
 // --slow-ms holds the reader thread that long after each frame it hands over
-// so that a run lasts long enough to be stopped in the middle.
+// so that a run lasts long enough to be stopped in the middle, and
+// --slow-write-ms holds every worker that long after each frame it writes,
+// as a slow medium (a USB stick, a network share) would.
 #include "afx/cwnd.h"
 #include "tessaly_hd/avi_export/incoding.h"
 #include "tessaly_hd/ui/hd_messages.h"
@@ -30,6 +33,7 @@ struct OPTIONS
     int nFailStart = -1;
     uint32_t nCodec = 0;
     DWORD nSlowMs = 0;
+    DWORD nSlowWriteMs = 0;
 };
 
 class COwner : public CWnd
@@ -71,6 +75,11 @@ protected:
         if (m_options.nSlowMs)
             ::Sleep(m_options.nSlowMs);
     }
+    void OnFrameWritten(int) override
+    {
+        if (m_options.nSlowWriteMs)
+            ::Sleep(m_options.nSlowWriteMs);
+    }
 
 private:
     OPTIONS m_options;
@@ -92,6 +101,8 @@ bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
             options.nFailStart = static_cast<int>(std::wcstol(pszValue, nullptr, 10));
         else if (name == L"--slow-ms")
             options.nSlowMs = static_cast<DWORD>(std::wcstoul(pszValue, nullptr, 10));
+        else if (name == L"--slow-write-ms")
+            options.nSlowWriteMs = static_cast<DWORD>(std::wcstoul(pszValue, nullptr, 10));
         else if (name == L"--codec" && std::wcslen(pszValue) == 4)
             options.nCodec = MAKEFOURCC(pszValue[0], pszValue[1], pszValue[2], pszValue[3]);
         else
@@ -108,7 +119,7 @@ int wmain(int argc, wchar_t** argv)
     if (!ParseOptions(argc, argv, options))
     {
         std::fprintf(stderr, "usage: hd_incoding_host --backup PATH --out FOLDER [--channels N] "
-                             "[--fail-start INDEX] [--codec FOURCC] [--slow-ms MS]\n");
+                             "[--fail-start INDEX] [--codec FOURCC] [--slow-ms MS] [--slow-write-ms MS]\n");
         return 2;
     }
     COwner owner;
