@@ -278,13 +278,15 @@ def stop_slow_medium(args):
         shown = host.driver.text(host.dialog, IDC_STATIC_PERCENT)
         assert shown == STOPPING, f"the stop was over ({shown!r}) before the check: the medium was not slow enough"
         # Exit while the workers still write: the dialog ends once they have closed their files.
-        host.exit()
+        text = host.exit()
+        written = {int(w[1]): int(w[2]) for w in (line.split() for line in text.splitlines()) if w[0] == "written"}
         files = avi_files(out)
         assert len(files) == 2, [p.name for p in files]
-        for path in files:
+        for channel, path in zip((1, 2), files):
             assert b"idx1" in path.read_bytes(), f"{path.name} has no index"
             pictures = check_valid(path)
-            print(f"ok   {path.name}: {pictures} pictures")
+            print(f"ok   {path.name}: {pictures} pictures, {written.get(channel)} frames written")
+            assert pictures == written.get(channel), f"{path.name}: {pictures} pictures of {written} written"
     finally:
         host.kill()
 

@@ -13,11 +13,13 @@
 // --slow-ms holds the reader thread that long after each frame it hands over
 // so that a run lasts long enough to be stopped in the middle, and
 // --slow-write-ms holds every worker that long after each frame it writes,
-// as a slow medium (a USB stick, a network share) would.
+// as a slow medium (a USB stick, a network share) would. At its end the host
+// prints the frames each channel's worker wrote ("written CHANNEL COUNT").
 #include "afx/cwnd.h"
 #include "tessaly_hd/avi_export/incoding.h"
 #include "tessaly_hd/ui/hd_messages.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -75,14 +77,21 @@ protected:
         if (m_options.nSlowMs)
             ::Sleep(m_options.nSlowMs);
     }
-    void OnFrameWritten(int) override
+    void OnFrameWritten(int nChannel) override
     {
+        if (nChannel >= 0 && nChannel < EXPORT_CHANNEL_BOXES)
+            ++m_nWritten[nChannel];
         if (m_options.nSlowWriteMs)
             ::Sleep(m_options.nSlowWriteMs);
     }
 
+public:
+    // The frames each channel's worker has written, over every run.
+    uint32_t Written(int nChannel) const { return m_nWritten[nChannel].load(); }
+
 private:
     OPTIONS m_options;
+    std::atomic<uint32_t> m_nWritten[EXPORT_CHANNEL_BOXES] = {};
 };
 
 bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
@@ -145,6 +154,9 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
     pDialog->DoModal();
     std::printf("resume %llu\n", static_cast<unsigned long long>(pDialog->GetResumePosition()));
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+        if (pDialog->Written(i))
+            std::printf("written %d %u\n", i + 1, pDialog->Written(i));
     delete pDialog;
     owner.DestroyWindow();
     std::printf("ended\n");
