@@ -732,6 +732,16 @@ TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsLeftAndCounted)
 // a thread that stops only after its SendMessage was answered ends in time.
 namespace
 {
+// A message-only window of this thread, of a class of its own.
+HWND MessageWindow(WNDPROC pfnWndProc, LPCWSTR pszClass)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = pfnWndProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = pszClass;
+    ::RegisterClassW(&wc);
+    return ::CreateWindowW(pszClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
 constexpr UINT WM_TEST_SENT = WM_APP + 41;
 struct SENDER
 {
@@ -752,13 +762,8 @@ LRESULT CALLBACK AnswerSent(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 TEST(WindowLayerThreadTest, JoinHandlesMessagesTheThreadSendsMeanwhile)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = AnswerSent;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"AfxJoinSentWindow";
-    ::RegisterClassW(&wc);
     SENDER sender;
-    sender.hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    sender.hWnd = MessageWindow(AnswerSent, L"AfxJoinSentWindow");
     ASSERT_NE(nullptr, sender.hWnd);
     CWinThread* pThread = AfxBeginJoinableThread(SendThenEnd, &sender);
     ASSERT_NE(nullptr, pThread);
@@ -801,14 +806,9 @@ LRESULT CALLBACK JoinOnMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
 TEST(WindowLayerThreadTest, AJoinReachedAgainByASentMessageEndsOnce)
 {
     COutputCapture capture;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = JoinOnMessage;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"AfxJoinReentryWindow";
-    ::RegisterClassW(&wc);
     REENTRY reentry;
     g_pReentry = &reentry;
-    reentry.hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    reentry.hWnd = MessageWindow(JoinOnMessage, L"AfxJoinReentryWindow");
     ASSERT_NE(nullptr, reentry.hWnd);
     reentry.hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(nullptr, reentry.hRelease);
