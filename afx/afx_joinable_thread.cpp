@@ -1,5 +1,6 @@
 #include "afx/afx_joinable_thread.h"
 
+#include "afx/afx_message_loop.h"
 #include "afx/afx_output.h"
 
 #include <mutex>
@@ -47,15 +48,13 @@ bool AfxWaitForThreadEnd(HANDLE hThread, DWORD dwBound)
             const ULONGLONG nNow = ::GetTickCount64();
             dwWait = nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
         }
-        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, dwWait, QS_SENDMESSAGE);
-        if (dwResult == WAIT_OBJECT_0)
-            return true;
-        if (dwResult != WAIT_OBJECT_0 + 1)
-            return ::WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
         // Handling the sent messages is what keeps a thread that is inside
         // SendMessage to this thread's windows from waiting for its stopper.
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (AfxWaitServingSentMessages(hThread, dwWait))
+            return true;
+        // A handle that cannot be waited on tells nothing more on a later look.
+        if (dwWait == 0 || ::WaitForSingleObject(hThread, 0) == WAIT_FAILED)
+            return false;
     }
 }
 
@@ -74,10 +73,25 @@ bool AfxEndJoinableThread(CWinThread*& pThread, DWORD dwBound, LPCWSTR pszName, 
 {
     if (!pThread)
         return true;
-    if (!AfxJoinThread(pThread->m_hThread, dwBound, pszName, pnLeft))
+    // The wait handles sent messages, and one of them may reach this same
+    // join and end the thread there, deleting the object and closing its
+    // handle under this wait: the wait holds a handle of its own, and the
+    // object goes with the join that still finds it.
+    CWinThread* const pWaited = pThread;
+    HANDLE hOwn = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), pThread->m_hThread, ::GetCurrentProcess(), &hOwn, SYNCHRONIZE, FALSE,
+                           0))
+        hOwn = nullptr;
+    const bool bEnded = AfxJoinThread(hOwn ? hOwn : pThread->m_hThread, dwBound, pszName, pnLeft);
+    if (hOwn)
+        ::CloseHandle(hOwn);
+    if (!bEnded)
         return false;
-    delete pThread;
-    pThread = nullptr;
+    if (pThread == pWaited)
+    {
+        delete pThread;
+        pThread = nullptr;
+    }
     return true;
 }
 

@@ -17,6 +17,20 @@ BOOL AfxPreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
+bool AfxWaitServingSentMessages(HANDLE hObject, DWORD dwMs)
+{
+    const DWORD nObjects = hObject ? 1 : 0;
+    const DWORD dwResult =
+        ::MsgWaitForMultipleObjects(nObjects, hObject ? &hObject : nullptr, FALSE, dwMs, QS_SENDMESSAGE);
+    if (hObject && dwResult == WAIT_OBJECT_0)
+        return true;
+    // Peeking is what delivers the sent messages; nothing is taken off the
+    // posted queue.
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    return hObject && ::WaitForSingleObject(hObject, 0) == WAIT_OBJECT_0;
+}
+
 BOOL AfxPumpMessage(MSG* pMsg)
 {
     AfxThreadState& state = AfxGetThreadState();

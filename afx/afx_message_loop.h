@@ -14,6 +14,13 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 // freed: no handler of this thread is running then.
 BOOL AfxPumpMessage(MSG* pMsg);
 
+// Waits up to dwMs for hObject (for nothing but the time when it is null),
+// handling meanwhile what other threads and processes send to this thread's
+// windows; posted messages stay queued. Every wait of a user-interface thread
+// goes through here, so that its windows keep answering and a thread inside
+// SendMessage to them does not wait for its waiter. True when hObject is set.
+bool AfxWaitServingSentMessages(HANDLE hObject, DWORD dwMs);
+
 // Counts a running loop, for the rule above.
 class CAfxLoopScope
 {

@@ -5,15 +5,21 @@ extern "C"
 #include <libavutil/frame.h>
 }
 
+#include <process.h>
+
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <cwchar>
+#include <thread>
 
 namespace
 {
 
 // The end code after a picture's last block.
 constexpr size_t kEndCodeBytes = 2;
+
+// Coding threads this process has left running, for the debug line.
+std::atomic<uint32_t> g_nLeftThreads {0};
 
 } // namespace
 
@@ -32,11 +38,12 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nThreads)
     const int nBlockRows = nHeight / 4;
     const int nStrips = std::clamp(std::min(nThreads * kStripsPerThread, nBlockRows / kMinBlockRows), 1,
                                    kMaxThreads * kStripsPerThread);
-    m_vStrips.resize(static_cast<size_t>(nStrips));
+    m_pShared = std::make_shared<Shared>();
+    m_pShared->vStrips.resize(static_cast<size_t>(nStrips));
     int nRow = 0;
     for (int s = 0; s < nStrips; ++s)
     {
-        Strip& strip = m_vStrips[s];
+        Strip& strip = m_pShared->vStrips[s];
         strip.nRows = (nBlockRows * (s + 1) / nStrips - nBlockRows * s / nStrips) * 4;
         strip.nFirstRow = nRow;
         nRow += strip.nRows;
@@ -45,17 +52,18 @@ bool CVideo1Strips::Open(int nWidth, int nHeight, int nThreads)
         strip.vCode.resize(strip.coder.MaxCodeBytes());
     }
 
-    m_bStop = false;
-    m_nRound = 0;
     const int nWorkers = std::min(nThreads, nStrips) - 1;
-    try
+    for (int t = 0; t < nWorkers; ++t)
     {
-        for (int t = 0; t < nWorkers; ++t)
-            m_vThreads.emplace_back(&CVideo1Strips::ThreadMain, this);
-    }
-    catch (const std::system_error&)
-    {
-        // No more threads to be had: the ones there are code every strip.
+        auto* pHeld = new std::shared_ptr<Shared>(m_pShared);
+        const uintptr_t nThread = ::_beginthreadex(nullptr, 0, &CVideo1Strips::ThreadMain, pHeld, 0, nullptr);
+        if (!nThread)
+        {
+            // No more threads to be had: the ones there are code every strip.
+            delete pHeld;
+            break;
+        }
+        m_vThreads.push_back(reinterpret_cast<HANDLE>(nThread));
     }
     return true;
 }
@@ -68,55 +76,58 @@ void CVideo1Strips::EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey
         strip.coder.Encode(pTop, pPicture->linesize[0] / 2, bKey, strip.vCode.data(), strip.vCode.size(), &strip.bKey);
 }
 
-void CVideo1Strips::TakeStrips()
+void CVideo1Strips::TakeStrips(Shared& shared)
 {
-    for (size_t s; (s = m_nNextStrip.fetch_add(1)) < m_vStrips.size();)
-        EncodeStrip(m_vStrips[s], m_pPicture, m_bKey);
+    for (size_t s; (s = shared.nNextStrip.fetch_add(1)) < shared.vStrips.size();)
+        EncodeStrip(shared.vStrips[s], shared.pPicture, shared.bKey);
 }
 
-void CVideo1Strips::ThreadMain()
+unsigned __stdcall CVideo1Strips::ThreadMain(void* pParam)
 {
+    const std::unique_ptr<std::shared_ptr<Shared>> pHeld(static_cast<std::shared_ptr<Shared>*>(pParam));
+    Shared& shared = **pHeld;
     uint64_t nSeen = 0;
     for (;;)
     {
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_cvStart.wait(lock, [&] { return m_bStop || m_nRound != nSeen; });
-            if (m_bStop)
-                return;
-            nSeen = m_nRound;
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.cvStart.wait(lock, [&] { return shared.bStop || shared.nRound != nSeen; });
+            if (shared.bStop)
+                return 0;
+            nSeen = shared.nRound;
         }
-        TakeStrips();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_nThreadsBusy == 0)
-            m_cvDone.notify_one();
+        TakeStrips(shared);
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        if (--shared.nThreadsBusy == 0)
+            shared.cvDone.notify_one();
     }
 }
 
 int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, size_t nCapacity, bool* pbKey)
 {
-    if (m_vStrips.empty() || !pPicture->data[0])
+    if (!m_pShared || m_pShared->vStrips.empty() || !pPicture->data[0])
         return -1;
+    Shared& shared = *m_pShared;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pPicture = pPicture;
-        m_bKey = bKey;
-        m_nNextStrip = 0;
-        m_nThreadsBusy = m_vThreads.size();
-        ++m_nRound;
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.pPicture = pPicture;
+        shared.bKey = bKey;
+        shared.nNextStrip = 0;
+        shared.nThreadsBusy = m_vThreads.size();
+        ++shared.nRound;
     }
-    m_cvStart.notify_all();
-    TakeStrips();
+    shared.cvStart.notify_all();
+    TakeStrips(shared);
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cvDone.wait(lock, [&] { return m_nThreadsBusy == 0; });
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.cvDone.wait(lock, [&] { return shared.nThreadsBusy == 0; });
     }
 
     size_t nSize = 0;
     bool bAllKey = true;
-    for (size_t s = m_vStrips.size(); s-- > 0;)
+    for (size_t s = shared.vStrips.size(); s-- > 0;)
     {
-        const Strip& strip = m_vStrips[s];
+        const Strip& strip = shared.vStrips[s];
         if (strip.nBytes < kEndCodeBytes)
             return -1;
         // Every strip but the top one (coded last) loses its end code.
@@ -133,14 +144,35 @@ int CVideo1Strips::Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, 
 
 void CVideo1Strips::Close()
 {
-    // Stop, wake every thread, join them, then free what they coded with.
+    if (!m_pShared)
+        return;
+    // Stop, wake every thread, join them; each holds what it codes with.
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->bStop = true;
     }
-    m_cvStart.notify_all();
-    for (std::thread& thread : m_vThreads)
-        thread.join();
+    m_pShared->cvStart.notify_all();
+    const ULONGLONG nDeadline = ::GetTickCount64() + kStopBoundMs;
+    uint32_t nLeft = 0;
+    for (HANDLE hThread : m_vThreads)
+    {
+        const ULONGLONG nNow = ::GetTickCount64();
+        const DWORD dwWait = nNow >= nDeadline ? 0 : static_cast<DWORD>(nDeadline - nNow);
+        if (::WaitForSingleObject(hThread, dwWait) != WAIT_OBJECT_0)
+            ++nLeft;
+        ::CloseHandle(hThread);
+    }
     m_vThreads.clear();
-    m_vStrips.clear();
+    m_pShared.reset();
+    if (nLeft == 0)
+        return;
+    const uint32_t nAll = g_nLeftThreads += nLeft;
+    wchar_t szLine[160];
+    std::swprintf(szLine, 160, L"vfwenc: %u coding threads did not end within %lu ms: left running (%u in all)\n",
+                  static_cast<unsigned>(nLeft), static_cast<unsigned long>(kStopBoundMs), static_cast<unsigned>(nAll));
+    ::OutputDebugStringW(szLine);
+    // Their code must stay mapped while they run.
+    HMODULE hSelf = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCWSTR>(&CVideo1Strips::ThreadMain), &hSelf);
 }

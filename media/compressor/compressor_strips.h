@@ -13,12 +13,14 @@
 
 #include "media/compressor/video1_coder.h"
 
+#include <windows.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 struct AVFrame;
@@ -38,9 +40,14 @@ public:
     // returns the bytes written or -1. *pbKey: every block was coded without
     // reference to the last picture.
     int Encode(const AVFrame* pPicture, bool bKey, uint8_t* pOutput, size_t nCapacity, bool* pbKey);
+    // Stops the coding threads, waiting kStopBoundMs for them. One still
+    // running then (a close from the loader's notifications, which the
+    // threads' own end waits for) is never terminated: it is named in the
+    // debug output, counted, keeps what it codes with, and keeps this module
+    // loaded under its code.
     void Close();
 
-    size_t StripCount() const { return m_vStrips.size(); }
+    size_t StripCount() const { return m_pShared ? m_pShared->vStrips.size() : 0; }
     size_t ThreadCount() const { return m_vThreads.size() + 1; }
 
     // The coding threads worth the cores a machine has: the export's own
@@ -55,6 +62,8 @@ private:
     // Strips a thread: enough for the threads to even out strips of
     // different detail.
     static constexpr int kStripsPerThread = 3;
+    // A stopped thread is at its wait between pictures and ends at once.
+    static constexpr DWORD kStopBoundMs = 5000;
 
     struct Strip
     {
@@ -65,24 +74,28 @@ private:
         int nFirstRow = 0;
         int nRows = 0;
     };
+    // What the coding threads use: each holds it, so that a thread left
+    // running never codes with freed memory.
+    struct Shared
+    {
+        std::vector<Strip> vStrips;
+        // The picture in hand, set under mutex before a round starts and
+        // read by the threads only within the round.
+        const AVFrame* pPicture = nullptr;
+        bool bKey = false;
+        std::atomic<size_t> nNextStrip {0};
+        std::mutex mutex;
+        std::condition_variable cvStart; // a new round, or the stop
+        std::condition_variable cvDone;  // the last thread of a round is done
+        uint64_t nRound = 0;             // under mutex
+        size_t nThreadsBusy = 0;         // under mutex
+        bool bStop = false;              // under mutex
+    };
     static void EncodeStrip(Strip& strip, const AVFrame* pPicture, bool bKey);
     // Codes strips until none of the present picture is left.
-    void TakeStrips();
-    void ThreadMain();
+    static void TakeStrips(Shared& shared);
+    static unsigned __stdcall ThreadMain(void* pParam);
 
-    std::vector<Strip> m_vStrips;
-
-    // The picture in hand, set under m_mutex before a round starts and read
-    // by the threads only within the round.
-    const AVFrame* m_pPicture = nullptr;
-    bool m_bKey = false;
-    std::atomic<size_t> m_nNextStrip {0};
-
-    std::vector<std::thread> m_vThreads;
-    std::mutex m_mutex;
-    std::condition_variable m_cvStart; // a new round, or the stop
-    std::condition_variable m_cvDone;  // the last thread of a round is done
-    uint64_t m_nRound = 0;             // under m_mutex
-    size_t m_nThreadsBusy = 0;         // under m_mutex
-    bool m_bStop = false;              // under m_mutex
+    std::shared_ptr<Shared> m_pShared;
+    std::vector<HANDLE> m_vThreads;
 };

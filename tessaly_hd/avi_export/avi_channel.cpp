@@ -66,6 +66,7 @@ int CAVIChannel::Start(const AVI_SETTINGS* pSettings, AVIChannel_CallBack* pCall
     }
     m_nPut = 0;
     m_nTaken = 0;
+    m_nDone = 0;
     return MOD::NS_THREAD::CThreadEx::Start();
 }
 
@@ -99,9 +100,9 @@ int CAVIChannel::PutFrame(const AVI_SLOT_HEADER& header, const void* pPayload, u
     return AVI_PUT_OK;
 }
 
-bool CAVIChannel::IsRingEmpty() const
+bool CAVIChannel::HasWrittenAll() const
 {
-    return m_nTaken.load() == m_nPut.load();
+    return m_nDone.load() == m_nPut.load();
 }
 
 void CAVIChannel::TakeSlot()
@@ -180,6 +181,9 @@ int CAVIChannel::Run()
     const HANDLE events[2] = {m_hStopEvent, m_hDataEvent};
     for (;;)
     {
+        // Each turn is one frame, however slow the medium: the stop is seen
+        // between frames, and the file is closed whole after it.
+        m_nDone.store(m_nTaken.load());
         if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
             break;
         const uint8_t* pSlot = static_cast<const uint8_t*>(m_ring.Get_ReadRecord());
@@ -266,6 +270,8 @@ int CAVIChannel::Run()
         // while the codec works.
         TakeSlot();
         WriteFrame(nKind, header.Time, nBytes, pData);
+        if (m_pCallBack)
+            m_pCallBack->OnFrameWritten(m_settings.ChannelIndex);
     }
 
     CAVIMaker::Close();

@@ -32,6 +32,10 @@ class AVIChannel_CallBack
 public:
     // Called on the worker's thread; the result is not used.
     virtual int OnChannelEvent(int nEvent, int nParam, INT_PTR nValue) = 0;
+    // Called on the worker's thread after each frame it has written, before
+    // it looks for its stop again; nothing by default. Tests hold the worker
+    // here to stand for a slow medium.
+    virtual void OnFrameWritten(int /*nChannel*/) {}
 
 protected:
     ~AVIChannel_CallBack() = default;
@@ -83,8 +87,9 @@ public:
     // exceed it nor the slot's room. Called between Start and Stop only, by
     // the one thread that also calls them (the ring goes with Stop).
     int PutFrame(const AVI_SLOT_HEADER& header, const void* pPayload, uint32_t nReadBytes);
-    // Whether every slot handed in has been taken by the worker.
-    bool IsRingEmpty() const;
+    // Whether the worker is done with every slot handed in: taken, and its
+    // frame written or dropped.
+    bool HasWrittenAll() const;
 
     // The current part file's name (the first one's before the run makes it).
     const wchar_t* GetOutputPath() const { return m_settings.OutputPath; }
@@ -114,8 +119,10 @@ private:
     int m_nPart = 1;
     uint64_t m_nSplitSize = AVI_SPLIT_SIZE;
     std::vector<int16_t> m_vAudio; // decoded PCM of one audio slot
-    // Slots handed in by the producer and given back by the worker: the ring
-    // is empty when they are equal. Each is written by one side only.
+    // Slots handed in by the producer, given back by the worker, and done
+    // with by the worker (what it took before it last came back to its wait):
+    // m_nPut is written by the producer only, the others by the worker.
     std::atomic<uint32_t> m_nPut {0};
     std::atomic<uint32_t> m_nTaken {0};
+    std::atomic<uint32_t> m_nDone {0};
 };

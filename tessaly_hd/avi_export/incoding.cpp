@@ -22,6 +22,8 @@ const wchar_t kNoChannel[] = L" Did not select channel ";
 const wchar_t kTooManyChannels[] = L"The selected channel exceeds the maximum (Max Channel 4) ";
 const wchar_t kTimeIncorrect[] = L" time is incorrect ";
 const wchar_t kErrorCaption[] = L"AVI Compression";
+// What the percent shows from STOP (or Exit) until the run has ended.
+const wchar_t kStoppingText[] = L"Stopping";
 
 // The popup's countdown, in seconds.
 constexpr int NOTICE_SECONDS = 2;
@@ -29,13 +31,9 @@ constexpr int NOTICE_SECONDS = 2;
 // the dialog.
 constexpr int TITLE_BAND_HEIGHT = 30;
 // How long the reader thread waits before handing a frame again to a worker
-// whose ring is full, and between looks at a draining worker.
+// whose ring is full, and between looks at the draining workers.
 constexpr DWORD FULL_RING_RETRY_MS = 30;
 constexpr DWORD DRAIN_POLL_MS = 10;
-// What a worker gets to take its last frame before it is stopped.
-constexpr DWORD DRAIN_SETTLE_MS = 100;
-// Exit lets the threads' last posts arrive before the dialog ends.
-constexpr DWORD EXIT_SETTLE_MS = 100;
 
 // The labels of the channel boxes in channel order.
 const int kChannelLabelIds[EXPORT_CHANNEL_BOXES] = {1052, 1051, 1053, 1054, 1055, 1056, 1057, 1058,
@@ -360,18 +358,36 @@ void CIncoding::OnStop()
     AddMessage(kStopLine);
     if (!m_bRunning)
         return;
-    StopAll();
-    m_stPercent.SetWindowText(L"0%");
-    m_progress.SetPos(0);
-    m_bRunning = 0;
+    BeginStop();
 }
 
 void CIncoding::OnEnd()
 {
+    // A run still under way is asked to stop, and the dialog ends when it
+    // has (OnAviFinished): the workers first write what they were handed and
+    // close their files, which on a slow medium takes as long as it takes.
+    if (MOD::NS_THREAD::CThreadEx::IsRunning())
+    {
+        m_bExitAsked = true;
+        BeginStop();
+        return;
+    }
+    // No thread is left to post anything: what they posted is queued already.
     StopAll();
     m_bRunning = 0;
-    ::Sleep(EXIT_SETTLE_MS);
     CDialog::OnOK();
+}
+
+void CIncoding::BeginStop()
+{
+    if (m_bStopping)
+        return;
+    m_bStopping = true;
+    MOD::NS_THREAD::CThreadEx::ResetSignal();
+    MOD::NS_THREAD::CThreadEx::AskStop();
+    m_stPercent.SetWindowText(kStoppingText);
+    if (CWnd* pStop = GetDlgItem(IDC_BTN_STOP))
+        pStop->EnableWindow(FALSE);
 }
 
 void CIncoding::StopAll()
@@ -518,13 +534,28 @@ void CIncoding::OnLButtonDown(UINT, CPoint point)
 
 LRESULT CIncoding::OnAviProgress(WPARAM wParam, LPARAM)
 {
-    ShowProgress(static_cast<uint32_t>(wParam));
+    // What was posted before the stop no longer counts.
+    if (!m_bStopping)
+        ShowProgress(static_cast<uint32_t>(wParam));
     return 0;
 }
 
 LRESULT CIncoding::OnAviFinished(WPARAM, LPARAM lParam)
 {
+    if (m_bStopping)
+    {
+        // The reader thread has stopped its workers and is on its way out.
+        StopAll();
+        m_bStopping = false;
+        m_bRunning = 0;
+        m_stPercent.SetWindowText(L"0%");
+        m_progress.SetPos(0);
+        if (CWnd* pStop = GetDlgItem(IDC_BTN_STOP))
+            pStop->EnableWindow(TRUE);
+    }
     EnableControls(static_cast<BOOL>(lParam));
+    if (m_bExitAsked)
+        CDialog::OnOK();
     return 0;
 }
 
@@ -712,20 +743,33 @@ bool CIncoding::ReadFrames()
 
 void CIncoding::DrainWorkers()
 {
-    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+    // The frames already handed over are written, by all workers side by
+    // side: each goes on until it is done with every slot it was handed, or
+    // has ended on its own. A frame is a bounded piece of work, so this ends
+    // however slow the medium is; the dialog answers meanwhile.
+    for (;;)
     {
-        if (!((m_settings.ChannelMask >> i) & 1u))
-            continue;
-        CAVIChannel& worker = m_workers[i];
-        // The frames already handed over are written: the worker runs until
-        // its ring is empty or it has ended on its own.
-        while (((m_nChannelMask.load() >> i) & 1u) && worker.IsRunning() && !worker.IsRingEmpty())
+        bool bBusy = false;
+        for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
         {
-            worker.Signal();
-            ::Sleep(DRAIN_POLL_MS);
+            CAVIChannel& worker = m_workers[i];
+            if (((m_settings.ChannelMask >> i) & 1u) && ((m_nChannelMask.load() >> i) & 1u) && worker.IsRunning() &&
+                !worker.HasWrittenAll())
+            {
+                worker.Signal();
+                bBusy = true;
+            }
         }
-        if ((m_nChannelMask.load() >> i) & 1u)
-            ::Sleep(DRAIN_SETTLE_MS);
-        worker.Stop();
+        if (!bBusy)
+            break;
+        ::Sleep(DRAIN_POLL_MS);
     }
+    // Then every worker is asked to stop before any is joined: they close
+    // their files side by side, and each join waits for that alone.
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+        if ((m_settings.ChannelMask >> i) & 1u)
+            m_workers[i].AskStop();
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+        if ((m_settings.ChannelMask >> i) & 1u)
+            m_workers[i].Stop();
 }

@@ -8,9 +8,12 @@
 //
 // Nothing but the user-interface thread touches a window: the reader thread
 // posts WM_AVI_PROGRESS and WM_AVI_FINISHED, the workers' events come as
-// posted WM_AVI_CHANNEL_EVENT records (the error box is shown from there), and
-// stopping waits for the threads to end while serving what is sent to the
-// dialog. The main window creates it for one DoModal and deletes it after.
+// posted WM_AVI_CHANNEL_EVENT records (the error box is shown from there).
+// STOP and Exit only ask the reader thread to stop and show "Stopping": the
+// dialog goes on answering while the workers write what they were handed and
+// close their files, and the run's WM_AVI_FINISHED completes the stop (and
+// ends the dialog after Exit). The main window creates it for one DoModal and
+// deletes it after.
 #pragma once
 
 #include "afx/cbitmap.h"
@@ -110,7 +113,10 @@ protected:
     CAVIChannel m_workers[EXPORT_CHANNEL_BOXES];
 
 private:
+    // Stops the reader thread and every worker, waiting for them.
     void StopAll();
+    // Asks the run to stop without waiting, and shows it (see above).
+    void BeginStop();
     void EnableControls(BOOL bEnable);
     void InitControls();
     void FillTimeCombos();
@@ -149,6 +155,10 @@ private:
     CListBox m_listProgress;
     CBrush m_brBackground;
     std::atomic<int> m_bRunning {0};
+    // A stop asked and the run not yet ended; Exit asked meanwhile. The
+    // user-interface thread's.
+    bool m_bStopping = false;
+    bool m_bExitAsked = false;
     int m_nDeviceCode;
     int m_nChannelCount;
     CFileCtrl m_reader;

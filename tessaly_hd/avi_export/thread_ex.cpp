@@ -74,10 +74,15 @@ void CThreadEx::WaitForEnd()
     AfxEndProcessIfThreadsLeft(L"CThreadEx::Stop()");
 }
 
-int CThreadEx::Stop()
+void CThreadEx::AskStop()
 {
     if (m_hStopEvent)
         ::SetEvent(m_hStopEvent);
+}
+
+int CThreadEx::Stop()
+{
+    AskStop();
     // Run asking for its own end: its handles stay until its owner stops it.
     if (m_hThread && ::GetCurrentThreadId() == m_nThreadId)
         return 0;
@@ -89,8 +94,7 @@ int CThreadEx::Stop()
 
 int CThreadEx::StopWait()
 {
-    if (m_hStopEvent)
-        ::SetEvent(m_hStopEvent);
+    AskStop();
     if (!m_hThread || m_hThread == INVALID_HANDLE_VALUE)
         return -1;
     if (::GetCurrentThreadId() == m_nThreadId)

@@ -30,6 +30,9 @@ public:
     // Fresh events and a new thread running Run; 0, or -1 when the thread
     // cannot be created (the events are closed again).
     int Start();
+    // Sets the stop event without waiting: an owner stopping several threads
+    // asks them all first, so that they end side by side.
+    void AskStop();
     // Sets the stop event and joins the thread; closes every handle. 0.
     int Stop();
     // As Stop; -1 (the events left open) when there is no thread.

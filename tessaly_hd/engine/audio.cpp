@@ -1,5 +1,6 @@
 #include "tessaly_hd/engine/audio.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 #include "media/looping_wave_out.h"
 #include "shared/core/adpcm_decoder.h"
@@ -21,6 +22,9 @@ constexpr int ADPCM_OUTPUT_BYTES = 4 * ADPCM_BLOCK_DATA_BYTES;
 // How often the sweeper silences what was played: far below one pass of the
 // ring, and above the 125 ms one frame lasts, so that it costs nothing.
 constexpr auto SWEEP_PERIOD = std::chrono::milliseconds(250);
+// A stopped sweeper ends at once, unless the sound device holds it inside a
+// call under m_lock; one that has not ended after this is left running.
+constexpr DWORD SWEEPER_STOP_BOUND_MS = 5000;
 
 bool IsAlawCode(int nDeviceCode)
 {
@@ -74,8 +78,8 @@ int CAudio::Open()
     }
     std::lock_guard<std::mutex> sweepLock(m_sweepMutex);
     m_bSweepStop = false;
-    if (!m_sweeper.joinable())
-        m_sweeper = std::thread(&CAudio::SweepLoop, this);
+    if (!m_pSweeper)
+        m_pSweeper = AfxBeginJoinableThread(Sweep_ThreadProc, this);
     return 1;
 }
 
@@ -182,6 +186,12 @@ int CAudio::Write(const uint8_t* pFrame, int nLength, int /*nUnused*/)
     return 1;
 }
 
+UINT __cdecl CAudio::Sweep_ThreadProc(LPVOID pParam)
+{
+    static_cast<CAudio*>(pParam)->SweepLoop();
+    return 0;
+}
+
 void CAudio::SweepLoop()
 {
     std::unique_lock<std::mutex> sweepLock(m_sweepMutex);
@@ -203,8 +213,13 @@ void CAudio::StopSweeper()
         m_bSweepStop = true;
     }
     m_sweepWake.notify_all();
-    if (m_sweeper.joinable())
-        m_sweeper.join();
+    // The device and the ring go right after this: a sweeper left inside
+    // them would use them freed, so the process ends instead.
+    if (AfxEndJoinableThread(m_pSweeper, SWEEPER_STOP_BOUND_MS, L"CAudio sweeper"))
+        return;
+    AfxEndProcessIfThreadsLeft(L"CAudio::StopSweeper()");
+    // It ended in between: its object is taken at once.
+    AfxEndJoinableThread(m_pSweeper, 0, L"CAudio sweeper");
 }
 
 int CAudio::SetVolume(DWORD dwVolume)

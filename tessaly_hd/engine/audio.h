@@ -13,13 +13,13 @@
 #pragma once
 
 #include "afx/ccritical_section.h"
+#include "afx/cwinthread.h"
 #include "media/wave_device.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class ALAW;
 class CADPCM_Decoder;
@@ -89,6 +89,7 @@ private:
     // Reads the play position and silences what was played since the last
     // time; the play position of the device, or the last one without a device.
     int SilencePlayedLocked();
+    static UINT __cdecl Sweep_ThreadProc(LPVOID pParam);
     void SweepLoop();
     void StopSweeper();
 
@@ -108,7 +109,7 @@ private:
     int16_t m_decodeBuffer[HD_AUDIO_DECODE_BUFFER_SIZE / 2] = {};
 
     // The sweeper: started by Open, stopped by Close and the destructor.
-    std::thread m_sweeper;
+    CWinThread* m_pSweeper = nullptr;
     std::mutex m_sweepMutex;
     std::condition_variable m_sweepWake;
     bool m_bSweepStop = false; // under m_sweepMutex

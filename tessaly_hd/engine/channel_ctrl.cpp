@@ -49,8 +49,14 @@ CChannelCtrl::~CChannelCtrl()
 {
     // Owners that cannot wait call Stop_Thread first and keep a channel whose
     // thread is late; here the thread must have ended before anything goes.
+    // One still held after the bound (counted as left) would use what goes
+    // next: the process ends instead, as for every thread left running.
     if (!Stop_Thread(CHANNEL_STOP_REPORT_MS))
-        Stop_Thread(INFINITE);
+    {
+        AfxEndProcessIfThreadsLeft(L"CChannelCtrl::~CChannelCtrl()");
+        // It ended in between: its object is taken at once.
+        Stop_Thread(0);
+    }
     for (HANDLE* phEvent : {&m_hStopEvent, &m_hFrameEvent, &m_hStepEvent})
     {
         if (*phEvent)

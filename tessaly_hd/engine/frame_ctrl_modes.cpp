@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using hd_engine::WaitServingSentMessages;
-
 namespace
 {
 
@@ -23,6 +21,12 @@ int CFrameCtrl::Set_PlayMode(int nMode, int* pSpeed, int nKind)
 {
     if (!IsBackwardMode(nMode) && !IsForwardMode(nMode))
         return Change_Mode(nMode, pSpeed, nKind, -1, true);
+    // A turn asked from a message handled inside another operation's wait
+    // would restart the channels that operation is stopping, joining their
+    // threads under its own join: it is refused, as a seek is. Inside a
+    // seek's key-frame search the seek's own reading follows the new mode.
+    if (m_nOperations > 0 && !m_bKeySearch && TurnsDirection(m_nLastReadMode.load(), nMode))
+        return 0;
     // A turn and the mode it turns for are one operation: an open asked
     // while the turn waits is carried out after both, never between them or
     // under the turn lock.
@@ -147,7 +151,7 @@ void CFrameCtrl::Wait_PauseSettled()
                 bSettled = !pChannel->Is_Usable() || pChannel->Is_ThreadLate() || pChannel->Is_Waiting();
         if (bSettled || ::GetTickCount64() >= nDeadline)
             return;
-        WaitServingSentMessages(1);
+        AfxWaitServingSentMessages(nullptr, 1);
     }
 }
 

@@ -8,8 +8,6 @@
 
 #include <new>
 
-using hd_engine::ServeSentMessages;
-
 namespace
 {
 
@@ -69,7 +67,7 @@ bool CFrameCtrl::On_ScanWindow(void* pContext)
         // The ReadFile thread leaves a scan for a stop, and for the user-
         // interface thread waiting to take the turn lock.
         return pEngine->m_nParkRequests.load() == 0 && ::WaitForSingleObject(pEngine->m_hStopEvent, 0) != WAIT_OBJECT_0;
-    ServeSentMessages();
+    AfxWaitServingSentMessages(nullptr, 0);
     return true;
 }
 

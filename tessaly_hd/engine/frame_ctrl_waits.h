@@ -1,9 +1,11 @@
 // What the files of the high-definition engine share among themselves, and
 // nothing outside the engine includes: the limits of its waits, how the
-// user-interface thread waits while its window keeps answering, and the two
+// user-interface thread waits while its window keeps answering
+// (AfxWaitServingSentMessages), and the two
 // scopes of that thread (an operation, the turn lock taken).
 #pragma once
 
+#include "afx/afx_message_loop.h"
 #include "tessaly_hd/engine/frame_ctrl.h"
 
 namespace hd_engine
@@ -14,21 +16,6 @@ constexpr DWORD READFILE_SHUTDOWN_BOUND_MS = 3000;
 // A user-interface thread waiting for the turn lock, or for the decode
 // threads to settle, looks at its sent messages this often.
 constexpr DWORD UI_WAIT_SLICE_MS = 5;
-
-// Handles what other threads and processes send to this thread's windows:
-// the waits of the user-interface thread must keep the window answering.
-inline void ServeSentMessages()
-{
-    MSG msg;
-    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-}
-
-// Waits up to nMs for a sent message (or nothing), then handles what came.
-inline void WaitServingSentMessages(DWORD nMs)
-{
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, nMs, QS_SENDMESSAGE);
-    ServeSentMessages();
-}
 
 inline DWORD RemainingUntil(ULONGLONG nDeadline)
 {
@@ -49,7 +36,7 @@ public:
     {
         ++m_engine.m_nParkRequests;
         while (!m_engine.m_turnLock.TryLock())
-            hd_engine::WaitServingSentMessages(hd_engine::UI_WAIT_SLICE_MS);
+            AfxWaitServingSentMessages(nullptr, hd_engine::UI_WAIT_SLICE_MS);
         --m_engine.m_nParkRequests;
     }
     ~CTurnPark() { m_engine.m_turnLock.Unlock(); }

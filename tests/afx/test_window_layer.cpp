@@ -732,6 +732,16 @@ TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsLeftAndCounted)
 // a thread that stops only after its SendMessage was answered ends in time.
 namespace
 {
+// A message-only window of this thread, of a class of its own.
+HWND MessageWindow(WNDPROC pfnWndProc, LPCWSTR pszClass)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = pfnWndProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = pszClass;
+    ::RegisterClassW(&wc);
+    return ::CreateWindowW(pszClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
 constexpr UINT WM_TEST_SENT = WM_APP + 41;
 struct SENDER
 {
@@ -752,19 +762,72 @@ LRESULT CALLBACK AnswerSent(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 TEST(WindowLayerThreadTest, JoinHandlesMessagesTheThreadSendsMeanwhile)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = AnswerSent;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"AfxJoinSentWindow";
-    ::RegisterClassW(&wc);
     SENDER sender;
-    sender.hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    sender.hWnd = MessageWindow(AnswerSent, L"AfxJoinSentWindow");
     ASSERT_NE(nullptr, sender.hWnd);
     CWinThread* pThread = AfxBeginJoinableThread(SendThenEnd, &sender);
     ASSERT_NE(nullptr, pThread);
     EXPECT_TRUE(AfxEndJoinableThread(pThread, 30000, L"sending thread"));
     EXPECT_EQ(1, sender.nAnswered.load());
     ::DestroyWindow(sender.hWnd);
+}
+
+// A message handled inside the join may reach the same join (a stop asked
+// from another process while the owner stops): the thread ends there, its
+// object and handle go, and the outer join still ends cleanly, nothing left.
+namespace
+{
+constexpr UINT WM_TEST_JOIN = WM_APP + 42;
+struct REENTRY
+{
+    HWND hWnd = nullptr;
+    HANDLE hRelease = nullptr;
+    CWinThread* pThread = nullptr;
+    std::atomic<int> nInnerEnded {0};
+};
+REENTRY* g_pReentry = nullptr;
+UINT __cdecl SendJoin(LPVOID pParam)
+{
+    auto* pReentry = static_cast<REENTRY*>(pParam);
+    ::SendMessageW(pReentry->hWnd, WM_TEST_JOIN, 0, 0);
+    return 0;
+}
+LRESULT CALLBACK JoinOnMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg != WM_TEST_JOIN)
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    ::SetEvent(g_pReentry->hRelease);
+    if (AfxEndJoinableThread(g_pReentry->pThread, 30000, L"joined inside the join"))
+        ++g_pReentry->nInnerEnded;
+    return 0;
+}
+} // namespace
+
+TEST(WindowLayerThreadTest, AJoinReachedAgainByASentMessageEndsOnce)
+{
+    COutputCapture capture;
+    REENTRY reentry;
+    g_pReentry = &reentry;
+    reentry.hWnd = MessageWindow(JoinOnMessage, L"AfxJoinReentryWindow");
+    ASSERT_NE(nullptr, reentry.hWnd);
+    reentry.hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, reentry.hRelease);
+    reentry.pThread = AfxBeginJoinableThread(WaitForEvent, reentry.hRelease);
+    ASSERT_NE(nullptr, reentry.pThread);
+    CWinThread* pSender = AfxBeginJoinableThread(SendJoin, &reentry);
+    ASSERT_NE(nullptr, pSender);
+
+    std::atomic<uint32_t> nLeft {0};
+    EXPECT_TRUE(AfxEndJoinableThread(reentry.pThread, 30000, L"outer join", &nLeft));
+    EXPECT_EQ(nullptr, reentry.pThread);
+    EXPECT_EQ(1, reentry.nInnerEnded.load());
+    EXPECT_EQ(0u, nLeft.load());
+    EXPECT_EQ(0u, AfxGetLeftThreadCount());
+    EXPECT_FALSE(capture.HasDebugLine(L"outer join did not end within 30000 ms: left running\n"));
+    EXPECT_TRUE(AfxEndJoinableThread(pSender, 30000, L"sender"));
+    g_pReentry = nullptr;
+    ::DestroyWindow(reentry.hWnd);
+    ::CloseHandle(reentry.hRelease);
 }
 
 TEST(WindowLayerThreadTest, AnExceptionEndsOnlyTheThread)

@@ -15,6 +15,11 @@ to pause.
 stop_mid_run: STOP while two channels are being converted: the run ends, every file already begun
 is closed as a valid AVI holding part of the range.
 
+stop_slow_medium: STOP, then Exit, while two workers write to a slow medium (each held after every
+frame it writes): the dialog shows that it is stopping and handles what is posted to it meanwhile,
+the host ends with code 0 once the workers have written what they were handed, and every file is
+whole, with its index and the pictures written before the stop.
+
 resume: a second run with the same start second and channels begins at the resume point and
 writes as many pictures as the first (the key frame at the start is not lost); with a channel
 added it reads from the data start, so the added channel's key frame at the start is not lost
@@ -57,6 +62,7 @@ IDC_CHK_CHANNEL_FIRST = 1034
 IDC_CHK_AUDIO = 1026
 IDC_COMBO_START, IDC_COMBO_END = 1021, 1024
 IDC_LIST_PROGRESS = 1068
+IDC_STATIC_PERCENT = 1070
 BM_GETCHECK, BM_SETCHECK, BM_CLICK, BST_CHECKED, BST_UNCHECKED = 0x00F0, 0x00F1, 0x00F5, 1, 0
 WM_KEYDOWN, VK_ESCAPE = 0x0100, 0x1B
 CB_GETCOUNT, CB_SETCURSEL = 0x0146, 0x014E
@@ -64,6 +70,10 @@ START_LINE = "--------- START PROGRESS --------"
 STOP_LINE = "----------- STOP PROGRESS ----------"
 TOO_MANY = "The selected channel exceeds the maximum (Max Channel 4) "
 FPS = 25
+STOPPING = "Stopping"
+# What a worker is held after each frame it writes: a stop then lasts several of these (the frames
+# already handed to it are written first), long beside the driver's few looks at the dialog.
+SLOW_WRITE_MS = 4000
 RUN_DEADLINE_S = 300
 
 
@@ -247,6 +257,40 @@ def stop_mid_run(args):
         host.kill()
 
 
+def stop_slow_medium(args):
+    work = fresh_folder(args.work)
+    out = fresh_folder(work / "out")
+    host = Host(args, pathlib.Path(args.fixtures) / "hd_long.rmv", out, "--channels", 2,
+                "--slow-write-ms", SLOW_WRITE_MS)
+    try:
+        host.check(IDC_CHK_CHANNEL_FIRST)
+        host.check(IDC_CHK_CHANNEL_FIRST + 1)
+        host.start()
+        ve.wait_for(lambda: len([l for l in host.lines() if l.endswith(".avi")]) == 2, "both files to begin")
+        host.press(IDC_BTN_STOP)
+        ve.wait_for(lambda: host.driver.text(host.dialog, IDC_STATIC_PERCENT) == STOPPING,
+                    lambda: f"the dialog to show that it is stopping, it shows "
+                            f"{host.driver.text(host.dialog, IDC_STATIC_PERCENT)!r}")
+        # A posted message is handled only while the dialog's thread runs its message loop.
+        was = host.checked(IDC_CHK_AUDIO)
+        host.driver.post(host.item(IDC_CHK_AUDIO), BM_SETCHECK, BST_UNCHECKED if was else BST_CHECKED, 0)
+        ve.wait_for(lambda: host.checked(IDC_CHK_AUDIO) != was, "the dialog to handle a posted message while it stops")
+        shown = host.driver.text(host.dialog, IDC_STATIC_PERCENT)
+        assert shown == STOPPING, f"the stop was over ({shown!r}) before the check: the medium was not slow enough"
+        # Exit while the workers still write: the dialog ends once they have closed their files.
+        text = host.exit()
+        written = {int(w[1]): int(w[2]) for w in (line.split() for line in text.splitlines()) if w[0] == "written"}
+        files = avi_files(out)
+        assert len(files) == 2, [p.name for p in files]
+        for channel, path in zip((1, 2), files):
+            assert b"idx1" in path.read_bytes(), f"{path.name} has no index"
+            pictures = check_valid(path)
+            print(f"ok   {path.name}: {pictures} pictures, {written.get(channel)} frames written")
+            assert pictures == written.get(channel), f"{path.name}: {pictures} pictures of {written} written"
+    finally:
+        host.kill()
+
+
 def resume(args):
     work = fresh_folder(args.work)
     out = fresh_folder(work / "out")
@@ -412,8 +456,8 @@ def no_source(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["two_channels", "stop_mid_run", "resume", "missing_codec",
-                                         "fail_start", "refusals", "no_source", "unicode_names"])
+    ap.add_argument("scenario", choices=["two_channels", "stop_mid_run", "stop_slow_medium", "resume",
+                                         "missing_codec", "fail_start", "refusals", "no_source", "unicode_names"])
     for option in ("--host", "--driver", "--wine", "--work", "--fixtures"):
         ap.add_argument(option, required=True)
     args = ap.parse_args()

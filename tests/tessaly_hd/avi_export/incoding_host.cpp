@@ -6,15 +6,20 @@
 //
 //     hd_incoding_host --backup PATH --out FOLDER [--channels N]
 //                      [--fail-start INDEX] [--codec FOURCC] [--slow-ms MS]
+//                      [--slow-write-ms MS]
 //
 // --fail-start makes the worker of one channel index fail to start,
 // --codec replaces the codec of every worker (one that is not installed),
 // --slow-ms holds the reader thread that long after each frame it hands over
-// so that a run lasts long enough to be stopped in the middle.
+// so that a run lasts long enough to be stopped in the middle, and
+// --slow-write-ms holds every worker that long after each frame it writes,
+// as a slow medium (a USB stick, a network share) would. At its end the host
+// prints the frames each channel's worker wrote ("written CHANNEL COUNT").
 #include "afx/cwnd.h"
 #include "tessaly_hd/avi_export/incoding.h"
 #include "tessaly_hd/ui/hd_messages.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -30,6 +35,7 @@ struct OPTIONS
     int nFailStart = -1;
     uint32_t nCodec = 0;
     DWORD nSlowMs = 0;
+    DWORD nSlowWriteMs = 0;
 };
 
 class COwner : public CWnd
@@ -71,9 +77,21 @@ protected:
         if (m_options.nSlowMs)
             ::Sleep(m_options.nSlowMs);
     }
+    void OnFrameWritten(int nChannel) override
+    {
+        if (nChannel >= 0 && nChannel < EXPORT_CHANNEL_BOXES)
+            ++m_nWritten[nChannel];
+        if (m_options.nSlowWriteMs)
+            ::Sleep(m_options.nSlowWriteMs);
+    }
+
+public:
+    // The frames each channel's worker has written, over every run.
+    uint32_t Written(int nChannel) const { return m_nWritten[nChannel].load(); }
 
 private:
     OPTIONS m_options;
+    std::atomic<uint32_t> m_nWritten[EXPORT_CHANNEL_BOXES] = {};
 };
 
 bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
@@ -92,6 +110,8 @@ bool ParseOptions(int argc, wchar_t** argv, OPTIONS& options)
             options.nFailStart = static_cast<int>(std::wcstol(pszValue, nullptr, 10));
         else if (name == L"--slow-ms")
             options.nSlowMs = static_cast<DWORD>(std::wcstoul(pszValue, nullptr, 10));
+        else if (name == L"--slow-write-ms")
+            options.nSlowWriteMs = static_cast<DWORD>(std::wcstoul(pszValue, nullptr, 10));
         else if (name == L"--codec" && std::wcslen(pszValue) == 4)
             options.nCodec = MAKEFOURCC(pszValue[0], pszValue[1], pszValue[2], pszValue[3]);
         else
@@ -108,7 +128,7 @@ int wmain(int argc, wchar_t** argv)
     if (!ParseOptions(argc, argv, options))
     {
         std::fprintf(stderr, "usage: hd_incoding_host --backup PATH --out FOLDER [--channels N] "
-                             "[--fail-start INDEX] [--codec FOURCC] [--slow-ms MS]\n");
+                             "[--fail-start INDEX] [--codec FOURCC] [--slow-ms MS] [--slow-write-ms MS]\n");
         return 2;
     }
     COwner owner;
@@ -134,6 +154,9 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
     pDialog->DoModal();
     std::printf("resume %llu\n", static_cast<unsigned long long>(pDialog->GetResumePosition()));
+    for (int i = 0; i < EXPORT_CHANNEL_BOXES; ++i)
+        if (pDialog->Written(i))
+            std::printf("written %d %u\n", i + 1, pDialog->Written(i));
     delete pDialog;
     owner.DestroyWindow();
     std::printf("ended\n");

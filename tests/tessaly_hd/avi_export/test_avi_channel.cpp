@@ -344,7 +344,7 @@ TEST_F(AviChannelTest, PutFrameRefusesSizesBeyondWhatWasRead)
         EXPECT_EQ(AVI_PUT_REFUSED,
                   channel.PutFrame({AVI_SLOT_P_FRAME, kBase, refusal.nSize, 10}, payload.data(), refusal.nRead))
             << refusal.nSize;
-    EXPECT_TRUE(channel.IsRingEmpty());
+    EXPECT_TRUE(channel.HasWrittenAll());
     channel.Stop();
 }
 

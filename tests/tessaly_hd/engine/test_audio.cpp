@@ -1,6 +1,7 @@
 // The high-definition viewer's sound output on the scripted device: where
 // frames land in the ring, which decoder a device code chooses, what is
 // silenced, and what the device is told.
+#include "afx/afx_joinable_thread.h"
 #include "tessaly_hd/engine/audio.h"
 #include "tests/media/scripted_wave_device.h"
 #include "tests/support/output_capture.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,57 @@ TEST(HdAudio, VolumePauseAndRestartReachTheDevice)
     const std::vector<std::string> events = rig.device.Events();
     const std::vector<std::string> tail(events.end() - 3, events.end());
     EXPECT_EQ(tail, (std::vector<std::string> {"volume", "pause", "restart"}));
+}
+
+// A sound device that holds whoever asks its position, once told to: a
+// driver that does not return.
+class CHeldDevice : public CScriptedWaveDevice
+{
+public:
+    CHeldDevice() : m_hNever(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CHeldDevice() override { ::CloseHandle(m_hNever); }
+    MMRESULT GetPosition(DWORD& dwBytes) override
+    {
+        if (m_bHold.load())
+        {
+            m_bHeld = true;
+            ::WaitForSingleObject(m_hNever, INFINITE);
+        }
+        return CScriptedWaveDevice::GetPosition(dwBytes);
+    }
+    std::atomic<bool> m_bHold {false};
+    std::atomic<bool> m_bHeld {false};
+
+private:
+    HANDLE m_hNever;
+};
+
+UINT __cdecl CloseAudio(LPVOID pParam)
+{
+    static_cast<CAudio*>(pParam)->Close();
+    return 0;
+}
+
+// The sweeper held inside the device: Close cannot stop the device under it,
+// and waiting for it could last for ever, so after its bound the process ends
+// with the code of a thread left running. Close runs on a thread of its own,
+// so that one that waits on ends the test's child with another code.
+TEST(HdAudioDeathTest, ASweeperHeldInTheDeviceEndsTheProcessInsteadOfWaiting)
+{
+    EXPECT_EXIT(
+        {
+            CHeldDevice device;
+            CAudio audio(&device);
+            audio.Init(DEVICE_TYPE, ADPCM_CODE);
+            if (!audio.Open())
+                ::_exit(5);
+            device.m_bHold = true;
+            if (!WaitFor([&] { return device.m_bHeld.load(); }))
+                ::_exit(6);
+            CWinThread* pCloser = AfxBeginJoinableThread(CloseAudio, &audio);
+            ::_exit(AfxWaitForThreadEnd(pCloser->m_hThread, 60000) ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(AFX_THREADS_LEFT_EXIT_CODE), "");
 }
 
 } // namespace

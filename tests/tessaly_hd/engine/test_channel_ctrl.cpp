@@ -2,6 +2,7 @@
 // draw callback of the test's own: its pictures against the reference decode,
 // the frames its rules shed, steps, sound, full size, restarts, and what it
 // does with frames it cannot take.
+#include "afx/afx_joinable_thread.h"
 #include "tests/tessaly_hd/engine/channel_test_rig.h"
 
 #include <set>
@@ -387,6 +388,33 @@ TEST(ChannelRestart, ALateThreadIsLeftToEndAndNoSecondStarts)
     EXPECT_EQ(rig.channel.Get_MostThreadsRunning(), 1);
     Put(rig.channel, RefRecord(ref, 10, 0, 3));
     EXPECT_TRUE(WaitFor([&] { return rig.recorder.HasPictureAt(3); }));
+}
+
+// A channel destroyed while its decode thread is held in a draw cannot free
+// what the thread uses, and waiting for it could last for ever: after its
+// bound the process ends with the code of a thread left running. The channel
+// goes on a thread of its own, so that a destruction that waits on ends the
+// test's child with another code.
+UINT __cdecl DestroyRig(LPVOID pParam)
+{
+    delete static_cast<Rig*>(pParam);
+    return 0;
+}
+
+TEST(ChannelTeardownDeathTest, AChannelWhoseThreadIsHeldEndsTheProcessInsteadOfWaiting)
+{
+    EXPECT_EXIT(
+        {
+            const VIDEO_REF ref = LoadVideoRef("h264_352x288");
+            auto pRig = std::make_unique<Rig>();
+            pRig->recorder.Hold();
+            Put(pRig->channel, RefRecord(ref, 0, 0, 1));
+            if (!WaitFor([&] { return pRig->recorder.Inside() == 1; }))
+                ::_exit(5);
+            CWinThread* pDestroyer = AfxBeginJoinableThread(DestroyRig, pRig.release());
+            ::_exit(AfxWaitForThreadEnd(pDestroyer->m_hThread, 60000) ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(AFX_THREADS_LEFT_EXIT_CODE), "");
 }
 
 TEST(ChannelRestart, RestartsWhileDecodingLeaveOneThread)
