@@ -1011,7 +1011,7 @@ def handover_no_answer(args):
         try:
             copy = subprocess.Popen([args.wine, "--display", str(four)], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            own = attach(args, copy, before)
+            own = attach(args, copy, {viewer.driver.pid})
             own.wait_channels(range(4), range(4), "the copy's own viewer showing its backup")
             print("ok   the copy shows its backup itself while the running viewer does not answer")
         finally:
@@ -1022,6 +1022,57 @@ def handover_no_answer(args):
         viewer.kill()
         if copy and copy.poll() is None:
             copy.kill()
+
+
+# The program's debug lines in Wine's log ("warn+seh" shows them).
+DEBUG_LINE = re.compile(r':OutputDebugString[AW] "(.*)"$', re.M)
+# What the program says when the sound device's close is left to end on its own.
+SOUND_CLOSE_LEFT = "sound device close did not end"
+
+
+def exit_sound_stalled(args):
+    """Exit while the sound server answers nothing: the program leaves the sound device's close to
+    end on its own (and says so), ends with exit code 0 while the server is still stopped, and a copy
+    started meanwhile shows its window."""
+    work, ctx, alone = prepare(args)
+    backup = work / "hd_sound.exe"
+    hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=60, audio=(0,))
+    log = work / "wine_stderr.log"
+    copy = None
+    with viewer_e2e.SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
+        viewer = HdViewer(args, str(backup), stderr=stderr, env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"))
+        try:
+            viewer.wait_channels(range(4), range(4), "the 4 channels")
+            # The channel with sound alone, at normal speed: its sound goes to the server.
+            viewer.post(WM_SINGLE_CHANNEL, 0)
+            viewer.wait_visible([0], "channel 1 alone")
+            start = caption_second(viewer.tiles()[0][2])
+            wait_for(lambda: caption_second(viewer.tiles()[0][2]) >= start + 2, "two seconds of play with sound")
+            wait_for(server.playing_streams, "the program's sound stream on the test's own server")
+            server.stop()
+            viewer.driver.command(viewer.main, IDC_BTN_QUIT)
+            wait_for(lambda: viewer.main not in {w[0] for w in viewer.driver.top_windows()}, "the main window to go")
+            stopped_at = time.monotonic()
+            copy = subprocess.Popen([args.wine, "--display", str(alone)], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            code = wait_for(lambda: viewer.process.poll() is not None and ("exit", viewer.process.returncode),
+                            "the program to end while the sound server is stopped", EXIT_BOUND_S)
+            print(f"note the program ended {time.monotonic() - stopped_at:.1f} s after its window went")
+            stderr.flush()
+            lines = DEBUG_LINE.findall(log.read_bytes().decode(errors="replace"))
+            assert any(SOUND_CLOSE_LEFT in line for line in lines), \
+                f"the log does not say the sound device's close was left: {lines[-10:]}"
+            assert code[1] == 0, f"exit code {code[1]}"
+            print("ok   Exit left the stalled sound device's close behind and ended with exit code 0")
+            own = attach(args, copy, {viewer.driver.pid})
+            own.wait_visible([0, 1, 2, 3], "the copy's empty grid")
+            assert server.process.poll() is None and server.pactl("info") is None, "the server answered meanwhile"
+            print("ok   a copy started meanwhile shows its window while the server is still stopped")
+            own.quit()
+        finally:
+            viewer.kill()
+            if copy and copy.poll() is None:
+                copy.kill()
 
 
 def hand_over_from_driver(args, viewer, path):
@@ -1317,7 +1368,7 @@ def main():
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
                                          "pictures_no_d3d", "refused_files", "stress", "size", "shrunk_tiles",
                                          "start_together", "exit_modal", "panel_and_full", "handover_over_box",
-                                         "handover_no_answer", "long_path_open"])
+                                         "handover_no_answer", "long_path_open", "exit_sound_stalled"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -1331,7 +1382,7 @@ def main():
      "size": size, "shrunk_tiles": shrunk_tiles, "start_together": start_together, "exit_modal": exit_modal,
      "panel_and_full": panel_and_full, "handover_over_box": handover_over_box,
      "handover_no_answer": handover_no_answer,
-     "long_path_open": long_path_open}[args.scenario](args)
+     "long_path_open": long_path_open, "exit_sound_stalled": exit_sound_stalled}[args.scenario](args)
 
 
 if __name__ == "__main__":

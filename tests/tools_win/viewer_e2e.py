@@ -61,6 +61,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -119,6 +120,58 @@ def wait_for(condition, what, deadline_s=DEADLINE_S):
             # what may be a function, to say what was seen at the deadline.
             raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(POLL_S)
+
+
+class SoundServer:
+    """A PulseAudio server with a null sink of one test's own. `env` reaches it (for the program the
+    test starts); stop() freezes it (SIGSTOP): a sound server that takes the program's connection
+    and then answers nothing. Closing resumes and ends it, whatever happened before."""
+
+    def __init__(self, folder, sink="test_sink"):
+        folder = pathlib.Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        self.env = dict(os.environ, PULSE_SERVER=f"unix:{folder}/native")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "-L", f"module-native-protocol-unix socket={folder}/native auth-anonymous=1",
+             "-L", f"module-null-sink sink_name={sink}"],
+            env=dict(self.env, XDG_RUNTIME_DIR=str(folder), HOME=str(folder)),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: self.pactl("info") is not None, "the test's own sound server")
+        except BaseException:
+            self.close()
+            raise
+
+    def pactl(self, *args):
+        """pactl's output, or None when it fails (or the server does not answer within its bound)."""
+        try:
+            out = subprocess.run(["pactl", *args], env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout.decode(errors="replace") if out.returncode == 0 else None
+
+    def playing_streams(self):
+        return len((self.pactl("list", "short", "sink-inputs") or "").splitlines())
+
+    def stop(self):
+        self.process.send_signal(signal.SIGSTOP)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 class Driver:
