@@ -11,7 +11,7 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py protected       (the same options)
     hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
                                      exit_modal, panel_and_full, handover_over_box,
-                                     handover_no_answer, long_path_open)
+                                     handover_no_answer, long_path_open, exit_sound_stalled)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -69,6 +69,11 @@ answered the window takes input and plays the backup handed over.
 
 handover_no_answer: the running viewer's process stopped (it answers nothing), a copy started with a
 backup does not wait for it for ever: it shows its backup in a viewer of its own.
+
+exit_sound_stalled: a backup plays its sound into a sound server of the test's own, which is then
+stopped (it answers nothing); Exit ends the program with exit code 0 while the server is still
+stopped, its log saying that the sound device's close was left to end on its own, and a copy started
+once the window went shows its own window meanwhile.
 
 panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
 one reaching below the line, is there and nothing runs into the box's edge); in full screen the
@@ -1024,12 +1029,6 @@ def handover_no_answer(args):
             copy.kill()
 
 
-# The program's debug lines in Wine's log ("warn+seh" shows them).
-DEBUG_LINE = re.compile(r':OutputDebugString[AW] "(.*)"$', re.M)
-# What the program says when the sound device's close is left to end on its own.
-SOUND_CLOSE_LEFT = "sound device close did not end"
-
-
 def exit_sound_stalled(args):
     """Exit while the sound server answers nothing: the program leaves the sound device's close to
     end on its own (and says so), ends with exit code 0 while the server is still stopped, and a copy
@@ -1052,21 +1051,12 @@ def exit_sound_stalled(args):
             server.stop()
             viewer.driver.command(viewer.main, IDC_BTN_QUIT)
             wait_for(lambda: viewer.main not in {w[0] for w in viewer.driver.top_windows()}, "the main window to go")
-            stopped_at = time.monotonic()
+            # The copy plays through the run's own server.
             copy = subprocess.Popen([args.wine, "--display", str(alone)], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            code = wait_for(lambda: viewer.process.poll() is not None and ("exit", viewer.process.returncode),
-                            "the program to end while the sound server is stopped", EXIT_BOUND_S)
-            print(f"note the program ended {time.monotonic() - stopped_at:.1f} s after its window went")
-            stderr.flush()
-            lines = DEBUG_LINE.findall(log.read_bytes().decode(errors="replace"))
-            assert any(SOUND_CLOSE_LEFT in line for line in lines), \
-                f"the log does not say the sound device's close was left: {lines[-10:]}"
-            assert code[1] == 0, f"exit code {code[1]}"
-            print("ok   Exit left the stalled sound device's close behind and ended with exit code 0")
+            viewer_e2e.ends_past_stalled_sound(viewer.process, log)
             own = attach(args, copy, {viewer.driver.pid})
             own.wait_visible([0, 1, 2, 3], "the copy's empty grid")
-            assert server.process.poll() is None and server.pactl("info") is None, "the server answered meanwhile"
             print("ok   a copy started meanwhile shows its window while the server is still stopped")
             own.quit()
         finally:

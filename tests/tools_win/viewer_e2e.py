@@ -13,6 +13,7 @@ box itself, and checks what the program shows and writes.
     viewer_e2e.py open_failures (the same options and --fixtures DIR)
     viewer_e2e.py ddraw_resize  (the same options as self_playing)
     viewer_e2e.py quoted_folder (the same options as self_playing)
+    viewer_e2e.py exit_sound_stalled (the same options as self_playing)
     viewer_e2e.py size --viewer EXE
 
 self_playing: a self-playing backup made from the program by the fixture writer
@@ -51,6 +52,10 @@ quoted_folder: started with a folder whose name holds spaces and letters of
 other languages (Windows quotes such a path on the command line), the program
 lists the folder's backups in its play list, opens nothing by itself, and
 opens an entry on a double click.
+
+exit_sound_stalled: a self-playing backup plays its sound into a sound server of the test's own,
+which is then stopped (it answers nothing); Quit ends the program with exit code 0 while the server
+is still stopped, its log saying that the sound device's close was left to end on its own.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
@@ -174,6 +179,29 @@ class SoundServer:
         self.close()
 
 
+# The programs' debug lines in Wine's log ("warn+seh" shows them).
+DEBUG_LINE = re.compile(r':OutputDebugString[AW] "(.*)"$', re.M)
+# What a program says when the sound device's close is left to end on its own.
+SOUND_CLOSE_LEFT = "sound device close did not end"
+# A program whose sound server stopped answering ends within this bound, a busy machine included.
+STALLED_EXIT_BOUND_S = 30.0
+
+
+def ends_past_stalled_sound(process, log):
+    """Waits for a program told to end while its sound server is stopped: it must end (exit code 0)
+    with the server still stopped, its log (Wine's stderr, with "warn+seh") saying that the sound
+    device's close was left to end on its own."""
+    started = time.monotonic()
+    code = wait_for(lambda: process.poll() is not None and ("exit", process.returncode),
+                    "the program to end while the sound server is stopped", STALLED_EXIT_BOUND_S)
+    print(f"note the program ended {time.monotonic() - started:.1f} s after it was told to")
+    lines = DEBUG_LINE.findall(pathlib.Path(log).read_bytes().decode(errors="replace"))
+    assert any(SOUND_CLOSE_LEFT in line for line in lines), \
+        f"the log does not say the sound device's close was left: {lines[-10:]}"
+    assert code[1] == 0, f"exit code {code[1]}"
+    print("ok   the stalled sound device's close was left behind and the program ended with exit code 0")
+
+
 class Driver:
     """window_driver.exe commands, and the viewer's windows found through them."""
 
@@ -241,8 +269,8 @@ class Driver:
 
 
 class Viewer:
-    def __init__(self, args, command_line, ddraw=False):
-        env = dict(os.environ)
+    def __init__(self, args, command_line, ddraw=False, env=None, stderr=subprocess.DEVNULL):
+        env = dict(env or os.environ)
         # The viewer as users get it: under Wine it draws through GDI. Tests
         # of the DirectDraw path itself force that path.
         if ddraw:
@@ -252,7 +280,7 @@ class Viewer:
         # A viewer another run left behind must not be taken for this one.
         old_pids = self.driver.viewer_pids()
         self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=stderr)
         self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
 
     def status(self):
@@ -878,6 +906,30 @@ def ddraw_resize(args):
             viewer.process.kill()
 
 
+def exit_sound_stalled(args):
+    """Quit while the sound server answers nothing: the program leaves the sound device's close to
+    end on its own, says so, and ends with exit code 0 while the server is still stopped."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    backup = str(work / "self_playing.exe")
+    write_backup(args, backup, 30, pathlib.Path(args.viewer).read_bytes())
+    log = work / "wine_stderr.log"
+    with SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
+        viewer = Viewer(args, [backup], env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"), stderr=stderr)
+        try:
+            viewer.enter_password(PASSWORD)
+            viewer.wait_status("PLAY >")
+            wait_for(server.playing_streams, "the program's sound stream on the test's own server")
+            server.stop()
+            viewer.press(IDC_BTN_QUIT)
+            box = viewer.wait_dialog("box", "the quit question")
+            viewer.driver.command(box[0], IDYES)
+            ends_past_stalled_sound(viewer.process, log)
+        finally:
+            if viewer.process.poll() is None:
+                viewer.process.kill()
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert n < MAX_PROGRAM_SIZE, f"{args.viewer} is {n} bytes, the limit is {MAX_PROGRAM_SIZE}"
@@ -887,7 +939,8 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "open_division",
-                                         "open_failures", "ddraw_resize", "quoted_folder", "size"])
+                                         "open_failures", "ddraw_resize", "quoted_folder", "exit_sound_stalled",
+                                         "size"])
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--driver")
     ap.add_argument("--wine")
@@ -899,7 +952,7 @@ def main():
     args = ap.parse_args()
     {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
      "open_division": open_division, "open_failures": open_failures, "ddraw_resize": ddraw_resize,
-     "quoted_folder": quoted_folder, "size": size}[args.scenario](args)
+     "quoted_folder": quoted_folder, "exit_sound_stalled": exit_sound_stalled, "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":
