@@ -53,9 +53,10 @@ other languages (Windows quotes such a path on the command line), the program
 lists the folder's backups in its play list, opens nothing by itself, and
 opens an entry on a double click.
 
-exit_sound_stalled: a self-playing backup plays its sound into a sound server of the test's own,
-which is then stopped (it answers nothing); Quit ends the program with exit code 0 while the server
-is still stopped, its log saying that the sound device's close was left to end on its own.
+exit_sound_stalled: a self-playing backup plays its sound (looping in the ring, and for type 17
+streamed through the block queue) into a sound server of the test's own, which is then stopped (it
+answers nothing); Quit ends the program with exit code 0 while the server is still stopped, its log
+saying that the sound device's close was left to end on its own.
 
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
@@ -906,28 +907,46 @@ def ddraw_resize(args):
             viewer.process.kill()
 
 
+def write_stream_backup(path, args, seconds, program):
+    """A 1-channel self-playing backup without a password, of the recorder whose sound streams
+    through the block queue (type 17, 16-bit PCM)."""
+    ctx = mf.Context(os.path.dirname(path), bytes.fromhex(args.salt), args.streams, program)
+    header = bw.Header(version=2, device_code=20000, model_name="X20000", string_format=0,
+                       channel_names=["Kamera 1"], salt=ctx.salt)
+    backup = bw.Backup(header, form="exe", device_type=17, program=program)
+    mf.write_av(ctx, backup, b"`NDS", (0,), audio="s16", seconds=seconds)
+    backup.build(path, mf.expect(True, 17, 8))
+
+
 def exit_sound_stalled(args):
-    """Quit while the sound server answers nothing: the program leaves the sound device's close to
-    end on its own, says so, and ends with exit code 0 while the server is still stopped."""
+    """Quit while the sound server answers nothing, with the sound looping in the ring and streamed
+    through the block queue: the program leaves the sound device's close to end on its own, says so,
+    and ends with exit code 0 while the server is still stopped."""
     work = pathlib.Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
-    backup = str(work / "self_playing.exe")
-    write_backup(args, backup, 30, pathlib.Path(args.viewer).read_bytes())
-    log = work / "wine_stderr.log"
-    with SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
-        viewer = Viewer(args, [backup], env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"), stderr=stderr)
-        try:
-            viewer.enter_password(PASSWORD)
-            viewer.wait_status("PLAY >")
-            wait_for(server.playing_streams, "the program's sound stream on the test's own server")
-            server.stop()
-            viewer.press(IDC_BTN_QUIT)
-            box = viewer.wait_dialog("box", "the quit question")
-            viewer.driver.command(box[0], IDYES)
-            ends_past_stalled_sound(viewer.process, log)
-        finally:
-            if viewer.process.poll() is None:
-                viewer.process.kill()
+    program = pathlib.Path(args.viewer).read_bytes()
+    cases = {"ring": (lambda path: write_backup(args, path, 30, program), PASSWORD),
+             "block queue": (lambda path: write_stream_backup(path, args, 30, program), None)}
+    for what, (write, password) in cases.items():
+        backup = str(work / f"{what.replace(' ', '_')}.exe")
+        write(backup)
+        log = work / f"{what.replace(' ', '_')}_stderr.log"
+        with SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
+            viewer = Viewer(args, [backup], env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"), stderr=stderr)
+            try:
+                if password:
+                    viewer.enter_password(password)
+                viewer.wait_status("PLAY >")
+                wait_for(server.playing_streams, f"{what}: the program's sound on the test's own server")
+                server.stop()
+                viewer.press(IDC_BTN_QUIT)
+                box = viewer.wait_dialog("box", "the quit question")
+                viewer.driver.command(box[0], IDYES)
+                ends_past_stalled_sound(viewer.process, log)
+                print(f"ok   {what}")
+            finally:
+                if viewer.process.poll() is None:
+                    viewer.process.kill()
 
 
 def size(args):
