@@ -69,17 +69,15 @@ void CLoopingWaveOut::Close()
     };
     if (AfxRunBounded(fnClose, CLOSE_BOUND_MS, L"CLoopingWaveOut sound device close", &m_nLeftCloses))
         return;
-    // The close left running keeps the device, the header and the ring: a
-    // later Open gets fresh ones, the ring with the same bytes.
+    // The close left running keeps the device, the header and the ring: this
+    // object touches none of them again and goes on with fresh ones, the
+    // device winmm's, the ring with the same bytes.
     std::shared_ptr<uint8_t[]> pRing(new uint8_t[static_cast<size_t>(m_nRingSize)]);
     std::memcpy(pRing.get(), m_pRing.get(), static_cast<size_t>(m_nRingSize));
     m_pRing = pRing;
     m_pHeader.reset(new WAVEHDR());
-    if (m_pOwnedDevice)
-    {
-        m_pOwnedDevice.reset(new CWinmmWaveDevice);
-        m_pDevice = m_pOwnedDevice.get();
-    }
+    m_pOwnedDevice.reset(new CWinmmWaveDevice);
+    m_pDevice = m_pOwnedDevice.get();
 }
 
 int CLoopingWaveOut::SetVolume(DWORD dwVolume)

@@ -31,8 +31,9 @@ public:
     // close waits for the device a bounded time: one that does not return
     // (a sound server that does not answer holds waveOutReset for tens of
     // seconds under Wine) is left to end on its own thread, with the device,
-    // header and ring it uses, and this object goes on with fresh ones. A
-    // device given to the constructor must then outlive that close.
+    // header and ring it uses, and this object goes on with fresh ones (the
+    // device winmm's). A device given to the constructor must then outlive
+    // that close.
     void Close();
     // Closes left to end on their own so far.
     uint32_t GetLeftCloses() const { return m_nLeftCloses; }

@@ -71,8 +71,8 @@ TEST(CLoopingWaveOut, ADeviceThatRefusesTheRingIsClosedAgain)
 }
 
 // A close the device does not let return is left to end on its own thread,
-// with the ring the device still plays: the loop goes on with a ring of its
-// own that keeps the bytes.
+// with the device and the ring it still plays: the loop goes on without them,
+// with a ring of its own that keeps the bytes.
 TEST(CLoopingWaveOut, ACloseThatDoesNotReturnIsLeftWithTheRingTheDevicePlays)
 {
     CScriptedWaveDevice device; // outlives the close left running
@@ -84,6 +84,7 @@ TEST(CLoopingWaveOut, ACloseThatDoesNotReturnIsLeftWithTheRingTheDevicePlays)
     const WAVEHDR* pPlayed = device.WrittenHeaders().at(0);
     loop.Close();
     EXPECT_EQ(loop.GetLeftCloses(), 1u);
+    EXPECT_FALSE(loop.IsOpen()) << "the device being closed is still taken for the loop's";
     EXPECT_NE(loop.GetRing(), reinterpret_cast<const uint8_t*>(pPlayed->lpData));
     EXPECT_EQ(Ring(loop), "abc.............");
 
