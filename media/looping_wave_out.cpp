@@ -60,6 +60,7 @@ void CLoopingWaveOut::Close()
     const bool bPrepared = m_bHeaderPrepared;
     m_bHeaderPrepared = false;
     IWaveDevice* pDevice = m_pDevice;
+    // pOwned and pRing only keep the device and what it plays alive for it.
     auto fnClose = [pDevice, bPrepared, pOwned = m_pOwnedDevice, pHeader = m_pHeader, pRing = m_pRing]
     {
         pDevice->Reset();
