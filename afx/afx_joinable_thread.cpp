@@ -3,6 +3,7 @@
 #include "afx/afx_message_loop.h"
 #include "afx/afx_output.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,33 @@ void RememberLeft(HANDLE hThread)
         hOwn = nullptr;
     std::lock_guard<std::mutex> lock(g_leftLock);
     g_leftThreads.push_back(hOwn);
+}
+
+// The policy's bounded wait, with the debug line and the count of a thread
+// still running after it.
+bool WaitOrLeave(HANDLE hThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnLeft)
+{
+    if (AfxWaitForThreadEnd(hThread, dwBound))
+        return true;
+    AfxTrace(L"%s did not end within %lu ms: left running\n", pszName, dwBound);
+    if (pnLeft)
+        ++*pnLeft;
+    return false;
+}
+
+UINT __cdecl BoundedWorkProc(LPVOID pParam)
+{
+    std::unique_ptr<std::function<void()>> pWork(static_cast<std::function<void()>*>(pParam));
+    // No exception leaves a thread's entry.
+    try
+    {
+        (*pWork)();
+    }
+    catch (...)
+    {
+        AfxOutputDebugString(L"[ERROR] AfxRunBounded: the work ended by an exception\n");
+    }
+    return 0;
 }
 
 } // namespace
@@ -60,12 +88,9 @@ bool AfxWaitForThreadEnd(HANDLE hThread, DWORD dwBound)
 
 bool AfxJoinThread(HANDLE hThread, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnLeft)
 {
-    if (AfxWaitForThreadEnd(hThread, dwBound))
+    if (WaitOrLeave(hThread, dwBound, pszName, pnLeft))
         return true;
-    AfxTrace(L"%s did not end within %lu ms: left running\n", pszName, dwBound);
     RememberLeft(hThread);
-    if (pnLeft)
-        ++*pnLeft;
     return false;
 }
 
@@ -92,6 +117,26 @@ bool AfxEndJoinableThread(CWinThread*& pThread, DWORD dwBound, LPCWSTR pszName, 
         delete pThread;
         pThread = nullptr;
     }
+    return true;
+}
+
+bool AfxRunBounded(std::function<void()> fnWork, DWORD dwBound, LPCWSTR pszName, std::atomic<uint32_t>* pnLeft)
+{
+    auto pWork = std::make_unique<std::function<void()>>(std::move(fnWork));
+    CWinThread* pThread = AfxBeginJoinableThread(BoundedWorkProc, pWork.get());
+    if (!pThread)
+    {
+        // No thread to be had: the work runs here, unbounded, rather than not at all.
+        (*pWork)();
+        return true;
+    }
+    static_cast<void>(pWork.release());
+    if (!WaitOrLeave(pThread->m_hThread, dwBound, pszName, pnLeft))
+    {
+        // The thread object stays with the left thread, which reads it as it ends.
+        return false;
+    }
+    delete pThread;
     return true;
 }
 

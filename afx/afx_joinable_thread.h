@@ -9,13 +9,16 @@
 // is never terminated, for that would leave its locks held and its files half
 // written. It is named in the debug output and counted for the process; its
 // owner keeps whatever it still uses, and the process ends with
-// AFX_THREADS_LEFT_EXIT_CODE instead of tearing down under it.
+// AFX_THREADS_LEFT_EXIT_CODE instead of tearing down under it. Work run by
+// AfxRunBounded owns all it uses: left running, it is named and counted the
+// same, but nothing can be torn down under it, so the process ends as usual.
 #pragma once
 
 #include "afx/cwinthread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The exit code of a process that ended with a thread left running.
 constexpr UINT AFX_THREADS_LEFT_EXIT_CODE = 3;
@@ -41,6 +44,12 @@ bool AfxJoinThread(HANDLE hThread, DWORD dwBound, LPCWSTR pszName, std::atomic<u
 // is, for its owner to join again later. A null pThread counts as ended.
 bool AfxEndJoinableThread(CWinThread*& pThread, DWORD dwBound, LPCWSTR pszName,
                           std::atomic<uint32_t>* pnLeft = nullptr);
+
+// Runs fnWork on a thread of its own and joins it as AfxJoinThread does, but
+// without marking the process: true when it ended within dwBound. fnWork must
+// hold (by value) everything it uses, for a left thread goes on with it.
+bool AfxRunBounded(std::function<void()> fnWork, DWORD dwBound, LPCWSTR pszName,
+                   std::atomic<uint32_t>* pnLeft = nullptr);
 
 // Threads this process left running that have not ended yet.
 uint32_t AfxGetLeftThreadCount();

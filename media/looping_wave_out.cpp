@@ -1,5 +1,7 @@
 #include "media/looping_wave_out.h"
 
+#include "afx/afx_joinable_thread.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,12 +10,15 @@ namespace
 
 // The device loops the ring as good as for ever (about 97 days at 16 kB/s).
 constexpr DWORD RING_LOOPS = 0x0FFFFFFF;
+// A device that answers closes in milliseconds, a busy machine included.
+constexpr DWORD CLOSE_BOUND_MS = 2000;
 
 } // namespace
 
 CLoopingWaveOut::CLoopingWaveOut(int nRingSize, IWaveDevice* pDevice)
     : m_nRingSize(nRingSize), m_pOwnedDevice(pDevice ? nullptr : new CWinmmWaveDevice),
-      m_pDevice(pDevice ? pDevice : m_pOwnedDevice.get()), m_pRing(new uint8_t[static_cast<size_t>(nRingSize)]())
+      m_pDevice(pDevice ? pDevice : m_pOwnedDevice.get()), m_pRing(new uint8_t[static_cast<size_t>(nRingSize)]()),
+      m_pHeader(new WAVEHDR())
 {
 }
 
@@ -30,16 +35,17 @@ int CLoopingWaveOut::Open(const WAVEFORMATEX& format, uint8_t nSilence)
     Silence();
 
     m_format = format;
-    m_header = {};
-    m_header.lpData = reinterpret_cast<LPSTR>(m_pRing.get());
-    m_header.dwBufferLength = static_cast<DWORD>(m_nRingSize);
-    m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    m_header.dwLoops = RING_LOOPS;
+    WAVEHDR& header = *m_pHeader;
+    header = {};
+    header.lpData = reinterpret_cast<LPSTR>(m_pRing.get());
+    header.dwBufferLength = static_cast<DWORD>(m_nRingSize);
+    header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header.dwLoops = RING_LOOPS;
 
     if (m_pDevice->Open(0, m_format, nullptr, 0) != MMSYSERR_NOERROR)
         return 0;
-    m_bHeaderPrepared = m_pDevice->PrepareHeader(&m_header) == MMSYSERR_NOERROR;
-    if (m_bHeaderPrepared && m_pDevice->Write(&m_header) == MMSYSERR_NOERROR)
+    m_bHeaderPrepared = m_pDevice->PrepareHeader(&header) == MMSYSERR_NOERROR;
+    if (m_bHeaderPrepared && m_pDevice->Write(&header) == MMSYSERR_NOERROR)
         return 1;
     // A device that cannot play the ring is no device: close it, so that
     // nothing trusts its position.
@@ -51,11 +57,28 @@ void CLoopingWaveOut::Close()
 {
     if (!m_pDevice->IsOpen())
         return;
-    m_pDevice->Reset();
-    if (m_bHeaderPrepared)
-        m_pDevice->UnprepareHeader(&m_header);
+    const bool bPrepared = m_bHeaderPrepared;
     m_bHeaderPrepared = false;
-    m_pDevice->Close();
+    IWaveDevice* pDevice = m_pDevice;
+    // pOwned and pRing only keep the device and what it plays alive for it.
+    auto fnClose = [pDevice, bPrepared, pOwned = m_pOwnedDevice, pHeader = m_pHeader, pRing = m_pRing]
+    {
+        pDevice->Reset();
+        if (bPrepared)
+            pDevice->UnprepareHeader(pHeader.get());
+        pDevice->Close();
+    };
+    if (AfxRunBounded(fnClose, CLOSE_BOUND_MS, L"CLoopingWaveOut sound device close", &m_nLeftCloses))
+        return;
+    // The close left running keeps the device, the header and the ring: this
+    // object touches none of them again and goes on with fresh ones, the
+    // device winmm's, the ring with the same bytes.
+    std::shared_ptr<uint8_t[]> pRing(new uint8_t[static_cast<size_t>(m_nRingSize)]);
+    std::memcpy(pRing.get(), m_pRing.get(), static_cast<size_t>(m_nRingSize));
+    m_pRing = pRing;
+    m_pHeader.reset(new WAVEHDR());
+    m_pOwnedDevice.reset(new CWinmmWaveDevice);
+    m_pDevice = m_pOwnedDevice.get();
 }
 
 int CLoopingWaveOut::SetVolume(DWORD dwVolume)

@@ -9,6 +9,7 @@
 
 #include "media/wave_device.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -26,8 +27,16 @@ public:
     // 0 when the device cannot play it; nothing then stays open.
     int Open(const WAVEFORMATEX& format, uint8_t nSilence);
     bool IsOpen() const { return m_pDevice->IsOpen(); }
-    // Stops the loop and closes the device; the ring keeps its bytes.
+    // Stops the loop and closes the device; the ring keeps its bytes. The
+    // close waits for the device a bounded time: one that does not return
+    // (a sound server that does not answer holds waveOutReset for tens of
+    // seconds under Wine) is left to end on its own thread, with the device,
+    // header and ring it uses, and this object goes on with fresh ones (the
+    // device winmm's). A device given to the constructor must then outlive
+    // that close.
     void Close();
+    // Closes left to end on their own so far.
+    uint32_t GetLeftCloses() const { return m_nLeftCloses; }
 
     // Both channels' volume, as waveOutSetVolume takes it. 1 on success, 0
     // when the device refuses or is not open.
@@ -53,11 +62,13 @@ public:
 
 private:
     int m_nRingSize;
-    std::unique_ptr<IWaveDevice> m_pOwnedDevice;
+    // Shared with a close left running, which still uses them.
+    std::shared_ptr<IWaveDevice> m_pOwnedDevice;
     IWaveDevice* m_pDevice;
-    std::unique_ptr<uint8_t[]> m_pRing;
+    std::shared_ptr<uint8_t[]> m_pRing;
+    std::shared_ptr<WAVEHDR> m_pHeader;
     WAVEFORMATEX m_format = {};
-    WAVEHDR m_header = {};
     bool m_bHeaderPrepared = false;
     uint8_t m_nSilence = 0;
+    std::atomic<uint32_t> m_nLeftCloses {0};
 };

@@ -1,5 +1,6 @@
 #include "media/wave_out.h"
 
+#include "afx/afx_joinable_thread.h"
 #include "afx/afx_output.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace
 // some after this long is not going to return them.
 constexpr ULONGLONG CLOSE_WAIT_MS = 2000;
 constexpr DWORD CLOSE_POLL_MS = 10;
+// Close's own wait for the blocks, and a little more for the device's calls.
+constexpr DWORD CLOSE_BOUND_MS = static_cast<DWORD>(CLOSE_WAIT_MS) + 1000;
 
 } // namespace
 
@@ -133,6 +136,12 @@ void CWaveOut::Close()
         m_pBlocks = nullptr;
     }
     m_bOpen = 0;
+}
+
+bool CWaveOut::CloseAndDelete(std::unique_ptr<CWaveOut> pWaveOut)
+{
+    std::shared_ptr<CWaveOut> pShared(std::move(pWaveOut));
+    return AfxRunBounded([pShared] { pShared->Close(); }, CLOSE_BOUND_MS, L"CWaveOut sound device close");
 }
 
 int CWaveOut::GetFreeBlocks()

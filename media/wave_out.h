@@ -33,6 +33,12 @@ public:
     int Write(const BYTE* pBytes, int nLength);
     // Waits (bounded) for every block to come back, then closes and frees.
     void Close();
+    // Close, then delete, on a thread of its own: the caller waits a bounded
+    // time. A device that does not return (a sound server that does not
+    // answer holds waveOutReset for tens of seconds under Wine) is left to
+    // end there, with the object its callback still reaches. True when the
+    // close ended in time.
+    static bool CloseAndDelete(std::unique_ptr<CWaveOut> pWaveOut);
 
     int GetFreeBlocks();
     int IsOpen() const { return m_bOpen; }

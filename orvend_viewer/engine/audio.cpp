@@ -258,10 +258,7 @@ void CAudio::Release()
     m_pG723.reset();
     m_pAdpcm.reset();
     if (m_pWaveOut)
-    {
-        m_pWaveOut->Close();
-        m_pWaveOut.reset();
-    }
+        CWaveOut::CloseAndDelete(std::move(m_pWaveOut));
     m_nDeviceType = DEVTYPE_NONE;
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -725,6 +726,36 @@ TEST(WindowLayerThreadTest, JoinableThreadEndsOnItsOwnOrIsLeftAndCounted)
     CWinThread* pNone = nullptr;
     EXPECT_TRUE(AfxEndJoinableThread(pNone, 50, L"no thread", &nLeft));
     EXPECT_EQ(1u, nLeft.load());
+    ::CloseHandle(hRelease);
+}
+
+// Work run bounded holds what it uses: left running it is named and counted
+// as a thread is, but the process is not marked for an early end, and the
+// work keeps what it holds until it ends by itself.
+TEST(WindowLayerThreadTest, BoundedWorkLeftRunningKeepsWhatItHoldsAndLeavesTheProcessUnmarked)
+{
+    COutputCapture capture;
+    std::atomic<uint32_t> nLeft {0};
+    auto pHeld = std::make_shared<std::atomic<int>>(0);
+    EXPECT_TRUE(AfxRunBounded([pHeld] { ++*pHeld; }, 30000, L"quick work", &nLeft));
+    EXPECT_EQ(1, pHeld->load());
+    EXPECT_EQ(0u, nLeft.load());
+
+    const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, hRelease);
+    EXPECT_FALSE(
+        AfxRunBounded([pHeld, hRelease] { ::WaitForSingleObject(hRelease, INFINITE); }, 50, L"stuck work", &nLeft));
+    EXPECT_EQ(1u, nLeft.load());
+    EXPECT_EQ(0u, AfxGetLeftThreadCount());
+    EXPECT_TRUE(capture.HasDebugLine(L"stuck work did not end within 50 ms: left running\n"));
+    const std::weak_ptr<std::atomic<int>> pWatch = pHeld;
+    pHeld.reset();
+    EXPECT_FALSE(pWatch.expired()) << "the left work no longer holds what it uses";
+    ::SetEvent(hRelease);
+    const ULONGLONG nDeadline = ::GetTickCount64() + 30000;
+    while (!pWatch.expired() && ::GetTickCount64() < nDeadline)
+        ::Sleep(10);
+    EXPECT_TRUE(pWatch.expired()) << "the released work did not end";
     ::CloseHandle(hRelease);
 }
 

@@ -81,10 +81,12 @@ public:
     MMRESULT Reset() override
     {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             Log("reset");
+            m_resetSeen.notify_all();
+            // A device whose server does not answer: Reset returns once let go.
+            m_resetSeen.wait(lock, [this] { return !m_bHoldReset; });
         }
-        m_resetSeen.notify_all();
         if (m_bReturnOnReset)
             ReturnBlocks(QueuedCount());
         return MMSYSERR_NOERROR;
@@ -124,6 +126,21 @@ public:
             if (pCallback)
                 pCallback(nullptr, MM_WOM_DONE, m_dwInstance, reinterpret_cast<DWORD_PTR>(pHeader), 0);
         }
+    }
+
+    // Reset holds until ReleaseReset, as a stalled sound server holds it.
+    void HoldReset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHoldReset = true;
+    }
+    void ReleaseReset()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bHoldReset = false;
+        }
+        m_resetSeen.notify_all();
     }
 
     void WaitForReset()
@@ -186,6 +203,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_resetSeen;
     bool m_bOpen = false;
+    bool m_bHoldReset = false;
     WAVEFORMATEX m_format = {};
     WaveOutProc m_pCallback = nullptr;
     DWORD_PTR m_dwInstance = 0;

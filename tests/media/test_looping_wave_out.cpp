@@ -70,4 +70,30 @@ TEST(CLoopingWaveOut, ADeviceThatRefusesTheRingIsClosedAgain)
     EXPECT_EQ(device.Events(), want);
 }
 
+// A close the device does not let return is left to end on its own thread,
+// with the device and the ring it still plays: the loop goes on without them,
+// with a ring of its own that keeps the bytes.
+TEST(CLoopingWaveOut, ACloseThatDoesNotReturnIsLeftWithTheRingTheDevicePlays)
+{
+    CScriptedWaveDevice device; // outlives the close left running
+    device.HoldReset();
+    CLoopingWaveOut loop(RING, &device);
+    ASSERT_EQ(loop.Open(Pcm16(), '.'), 1);
+    const std::string bytes = "abc";
+    loop.CopyIn(0, reinterpret_cast<const uint8_t*>(bytes.data()), 3);
+    const WAVEHDR* pPlayed = device.WrittenHeaders().at(0);
+    loop.Close();
+    EXPECT_EQ(loop.GetLeftCloses(), 1u);
+    EXPECT_FALSE(loop.IsOpen()) << "the device being closed is still taken for the loop's";
+    EXPECT_NE(loop.GetRing(), reinterpret_cast<const uint8_t*>(pPlayed->lpData));
+    EXPECT_EQ(Ring(loop), "abc.............");
+
+    device.ReleaseReset();
+    const ULONGLONG nDeadline = ::GetTickCount64() + 30000;
+    while (device.IsOpen() && ::GetTickCount64() < nDeadline)
+        ::Sleep(10);
+    const std::vector<std::string> want = {"open", "prepare", "write", "reset", "done", "unprepare", "close"};
+    EXPECT_EQ(device.Events(), want) << "the left close did not end as a close";
+}
+
 } // namespace

@@ -11,7 +11,7 @@ and waits. What a tile shows is read as its window text: the caption of the last
     hd_viewer_e2e.py protected       (the same options)
     hd_viewer_e2e.py refused_files   (the same options; likewise shrunk_tiles, start_together,
                                      exit_modal, panel_and_full, handover_over_box,
-                                     handover_no_answer, long_path_open)
+                                     handover_no_answer, long_path_open, exit_sound_stalled)
     hd_viewer_e2e.py size --viewer EXE
 
 single_instance: the program started with no backup appended shows its empty grid and no message
@@ -69,6 +69,11 @@ answered the window takes input and plays the backup handed over.
 
 handover_no_answer: the running viewer's process stopped (it answers nothing), a copy started with a
 backup does not wait for it for ever: it shows its backup in a viewer of its own.
+
+exit_sound_stalled: a backup plays its sound into a sound server of the test's own, which is then
+stopped (it answers nothing); Exit ends the program with exit code 0 while the server is still
+stopped, its log saying that the sound device's close was left to end on its own, and a copy started
+once the window went shows its own window meanwhile.
 
 panel_and_full: "Backward Play" is drawn whole inside the play-state box (its last letter, the only
 one reaching below the line, is there and nothing runs into the box's edge); in full screen the
@@ -1011,7 +1016,7 @@ def handover_no_answer(args):
         try:
             copy = subprocess.Popen([args.wine, "--display", str(four)], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            own = attach(args, copy, before)
+            own = attach(args, copy, {viewer.driver.pid})
             own.wait_channels(range(4), range(4), "the copy's own viewer showing its backup")
             print("ok   the copy shows its backup itself while the running viewer does not answer")
         finally:
@@ -1022,6 +1027,42 @@ def handover_no_answer(args):
         viewer.kill()
         if copy and copy.poll() is None:
             copy.kill()
+
+
+def exit_sound_stalled(args):
+    """Exit while the sound server answers nothing: the program leaves the sound device's close to
+    end on its own (and says so), ends with exit code 0 while the server is still stopped, and a copy
+    started meanwhile shows its window."""
+    work, ctx, alone = prepare(args)
+    backup = work / "hd_sound.exe"
+    hd_fixtures.hd_self_playing(ctx, str(backup), 4, 120, seconds=60, audio=(0,))
+    log = work / "wine_stderr.log"
+    copy = None
+    with viewer_e2e.SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
+        viewer = HdViewer(args, str(backup), stderr=stderr, env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"))
+        try:
+            viewer.wait_channels(range(4), range(4), "the 4 channels")
+            # The channel with sound alone, at normal speed: its sound goes to the server.
+            viewer.post(WM_SINGLE_CHANNEL, 0)
+            viewer.wait_visible([0], "channel 1 alone")
+            start = caption_second(viewer.tiles()[0][2])
+            wait_for(lambda: caption_second(viewer.tiles()[0][2]) >= start + 2, "two seconds of play with sound")
+            wait_for(server.playing_streams, "the program's sound stream on the test's own server")
+            server.stop()
+            viewer.driver.command(viewer.main, IDC_BTN_QUIT)
+            wait_for(lambda: viewer.main not in {w[0] for w in viewer.driver.top_windows()}, "the main window to go")
+            # The copy plays through the run's own server.
+            copy = subprocess.Popen([args.wine, "--display", str(alone)], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            viewer_e2e.ends_past_stalled_sound(viewer.process, log)
+            own = attach(args, copy, {viewer.driver.pid})
+            own.wait_visible([0, 1, 2, 3], "the copy's empty grid")
+            print("ok   a copy started meanwhile shows its window while the server is still stopped")
+            own.quit()
+        finally:
+            viewer.kill()
+            if copy and copy.poll() is None:
+                copy.kill()
 
 
 def hand_over_from_driver(args, viewer, path):
@@ -1317,7 +1358,7 @@ def main():
     ap.add_argument("scenario", choices=["single_instance", "protected", "startup_handover", "pictures",
                                          "pictures_no_d3d", "refused_files", "stress", "size", "shrunk_tiles",
                                          "start_together", "exit_modal", "panel_and_full", "handover_over_box",
-                                         "handover_no_answer", "long_path_open"])
+                                         "handover_no_answer", "long_path_open", "exit_sound_stalled"])
     ap.add_argument("--viewer", required=True)
     for name in ("--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name)
@@ -1331,7 +1372,7 @@ def main():
      "size": size, "shrunk_tiles": shrunk_tiles, "start_together": start_together, "exit_modal": exit_modal,
      "panel_and_full": panel_and_full, "handover_over_box": handover_over_box,
      "handover_no_answer": handover_no_answer,
-     "long_path_open": long_path_open}[args.scenario](args)
+     "long_path_open": long_path_open, "exit_sound_stalled": exit_sound_stalled}[args.scenario](args)
 
 
 if __name__ == "__main__":

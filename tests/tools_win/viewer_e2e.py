@@ -13,6 +13,7 @@ box itself, and checks what the program shows and writes.
     viewer_e2e.py open_failures (the same options and --fixtures DIR)
     viewer_e2e.py ddraw_resize  (the same options as self_playing)
     viewer_e2e.py quoted_folder (the same options as self_playing)
+    viewer_e2e.py exit_sound_stalled (the same options as self_playing)
     viewer_e2e.py size --viewer EXE
 
 self_playing: a self-playing backup made from the program by the fixture writer
@@ -52,6 +53,11 @@ other languages (Windows quotes such a path on the command line), the program
 lists the folder's backups in its play list, opens nothing by itself, and
 opens an entry on a double click.
 
+exit_sound_stalled: a self-playing backup plays its sound (looping in the ring, and for type 17
+streamed through the block queue) into a sound server of the test's own, which is then stopped (it
+answers nothing); Quit ends the program with exit code 0 while the server is still stopped, its log
+saying that the sound device's close was left to end on its own.
+
 Every wait polls a condition with a generous bound; nothing sleeps a fixed time
 to let the program get somewhere.
 """
@@ -61,6 +67,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -119,6 +126,81 @@ def wait_for(condition, what, deadline_s=DEADLINE_S):
             # what may be a function, to say what was seen at the deadline.
             raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(POLL_S)
+
+
+class SoundServer:
+    """A PulseAudio server with a null sink of one test's own. `env` reaches it (for the program the
+    test starts); stop() freezes it (SIGSTOP): a sound server that takes the program's connection
+    and then answers nothing. Closing resumes and ends it, whatever happened before."""
+
+    def __init__(self, folder, sink="test_sink"):
+        folder = pathlib.Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        self.env = dict(os.environ, PULSE_SERVER=f"unix:{folder}/native")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "-L", f"module-native-protocol-unix socket={folder}/native auth-anonymous=1",
+             "-L", f"module-null-sink sink_name={sink}"],
+            env=dict(self.env, XDG_RUNTIME_DIR=str(folder), HOME=str(folder)),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: self.pactl("info") is not None, "the test's own sound server")
+        except BaseException:
+            self.close()
+            raise
+
+    def pactl(self, *args):
+        """pactl's output, or None when it fails (or the server does not answer within its bound)."""
+        try:
+            out = subprocess.run(["pactl", *args], env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout.decode(errors="replace") if out.returncode == 0 else None
+
+    def playing_streams(self):
+        return len((self.pactl("list", "short", "sink-inputs") or "").splitlines())
+
+    def stop(self):
+        self.process.send_signal(signal.SIGSTOP)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# The programs' debug lines in Wine's log ("warn+seh" shows them).
+DEBUG_LINE = re.compile(r':OutputDebugString[AW] "(.*)"$', re.M)
+# What a program says when the sound device's close is left to end on its own.
+SOUND_CLOSE_LEFT = "sound device close did not end"
+# A program whose sound server stopped answering ends within this bound, a busy machine included.
+STALLED_EXIT_BOUND_S = 30.0
+
+
+def ends_past_stalled_sound(process, log):
+    """Waits for a program told to end while its sound server is stopped: it must end (exit code 0)
+    with the server still stopped, its log (Wine's stderr, with "warn+seh") saying that the sound
+    device's close was left to end on its own."""
+    started = time.monotonic()
+    code = wait_for(lambda: process.poll() is not None and ("exit", process.returncode),
+                    "the program to end while the sound server is stopped", STALLED_EXIT_BOUND_S)
+    print(f"note the program ended {time.monotonic() - started:.1f} s after it was told to")
+    lines = DEBUG_LINE.findall(pathlib.Path(log).read_bytes().decode(errors="replace"))
+    assert any(SOUND_CLOSE_LEFT in line for line in lines), \
+        f"the log does not say the sound device's close was left: {lines[-10:]}"
+    assert code[1] == 0, f"exit code {code[1]}"
+    print("ok   the stalled sound device's close was left behind and the program ended with exit code 0")
 
 
 class Driver:
@@ -188,8 +270,8 @@ class Driver:
 
 
 class Viewer:
-    def __init__(self, args, command_line, ddraw=False):
-        env = dict(os.environ)
+    def __init__(self, args, command_line, ddraw=False, env=None, stderr=subprocess.DEVNULL):
+        env = dict(env or os.environ)
         # The viewer as users get it: under Wine it draws through GDI. Tests
         # of the DirectDraw path itself force that path.
         if ddraw:
@@ -199,7 +281,7 @@ class Viewer:
         # A viewer another run left behind must not be taken for this one.
         old_pids = self.driver.viewer_pids()
         self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=stderr)
         self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
 
     def status(self):
@@ -825,6 +907,48 @@ def ddraw_resize(args):
             viewer.process.kill()
 
 
+def write_stream_backup(path, args, seconds, program):
+    """A 1-channel self-playing backup without a password, of the recorder whose sound streams
+    through the block queue (type 17, 16-bit PCM)."""
+    ctx = mf.Context(os.path.dirname(path), bytes.fromhex(args.salt), args.streams, program)
+    header = bw.Header(version=2, device_code=20000, model_name="X20000", string_format=0,
+                       channel_names=["Kamera 1"], salt=ctx.salt)
+    backup = bw.Backup(header, form="exe", device_type=17, program=program)
+    mf.write_av(ctx, backup, b"`NDS", (0,), audio="s16", seconds=seconds)
+    backup.build(path, mf.expect(True, 17, 8))
+
+
+def exit_sound_stalled(args):
+    """Quit while the sound server answers nothing, with the sound looping in the ring and streamed
+    through the block queue: the program leaves the sound device's close to end on its own, says so,
+    and ends with exit code 0 while the server is still stopped."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    program = pathlib.Path(args.viewer).read_bytes()
+    cases = {"ring": (lambda path: write_backup(args, path, 30, program), PASSWORD),
+             "block queue": (lambda path: write_stream_backup(path, args, 30, program), None)}
+    for what, (write, password) in cases.items():
+        backup = str(work / f"{what.replace(' ', '_')}.exe")
+        write(backup)
+        log = work / f"{what.replace(' ', '_')}_stderr.log"
+        with SoundServer(work / "sound_server") as server, open(log, "wb") as stderr:
+            viewer = Viewer(args, [backup], env=dict(server.env, VIEWER_WINEDEBUG="-all,warn+seh"), stderr=stderr)
+            try:
+                if password:
+                    viewer.enter_password(password)
+                viewer.wait_status("PLAY >")
+                wait_for(server.playing_streams, f"{what}: the program's sound on the test's own server")
+                server.stop()
+                viewer.press(IDC_BTN_QUIT)
+                box = viewer.wait_dialog("box", "the quit question")
+                viewer.driver.command(box[0], IDYES)
+                ends_past_stalled_sound(viewer.process, log)
+                print(f"ok   {what}")
+            finally:
+                if viewer.process.poll() is None:
+                    viewer.process.kill()
+
+
 def size(args):
     n = os.path.getsize(args.viewer)
     assert n < MAX_PROGRAM_SIZE, f"{args.viewer} is {n} bytes, the limit is {MAX_PROGRAM_SIZE}"
@@ -834,7 +958,8 @@ def size(args):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=["self_playing", "cms_open", "channel_model", "open_division",
-                                         "open_failures", "ddraw_resize", "quoted_folder", "size"])
+                                         "open_failures", "ddraw_resize", "quoted_folder", "exit_sound_stalled",
+                                         "size"])
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--driver")
     ap.add_argument("--wine")
@@ -846,7 +971,7 @@ def main():
     args = ap.parse_args()
     {"self_playing": self_playing, "cms_open": cms_open, "channel_model": channel_model,
      "open_division": open_division, "open_failures": open_failures, "ddraw_resize": ddraw_resize,
-     "quoted_folder": quoted_folder, "size": size}[args.scenario](args)
+     "quoted_folder": quoted_folder, "exit_sound_stalled": exit_sound_stalled, "size": size}[args.scenario](args)
 
 
 if __name__ == "__main__":
