@@ -13,7 +13,6 @@ shown, from the start mark's text, against wall time). Prints figures with the m
 import argparse
 import contextlib
 import pathlib
-import subprocess
 import sys
 import time
 
@@ -66,14 +65,9 @@ def view_changes(viewer, first_channel, what):
 @contextlib.contextmanager
 def busy_processes(count):
     """count processes that spin, ended by their ids afterwards."""
-    spinners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
-    try:
+    with vs.busy_processes(count):
         time.sleep(2.0)  # the load average follows
         yield
-    finally:
-        for spinner in spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 def shown_seconds(viewer):
