@@ -527,6 +527,7 @@ void CDrawCtrl::Relayout()
                 continue;
             m_nSingleChannel = wnd.m_nChannel;
             PlaceChannel(wnd, 0, 0, nWidth, nHeight);
+            PaintPlacedChannels();
             if (hParent)
                 ::PostMessageW(hParent, WM_SINGLE_VIEW, static_cast<WPARAM>(wnd.m_nChannel), 0);
             return;
@@ -547,6 +548,7 @@ void CDrawCtrl::Relayout()
         GetChannelCell(layout, nWidth, nHeight, wnd.m_nChannel, rcCell);
         PlaceChannel(wnd, rcCell.left, rcCell.top, UiRectWidth(rcCell), UiRectHeight(rcCell));
     }
+    PaintPlacedChannels();
     // No window covers part of these pages: no earlier picture may stay there.
     if (layout.bClearAfter)
         ClearSurface();
@@ -565,6 +567,19 @@ void CDrawCtrl::PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHe
     // window whose size changed draws its kept picture again at the new one.
     if ((rcBefore.right != nWidth || rcBefore.bottom != nHeight) && nWidth > 0 && nHeight > 0)
         wnd.InvalidateRect(nullptr, FALSE);
+}
+
+void CDrawCtrl::PaintPlacedChannels()
+{
+    // The control has no background of its own: where a window grew or
+    // shrank, the screen keeps the pixels of the earlier layout (parts of the
+    // picture shown alone, in every cell of the grid coming back) until the
+    // windows there are painted. A paint left to the message queue comes
+    // after every message posted meanwhile, and was seen on the screen only
+    // hundreds of milliseconds later; the windows are drawn here, with the
+    // layout.
+    for (CChannelWnd& wnd : m_ChannelWnd)
+        wnd.UpdateWindow();
 }
 
 bool CDrawCtrl::GetShownSize(int nChannel, int32_t& nWidth, int32_t& nHeight) const

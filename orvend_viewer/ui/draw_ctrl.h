@@ -226,6 +226,8 @@ private:
     void NoteDrawn(const PICTURE_INFO& picture, int bRememberPos);
     // Moves a channel window; one whose size changed is drawn again.
     void PlaceChannel(CChannelWnd& wnd, int x, int y, int nWidth, int nHeight);
+    // Draws every channel window the layout left something to paint in.
+    void PaintPlacedChannels();
     // Whether the channel's window is too small to show anything (a
     // channel off the page).
     bool IsChannelHidden(int nChannel);

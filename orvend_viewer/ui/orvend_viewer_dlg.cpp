@@ -590,6 +590,14 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
         if (place.nId == IDC_STATIC_START_LABEL || place.nId == IDC_STATIC_END_LABEL)
             place = FitLabel(place, TextWidth(place.nId), MarkLabelRightLimit(bm.bmWidth / 4));
     }
+    // Hidden, moved and shown again with the window's drawing held: each of
+    // these steps on a shown window makes the window system work out what
+    // it uncovers and erase it at once, which took a view change 80-90 ms on
+    // a quiet machine (and several times that on a busy one). The window is
+    // drawn once, after the last move.
+    const bool bHoldDrawing = IsWindowVisible() != FALSE;
+    if (bHoldDrawing)
+        SendMessage(WM_SETREDRAW, FALSE, 0);
     for (const CONTROL_PLACE& place : layout.controls)
     {
         if (place.bHideWhileMoving)
@@ -621,6 +629,11 @@ void COrvendViewerDlg::MoveControls(int cx, int cy)
                             UiRectHeight(layout.rcVideo));
     m_stStatus.MoveWindow(layout.status.x, layout.status.y, layout.status.nWidth, layout.status.nHeight);
     m_stStatus.ShowWindow(SW_SHOW);
+    if (bHoldDrawing)
+    {
+        SendMessage(WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
 }
 
 int32_t COrvendViewerDlg::TextWidth(int nId)

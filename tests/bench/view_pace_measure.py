@@ -13,7 +13,6 @@ shown, from the start mark's text, against wall time). Prints figures with the m
 import argparse
 import contextlib
 import pathlib
-import subprocess
 import sys
 import time
 
@@ -46,7 +45,8 @@ def view_changes(viewer, first_channel, what):
         ms = timesend(viewer, hwnd, message, wparam, lparam)
         times.setdefault(name, []).append(ms)
         shown = "no answer" if ms is None else f"{ms:7.1f} ms" + ("  OVER" if ms > TARGET_MS else "")
-        print(f"{what}: {name:18s} {shown}")
+        # Other people's work on a shared machine shows in the load beside each figure.
+        print(f"{what}: {name:18s} {shown}   load {load()}")
     for _ in range(3):
         for button in DIVISION_BUTTONS:
             change(f"division {button}", viewer.main, WM_COMMAND, button, 0)
@@ -59,20 +59,15 @@ def view_changes(viewer, first_channel, what):
     for name, values in times.items():
         values = [v for v in values if v is not None]
         print(f"{what}: {name:18s} slowest {max(values):7.1f} ms ({max(values) / TARGET_MS:.2f} of "
-              f"{TARGET_MS:.0f} ms), median {sorted(values)[len(values) // 2]:7.1f} ms")
+              f"{TARGET_MS:.0f} ms), median {sorted(values)[len(values) // 2]:7.1f} ms   load {load()}")
 
 
 @contextlib.contextmanager
 def busy_processes(count):
     """count processes that spin, ended by their ids afterwards."""
-    spinners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
-    try:
+    with vs.busy_processes(count):
         time.sleep(2.0)  # the load average follows
         yield
-    finally:
-        for spinner in spinners:
-            spinner.kill()
-            spinner.wait()
 
 
 def shown_seconds(viewer):

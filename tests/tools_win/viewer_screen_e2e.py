@@ -28,9 +28,15 @@ at once as close to the host decode as after playing alone.
 
 paused_maximise: paused in the 4 x 4 grid, then the window maximised: channel
 1's larger cell shows the whole picture, not the small cell's picture enlarged.
+
+grid_after_single: playing in the 2 x 2 grid, channel 1 shown alone and the
+grid again, in bursts, quiet and beside busy processes: the screenshots taken
+as soon as the grid is back show every channel in its own cell, none of them
+a part of channel 1's enlarged picture.
 """
 
 import argparse
+import contextlib
 import math
 import os
 import pathlib
@@ -479,11 +485,153 @@ def paused_maximise(args):
             viewer.process.kill()
 
 
+# The grid after one channel alone. A cell is judged by the means of blocks
+# of its picture below the captions: a moving pattern compared with every
+# picture of its channel quickly enough for bursts of screenshots.
+BLOCKS = (24, 16)
+# A channel's own picture: measured at 18.5-32 dB; a part of channel 1's
+# enlarged picture, or another channel's, at 4-9 dB.
+MIN_BLOCK_DB = 14.0
+SWITCH_ROUNDS = 6
+SHOTS_PER_SWITCH = 3
+BUSY_PROCESSES = 8
+
+
+def block_means(rows, origin, size):
+    """The mean colour of each of BLOCKS over a window's picture below its captions: rgb bytes."""
+    x0, y0 = origin
+    w, h = size
+    bw, bh = BLOCKS
+    out = bytearray()
+    for by in range(bh):
+        top = y0 + CAPTION_ROWS + (h - CAPTION_ROWS) * by // bh
+        bottom = y0 + CAPTION_ROWS + (h - CAPTION_ROWS) * (by + 1) // bh
+        for bx in range(bw):
+            left = x0 + w * bx // bw
+            right = x0 + w * (bx + 1) // bw
+            sums = [0, 0, 0]
+            for y in range(top, bottom):
+                row = rows[y]
+                for c in range(3):
+                    sums[c] += sum(row[3 * left + c:3 * right:3])
+            count = (bottom - top) * (right - left)
+            out += bytes(round(v / count) for v in sums)
+    return bytes(out)
+
+
+def block_frames(stream, window, cell=None):
+    """The host decode scaled to window (a screen rect), cut to the part that cell (a screen rect
+    inside it; the whole window unless given) shows below its caption rows, in BLOCKS: rgb24
+    frames."""
+    cell = cell or window
+    w, h = window[2] - window[0], window[3] - window[1]
+    cw, ch = cell[2] - cell[0], cell[3] - cell[1]
+    x, y = cell[0] - window[0], cell[1] - window[1] + CAPTION_ROWS
+    return host_frames(stream, f"scale={w}:{h}:flags=area,crop={cw}:{ch - CAPTION_ROWS}:{x}:{y},"
+                       f"scale={BLOCKS[0]}:{BLOCKS[1]}:flags=area", BLOCKS)
+
+
+@contextlib.contextmanager
+def busy_processes(count):
+    """count processes that spin beside the viewer, ended by their ids afterwards."""
+    spinners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
+    try:
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
+
+
+def shown_cells(viewer, draw):
+    """The display control's visible channel windows: {hwnd: screen rect}."""
+    cells = {}
+    for line in viewer.driver.run("tiles", draw)[1].splitlines():
+        fields = line.split()
+        rect = tuple(map(int, fields[3:7]))
+        if fields[2] == "1" and ve.area(rect) > 0:
+            cells[fields[0]] = rect
+    return cells
+
+
+def grid_after_single(args):
+    """Bursts of one channel alone and the grid again while playing, quiet and beside busy
+    processes: every screenshot taken once the grid's windows are back in place shows each
+    channel's own picture in its cell."""
+    display = os.environ["VIEWER_TEST_DISPLAY"]
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    backup = str(work / "screen_grid.exe")
+    _, sources = ve.write_backup(args, backup, 30, pathlib.Path(args.viewer).read_bytes())
+    viewer = ve.Viewer(args, [backup])
+    try:
+        viewer.enter_password(ve.PASSWORD)
+        viewer.wait_status("PLAY >")
+        draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
+                   key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))[0]
+        grid = ve.wait_for(lambda: (lambda c: c if len(c) == 4 else None)(shown_cells(viewer, draw)), "the grid")
+        cells = sorted(grid.values(), key=lambda r: (r[1], r[0]))
+        first = next(h for h, r in grid.items() if r == cells[0])
+        size = (cells[0][2] - cells[0][0], cells[0][3] - cells[0][1])
+        refs = {c: block_frames(sources["video"][c][1], cells[0]) for c in range(4)}
+        shots = []
+        alone_rect = []
+
+        def switch_round(what):
+            if viewer.status() != "PLAY >":
+                # The rounds outlast the backup, which pauses at its end.
+                viewer.press(ve.IDC_BTN_PLAY)
+                viewer.wait_status("PLAY >")
+            viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+            alone_rect[:] = ve.wait_for(lambda: (lambda c: list(c.values()) if len(c) == 1 else None)(
+                shown_cells(viewer, draw)), f"{what}: channel 1 shown alone")
+            # Alone while its pictures move on, as a user looks at it (or
+            # until the backup's end pauses it).
+            alone = viewer.start_mark_seconds()
+            seen = []
+
+            def moved_on():
+                seen.append((viewer.start_mark_seconds(), viewer.status()))
+                return seen[-1][0] != alone or seen[-1][1] != "PLAY >"
+            ve.wait_for(moved_on, lambda: f"{what}: channel 1 playing alone from {alone}, seen {seen[-3:]}")
+            viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+            ve.wait_for(lambda: sorted(shown_cells(viewer, draw).values(), key=lambda r: (r[1], r[0])) == cells,
+                        f"{what}: the grid back")
+            for n in range(SHOTS_PER_SWITCH):
+                shots.append((f"{what}, shot {n + 1}", screen_rows(screenshot(display))))
+        for n in range(SWITCH_ROUNDS):
+            switch_round(f"quiet switch {n + 1}")
+        with busy_processes(BUSY_PROCESSES):
+            for n in range(SWITCH_ROUNDS):
+                switch_round(f"busy switch {n + 1}")
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+    # What the cell showed when channel 1 was shown alone: its part of channel 1's enlarged picture.
+    enlarged = {c: block_frames(sources["video"][0][1], alone_rect[0], cell) for c, cell in enumerate(cells)}
+    faults = []
+    for what, rows in shots:
+        report = []
+        for channel, cell in enumerate(cells):
+            shown = block_means(rows, cell[:2], size)
+            best = {c: max(psnr(shown, f) for f in refs[c]) for c in refs}
+            other = max(v for c, v in best.items() if c != channel)
+            stale = max(psnr(shown, f) for f in enlarged[channel])
+            report.append(f"CH{channel + 1} {best[channel]:.1f}/{other:.1f}/{stale:.1f}")
+            if best[channel] < MIN_BLOCK_DB or best[channel] < other + MARGIN_DB:
+                faults.append(f"{what}: channel {channel + 1} does not show its own picture (own {best[channel]:.1f} dB, "
+                              f"its part of channel 1's enlarged picture {stale:.1f} dB)")
+        print(f"{what}: own / best other / part of channel 1 enlarged, dB: " + ", ".join(report))
+    assert not faults, f"{len(faults)} of {len(shots) * 4} cells wrong; " + "; ".join(faults[:6])
+
+
 def main():
     ap = argparse.ArgumentParser()
     scenarios = {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw, "wheel_zoom": wheel_zoom,
                  "paused_maximise": paused_maximise,
-                 "paused_single": paused_single}
+                 "paused_single": paused_single, "grid_after_single": grid_after_single}
     ap.add_argument("scenario", choices=sorted(scenarios))
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
