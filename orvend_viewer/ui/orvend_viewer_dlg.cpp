@@ -364,12 +364,17 @@ void COrvendViewerDlg::OnSingleViewMessage(int32_t nChannel)
     switch (ClassifySingleView(nChannel))
     {
     case SINGLE_VIEW_GRID:
-        m_btnChannel[0].EnableWindow(TRUE);
-        m_btnChannel[0].SetCheck(BST_UNCHECKED);
+        // Every channel button unchecked and disabled. Each change repaints
+        // its button, and unchecking a radio button walks its group: done for
+        // all of them, every division change waited a fifth of a second for
+        // buttons that were unchecked and disabled already. Only what
+        // differs changes.
         for (auto& button : m_btnChannel)
         {
-            button.SetCheck(BST_UNCHECKED);
-            button.EnableWindow(FALSE);
+            if (button.GetCheck() != BST_UNCHECKED)
+                button.SetCheck(BST_UNCHECKED);
+            if (button.IsWindowEnabled())
+                button.EnableWindow(FALSE);
         }
         if (m_pAudio)
             m_pAudio->SilenceRing();

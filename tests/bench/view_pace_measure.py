@@ -115,8 +115,10 @@ def main():
             with busy_processes(args.busy):
                 print("load beside busy processes:", load())
                 view_changes(viewer, first, f"playing, {args.busy} busy")
-        # The view changes take longer than the backup plays: at its end it
-        # pauses, and Play starts it again from its start.
+        # The pace is measured from the backup's start: once it has played to
+        # its end (where it pauses; the view changes may outlast it), Play
+        # starts it again from its start.
+        viewer.wait_status("PAUSE")
         viewer.press(ve.IDC_BTN_PLAY)
         viewer.wait_status("PLAY >")
         time.sleep(2.0)
