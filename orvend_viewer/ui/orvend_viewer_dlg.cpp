@@ -377,7 +377,15 @@ void COrvendViewerDlg::OnSingleViewMessage(int32_t nChannel)
                 button.EnableWindow(FALSE);
         }
         if (m_pAudio)
+        {
             m_pAudio->SilenceRing();
+            // The sound followed the channel shown alone, and the display's
+            // drift correction with it. The grid plays silent: a correction
+            // left from the sound would lengthen every picture's much shorter
+            // share of the grid's time (seen: the grid at 0.62 of the
+            // recorder's pace for as long as it played).
+            m_pAudio->m_nDriftCorrection = 0;
+        }
         m_ring.SetWaitKeyFrames();
         m_state.m_bSingleView = 0;
         m_state.m_bRestartTiming = 1;

@@ -33,6 +33,9 @@ grid_after_single: playing in the 2 x 2 grid, channel 1 shown alone and the
 grid again, in bursts, quiet and beside busy processes: the screenshots taken
 as soon as the grid is back show every channel in its own cell, none of them
 a part of channel 1's enlarged picture.
+
+grid_pace: playing in the 2 x 2 grid, channel 1 shown alone with its sound,
+then the grid again: the grid plays on at the pace it kept before.
 """
 
 import argparse
@@ -493,6 +496,10 @@ BLOCKS = (24, 16)
 # enlarged picture, or another channel's, at 4-9 dB.
 MIN_BLOCK_DB = 14.0
 SWITCH_ROUNDS = 6
+# The grid's pace is measured over this many seconds of wall time, and must
+# keep this share of the pace it had before.
+PACE_SECONDS = 6.0
+MIN_PACE_SHARE = 0.8
 SHOTS_PER_SWITCH = 3
 BUSY_PROCESSES = 8
 
@@ -627,11 +634,69 @@ def grid_after_single(args):
     assert not faults, f"{len(faults)} of {len(shots) * 4} cells wrong; " + "; ".join(faults[:6])
 
 
+def recorder_pace(viewer, seconds):
+    """Recorder seconds the start mark moves per second of wall time, from one change of its
+    second to the last change at least `seconds` later: whole seconds of the recorder's time."""
+    seen = []
+
+    def changed():
+        seen.append(viewer.start_mark_seconds())
+        return len(seen) > 1 and seen[-1] is not None and seen[-2] is not None and seen[-1] != seen[-2]
+    ve.wait_for(changed, lambda: f"the recorder time moving on, seen {seen[-3:]}")
+    first_time, first = time.monotonic(), seen[-1]
+    last_time, last = first_time, first
+    while time.monotonic() - first_time < seconds or last == first:
+        shown = viewer.start_mark_seconds()
+        if shown is not None and shown != last:
+            last_time, last = time.monotonic(), shown
+        assert time.monotonic() - first_time < ve.DEADLINE_S, f"the recorder time stayed at {last}"
+        time.sleep(0.05)
+    return (last - first) / (last_time - first_time)
+
+
+def grid_pace(args):
+    """The grid back from channel 1 shown alone, with its sound, plays on at the pace the same
+    viewer kept just before in the grid, measured the same way: at least four fifths of it
+    (other work on the machine slows both measurements alike)."""
+    work = pathlib.Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    backup = str(work / "grid_pace.exe")
+    ve.write_backup(args, backup, 40, pathlib.Path(args.viewer).read_bytes())
+    viewer = ve.Viewer(args, [backup])
+    try:
+        viewer.enter_password(ve.PASSWORD)
+        viewer.wait_status("PLAY >")
+        draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
+                   key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))[0]
+        grid = ve.wait_for(lambda: (lambda c: c if len(c) == 4 else None)(shown_cells(viewer, draw)), "the grid")
+        cells = sorted(grid.values(), key=lambda r: (r[1], r[0]))
+        first = next(h for h, r in grid.items() if r == cells[0])
+        before = recorder_pace(viewer, PACE_SECONDS)
+        viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+        ve.wait_for(lambda: len(shown_cells(viewer, draw)) == 1, "channel 1 shown alone")
+        # Alone, with its sound, for two seconds of the recorder's time.
+        recorder_pace(viewer, 2.0)
+        viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
+        ve.wait_for(lambda: sorted(shown_cells(viewer, draw).values(), key=lambda r: (r[1], r[0])) == cells,
+                    "the grid back")
+        after = recorder_pace(viewer, PACE_SECONDS)
+        print(f"recorder pace in the grid: {before:.3f} before channel 1 alone, {after:.3f} after; "
+              f"load {pathlib.Path('/proc/loadavg').read_text().strip()}")
+        assert viewer.status() == "PLAY >", viewer.status()
+        assert after >= MIN_PACE_SHARE * before, (
+            f"the grid back from one channel alone plays at {after:.3f} of real time, against {before:.3f} before")
+        viewer.quit()
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     scenarios = {"pictures": pictures, "pictures_no_ddraw": pictures_no_ddraw, "wheel_zoom": wheel_zoom,
                  "paused_maximise": paused_maximise,
-                 "paused_single": paused_single, "grid_after_single": grid_after_single}
+                 "paused_single": paused_single, "grid_after_single": grid_after_single,
+                 "grid_pace": grid_pace}
     ap.add_argument("scenario", choices=sorted(scenarios))
     for name in ("--viewer", "--driver", "--wine", "--salt", "--streams", "--work", "--documents"):
         ap.add_argument(name, required=True)
