@@ -561,6 +561,18 @@ def shown_cells(viewer, draw):
     return cells
 
 
+def playing_grid(viewer):
+    """The viewer's password entered and its 2 x 2 grid playing: the display control, the four
+    cells top to bottom and left to right, and channel 1's window (in the first cell)."""
+    viewer.enter_password(ve.PASSWORD)
+    viewer.wait_status("PLAY >")
+    draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
+               key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))[0]
+    grid = ve.wait_for(lambda: (lambda c: c if len(c) == 4 else None)(shown_cells(viewer, draw)), "the grid")
+    cells = sorted(grid.values(), key=lambda r: (r[1], r[0]))
+    return draw, cells, next(h for h, r in grid.items() if r == cells[0])
+
+
 def grid_after_single(args):
     """Bursts of one channel alone and the grid again while playing, quiet and beside busy
     processes: every screenshot taken once the grid's windows are back in place shows each
@@ -572,13 +584,7 @@ def grid_after_single(args):
     _, sources = ve.write_backup(args, backup, 30, pathlib.Path(args.viewer).read_bytes())
     viewer = ve.Viewer(args, [backup])
     try:
-        viewer.enter_password(ve.PASSWORD)
-        viewer.wait_status("PLAY >")
-        draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
-                   key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))[0]
-        grid = ve.wait_for(lambda: (lambda c: c if len(c) == 4 else None)(shown_cells(viewer, draw)), "the grid")
-        cells = sorted(grid.values(), key=lambda r: (r[1], r[0]))
-        first = next(h for h, r in grid.items() if r == cells[0])
+        draw, cells, first = playing_grid(viewer)
         size = (cells[0][2] - cells[0][0], cells[0][3] - cells[0][1])
         refs = {c: block_frames(sources["video"][c][1], cells[0]) for c in range(4)}
         shots = []
@@ -664,13 +670,7 @@ def grid_pace(args):
     ve.write_backup(args, backup, 40, pathlib.Path(args.viewer).read_bytes())
     viewer = ve.Viewer(args, [backup])
     try:
-        viewer.enter_password(ve.PASSWORD)
-        viewer.wait_status("PLAY >")
-        draw = max((c for c in viewer.driver.children(viewer.main) if c[1] == 0 and c[2] == "AfxLayerWnd"),
-                   key=lambda c: ve.area(ve.rect_of(viewer.driver, c[0])))[0]
-        grid = ve.wait_for(lambda: (lambda c: c if len(c) == 4 else None)(shown_cells(viewer, draw)), "the grid")
-        cells = sorted(grid.values(), key=lambda r: (r[1], r[0]))
-        first = next(h for h, r in grid.items() if r == cells[0])
+        draw, cells, first = playing_grid(viewer)
         before = recorder_pace(viewer, PACE_SECONDS)
         viewer.driver.post(first, WM_LBUTTONDBLCLK, 1, (5 << 16) | 5)
         ve.wait_for(lambda: len(shown_cells(viewer, draw)) == 1, "channel 1 shown alone")
