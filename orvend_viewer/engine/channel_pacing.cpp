@@ -19,18 +19,6 @@ constexpr int32_t FAST_RATE = 2;
 // Backward at the top speed, one key frame every 100 ms.
 constexpr int64_t FAST_BACKWARD_DELAY_MS = 100;
 
-// Type 20 paces by the size of the channel's pictures: small pictures come
-// from recorders whose rate field runs fast.
-constexpr int SMALL_WIDTH = 320;
-constexpr int SMALL_HEIGHT = 240;
-constexpr int HALF_HEIGHT_WIDTH = 1920;
-constexpr int HALF_HEIGHT_HEIGHT = 540;
-constexpr int64_t SMALL_BASE = 900;
-constexpr int64_t HALF_HEIGHT_BASE = 700;
-constexpr int64_t LARGE_BASE = 600;
-constexpr int64_t SLOW_BASE = 1000;
-constexpr int32_t SLOW_RATE_BELOW = 10;
-
 int32_t FrameRate(float fFramesPerSecond)
 {
     if (!(fFramesPerSecond >= 1.0f)) // also NaN
@@ -47,15 +35,6 @@ int32_t RecordRate(float fFramesPerSecond)
     if (!(fFramesPerSecond >= 1.0f)) // also NaN
         return CHANNEL_FPS_AFTER_RESET;
     return FrameRate(fFramesPerSecond);
-}
-
-int64_t Type20Base(int nWidth, int nHeight, int32_t nRate)
-{
-    if (nWidth <= SMALL_WIDTH && nHeight <= SMALL_HEIGHT)
-        return SMALL_BASE;
-    if (nWidth <= HALF_HEIGHT_WIDTH && nHeight <= HALF_HEIGHT_HEIGHT)
-        return nRate >= SLOW_RATE_BELOW ? HALF_HEIGHT_BASE : SLOW_BASE;
-    return nRate >= SLOW_RATE_BELOW ? LARGE_BASE : SLOW_BASE;
 }
 
 bool IsAudioOrEmpty(int32_t nFrameType)
@@ -175,10 +154,6 @@ CHANNEL_DECISION DecideChannelFrame(CHANNEL_PACE& pace, const CHANNEL_FRAME_INFO
     {
         pace.nDelayMs = MILLISECONDS_PER_SECOND / nRate / nSpeed;
         pace.nPacedTimeStamp = frame.nTimeStamp;
-    }
-    else if (context.nDeviceType == DEVTYPE_CHANNEL_ADPCM)
-    {
-        pace.nDelayMs = Type20Base(context.nLastWidth, context.nLastHeight, nRate) / nRate / nSpeed;
     }
     else if (context.nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
     {

@@ -60,9 +60,18 @@ struct CHANNEL_TIME_BASE
 // A channel thread's own pacing state, kept from frame to frame.
 struct CHANNEL_PACE
 {
-    int64_t nDelayMs;         // the current delay
+    int64_t nDelayMs;         // the current delay: the picture's share of the recorder's time
     uint64_t nPacedTimeStamp; // the time stamp of the frame paced last
 };
+
+// A channel thread keeps its pictures to a schedule of their delays
+// (pace_clock.h), so its decoding and drawing come out of the waits, and
+// every channel plays at the recorder's pace whatever its pictures cost, as
+// long as the machine keeps up. One this far behind the schedule does not
+// make the time up: a busy machine's turns keep a thread waiting a few
+// pictures' time, and a longer stall (a seek, a starved queue) is not rushed
+// through.
+constexpr int64_t CHANNEL_PACE_CATCH_UP_US = 250000;
 
 struct CHANNEL_FRAME_INFO
 {
@@ -74,10 +83,8 @@ struct CHANNEL_FRAME_INFO
 struct CHANNEL_CONTEXT
 {
     int nDeviceType;
-    int32_t nSpeed; // 1, 2, 4 or 8; anything below 1 counts as 1
-    bool bBackward; // the reader's last state reads backward
-    int nLastWidth; // this channel's last decoded picture; 0 x 0 before the first
-    int nLastHeight;
+    int32_t nSpeed;    // 1, 2, 4 or 8; anything below 1 counts as 1
+    bool bBackward;    // the reader's last state reads backward
     bool bTimeBaseSet; // this channel has paced a frame against the time base
     CHANNEL_TIME_BASE base;
     int64_t nCounterNow;

@@ -6,6 +6,7 @@
 #include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/audio_output.h"
 #include "orvend_viewer/engine/frame_ctrl.h"
+#include "orvend_viewer/engine/pace_clock.h"
 #include "orvend_viewer/engine/picture_target.h"
 #include "orvend_viewer/engine/play_state.h"
 
@@ -33,6 +34,7 @@ constexpr DWORD BACKWARD_HOLD_MS = 1;
 constexpr DWORD CHANNEL_IDLE_MS = 10;
 // How long a new channel thread may take to pick its index.
 constexpr ULONGLONG THREAD_INDEX_BOUND_MS = 10000;
+constexpr int64_t MICROSECONDS_PER_MILLISECOND = 1000;
 
 } // namespace
 
@@ -530,6 +532,7 @@ void CChannelPlayback::RunChannel()
     PICTURE_INFO picture;
     InitPictureInfo(picture);
     CHANNEL_PACE pace = {0, 0};
+    PACE_CLOCK paceClock;
 
     // The decoder's references lead to the next frame only while nothing of
     // the channel was passed over since its last key frame: not after frames
@@ -545,6 +548,7 @@ void CChannelPlayback::RunChannel()
     {
         if (m_bReaderPaused)
         {
+            RestartPaceClock(paceClock);
             m_state.WaitStop(CHANNEL_IDLE_MS);
             continue;
         }
@@ -576,12 +580,12 @@ void CChannelPlayback::RunChannel()
         // a reset: a frame taken before the queue was emptied is not decoded
         // on as if it followed the new state's frames.
         const uint32_t nResetsNow = m_nSyncResets;
+        if (nResetsNow != nSyncResets || bLastBackward != context.bBackward)
+            RestartPaceClock(paceClock);
         if (nResetsNow != nSyncResets || (bLastBackward && !context.bBackward))
             bWaitKeyFrame = true;
         nSyncResets = nResetsNow;
         bLastBackward = context.bBackward;
-        context.nLastWidth = decoder.m_nWidth;
-        context.nLastHeight = decoder.m_nHeight;
         context.bTimeBaseSet = queue.m_bTimeBaseSet != 0;
         if (nDeviceType == DEVTYPE_CHANNEL_ADPCM_7600)
         {
@@ -649,7 +653,13 @@ void CChannelPlayback::RunChannel()
                 if (bStep && !bStepping)
                     ::ResetEvent(m_state.m_hStepEvent);
                 bStepping = bStep;
-                if (pace.nDelayMs > 0 && !m_state.m_bUnpaced && m_state.WaitStop(static_cast<DWORD>(pace.nDelayMs)))
+                // The decoding and drawing come out of the wait.
+                const int64_t nDelayUs = pace.nDelayMs * MICROSECONDS_PER_MILLISECOND;
+                const int64_t nWaitUs =
+                    PaceClockWait(paceClock, PaceNowUs(), nDelayUs, nDelayUs, CHANNEL_PACE_CATCH_UP_US);
+                const DWORD dwWaitMs =
+                    static_cast<DWORD>((nWaitUs + MICROSECONDS_PER_MILLISECOND / 2) / MICROSECONDS_PER_MILLISECOND);
+                if (dwWaitMs > 0 && !m_state.m_bUnpaced && m_state.WaitStop(dwWaitMs))
                     bStopped = true;
                 else if (nTakenAfter != m_nSyncResets)
                 {
@@ -661,6 +671,8 @@ void CChannelPlayback::RunChannel()
                     m_pDraw->Draw(&picture);
                     if (bStep && !WaitForStep())
                         bStopped = true;
+                    if (bStep)
+                        RestartPaceClock(paceClock);
                 }
             }
         }

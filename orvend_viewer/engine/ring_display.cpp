@@ -15,7 +15,6 @@
 using ring_engine::CStageClock;
 using ring_engine::DISPLAY_PAUSE_MS;
 using ring_engine::DISPLAY_START_MS;
-using ring_engine::NowUs;
 using ring_engine::PACE_SLICE_US;
 using ring_engine::RING_POLL_MS;
 
@@ -92,7 +91,7 @@ void CRingPlayback::DisplayThread()
             if (delay.bToggleFlips)
                 nToggle ^= 1;
             bDrop = RingDropsPicture(nSpeed, delay.bToggleFlips, nToggle);
-            if (!m_state.m_bUnpaced && !PaceDelay(RingPaceWait(paceClock, NowUs(), delay.nMicroseconds)))
+            if (!m_state.m_bUnpaced && !PaceDelay(RingPaceWait(paceClock, PaceNowUs(), delay.nMicroseconds)))
                 RestartRingPace(paceClock);
             break;
         }

@@ -181,25 +181,11 @@ RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t 
 
 uint32_t RingPaceWait(RING_PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs)
 {
-    // Passes with nothing to wait are not paced: the spacing starts again
-    // with the next delay.
-    if (nDelayUs == 0)
-    {
-        RestartRingPace(clock);
-        return 0;
-    }
     // The picture's whole share of the recorder's time: the delay was
     // shortened to 94 % of it.
     const int64_t nShare =
         static_cast<int64_t>(static_cast<double>(nDelayUs) / DELAY_SCALE_NUMERATOR * DELAY_SCALE_DEFAULT);
-    const int64_t nLate = nNowUs - clock.nDueUs;
-    // The first pass, one after a stall, and one ahead of real time by more
-    // than a share: the schedule starts again from now.
-    if (clock.nDueUs == RING_PACE_RESTART || nLate > RING_PACE_CATCH_UP_US || nLate < -nShare)
-        clock.nDueUs = nNowUs;
-    clock.nDueUs += nShare;
-    const int64_t nAhead = clock.nDueUs - nNowUs;
-    return nAhead > 0 ? static_cast<uint32_t>(std::min<int64_t>(nAhead, nDelayUs)) : 0;
+    return static_cast<uint32_t>(PaceClockWait(clock, nNowUs, nDelayUs, nShare, RING_PACE_CATCH_UP_US));
 }
 
 bool RingDropsPicture(int32_t nSpeed, bool bToggleFlipped, int nToggle)

@@ -3,6 +3,7 @@
 // Free of Windows headers.
 #pragma once
 
+#include "orvend_viewer/engine/pace_clock.h"
 #include "shared/core/backup_format.h"
 
 #include <cstdint>
@@ -30,31 +31,18 @@ struct RING_DELAY
 // clamped; nothing to wait when it is 0 or less.
 RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t nSpeed);
 
-// The display's pace clock. Each pass waits the delay after its own work
-// (the drawing, a late wake-up), so the passes come the delay plus that work
-// apart. The delay is 94 % of a picture's share of the recorder's time, which
-// leaves room for a little work; at hundreds of pictures a second (16
-// channels of 1080p) the work is more than that room, and a backup played at
-// half speed. So the clock keeps a schedule of whole shares from the first
-// pass, in microseconds of a steady clock, and a pass behind it waits less,
-// or not at all, until it is back on it; a pass on or ahead of it waits the
-// whole delay, as before.
-constexpr int64_t RING_PACE_RESTART = -1;
-// A pass this far behind the schedule is not made up for: the schedule starts
-// again from it, and after a stall the pictures do not rush.
+// The display's pace clock (see pace_clock.h). The delay is 94 % of a
+// picture's share of the recorder's time, which leaves room for a little
+// work; at hundreds of pictures a second (16 channels of 1080p) the work is
+// more than that room, and a backup played at half speed without the
+// schedule. A wait cut short restarts the clock.
+// A pass this far behind the schedule is not made up for.
 constexpr int64_t RING_PACE_CATCH_UP_US = 40000;
-struct RING_PACE_CLOCK
-{
-    int64_t nDueUs = RING_PACE_RESTART; // where the schedule has the last pass
-};
-// The wait before a pass at nNowUs with the delay nDelayUs: never more than
-// the delay, less while behind the schedule. The first pass after a restart,
-// one far behind and one far ahead start the schedule again. A wait cut short
-// restarts the clock; so does a pass with no delay.
+using RING_PACE_CLOCK = PACE_CLOCK;
 uint32_t RingPaceWait(RING_PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs);
 inline void RestartRingPace(RING_PACE_CLOCK& clock)
 {
-    clock.nDueUs = RING_PACE_RESTART;
+    RestartPaceClock(clock);
 }
 
 // Whether this pass's video picture is dropped. The toggle is the value after

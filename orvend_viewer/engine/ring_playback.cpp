@@ -19,7 +19,6 @@
 #include <cstring>
 #include <new>
 
-using ring_engine::NowUs;
 using ring_engine::RING_POLL_MS;
 
 std::atomic<int32_t> g_FrameDelay {0};
@@ -363,7 +362,7 @@ std::string CRingPlayback::DescribeState() const
                   pictures.GetGeneration(), m_decodeWorkers.GetWorkerCount(), m_decodeWorkers.InFlight(), jobs.nQueued,
                   jobs.nDecoding, jobs.nDone, static_cast<int>(m_state.m_bEndOfData), static_cast<int>(m_nHaltState),
                   static_cast<int>(g_FrameDelay), static_cast<long long>(m_Stats.nPaceDueUs),
-                  static_cast<long long>(NowUs()), static_cast<unsigned>(m_Stats.nClockSecond),
+                  static_cast<long long>(PaceNowUs()), static_cast<unsigned>(m_Stats.nClockSecond),
                   static_cast<int>(m_Stats.nMeasurePhase), static_cast<unsigned>(m_Stats.nReaderPasses),
                   static_cast<unsigned>(m_Stats.nDisplayPasses), static_cast<unsigned>(m_Stats.nStaleFrames));
     return szLine;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afx/afx_windows.h"
+#include "orvend_viewer/engine/pace_clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,22 +25,12 @@ constexpr DWORD DISPLAY_START_MS = 15;
 // stop, a ring reset or a new command ends it early.
 constexpr uint32_t PACE_SLICE_US = 20000;
 
-// A steady clock in microseconds, for the display's pace and the stage times.
-inline int64_t NowUs()
-{
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    if (!::QueryPerformanceCounter(&now) || !::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
-        return 0;
-    return static_cast<int64_t>(static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart));
-}
-
 // Adds the time from its making to its end to a stage's total, in microseconds.
 class CStageClock
 {
 public:
-    explicit CStageClock(std::atomic<uint64_t>& nTotalUs) : m_nTotalUs(nTotalUs), m_nStartUs(NowUs()) {}
-    ~CStageClock() { m_nTotalUs += static_cast<uint64_t>(std::max<int64_t>(0, NowUs() - m_nStartUs)); }
+    explicit CStageClock(std::atomic<uint64_t>& nTotalUs) : m_nTotalUs(nTotalUs), m_nStartUs(PaceNowUs()) {}
+    ~CStageClock() { m_nTotalUs += static_cast<uint64_t>(std::max<int64_t>(0, PaceNowUs() - m_nStartUs)); }
     CStageClock(const CStageClock&) = delete;
     CStageClock& operator=(const CStageClock&) = delete;
 

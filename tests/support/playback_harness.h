@@ -69,6 +69,9 @@ class CRecordingTarget : public IPictureTarget
 public:
     int Draw(PICTURE_INFO* pPicture) override
     {
+        // The time a real display takes to draw, as the drawing thread sees it.
+        if (const int nCostMs = m_nDrawCostMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(nCostMs));
         DRAWN_PICTURE drawn = {pPicture->nChannel,
                                pPicture->nPosition,
                                pPicture->nTime,
@@ -101,6 +104,7 @@ public:
         m_nSingleChannel = nChannel;
         m_bSingle = bSingle ? 1 : 0;
     }
+    void SetDrawCost(int nMilliseconds) { m_nDrawCostMs = nMilliseconds; }
     void SetGate(bool bOpen)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -136,6 +140,7 @@ private:
     bool m_bGateOpen = true;
     std::atomic<int> m_bSingle {0};
     std::atomic<int> m_nSingleChannel {0};
+    std::atomic<int> m_nDrawCostMs {0};
 };
 
 struct WRITTEN_SOUND

@@ -3,11 +3,14 @@
 // sound of the channel shown alone, changes of direction, single steps and
 // the reader's flow control, and the restart after a single view.
 #include "tests/support/output_capture.h"
+#include "tests/support/playback_pace.h"
 #include "tests/support/playback_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -314,6 +317,40 @@ TEST(playback_channel, ChannelsResumeOnlyFromAKeyFrame)
         const std::vector<DRAWN_PICTURE> drawn = session.m_target.Drawn();
         ExpectReferenceContent(ref, drawn);
         EXPECT_FALSE(output.HasDebugLine(L"Decoding Fail\n"));
+        EXPECT_EQ(0, session.m_model.StopPlayThreads());
+    }
+}
+
+// Each channel keeps to the recorder's time whatever its pictures cost: a
+// picture that takes most of its 40 ms to decode and draw (a channel of
+// 1080p on a busy machine) no longer adds that time to its wait, and one
+// that costs nothing no longer plays fast.
+TEST(playback_channel, EachChannelKeepsToTheRecorderTimeWhateverItsPicturesCost)
+{
+    const BACKUP_REFERENCE ref = LoadBackupReference(kSixSeconds);
+    for (int nCostMs : {0, 30})
+    {
+        SCOPED_TRACE(testing::Message() << "drawing takes " << nCostMs << " ms");
+        CChannelSession session(kSixSeconds);
+        ASSERT_TRUE(session.Open());
+        session.m_target.SetDrawCost(nCostMs);
+        CReferencePlayer reference;
+        ASSERT_TRUE(session.Start());
+        session.Command(PLAYSTATE_PLAY, 1);
+        for (int nChannel = 0; nChannel < 2; ++nChannel)
+            ASSERT_TRUE(WaitUntil([&] { return ReachedEnd(session.m_target, ref, nChannel); }));
+        double fAverage = 0.0;
+        const double fDelivered = reference.Stop(&fAverage);
+        PrintLoad();
+        for (int nChannel = 0; nChannel < 2; ++nChannel)
+        {
+            const double fPace = RecorderPace(OfChannel(session.m_target.Drawn(), nChannel));
+            std::printf("drawing %d ms, channel %d: recorder pace %.3f; the machine delivered %.3f in its best second, "
+                        "%.3f on average\n",
+                        nCostMs, nChannel, fPace, fDelivered, fAverage);
+            EXPECT_GE(fPace, kMinPaceShare * std::min(1.0, fDelivered)) << "channel " << nChannel;
+            EXPECT_LE(fPace, kMaxPace) << "channel " << nChannel;
+        }
         EXPECT_EQ(0, session.m_model.StopPlayThreads());
     }
 }

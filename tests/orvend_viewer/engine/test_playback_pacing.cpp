@@ -3,6 +3,7 @@
 // measurement, and what each thread does in each play state.
 #include "orvend_viewer/core/device_types.h"
 #include "orvend_viewer/engine/channel_pacing.h"
+#include "orvend_viewer/engine/pace_clock.h"
 #include "orvend_viewer/engine/play_transitions.h"
 #include "orvend_viewer/engine/ring_pacing.h"
 
@@ -446,8 +447,6 @@ struct ChannelCase
     int32_t nSpeed;
     int32_t nFrameType;
     float fFps;
-    int nWidth;
-    int nHeight;
     bool bBackward;
     CHANNEL_ROUTE nRoute;
     int64_t nDelay;
@@ -458,34 +457,32 @@ TEST(playback_pacing, ChannelDelays)
     const float kNaN = std::nanf("");
     const ChannelCase cases[] = {
         // Key frames only at speed 4 and 8, counted as 1 and 2 a second.
-        {"19 speed 4 key", DEVTYPE_CHANNEL_G723, 4, 1, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 250},
-        {"19 speed 4 other", DEVTYPE_CHANNEL_G723, 4, 2, 25.0f, 0, 0, false, CHANNEL_ROUTE_DROP, 0},
-        {"19 speed 4 sound", DEVTYPE_CHANNEL_G723, 4, 3, 25.0f, 0, 0, false, CHANNEL_ROUTE_DROP, 0},
-        {"19 speed 8 key", DEVTYPE_CHANNEL_G723, 8, 1, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 62},
-        {"19 speed 3 key", DEVTYPE_CHANNEL_G723, 3, 1, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 333},
-        {"19 speed 1", DEVTYPE_CHANNEL_G723, 1, 2, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 40},
-        {"19 speed 2", DEVTYPE_CHANNEL_G723, 2, 2, 25.9f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 20},
-        {"19 sound", DEVTYPE_CHANNEL_G723, 1, 3, 25.0f, 0, 0, false, CHANNEL_ROUTE_AUDIO, 40},
-        {"19 type 0", DEVTYPE_CHANNEL_G723, 1, 0, 25.0f, 0, 0, false, CHANNEL_ROUTE_DROP, 40},
+        {"19 speed 4 key", DEVTYPE_CHANNEL_G723, 4, 1, 25.0f, false, CHANNEL_ROUTE_VIDEO, 250},
+        {"19 speed 4 other", DEVTYPE_CHANNEL_G723, 4, 2, 25.0f, false, CHANNEL_ROUTE_DROP, 0},
+        {"19 speed 4 sound", DEVTYPE_CHANNEL_G723, 4, 3, 25.0f, false, CHANNEL_ROUTE_DROP, 0},
+        {"19 speed 8 key", DEVTYPE_CHANNEL_G723, 8, 1, 25.0f, false, CHANNEL_ROUTE_VIDEO, 62},
+        {"19 speed 3 key", DEVTYPE_CHANNEL_G723, 3, 1, 25.0f, false, CHANNEL_ROUTE_VIDEO, 333},
+        {"19 speed 1", DEVTYPE_CHANNEL_G723, 1, 2, 25.0f, false, CHANNEL_ROUTE_VIDEO, 40},
+        {"19 speed 2", DEVTYPE_CHANNEL_G723, 2, 2, 25.9f, false, CHANNEL_ROUTE_VIDEO, 20},
+        {"19 sound", DEVTYPE_CHANNEL_G723, 1, 3, 25.0f, false, CHANNEL_ROUTE_AUDIO, 40},
+        {"19 type 0", DEVTYPE_CHANNEL_G723, 1, 0, 25.0f, false, CHANNEL_ROUTE_DROP, 40},
         // A rate below 1, a speed below 1: both count as 1.
-        {"19 rate 0.5", DEVTYPE_CHANNEL_G723, 1, 2, 0.5f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 1000},
-        {"19 rate NaN", DEVTYPE_CHANNEL_G723, 1, 2, kNaN, 0, 0, false, CHANNEL_ROUTE_VIDEO, 1000},
-        {"19 rate huge", DEVTYPE_CHANNEL_G723, 1, 2, 1e30f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 1},
-        {"19 speed 0", DEVTYPE_CHANNEL_G723, 0, 2, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 40},
-        {"19 speed -2", DEVTYPE_CHANNEL_G723, -2, 2, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 40},
-        // Type 20 by the size of the channel's last picture.
-        {"20 352x240 r25", DEVTYPE_CHANNEL_ADPCM, 1, 2, 25.0f, 352, 240, false, CHANNEL_ROUTE_VIDEO, 28},
-        {"20 before any picture", DEVTYPE_CHANNEL_ADPCM, 1, 2, 25.0f, 0, 0, false, CHANNEL_ROUTE_VIDEO, 36},
-        {"20 320x240", DEVTYPE_CHANNEL_ADPCM, 1, 2, 30.0f, 320, 240, false, CHANNEL_ROUTE_VIDEO, 30},
-        {"20 704x576 r25", DEVTYPE_CHANNEL_ADPCM, 1, 2, 25.0f, 704, 576, false, CHANNEL_ROUTE_VIDEO, 24},
-        {"20 704x576 r5", DEVTYPE_CHANNEL_ADPCM, 1, 2, 5.0f, 704, 576, false, CHANNEL_ROUTE_VIDEO, 200},
-        {"20 1920x540 r9", DEVTYPE_CHANNEL_ADPCM, 2, 2, 9.0f, 1920, 540, false, CHANNEL_ROUTE_VIDEO, 55},
-        {"20 speed 8", DEVTYPE_CHANNEL_ADPCM, 8, 1, 25.0f, 704, 576, false, CHANNEL_ROUTE_VIDEO, 62},
+        {"19 rate 0.5", DEVTYPE_CHANNEL_G723, 1, 2, 0.5f, false, CHANNEL_ROUTE_VIDEO, 1000},
+        {"19 rate NaN", DEVTYPE_CHANNEL_G723, 1, 2, kNaN, false, CHANNEL_ROUTE_VIDEO, 1000},
+        {"19 rate huge", DEVTYPE_CHANNEL_G723, 1, 2, 1e30f, false, CHANNEL_ROUTE_VIDEO, 1},
+        {"19 speed 0", DEVTYPE_CHANNEL_G723, 0, 2, 25.0f, false, CHANNEL_ROUTE_VIDEO, 40},
+        {"19 speed -2", DEVTYPE_CHANNEL_G723, -2, 2, 25.0f, false, CHANNEL_ROUTE_VIDEO, 40},
+        // Type 20 as the others: its pictures' decoding comes out of the
+        // wait on the channel's schedule, whatever their size.
+        {"20 r25", DEVTYPE_CHANNEL_ADPCM, 1, 2, 25.0f, false, CHANNEL_ROUTE_VIDEO, 40},
+        {"20 r30 speed 2", DEVTYPE_CHANNEL_ADPCM, 2, 2, 30.0f, false, CHANNEL_ROUTE_VIDEO, 16},
+        {"20 r5", DEVTYPE_CHANNEL_ADPCM, 1, 2, 5.0f, false, CHANNEL_ROUTE_VIDEO, 200},
+        {"20 speed 8", DEVTYPE_CHANNEL_ADPCM, 8, 1, 25.0f, false, CHANNEL_ROUTE_VIDEO, 62},
         // Backward: key frames only, by the measured key-frame rate.
-        {"backward key", DEVTYPE_CHANNEL_ADPCM, 1, 1, 1.0f, 704, 576, true, CHANNEL_ROUTE_VIDEO, 1000},
-        {"backward key speed 2", DEVTYPE_CHANNEL_G723, 2, 1, 2.0f, 0, 0, true, CHANNEL_ROUTE_VIDEO, 250},
-        {"backward key speed 8", DEVTYPE_CHANNEL_G723, 8, 1, 1.0f, 0, 0, true, CHANNEL_ROUTE_VIDEO, 100},
-        {"backward other", DEVTYPE_CHANNEL_G723, 1, 2, 1.0f, 0, 0, true, CHANNEL_ROUTE_DROP, 1000},
+        {"backward key", DEVTYPE_CHANNEL_ADPCM, 1, 1, 1.0f, true, CHANNEL_ROUTE_VIDEO, 1000},
+        {"backward key speed 2", DEVTYPE_CHANNEL_G723, 2, 1, 2.0f, true, CHANNEL_ROUTE_VIDEO, 250},
+        {"backward key speed 8", DEVTYPE_CHANNEL_G723, 8, 1, 1.0f, true, CHANNEL_ROUTE_VIDEO, 100},
+        {"backward other", DEVTYPE_CHANNEL_G723, 1, 2, 1.0f, true, CHANNEL_ROUTE_DROP, 1000},
     };
     for (const ChannelCase& c : cases)
     {
@@ -494,8 +491,6 @@ TEST(playback_pacing, ChannelDelays)
         context.nDeviceType = c.nDeviceType;
         context.nSpeed = c.nSpeed;
         context.bBackward = c.bBackward;
-        context.nLastWidth = c.nWidth;
-        context.nLastHeight = c.nHeight;
         const CHANNEL_DECISION decision = DecideChannelFrame(pace, {c.nFrameType, c.fFps, 0}, context);
         EXPECT_EQ(c.nRoute, decision.nRoute) << c.pszName;
         if (c.nRoute != CHANNEL_ROUTE_DROP || c.nDelay != 0)
@@ -503,6 +498,31 @@ TEST(playback_pacing, ChannelDelays)
             EXPECT_EQ(c.nDelay, pace.nDelayMs) << c.pszName;
         }
     }
+}
+
+TEST(playback_pacing, ChannelScheduleTakesTheWorkOutOfTheWait)
+{
+    // 25 pictures a second: each waits what is left of its 40 ms.
+    constexpr int64_t kShare = 40000;
+    const auto wait = [](PACE_CLOCK& clock, int64_t nNowUs)
+    { return PaceClockWait(clock, nNowUs, kShare, kShare, CHANNEL_PACE_CATCH_UP_US); };
+    PACE_CLOCK clock;
+    EXPECT_EQ(kShare, wait(clock, 1000000));
+    // 30 ms of decoding and drawing after the first: 10 ms left.
+    EXPECT_EQ(10000, wait(clock, 1000000 + kShare + 30000));
+    // Held 200 ms by a busy machine: no wait until the schedule is caught up,
+    // never more than the share once it is.
+    int64_t nNow = 1000000 + 2 * kShare + 200000;
+    int nNoWait = 0;
+    while (wait(clock, nNow) == 0)
+    {
+        ++nNoWait;
+        nNow += 10000;
+    }
+    EXPECT_EQ(6, nNoWait);
+    // A stall longer than the catch-up is not rushed through: the schedule
+    // starts again from the picture after it.
+    EXPECT_EQ(kShare, wait(clock, nNow + CHANNEL_PACE_CATCH_UP_US + 2 * kShare));
 }
 
 TEST(playback_pacing, Type21PacesByTimeStamps)
