@@ -36,22 +36,6 @@ done
 hd_seconds=8
 hd_stream=$work/h264_refs3_ch0_1920x1080_$((hd_seconds + 2))s_30fps_g30.264
 
-# "STREAM MS": the CPU milliseconds per picture of the Linux ffmpeg decoding
-# STREAM on one thread (user and system time over the pictures it decoded).
-linux_decode_one() {  # STREAM
-  ffmpeg -hide_banner -nostdin -benchmark -threads 1 -i "$1" -f null - 2>&1 | tr '\r' '\n' | awk -v stream="$1" '
-    /^frame=/ { line = $0; sub(/^frame= */, "", line); split(line, f, " "); frames = f[1] }
-    /^bench: utime=/ { user = $2; kernel = $3; sub(/utime=/, "", user); sub(/stime=/, "", kernel)
-                       cpu = user + kernel }
-    END { if (frames > 0 && cpu > 0) printf "%s %.3f\n", stream, 1000 * cpu / frames; else exit 1 }'
-}
-export -f linux_decode_one
-
-# Each stream on a thread of its own, as many at once as the run has cores.
-linux_decode() {  # STREAM...
-  printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} bash -c 'linux_decode_one "$1"' sh {}
-}
-
 for n in "${cores[@]}"; do
   echo "=== $n cores"
   BENCH_CORES=$n HD_PLAYBACK_LAYOUTS=16 HD_PLAYBACK_PATHS="null gdi" bash "$root/tests/bench/hd_playback_bench.sh" \
