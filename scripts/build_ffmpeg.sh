@@ -16,14 +16,25 @@ CACHE_ROOT=${VIEWER_CACHE_DIR:-$HOME/.cache/cctv-backup-viewers}
 HOST=i686-w64-mingw32
 
 # The decoders are built for size: a self-playing backup's program has a size
-# limit, and the decoders lean on their assembly, which the size setting
-# leaves alone. The encoders are built for speed: the compressor DLL has no
-# size limit. The DLL codes MS Video 1 with its own block coder now; FFmpeg's
-# MS Video 1 encoder stays in the configuration only so that the cached build
-# (keyed by the configure line) serves trees before and after that change.
+# limit. The few C files where decoding and conversion spend most of their
+# time are built for speed all the same: the bitstream reading, macroblock
+# reconstruction and deblocking of H.264, and the conversion to packed pixels
+# that shrunk pictures take (plain C; the rest of decoding leans on assembly,
+# which the size setting leaves alone). Built for size, their small helpers
+# stay calls and their sums go through memory: the playback of 20 channels of
+# 1080p took 5 to 9 % more CPU time per picture, to save 60 KB of program.
+# Their code is integer arithmetic: the pictures are the same either way.
+# The encoders are built for speed: the compressor DLL has no size limit. The
+# DLL codes MS Video 1 with its own block coder now; FFmpeg's MS Video 1
+# encoder stays in the configuration only so that the cached build (keyed by
+# the configure line and the files built for speed) serves trees before and
+# after that change.
 case ${1:-decoders} in
-  decoders) SIZE_FLAGS=(--enable-small) ;;
-  *) SIZE_FLAGS=() ;;
+  decoders)
+    SIZE_FLAGS=(--enable-small)
+    SPEED_OBJECTS=(libavcodec/h264_cavlc.o libavcodec/h264_mb.o libavcodec/h264_slice.o libavcodec/h264_loopfilter.o
+                   libswscale/output.o) ;;
+  *) SIZE_FLAGS=() SPEED_OBJECTS=() ;;
 esac
 CONFIGURE_FLAGS=(
   --target-os=mingw32 --arch=x86 --cross-prefix=$HOST-
@@ -41,7 +52,7 @@ esac
 
 version=$(apt-cache showsrc ffmpeg 2>/dev/null | awk '/^Version:/ && !v { v = $2 } END { print v }')
 [ -n "$version" ] || { echo "build_ffmpeg: no ffmpeg source package known to apt" >&2; exit 1; }
-key=$(printf '%s\n' "$version" "${CONFIGURE_FLAGS[@]}" | sha256sum | cut -c1-16)
+key=$(printf '%s\n' "$version" "${CONFIGURE_FLAGS[@]}" "${SPEED_OBJECTS[@]}" | sha256sum | cut -c1-16)
 prefix=$CACHE_ROOT/ffmpeg-$key
 
 if [ -f "$prefix/.complete" ]; then
@@ -59,6 +70,10 @@ mkdir -p "$work"
   cd ffmpeg-*/
   ./configure --prefix="$prefix" "${CONFIGURE_FLAGS[@]}" >"$work/configure.log" 2>&1 \
     || { tail -30 "$work/configure.log" >&2; exit 1; }
+  # The later -O2 wins over the configuration's -Os.
+  for object in "${SPEED_OBJECTS[@]}"; do
+    echo "$object: CFLAGS += -O2" >>ffbuild/config.mak
+  done
   make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -30 "$work/make.log" >&2; exit 1; }
   make install >/dev/null
 )
