@@ -44,7 +44,8 @@ pid=""
 for _ in $(seq 1 600); do
   pid=$(ps -eo pid=,nlwp=,args= | awk -v dir="$work/${model}_pace/" \
     'index($0, dir) && $0 ~ /\.exe/ && $0 !~ /python/ { if ($2 > best) { best = $2; pid = $1 } } END { print pid }')
-  [ -n "$pid" ] && [ "$(ps -o nlwp= -p "$pid" 2>/dev/null || echo 0)" -gt "$channels" ] && break
+  # The shell that starts it under Wine has one thread; the playing program many.
+  [ -n "$pid" ] && [ "$(ps -o nlwp= -p "$pid" 2>/dev/null || echo 0)" -gt 3 ] && break
   pid=""
   sleep 0.5
 done
