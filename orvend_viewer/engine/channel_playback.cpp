@@ -580,9 +580,10 @@ void CChannelPlayback::RunChannel()
         // a reset: a frame taken before the queue was emptied is not decoded
         // on as if it followed the new state's frames.
         const uint32_t nResetsNow = m_nSyncResets;
-        if (nResetsNow != nSyncResets || bLastBackward != context.bBackward)
+        const bool bReset = nResetsNow != nSyncResets;
+        if (bReset || bLastBackward != context.bBackward)
             RestartPaceClock(paceClock);
-        if (nResetsNow != nSyncResets || (bLastBackward && !context.bBackward))
+        if (bReset || (bLastBackward && !context.bBackward))
             bWaitKeyFrame = true;
         nSyncResets = nResetsNow;
         bLastBackward = context.bBackward;

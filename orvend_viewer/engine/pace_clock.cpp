@@ -22,9 +22,16 @@ int64_t PaceClockWait(PACE_CLOCK& clock, int64_t nNowUs, int64_t nDelayUs, int64
 
 int64_t PaceNowUs()
 {
+    // Fixed at boot: asked once, not for every picture.
+    static const double fTicksPerUs = []
+    {
+        LARGE_INTEGER frequency;
+        return ::QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0
+                   ? static_cast<double>(frequency.QuadPart) / 1e6
+                   : 0.0;
+    }();
     LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    if (!::QueryPerformanceCounter(&now) || !::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
+    if (fTicksPerUs <= 0.0 || !::QueryPerformanceCounter(&now))
         return 0;
-    return static_cast<int64_t>(static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart));
+    return static_cast<int64_t>(static_cast<double>(now.QuadPart) / fTicksPerUs);
 }

@@ -65,7 +65,7 @@ bool CRingPlayback::WriteAudioIf(const PICTURE_INFO& picture)
 void CRingPlayback::DisplayThread()
 {
     RING_TIMING timing = InitialRingTiming(g_FrameDelay);
-    RING_PACE_CLOCK paceClock;
+    PACE_CLOCK paceClock;
     int nToggle = 0;
     const int nDeviceType = m_state.m_nDeviceType;
     m_state.m_bRestartTiming = 1;
@@ -92,16 +92,16 @@ void CRingPlayback::DisplayThread()
                 nToggle ^= 1;
             bDrop = RingDropsPicture(nSpeed, delay.bToggleFlips, nToggle);
             if (!m_state.m_bUnpaced && !PaceDelay(RingPaceWait(paceClock, PaceNowUs(), delay.nMicroseconds)))
-                RestartRingPace(paceClock);
+                RestartPaceClock(paceClock);
             break;
         }
         case RING_DISPLAY_UNPACED:
         case RING_DISPLAY_STEP:
             m_state.m_bRestartTiming = 1;
-            RestartRingPace(paceClock);
+            RestartPaceClock(paceClock);
             break;
         case RING_DISPLAY_IDLE:
-            RestartRingPace(paceClock);
+            RestartPaceClock(paceClock);
             ++m_Stats.nDisplayIdlePasses;
             m_state.WaitStop(DISPLAY_PAUSE_MS);
             continue;

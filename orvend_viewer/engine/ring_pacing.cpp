@@ -179,7 +179,7 @@ RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t 
     return delay;
 }
 
-uint32_t RingPaceWait(RING_PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs)
+uint32_t RingPaceWait(PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs)
 {
     // The picture's whole share of the recorder's time: the delay was
     // shortened to 94 % of it.

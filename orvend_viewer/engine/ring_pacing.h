@@ -31,19 +31,14 @@ struct RING_DELAY
 // clamped; nothing to wait when it is 0 or less.
 RING_DELAY RingPlayDelay(int32_t nFrameDelay, int32_t nDriftCorrection, int32_t nSpeed);
 
-// The display's pace clock (see pace_clock.h). The delay is 94 % of a
-// picture's share of the recorder's time, which leaves room for a little
-// work; at hundreds of pictures a second (16 channels of 1080p) the work is
-// more than that room, and a backup played at half speed without the
-// schedule. A wait cut short restarts the clock.
-// A pass this far behind the schedule is not made up for.
+// A display pass this far behind its pace clock's schedule is not made up for.
 constexpr int64_t RING_PACE_CATCH_UP_US = 40000;
-using RING_PACE_CLOCK = PACE_CLOCK;
-uint32_t RingPaceWait(RING_PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs);
-inline void RestartRingPace(RING_PACE_CLOCK& clock)
-{
-    RestartPaceClock(clock);
-}
+// The display's wait before a pass with the delay nDelayUs, on its pace clock
+// (pace_clock.h). The delay is 94 % of a picture's share of the recorder's
+// time, which leaves room for a little work; at hundreds of pictures a second
+// (16 channels of 1080p) the work is more than that room, and a backup played
+// at half speed without the schedule. A wait cut short restarts the clock.
+uint32_t RingPaceWait(PACE_CLOCK& clock, int64_t nNowUs, uint32_t nDelayUs);
 
 // Whether this pass's video picture is dropped. The toggle is the value after
 // this pass's flip; a pass without a flip never drops, so a delay of 0 or

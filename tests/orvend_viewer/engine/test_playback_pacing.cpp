@@ -64,7 +64,7 @@ TEST(playback_pacing, RingDelayBySpeed)
 // says, then works for nWorkUs (the drawing). Returns the time the passes took.
 int64_t PacedRun(int nPasses, uint32_t nDelayUs, int64_t nWorkUs)
 {
-    RING_PACE_CLOCK clock;
+    PACE_CLOCK clock;
     int64_t nNow = 1000000;
     const int64_t nStart = nNow;
     for (int i = 0; i < nPasses; ++i)
@@ -104,7 +104,7 @@ TEST(playback_pacing, PassesKeepTheirSpacingWhateverTheDrawingTakes)
 TEST(playback_pacing, PaceClockStartsAgainAfterARestartAStallOrAJumpBack)
 {
     // A delay of 2350 us: 94 % of a share of 2500.
-    RING_PACE_CLOCK clock;
+    PACE_CLOCK clock;
     // The first pass waits a whole delay; the next, 800 us of work later,
     // less: it keeps to the share.
     EXPECT_EQ(2350u, RingPaceWait(clock, 1000, 2350));
@@ -119,7 +119,7 @@ TEST(playback_pacing, PaceClockStartsAgainAfterARestartAStallOrAJumpBack)
     EXPECT_EQ(2350u, RingPaceWait(clock, 1000, 2350));
     EXPECT_EQ(2350u, RingPaceWait(clock, 1000 + 2350, 2350));
     // After a restart (a cut-short wait, a pause, a step), a whole delay.
-    RestartRingPace(clock);
+    RestartPaceClock(clock);
     EXPECT_EQ(2350u, RingPaceWait(clock, 3600, 2350));
     // No delay (nothing to wait): nothing, and the next delay is whole.
     EXPECT_EQ(0u, RingPaceWait(clock, 7000, 0));
