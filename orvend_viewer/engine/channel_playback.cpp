@@ -35,15 +35,17 @@ constexpr DWORD CHANNEL_IDLE_MS = 10;
 // How long a new channel thread may take to pick its index.
 constexpr ULONGLONG THREAD_INDEX_BOUND_MS = 10000;
 constexpr int64_t MICROSECONDS_PER_MILLISECOND = 1000;
+// No slider seek since the slider's last release.
+constexpr uint64_t NO_SLIDER_TARGET = UINT64_MAX;
 
 } // namespace
 
 CChannelPlayback::CChannelPlayback(CPlaybackState& state)
     : m_ReadFrame(), m_pQueueReadThread(nullptr), m_hChannelThread(), m_nChannelThreadId(), m_nChannelThreadCount(0),
       m_bReaderPaused(1), m_nReaderState(PLAYSTATE_READY), m_nQueueThreshold(QUEUE_FRAMES_PER_CHANNEL),
-      m_bResyncRequest(0), m_bSeekArmed(0), m_nSyncResets(0), m_state(state), m_pFrameCtrl(nullptr), m_pDraw(nullptr),
-      m_pAudio(nullptr), m_bKeySeen(), m_Rate(), m_nRecordedDataStart(0), m_nBaseTimeStamp(0), m_nBaseCounter(0),
-      m_nCounterFrequency(0)
+      m_bResyncRequest(0), m_bSeekArmed(0), m_nSliderTarget(NO_SLIDER_TARGET), m_nSyncResets(0), m_state(state),
+      m_pFrameCtrl(nullptr), m_pDraw(nullptr), m_pAudio(nullptr), m_bKeySeen(), m_Rate(), m_nRecordedDataStart(0),
+      m_nBaseTimeStamp(0), m_nBaseCounter(0), m_nCounterFrequency(0)
 {
     m_ReadFrame.pBuffer = new (std::nothrow) uint8_t[FRAME_BUFFER_SIZE];
     for (CHANNEL_RATE& rate : m_Rate)
@@ -70,6 +72,7 @@ void CChannelPlayback::ResetForOpen()
     m_bReaderPaused = 1;
     m_nReaderState = PLAYSTATE_READY;
     m_bSeekArmed = 0;
+    m_nSliderTarget = NO_SLIDER_TARGET;
     m_bResyncRequest = 0;
     CSingleLock lock(m_PassLock);
     for (int& bSeen : m_bKeySeen)
@@ -174,6 +177,11 @@ int CChannelPlayback::StopPlayThreads()
 
 void CChannelPlayback::ResetChannelSync()
 {
+    ResetChannelSyncFrom(nullptr);
+}
+
+void CChannelPlayback::ResetChannelSyncFrom(const uint64_t* pSeekTo)
+{
     // The reader starts no pass meanwhile, and one in progress finishes first.
     if (m_state.m_hReadEvent)
         ::ResetEvent(m_state.m_hReadEvent);
@@ -189,6 +197,13 @@ void CChannelPlayback::ResetChannelSync()
         // state: a thread that reads the count from now on takes only frames
         // queued after the reset, and goes on from a key frame.
         ++m_nSyncResets;
+        if (pSeekTo)
+        {
+            // Before the reader's next pass, which reads from there.
+            CSingleLock readerLock(m_state.m_ReaderLock);
+            m_state.SeekReader(m_pFrameCtrl, *pSeekTo);
+            m_bSeekArmed = 0;
+        }
     }
     {
         CSingleLock lock(m_TimeBaseLock);
@@ -198,6 +213,32 @@ void CChannelPlayback::ResetChannelSync()
     }
     if (m_state.m_hReadEvent)
         ::SetEvent(m_state.m_hReadEvent);
+}
+
+void CChannelPlayback::SeekForSlider(uint64_t nPosition)
+{
+    // Under the reader's lock, as SeekToQueuedFrame decides and seeks: a
+    // change of direction the reader was making meanwhile would otherwise
+    // seek back to the queued frames of the old place after this seek.
+    CSingleLock lock(m_state.m_ReaderLock);
+    m_state.SeekReader(m_pFrameCtrl, nPosition);
+    m_bSeekArmed = 0;
+    m_nSliderTarget = nPosition;
+}
+
+void CChannelPlayback::ResumeAfterSlider()
+{
+    // While the thumb was held the reader read on from its place: emptying the
+    // queues alone would lose that, and play would go on up to a queue's
+    // length (about a second) past the place chosen.
+    if (m_nSliderTarget == NO_SLIDER_TARGET)
+    {
+        ResetChannelSync();
+        return;
+    }
+    const uint64_t nTarget = m_nSliderTarget;
+    m_nSliderTarget = NO_SLIDER_TARGET;
+    ResetChannelSyncFrom(&nTarget);
 }
 
 void CChannelPlayback::SeekToQueuedFrame(int bForward)
@@ -211,6 +252,7 @@ void CChannelPlayback::SeekToQueuedFrame(int bForward)
     }
     if (!m_pFrameCtrl)
         return;
+    CSingleLock lock(m_state.m_ReaderLock);
     // The first change after an open or a slider seek leaves the reader where it is.
     if (m_bSeekArmed.exchange(1) == 0)
         return;

@@ -104,13 +104,19 @@ public:
     HANDLE GetQueueReadThreadHandle() const { return m_pQueueReadThread ? m_pQueueReadThread->m_hThread : nullptr; }
     HANDLE GetChannelThreadHandle(int nChannel) const { return m_hChannelThread[nChannel]; }
     int GetQueueThreshold() const { return m_nQueueThreshold; }
-    // The next change of reading direction seeks again (after the slider
-    // moved the reader).
-    void DisarmSeek() { m_bSeekArmed = 0; }
+    // The position slider's seek while it moves: the reader goes on from
+    // nPosition, and the next change of reading direction leaves it there.
+    void SeekForSlider(uint64_t nPosition);
+    // Its release: ResetChannelSync, with the reader back at the place of the
+    // last seek.
+    void ResumeAfterSlider();
 
     CHANNEL_STATS m_Stats;
 
 private:
+    // ResetChannelSync; with pSeekTo, the reader is moved there before its next pass.
+    void ResetChannelSyncFrom(const uint64_t* pSeekTo);
+
     CChannelQueue m_ChannelQueue[MAX_CHANNELS];
     CH264Decoder m_H264Decoder[MAX_CHANNELS];
     FRAME_INFO m_ReadFrame;
@@ -123,6 +129,8 @@ private:
     std::atomic<int32_t> m_nQueueThreshold;
     std::atomic<int32_t> m_bResyncRequest;
     std::atomic<int32_t> m_bSeekArmed;
+    // The slider's last seek since its last release (user-interface thread).
+    uint64_t m_nSliderTarget;
     // Counts the times the queues were emptied by ResetChannelSync: a channel
     // thread that sees it change goes on only from a key frame, and drops a
     // frame it took before the reset and has not drawn yet, so no picture of

@@ -308,7 +308,7 @@ void CRingPlayback::ResumeAfterSeek(CChannelPlayback* pChannelModel)
     }
     m_state.m_bRestartTiming = 1;
     if (pChannelModel)
-        pChannelModel->ResetChannelSync();
+        pChannelModel->ResumeAfterSlider();
     if (m_state.m_hStepEvent)
         ::SetEvent(m_state.m_hStepEvent);
 }

@@ -184,12 +184,17 @@ LRESULT COrvendViewerDlg::OnSliderMoving(WPARAM wParam, LPARAM lParam)
     {
         if (m_pDraw)
             m_pDraw->m_nShownPos = nTarget;
-        m_state.SeekReader(m_pFrameCtrl.get(), nTarget);
+        m_channels.SeekForSlider(nTarget);
         m_state.m_bEndOfData = 0;
         m_state.m_nSpeed = 1;
         m_state.m_bAudioAllowed = 0;
-        m_channels.DisarmSeek();
         g_PlayState = PLAYSTATE_PLAY;
+        // The seek plays from the place chosen, as Play would. A last command
+        // of Rewind or back play left standing would have the next Play
+        // resume from the picture last drawn: pressed before the channels
+        // drew one of the new place, it went back to the old one and the seek
+        // was lost.
+        m_state.m_nLastCommand = PLAYSTATE_PLAY;
     }
     return 0;
 }

@@ -27,6 +27,10 @@ channel_seek: per-channel model. After a drag of the position slider the
 thumb never goes back behind the place it was released at: no picture of the
 old place is shown after the release.
 
+channel_rewind_seek_play: per-channel model. Rewind, a click on the position
+slider and Play, one right after another: playback goes on from the place
+clicked, not from the picture shown before the seek.
+
 beyond_4gib: a sparse backup whose second half lies past 4 GiB; a drag of the
 position slider into it shows that half's pictures, not those 4 GiB earlier.
 
@@ -356,6 +360,50 @@ def channel_seek(args):
             viewer.process.kill()
 
 
+def channel_rewind_seek_play(args):
+    fixture = pathlib.Path(args.fixtures) / "playback_ndap_6s.rmv"
+    viewer = open_single(args, "rewind_seek.exe", lambda path: shutil.copyfile(fixture, path))
+    try:
+        slider = child(viewer, ve.IDC_SLIDER_POS)
+        _, width = thumb(viewer, slider)
+        start = wait_for(viewer.start_mark_seconds, "the time of a picture")
+        there = width // 10
+        rewind = (viewer.main, ve.WM_COMMAND, ve.IDC_BTN_REW, 0)
+        click = ((slider, WM_LBUTTONDOWN, MK_LBUTTON, mouse(there)), (slider, WM_LBUTTONUP, 0, mouse(there)))
+        play = (viewer.main, ve.WM_COMMAND, ve.IDC_BTN_PLAY, 0)
+        # As a quick hand presses them, with Play before any picture of the
+        # place clicked (a tenth into the backup) can have been drawn:
+        # handled before the slider's seek (which the slider posts), and
+        # after it.
+        for case in ("all at once", "Play after the seek"):
+            wait_for(lambda: (viewer.start_mark_seconds() or start) >= start + 3,
+                     f"{case}: play to reach its fourth second")
+            for message in (rewind, *click):
+                viewer.driver.post(*message)
+            if case == "Play after the seek":
+                wait_for(lambda: abs(thumb(viewer, slider)[0] - there) <= 2, f"{case}: the thumb at the click")
+            viewer.driver.post(*play)
+            # Played from the place clicked, the pictures pass through the
+            # third second on their way to the end; from the old place, they
+            # go on from the fourth.
+            seen = []
+
+            def at_end():
+                shown = viewer.start_mark_seconds()
+                if shown is not None and (not seen or seen[-1] != shown):
+                    seen.append(shown)
+                return shown is not None and shown >= start + 5
+            wait_for(at_end, f"{case}: the pictures to reach the backup's last second")
+            assert start + 2 in seen, \
+                f"{case}: after Rewind, the seek and Play the pictures showed seconds {[t - start for t in seen]}"
+            # From the start again for the next case.
+            viewer.press(ve.IDC_BTN_PLAY)
+            wait_for(lambda: (viewer.start_mark_seconds() or start + 5) < start + 3, f"{case}: play from the start")
+        quit_viewer(viewer)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+
 FOUR_GIB = 1 << 32
 
 
@@ -508,6 +556,7 @@ SCENARIOS = {
     "play_after_failed_open": play_after_failed_open,
     "slider_release": slider_release,
     "channel_seek": channel_seek,
+    "channel_rewind_seek_play": channel_rewind_seek_play,
     "beyond_4gib": beyond_4gib,
     "long_path_open": long_path_open,
     "small_screens": small_screens,
