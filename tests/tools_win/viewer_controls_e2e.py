@@ -338,9 +338,14 @@ def slider_release(args):
             viewer.process.kill()
 
 
-def channel_seek(args):
+def open_channel_fixture(args, name):
+    """The per-channel model's 6-second fixture backup as NAME, playing."""
     fixture = pathlib.Path(args.fixtures) / "playback_ndap_6s.rmv"
-    viewer = open_single(args, "channel.exe", lambda path: shutil.copyfile(fixture, path))
+    return open_single(args, name, lambda path: shutil.copyfile(fixture, path))
+
+
+def channel_seek(args):
+    viewer = open_channel_fixture(args, "channel.exe")
     try:
         slider = child(viewer, ve.IDC_SLIDER_POS)
         _, width = thumb(viewer, slider)
@@ -361,8 +366,7 @@ def channel_seek(args):
 
 
 def channel_rewind_seek_play(args):
-    fixture = pathlib.Path(args.fixtures) / "playback_ndap_6s.rmv"
-    viewer = open_single(args, "rewind_seek.exe", lambda path: shutil.copyfile(fixture, path))
+    viewer = open_channel_fixture(args, "rewind_seek.exe")
     try:
         slider = child(viewer, ve.IDC_SLIDER_POS)
         _, width = thumb(viewer, slider)
