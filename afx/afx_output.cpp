@@ -1,5 +1,6 @@
 #include "afx/afx_output.h"
 
+#include "afx/afx_module.h"
 #include "afx/cstring.h"
 
 #include <atomic>
@@ -68,19 +69,14 @@ int AfxMessageBox(LPCWSTR pszText, UINT nType, UINT /*nIDHelp*/)
     if (CAfxOutputSink* pSink = g_pOutputSink.load())
         return pSink->OnMessageBox(pszText, nType);
 
-    WCHAR szTitle[MAX_PATH] = L"";
-    WCHAR szModule[MAX_PATH];
-    if (::GetModuleFileNameW(nullptr, szModule, MAX_PATH))
-    {
-        // The framework titles its boxes with the program's name.
-        CString strModule(szModule);
-        CString strName = strModule.Mid(strModule.ReverseFind(L'\\') + 1);
-        const int nDot = strName.ReverseFind(L'.');
-        if (nDot > 0)
-            strName = strName.Left(nDot);
-        lstrcpynW(szTitle, strName, MAX_PATH);
-    }
-    return PlatformMessageBox(ActiveOwner(), pszText, szTitle, nType);
+    // The framework titles its boxes with the program's name, taken from
+    // the whole of its path however deep the folder it runs from.
+    const CString strModule = AfxGetModuleFileName();
+    CString strName = strModule.Mid(strModule.ReverseFind(L'\\') + 1);
+    const int nDot = strName.ReverseFind(L'.');
+    if (nDot > 0)
+        strName = strName.Left(nDot);
+    return PlatformMessageBox(ActiveOwner(), pszText, strName, nType);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)

@@ -1,5 +1,6 @@
 #include "orvend_viewer/ui/orvend_viewer_dlg.h"
 
+#include "afx/afx_module.h"
 #include "afx/afx_output.h"
 #include "afx/cfile.h"
 #include "afx/cfiledialog.h"
@@ -213,7 +214,9 @@ BOOL COrvendViewerDlg::OnInitDialog()
 
     const CString strOwnPath = OwnPath();
     Log(strOwnPath);
-    m_strVersion = FormatVersionCaption(GetFileVersionString(strOwnPath).GetString()).c_str();
+    // The version is read from the whole path, which may be longer than the
+    // one the program opens as its own backup.
+    m_strVersion = FormatVersionCaption(GetFileVersionString(AfxGetModuleFileName()).GetString()).c_str();
 
     // The status line and the position slider follow every backup opened
     // later, also from the Open button when the program could not read its

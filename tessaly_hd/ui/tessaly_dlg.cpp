@@ -1,6 +1,7 @@
 #include "tessaly_hd/ui/tessaly_dlg.h"
 
 #include "afx/afx_joinable_thread.h"
+#include "afx/afx_module.h"
 #include "afx/afx_output.h"
 #include "afx/cdc.h"
 #include "afx/cpaintdc.h"
@@ -169,11 +170,16 @@ BOOL CTessalyDlg::OnInitDialog()
     m_TransMsg.Create(IDD_TRANS_MSG, this);
     m_TransMsg.ShowWindow(SW_HIDE);
 
-    ::GetModuleFileNameW(nullptr, m_szModulePath, static_cast<DWORD>(std::size(m_szModulePath)));
+    // The program opens itself only by a path its buffer holds whole: a cut
+    // one names some other file (and the system leaves it unterminated). The
+    // version comes from the whole path.
+    const CString strModule = AfxGetModuleFileName();
+    if (!strModule.IsEmpty() && static_cast<size_t>(strModule.GetLength()) < std::size(m_szModulePath))
+        std::wcscpy(m_szModulePath, strModule);
     SetTimer(TIMER_EXECUTIVE_DATA, TIMER_EXECUTIVE_DATA_MS);
     if (m_FrameCtrl.Get_SoundFailed())
         PostMessage(WM_SOUND_DEVICE_ERROR, 0, 0);
-    std::swprintf(m_szVersion, std::size(m_szVersion), L"v%ls", GetFileVersionString(m_szModulePath).GetString());
+    std::swprintf(m_szVersion, std::size(m_szVersion), L"v%ls", GetFileVersionString(strModule).GetString());
     return TRUE;
 }
 

@@ -12,8 +12,10 @@ of the display control, the width of a label's text, and the debug lines.
 own_file_unreadable: started from a folder so deep that the program cannot
 read its own file, the window starts idle with its display control below the
 title strip and writes no lines of its own about it; a failed open puts the
-idle display in the same place; a backup opened from the Open button then
-plays, and the status line follows it.
+idle display in the same place, its message titled with the program's name
+and the window's title showing the program's version however long the path;
+a backup opened from the Open button then plays, and the status line follows
+it.
 
 play_after_failed_open: after a backup of the per-channel model, an entry that
 is no backup fails to open; Play then opens the last backup again and plays.
@@ -91,6 +93,7 @@ class LoggedViewer(ve.Viewer):
         with open(log_path, "wb") as log:
             self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
                                             stdout=subprocess.DEVNULL, stderr=log)
+        ve.STARTED.append(self)
         self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
 
     def debug_lines(self):
@@ -232,10 +235,13 @@ def own_file_unreadable(args):
         open_with_dialog(viewer, pathlib.Path(args.fixtures) / "fault_trailer_magic.exe")
         box = viewer.wait_dialog("box", "the damaged backup's message")
         assert ve.DATA_DAMAGED in box[2], box
+        # Titled with the program's name, not with what a path cut short ends in.
+        assert box[3] == "OrvendViewer", f"the message is titled {box[3]!r}"
         viewer.driver.command(box[0], ve.IDOK)
         wait_for(lambda: "DefaultScreen" in viewer.debug_lines(), "the idle display after the failed open")
-        wait_for(lambda: (viewer.title() or "").startswith("Ver") and "fault" not in viewer.title(),
-                 "the version title after the failed open")
+        # The version is read from the whole path, however long.
+        wait_for(lambda: (viewer.title() or "").startswith(ve.VERSION_TITLE) and "fault" not in viewer.title(),
+                 lambda: f"the version title after the failed open, not {viewer.title()!r}")
         assert display_control(viewer)[1] == VIDEO_TOP, display_control(viewer)
 
         # A backup opened from the Open button plays, and the status line says so.

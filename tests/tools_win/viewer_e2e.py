@@ -112,17 +112,28 @@ LINE = re.compile(r'^(0x[0-9a-f]+) (-?\d+) (?:(\d) )?"((?:[^"\\]|\\.)*)" "((?:[^
 
 
 def unquote(text):
-    return re.sub(r"\\(.)", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)
+    """A text as window_driver.exe quotes it: \\n, \\uXXXX and a backslash before any other character."""
+    def one(m):
+        code = m.group(1)
+        return "\n" if code == "n" else chr(int(code[1:], 16)) if len(code) == 5 else code
+    return re.sub(r"\\(u[0-9a-f]{4}|.)", one, text)
+
+
+STARTED = []  # every viewer this test started, reported on when a wait gives up
 
 
 def wait_for(condition, what, deadline_s=DEADLINE_S):
-    """Polls until condition() gives a true value and returns it; fails the test at the deadline."""
+    """Polls until condition() gives a true value and returns it; fails the test at the deadline,
+    after saying what each viewer still running shows."""
     deadline = time.monotonic() + deadline_s
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() >= deadline:
+            for viewer in STARTED:
+                if viewer.process.poll() is None:
+                    viewer.report()
             # what may be a function, to say what was seen at the deadline.
             raise AssertionError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(POLL_S)
@@ -239,10 +250,11 @@ class Driver:
         return unquote(out.strip()[1:-1]) if rc == 0 and out.strip() else None
 
     def command(self, hwnd, item):
-        self.run("command", hwnd, item)
+        """Posts a click of item; the driver's exit code, 0 when the message was queued."""
+        return self.run("command", hwnd, item)[0]
 
     def post(self, hwnd, message, wparam, lparam):
-        self.run("post", hwnd, message, wparam, lparam)
+        return self.run("post", hwnd, message, wparam, lparam)[0]
 
     def viewer_pids(self):
         return {pid for _, pid, _, _, title in self.top_windows() if title == "Orvend Viewer"}
@@ -282,7 +294,29 @@ class Viewer:
         old_pids = self.driver.viewer_pids()
         self.process = subprocess.Popen([args.wine, "--display", *command_line], env=env,
                                         stdout=subprocess.DEVNULL, stderr=stderr)
+        STARTED.append(self)
         self.main = wait_for(lambda: self.driver.main_window(old_pids), "the main window")
+
+    def report(self):
+        """The program's state, its windows and whether it answers, printed for a failed test."""
+        code = self.process.poll()
+        lines = [f"viewer {self.driver.pid}: " + ("running" if code is None else f"ended with exit code {code}")]
+        if code is None and getattr(self, "main", None):
+            rc, out = self.driver.run("send", self.main, 0, 0, 0)  # WM_NULL
+            lines.append("its window " + ("answers" if rc == 0 else "did not answer within 5 s"))
+            lines.append(f"status {self.status()!r}, title {self.title()!r}")
+        for line in self.driver.run("list")[1].splitlines():
+            m = LINE.match(line)
+            if m and int(m.group(2)) == self.driver.pid:
+                kids = [k[3] for k in self.driver.children(m.group(1)) if k[3]]
+                lines.append(f"window {m.group(1)} visible {m.group(3)} class {unquote(m.group(4))!r} "
+                             f"title {unquote(m.group(5))!r} texts {kids[:8]}")
+        lines += [f"box answered: {t}" for t in self.boxes]
+        lines += [f"debug: {t.rstrip()}" for t in self.debug_lines()[-20:]]
+        print("\n".join(lines), file=sys.stderr)
+
+    def debug_lines(self):
+        return []
 
     def status(self):
         return self.driver.text(self.main, IDC_STATIC_STATUS)
@@ -291,7 +325,8 @@ class Viewer:
         return self.driver.text(self.main, IDC_STATIC_TITLE)
 
     def press(self, item):
-        self.driver.command(self.main, item)
+        rc = self.driver.command(self.main, item)
+        assert rc == 0, f"the click of item {item} was not posted (the driver's exit code {rc})"
 
     def wait_status(self, *expected):
         seen = []

@@ -76,6 +76,15 @@ void PrintQuoted(const std::wstring& text)
             out += "\\n";
             continue;
         }
+        // Other controls and the characters a reader may take for a line's
+        // end are written as their number: one window, one line.
+        if (c < 0x20 || c == 0x85 || c == 0x2028 || c == 0x2029)
+        {
+            char code[8];
+            std::snprintf(code, sizeof(code), "\\u%04x", static_cast<unsigned>(c));
+            out += code;
+            continue;
+        }
         char utf8[8] = {};
         const int n = ::WideCharToMultiByte(CP_UTF8, 0, &c, 1, utf8, sizeof(utf8), nullptr, nullptr);
         out.append(utf8, static_cast<size_t>(n > 0 ? n : 0));
