@@ -1,5 +1,6 @@
 #include "media/compressor/compressor_instance.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace
@@ -46,7 +47,10 @@ LRESULT CCompressorInstance::GetInfo(ICINFO* pInfo, DWORD nSize) const
         wcscpy(pInfo->szName, L"MPEG-4");
         wcscpy(pInfo->szDescription, L"MPEG-4 Part 2 video");
     }
-    GetModuleFileNameW(OwnModule(), pInfo->szDriver, ARRAYSIZE(pInfo->szDriver));
+    // From a deep folder the name is cut to the array, and the system may
+    // leave a cut name unterminated.
+    const DWORD nName = GetModuleFileNameW(OwnModule(), pInfo->szDriver, ARRAYSIZE(pInfo->szDriver));
+    pInfo->szDriver[std::min<DWORD>(nName, ARRAYSIZE(pInfo->szDriver) - 1)] = L'\0';
     return sizeof(ICINFO);
 }
 

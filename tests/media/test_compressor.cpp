@@ -18,6 +18,8 @@ extern "C"
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -597,6 +599,43 @@ TEST(Compressor, CompressingPicksItAndDecodingStillFindsADecoder)
     ICINFO decoderInfo {};
     ICGetInfo(decoder.get(), &decoderInfo, sizeof(decoderInfo));
     EXPECT_EQ(std::wstring::npos, std::wstring(decoderInfo.szDriver).find(L"vfwenc.dll"));
+}
+
+// The driver names its own file in ICINFO's 128 characters. Loaded from a
+// folder deeper than that, the name is cut, and still ends inside the array:
+// a caller reading it stops there.
+TEST(Compressor, InfoFromADeepFolderEndsTheDriversNameInsideItsArray)
+{
+    HMODULE hInstalled = LoadLibraryW(L"vfwenc.dll");
+    ASSERT_TRUE(hInstalled) << "is vfwenc.dll installed in the prefix?";
+    wchar_t szInstalled[MAX_PATH] = {};
+    const DWORD nInstalled = GetModuleFileNameW(hInstalled, szInstalled, MAX_PATH);
+    FreeLibrary(hInstalled);
+    ASSERT_TRUE(nInstalled > 0 && nInstalled < MAX_PATH);
+    wchar_t szTemp[MAX_PATH] = {};
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, szTemp));
+    const std::wstring folder = std::wstring(szTemp) + L"compressor_" + std::wstring(150, L'd');
+    const std::wstring copy = folder + L"\\vfwenc.dll";
+    ASSERT_GT(copy.size(), std::size(ICINFO {}.szDriver));
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(szInstalled, copy.c_str(), FALSE));
+    HMODULE hCopy = LoadLibraryW(copy.c_str());
+    ASSERT_TRUE(hCopy);
+    FARPROC pDriverProc = GetProcAddress(hCopy, "DriverProc");
+    ASSERT_TRUE(pDriverProc);
+    {
+        UniqueHic hic(ICOpenFunction(ICTYPE_VIDEO, kMsvc, ICMODE_COMPRESS, pDriverProc));
+        ASSERT_TRUE(hic);
+        ICINFO info;
+        std::memset(&info, 0x41, sizeof(info));
+        ASSERT_EQ(sizeof(info), ICGetInfo(hic.get(), &info, sizeof(info)));
+        const size_t nLength = wcsnlen(info.szDriver, std::size(info.szDriver));
+        EXPECT_LT(nLength, std::size(info.szDriver)) << "the driver's name runs past its array";
+        EXPECT_EQ(0, std::wstring(info.szDriver, nLength).compare(copy.substr(0, nLength)));
+    }
+    FreeLibrary(hCopy);
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // Lower qualities give smaller pictures when no data rate is set: MS Video 1
