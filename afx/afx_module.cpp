@@ -18,3 +18,8 @@ CString AfxGetModuleFileName()
         buffer.resize(buffer.size() * 2);
     }
 }
+
+CString AfxOwnFilePath(const CString& strModulePath)
+{
+    return strModulePath.GetLength() < MAX_PATH ? strModulePath : CString();
+}

@@ -154,12 +154,7 @@ void COrvendViewerDlg::DoDataExchange(CDataExchange* pDX)
 
 CString COrvendViewerDlg::OwnPath() const
 {
-    WCHAR szPath[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    // A cut path names some other file: take it as no path at all.
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    return CString(szPath);
+    return AfxOwnFilePath(AfxGetModuleFileName());
 }
 
 CString COrvendViewerDlg::GetFileVersionString(const CString& strPath) const
@@ -212,11 +207,12 @@ BOOL COrvendViewerDlg::OnInitDialog()
     Invalidate(TRUE);
     DragAcceptFiles(TRUE);
 
-    const CString strOwnPath = OwnPath();
-    Log(strOwnPath);
     // The version is read from the whole path, which may be longer than the
     // one the program opens as its own backup.
-    m_strVersion = FormatVersionCaption(GetFileVersionString(AfxGetModuleFileName()).GetString()).c_str();
+    const CString strModule = AfxGetModuleFileName();
+    const CString strOwnPath = AfxOwnFilePath(strModule);
+    Log(strOwnPath);
+    m_strVersion = FormatVersionCaption(GetFileVersionString(strModule).GetString()).c_str();
 
     // The status line and the position slider follow every backup opened
     // later, also from the Open button when the program could not read its

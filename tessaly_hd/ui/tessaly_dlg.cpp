@@ -170,12 +170,11 @@ BOOL CTessalyDlg::OnInitDialog()
     m_TransMsg.Create(IDD_TRANS_MSG, this);
     m_TransMsg.ShowWindow(SW_HIDE);
 
-    // The program opens itself only by a path its buffer holds whole: a cut
-    // one names some other file (and the system leaves it unterminated). The
+    // The program opens itself only by a path its buffer holds whole; the
     // version comes from the whole path.
+    static_assert(HD_MAX_PATH_CHARS >= MAX_PATH, "the own path fits the buffer");
     const CString strModule = AfxGetModuleFileName();
-    if (!strModule.IsEmpty() && static_cast<size_t>(strModule.GetLength()) < std::size(m_szModulePath))
-        std::wcscpy(m_szModulePath, strModule);
+    std::wcscpy(m_szModulePath, AfxOwnFilePath(strModule));
     SetTimer(TIMER_EXECUTIVE_DATA, TIMER_EXECUTIVE_DATA_MS);
     if (m_FrameCtrl.Get_SoundFailed())
         PostMessage(WM_SOUND_DEVICE_ERROR, 0, 0);
