@@ -130,6 +130,18 @@ def watch(viewer, slider, *messages):
     return [int(v) for v in out.split()]
 
 
+def post_when_thumb(viewer, slider, lo, hi, first, then):
+    """Posts the messages first, and the messages then as soon as the thumb shows between lo and hi."""
+    args = ["thumbthen", slider, lo, hi, int(DEADLINE_S * 1000)]
+    for m in first:
+        args += list(m)
+    args.append("--")
+    for m in then:
+        args += list(m)
+    rc, out = viewer.driver.run(*args)
+    assert rc == 0, f"the thumb never showed between {lo} and {hi} (the driver's exit code {rc})"
+
+
 def assert_stays(before, samples, x, what):
     """The thumb shows at x (within a pixel) from the release on. Only the
     first look may still show where it was before (`before`): the window may
@@ -388,11 +400,13 @@ def channel_rewind_seek_play(args):
         for case in ("all at once", "Play after the seek"):
             wait_for(lambda: (viewer.start_mark_seconds() or start) >= start + 3,
                      f"{case}: play to reach its fourth second")
-            for message in (rewind, *click):
-                viewer.driver.post(*message)
-            if case == "Play after the seek":
-                wait_for(lambda: abs(thumb(viewer, slider)[0] - there) <= 2, f"{case}: the thumb at the click")
-            viewer.driver.post(*play)
+            if case == "all at once":
+                for message in (rewind, *click, play):
+                    viewer.driver.post(*message)
+            else:
+                # Play once the thumb shows the place clicked, before playback
+                # from there moves it a twentieth on.
+                post_when_thumb(viewer, slider, there - 2, there + width // 20, (rewind, *click), (play,))
             # Played from the place clicked, the pictures pass through the
             # third second on their way to the end; from the old place, they
             # go on from the fourth.

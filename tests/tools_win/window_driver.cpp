@@ -27,6 +27,12 @@
 //                                         each time it changes.
 //                                         A thumb that jumps for a moment is seen; a run per look
 //                                         would start too late.
+//   window_driver thumbthen SLIDER LO HI MS HWND MSG WP LP [...] -- HWND MSG WP LP [...]
+//                                         posts the messages before "--", reads SLIDER's thumb until
+//                                         it shows between LO and HI, then posts the ones after it and
+//                                         prints the x seen; exit code 3 when MS pass first. A press
+//                                         due once the window shows a seek comes as a hand would, not
+//                                         a look of the test's later, when playback has moved on.
 //   window_driver move HWND X Y W H       moves and sizes a window without waiting for its program
 //   window_driver workarea                the work area of the primary screen: left top right bottom
 //   window_driver memory PID              private bytes, working set, handles, GDI objects of a process
@@ -160,6 +166,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: window_driver "
                  "list|children|text|lines|visible|settext|command|post|rect|rects|send|timesend|fit|place|thumb|watch|"
+                 "thumbthen|"
                  "move|memory|workarea ...\n");
     return 2;
 }
@@ -299,19 +306,27 @@ int FindThumb(HWND hSlider)
     return 0;
 }
 
-int PostAndWatch(int argc, wchar_t** argv)
+// Posts argv[from, to) as HWND MSG WP LP groups; false when a post fails.
+bool PostGroups(wchar_t** argv, int nFrom, int nTo)
 {
-    const HWND hSlider = ParseHwnd(argv[2]);
-    const DWORD nWatchMs = static_cast<DWORD>(wcstoul(argv[3], nullptr, 0));
-    for (int i = 4; i + 3 < argc; i += 4)
+    for (int i = nFrom; i + 3 < nTo; i += 4)
     {
         const HWND hTarget = ParseHwnd(argv[i]);
         const UINT nMessage = static_cast<UINT>(wcstoul(argv[i + 1], nullptr, 0));
         const WPARAM wParam = static_cast<WPARAM>(wcstoul(argv[i + 2], nullptr, 0));
         const LPARAM lParam = static_cast<LPARAM>(wcstol(argv[i + 3], nullptr, 0));
         if (!::PostMessageW(hTarget, nMessage, wParam, lParam))
-            return 1;
+            return false;
     }
+    return true;
+}
+
+int PostAndWatch(int argc, wchar_t** argv)
+{
+    const HWND hSlider = ParseHwnd(argv[2]);
+    const DWORD nWatchMs = static_cast<DWORD>(wcstoul(argv[3], nullptr, 0));
+    if (!PostGroups(argv, 4, argc))
+        return 1;
     // Only the changes: the screen is read far more often than it changes.
     const DWORD nStart = ::GetTickCount();
     int nLast = -3;
@@ -323,6 +338,30 @@ int PostAndWatch(int argc, wchar_t** argv)
         nLast = x;
     } while (::GetTickCount() - nStart < nWatchMs);
     return 0;
+}
+
+int PostWhenThumb(int argc, wchar_t** argv)
+{
+    const HWND hSlider = ParseHwnd(argv[2]);
+    const int nLo = static_cast<int>(wcstol(argv[3], nullptr, 0));
+    const int nHi = static_cast<int>(wcstol(argv[4], nullptr, 0));
+    const DWORD nBoundMs = static_cast<DWORD>(wcstoul(argv[5], nullptr, 0));
+    int nSplit = 6;
+    while (nSplit < argc && std::wcscmp(argv[nSplit], L"--") != 0)
+        ++nSplit;
+    if (nSplit == argc || !PostGroups(argv, 6, nSplit))
+        return 1;
+    const DWORD nStart = ::GetTickCount();
+    do
+    {
+        const int x = ThumbX(hSlider, nullptr);
+        if (x >= nLo && x <= nHi)
+        {
+            std::printf("%d\n", x);
+            return PostGroups(argv, nSplit + 1, argc) ? 0 : 1;
+        }
+    } while (::GetTickCount() - nStart < nBoundMs);
+    return 3;
 }
 
 // One line for a soak's log: what a leak would make grow.
@@ -467,6 +506,8 @@ int wmain(int argc, wchar_t** argv)
         return FindThumb(hWnd);
     if (command == L"watch" && argc >= 8)
         return PostAndWatch(argc, argv);
+    if (command == L"thumbthen" && argc >= 11)
+        return PostWhenThumb(argc, argv);
     if (command == L"timesend" && argc >= 6)
     {
         // As send, then the milliseconds the window took to answer.
