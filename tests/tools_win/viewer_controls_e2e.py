@@ -417,7 +417,8 @@ def channel_rewind_seek_play(args):
                 if shown is not None and (not seen or seen[-1] != shown):
                     seen.append(shown)
                 return shown is not None and shown >= start + 5
-            wait_for(at_end, f"{case}: the pictures to reach the backup's last second")
+            wait_for(at_end, lambda: f"{case}: the pictures to reach the backup's last second; they showed "
+                     f"seconds {[t - start for t in seen]}")
             assert start + 2 in seen, \
                 f"{case}: after Rewind, the seek and Play the pictures showed seconds {[t - start for t in seen]}"
             # From the start again for the next case.
